@@ -6,8 +6,9 @@
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
-#include "appstate.h"
-#include "mainwnd.h"
+#include "app/appstate.h"
+#include "app/mainwnd.h"
+#include "widgets/messages.h"
 #include "platform/platform.h"
 
 namespace {
@@ -63,9 +64,9 @@ public:
             if (argv[i] == "--screenshots") screenshots = argv[i + 1];
         }
         AppState& state = AppState::Get();
-        for (int i = 0; i < 4; ++i) state.session.SetHandle(i, DB_INVALID_HANDLE);
+        for (int i = 0; i < 4; ++i) state.Session().SetHandle(i, DB_INVALID_HANDLE);
         if (!m_lock.TryAcquire(kMutexName))
-            wxMessageBox("One copy of the program \"Digital video recording - client\" already runned", "Warning!",
+            ShowMessage("One copy of the program \"Digital video recording - client\" already runned", "Warning!",
                          wxOK | wxICON_EXCLAMATION);
         std::string exchange = platform::GetEnv("TRAKVUE_EXCHANGE_NAME");
         if (exchange.empty()) exchange = "DVR_ExchangeMemory";

@@ -1,4 +1,4 @@
-#include "instant.h"
+#include "data/instant.h"
 
 namespace {
 
@@ -90,6 +90,16 @@ DateParts Decompose(const Instant& instant) {
     p.month = static_cast<uint8_t>(m + 1);
     p.day = static_cast<uint8_t>(n);
     return p;
+}
+
+Instant FromMs(int64_t ms) {
+    Instant at;
+    if (ms < 0) ms = 0;
+    const int64_t last = 65535 * kDayMs + kDayMs - 1;
+    if (ms > last) ms = last;
+    at.day = static_cast<uint16_t>(ms / kDayMs);
+    at.time = static_cast<int32_t>(ms % kDayMs);
+    return at;
 }
 
 int64_t PeriodForScreen(int index, int points, bool live, int64_t current) {

@@ -1,4 +1,4 @@
-#include "sample.h"
+#include "data/sample.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue.h"
+#include "data/catalogue.h"
 #include "dvrdb.h"
-#include "instant.h"
-#include "session.h"
+#include "data/instant.h"
+#include "data/session.h"
 
 using SampleSection = DbSampleSection;
 using SampleBuffer = DbSampleBuffer;

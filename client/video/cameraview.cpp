@@ -1,4 +1,4 @@
-#include "cameraview.h"
+#include "video/cameraview.h"
 
 #include <wx/dcclient.h>
 #include <wx/image.h>

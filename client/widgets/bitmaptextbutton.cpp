@@ -1,4 +1,4 @@
-#include "bitmaptextbutton.h"
+#include "widgets/bitmaptextbutton.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>

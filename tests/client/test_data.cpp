@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "instant.h"
-#include "sample.h"
-#include "session.h"
+#include "data/catalogue.h"
+#include "data/instant.h"
+#include "data/sample.h"
+#include "data/session.h"
 #include "tempdir.h"
 
 namespace {
