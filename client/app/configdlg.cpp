@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include "widgets/text.h"
 
 CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconnect)
     : wxDialog(parent, wxID_ANY, "Configuration", wxDefaultPosition, wxSize(600, 390),
@@ -13,7 +14,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
       m_state(state),
       m_count(state.OpenDialogs()),
       m_reconnect(std::move(reconnect)) {
-    const wxString folder = wxString::FromUTF8(m_state.ProgramFolder());
+    const wxString folder = ToUi(m_state.ProgramFolder());
     wxIcon icon;
     if (wxFileExists(folder + "Res/MainMenu_Access.ico") &&
         icon.LoadFile(folder + "Res/MainMenu_Access.ico", wxBITMAP_TYPE_ICO))
@@ -29,7 +30,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Camera #%d database path:   ", c + 1)), 0,
                  wxALIGN_CENTER_VERTICAL);
-        m_paths[c] = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(m_state.Config().Path(c)), wxDefaultPosition,
+        m_paths[c] = new wxTextCtrl(this, wxID_ANY, ToUi(m_state.Config().Path(c)), wxDefaultPosition,
                                     wxSize(360, 20));
         row->Add(m_paths[c], 0, wxALIGN_CENTER_VERTICAL);
         row->Add(new wxButton(this, ID_SELECT + c, "Select", wxDefaultPosition, wxSize(60, 22)), 0, wxLEFT, 5);
@@ -65,7 +66,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         CSelectParameters dlg(1, "Cameras main view parameters list", 0, this, m_camera->GetSelection(), this, false,
                               m_state.Session().Catalogue(), m_state.OpenDialogs(),
-                              wxString::FromUTF8(m_state.ProgramFolder()));
+                              ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();
     }, ID_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, ID_REMOVE);
@@ -78,7 +79,7 @@ void CConfig::ShowCameraList() {
     m_list->Clear();
     std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
     for (const std::string& ref : m_refs[m_camera->GetSelection()]) {
-        if (const ParamRecord* r = FindCatalogueEntry(*cat, ref.c_str())) m_list->Append(wxString::FromUTF8(r->label));
+        if (const ParamRecord* r = FindCatalogueEntry(*cat, ref.c_str())) m_list->Append(ToUi(r->label));
     }
 }
 
@@ -91,7 +92,7 @@ AddResult CConfig::Add(const std::string&, const std::string& reference) {
     if (Contains(reference)) return AddResult::AlreadyInFrame;
     m_refs[m_camera->GetSelection()].push_back(reference);
     std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
-    if (const ParamRecord* r = FindCatalogueEntry(*cat, reference.c_str())) m_list->Append(wxString::FromUTF8(r->label));
+    if (const ParamRecord* r = FindCatalogueEntry(*cat, reference.c_str())) m_list->Append(ToUi(r->label));
     return AddResult::Added;
 }
 
@@ -99,7 +100,7 @@ void CConfig::OnSelect(int camera) {
     const wxString chosen = chooseFolder(camera, m_paths[camera]->GetValue());
     m_paths[camera]->SetValue(chosen);
     if (chosen.empty()) return;  // cancelled: the block keeps its path until "Close"
-    m_state.Config().SetPath(camera, chosen.utf8_string());
+    m_state.Config().SetPath(camera, FromUi(chosen));
     if (m_reconnect) m_reconnect();
 }
 
@@ -128,7 +129,7 @@ void CConfig::OnRemove() {
 
 void CConfig::OnCloseButton() {
     for (int c = 0; c < 4; ++c) {
-        const std::string field = m_paths[c]->GetValue().utf8_string();
+        const std::string field = FromUi(m_paths[c]->GetValue());
         if (field != m_state.Config().Path(c)) m_state.Config().SetPath(c, field);
     }
     {

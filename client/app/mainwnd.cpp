@@ -11,6 +11,8 @@
 #include "widgets/datetimedlg.h"
 #include "app/mainlogic.h"
 #include "widgets/messages.h"
+#include "widgets/fonts.h"
+#include "widgets/text.h"
 
 MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxDialog(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
@@ -58,7 +60,7 @@ MainWnd::~MainWnd() {
 }
 
 wxBitmap MainWnd::Icon(const char* file) {
-    const wxString path = wxString::FromUTF8(m_state.ProgramFolder()) + "Res/" + file;
+    const wxString path = ToUi(m_state.ProgramFolder()) + "Res/" + file;
     wxImage img;
     if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
     return wxBitmap();
@@ -83,11 +85,11 @@ void MainWnd::BuildControls() {
         row1->Add(w, 0, wxALL, 2);
     row1->Add(new wxStaticText(this, wxID_ANY, "           "), 0);
     row1->AddStretchSpacer();
-    m_clock = new wxButton(this, ID_CLOCK, wxString::FromUTF8(ClockLabel(platform::LocalNow())), wxDefaultPosition,
+    m_clock = new wxButton(this, ID_CLOCK, ToUi(ClockLabel(platform::LocalNow())), wxDefaultPosition,
                            wxSize(80, 30));
     m_clock->SetToolTip("Current time");
     // Two lines in 30 pixels: a small font.
-    m_clock->SetFont(wxFont(7, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    m_clock->SetFont(UiFont(7));
     m_clock->SetBackgroundColour(wxColour(128, 255, 128));
     m_clock->SetForegroundColour(wxColour(0, 0, 255));
     row1->Add(m_clock, 0, wxALL, 2);
@@ -102,7 +104,7 @@ void MainWnd::BuildControls() {
     for (const SamplingEntry& e : kSamplingEntries) entries.Add(e.label);
     m_sampling = new wxComboBox(this, ID_SAMPLING, entries[kInitialSampling], wxDefaultPosition, wxSize(130, 20),
                                 entries, wxCB_READONLY);
-    m_sampling->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    m_sampling->SetFont(UiFont(8));
     SetSampling(kInitialSampling);
     // Drawn like the other buttons: the toolkit's own push button has no
     // room for its label at 25 x 23.
@@ -192,7 +194,7 @@ void MainWnd::Reconnect() {
 }
 
 void MainWnd::ClockTick() {
-    m_clock->SetLabel(wxString::FromUTF8(ClockLabel(platform::LocalNow())));
+    m_clock->SetLabel(ToUi(ClockLabel(platform::LocalNow())));
     if (m_exchange.IsOpen() && m_exchange.Get() != 0) {
         m_exchange.Set(0);
         Reconnect();
@@ -214,7 +216,7 @@ void MainWnd::RefreshMainView() {
             m_views[c]->ShowSample(&m_buffer, data, w, ht, m_state.Config().References(c), cat.get());
         }
     }
-    m_dateText->SetLabel(wxString::FromUTF8(DateTimeLabel(m_view)));
+    m_dateText->SetLabel(ToUi(DateTimeLabel(m_view)));
 }
 
 void MainWnd::EnterLive() {
@@ -267,7 +269,7 @@ void MainWnd::ApplyChosenTime(int year, int month, int day, int hour, int minute
 
 void MainWnd::OnSetTime() {
     CSelectDateTime dlg(this, "Select date/time", m_view.day, m_view.time, m_state.Session(), m_state.OpenDialogs(),
-                        wxString::FromUTF8(m_state.ProgramFolder()));
+                        ToUi(m_state.ProgramFolder()));
     if (dlg.ShowModal() != 4) return;
     const wxDateTime& t = dlg.Chosen();
     ApplyChosenTime(t.GetYear(), t.GetMonth() + 1, t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond(),
@@ -289,7 +291,7 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     }
     case ID_ABOUT: {
-        CAboutDialog dlg(wxString::FromUTF8(m_state.ProgramFolder()));
+        CAboutDialog dlg(ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();
         break;
     }

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "widgets/messages.h"
+#include "widgets/text.h"
 
 CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
                            std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
@@ -19,7 +20,7 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, Frame
       m_count(openDialogs),
       m_folder(programFolder) {
     wxIcon icon;
-    const wxString iconPath = wxString::FromUTF8(programFolder) + "Res/Wnd_Modify.ico";
+    const wxString iconPath = ToUi(programFolder) + "Res/Wnd_Modify.ico";
     if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -85,7 +86,7 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, Frame
 
 std::string CCreateFrame::Label(const std::string& ref) const { return FormatParameterLabel(*m_catalogue, ref); }
 
-std::string CCreateFrame::NameText() const { return m_name->GetValue().utf8_string(); }
+std::string CCreateFrame::NameText() const { return FromUi(m_name->GetValue()); }
 
 void CCreateFrame::Error(const char* text) { ShowMessage(text, "Error create frame", wxOK, this); }
 
@@ -98,7 +99,7 @@ void CCreateFrame::ShowBands() {
 
 void CCreateFrame::ShowParams() {
     m_paramList->Clear();
-    for (const std::string& ref : m_draft.ShownList()) m_paramList->Append(wxString::FromUTF8(Label(ref)));
+    for (const std::string& ref : m_draft.ShownList()) m_paramList->Append(ToUi(Label(ref)));
     if (m_draft.selectedEntry >= 0 && m_draft.selectedEntry < static_cast<int>(m_paramList->GetCount()))
         m_paramList->SetSelection(m_draft.selectedEntry);
 }
@@ -108,7 +109,7 @@ void CCreateFrame::RefillNames(const std::string& name) {
     int select = 0, n = 0;
     for (const FrameRecord& r : m_frames.records) {
         if (r.kind != m_draft.kind) continue;
-        m_name->Append(wxString::FromUTF8(r.name));
+        m_name->Append(ToUi(r.name));
         if (r.name == name) select = n;
         ++n;
     }
@@ -156,7 +157,7 @@ void CCreateFrame::AddBand() {
 void CCreateFrame::RemoveBand() {
     const int sel = m_bandList->GetSelection();
     if (m_bandList->GetCount() == 0 || sel == wxNOT_FOUND) return;
-    if (ShowMessage(wxString::Format("Remove band #%d ?", sel + 1).utf8_string(), "Create frame",
+    if (ShowMessage("Remove band #" + std::to_string(sel + 1) + " ?", "Create frame",
                     wxYES_NO | wxICON_WARNING, this) != wxYES)
         return;
     m_draft.RemoveBand(sel);
@@ -170,7 +171,7 @@ AddResult CCreateFrame::AddParameter(const std::string&, const std::string& refe
     const size_t at = m_draft.InsertPosition();
     const AddResult code = m_draft.Add(*m_catalogue, reference);
     if (code == AddResult::Added) {
-        m_paramList->Insert(wxString::FromUTF8(Label(reference)), static_cast<unsigned>(at));
+        m_paramList->Insert(ToUi(Label(reference)), static_cast<unsigned>(at));
         if (sel != wxNOT_FOUND) m_paramList->SetSelection(sel);
     }
     return code;
@@ -189,7 +190,7 @@ void CCreateFrame::OpenParameterDialog() {
     // The camera of the list's last parameter.
     const int camera = list.empty() ? 0 : std::max(0, ParameterNumber(list.back().c_str()));
     CSelectParameters dlg(m_draft.kind == FRAME_TABLE ? 1 : 0, NameText(), band, this, camera, this, false, m_catalogue,
-                          m_openDialogs, wxString::FromUTF8(m_folder));
+                          m_openDialogs, ToUi(m_folder));
     dlg.ShowModal();
     if (m_paramList->GetCount() > 0) m_paramList->EnsureVisible(static_cast<int>(m_paramList->GetCount()) - 1);
 }
@@ -223,7 +224,7 @@ bool CCreateFrame::SaveFrame(bool autoSave) {
         return false;
     }
     m_draft.Store(name, m_frames);
-    if (!exists) m_name->Append(wxString::FromUTF8(name));
+    if (!exists) m_name->Append(ToUi(name));
     SaveFrames(m_folder, m_frames);
     return true;
 }
@@ -237,7 +238,7 @@ void CCreateFrame::RemoveFrame() {
     if (ShowMessage("Are you sure to remove selected frame?", "Create frame", wxYES_NO, this) != wxYES) return;
     const int index = m_frames.Find(name);
     if (index >= 0) m_frames.records.erase(m_frames.records.begin() + index);
-    const int entry = m_name->FindString(wxString::FromUTF8(name), true);
+    const int entry = m_name->FindString(ToUi(name), true);
     if (entry != wxNOT_FOUND) m_name->Delete(static_cast<unsigned>(entry));
     if (m_name->GetCount() > 0) m_name->SetSelection(0);
     else m_name->SetValue(wxEmptyString);

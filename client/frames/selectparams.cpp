@@ -7,6 +7,7 @@
 #include <wx/statbox.h>
 
 #include "widgets/messages.h"
+#include "widgets/text.h"
 
 CSelectParameters::CSelectParameters(int listKind, const std::string& frameName, int band, IParameterListOwner* owner,
                                      int startCamera, wxWindow* parent, bool lockCamera,
@@ -27,7 +28,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
     m_nodes.resize(kMaxCatalogue);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(SelectionHeader(listKind, frameName, band))), 0,
+    top->Add(new wxStaticText(this, wxID_ANY, ToUi(SelectionHeader(listKind, frameName, band))), 0,
              wxALL, 5);
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -92,7 +93,7 @@ void CSelectParameters::FillTree() {
     wxTreeItemId group = m_tree->AppendItem(root, "Parameters", 0);
     int n = 0;
     for (int i : TreeEntries(*m_catalogue, c, m_listKind)) {
-        wxTreeItemId node = m_tree->AppendItem(group, wxString::FromUTF8(m_catalogue->records[i].label), 1);
+        wxTreeItemId node = m_tree->AppendItem(group, ToUi(m_catalogue->records[i].label), 1);
         m_tree->SetItemData(node, new CMyItemData(i, n++));
         m_nodes[static_cast<size_t>(i)] = node;
     }
@@ -126,12 +127,12 @@ void CSelectParameters::SelectEntry(int catalogueIndex) {
         m_selectedProgId = r->progId;
     }
     const std::vector<std::string> lines = PropertyLines(r);
-    for (size_t i = 0; i < m_lines.size(); ++i) m_lines[i]->SetLabel(wxString::FromUTF8(lines[i]));
+    for (size_t i = 0; i < m_lines.size(); ++i) m_lines[i]->SetLabel(ToUi(lines[i]));
 }
 
 std::vector<std::string> CSelectParameters::Lines() const {
     std::vector<std::string> out;
-    for (wxStaticText* t : m_lines) out.push_back(t->GetLabel().utf8_string());
+    for (wxStaticText* t : m_lines) out.push_back(FromUi(t->GetLabel()));
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "platform/platform.h"
+#include "widgets/fonts.h"
 
 wxString FormatDateTime(const wxDateTime& t) {
     if (!t.IsValid()) return wxString();
@@ -28,7 +29,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     }
     const DateParts p = Decompose(at);
 
-    wxFont big(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    const wxFont big = UiFont(14);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* dateRow = new wxBoxSizer(wxHORIZONTAL);
     dateRow->Add(new wxStaticText(this, wxID_ANY, "Date:      "), 0, wxALIGN_CENTER_VERTICAL);

@@ -2,6 +2,8 @@
 
 #include <wx/msgdlg.h>
 
+#include "widgets/text.h"
+
 int ShowMessage(const std::string& text, const std::string& caption, long style, wxWindow* parent) {
-    return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style, parent);
+    return wxMessageBox(ToUi(text), ToUi(caption), style, parent);
 }
