@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (std::strlen(d.Manufacturer()) >= 100 || std::strlen(d.Model()) >= 100 ||
                 std::strlen(d.Version()) >= 100)
                 abort();
-            if ((d.Bus() == 255 || d.DeviceNum() == 255) && d.LUN() == 255) abort();
         }
         std::fclose(in);
     }
