@@ -19,17 +19,14 @@ void CopyText(char* target, size_t size, const char* text) {
     std::snprintf(target, size, "%s", text ? text : "");
 }
 
-std::string DriveArgument(const CCDDriveInfo& d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "dev=%d,%d,%d", d.Bus(), d.DeviceNum(), d.LUN());
-    return buf;
-}
-
+// "bus,device,lun", as cdrecord's dev= and mkisofs's -M take it.
 std::string DriveAddress(const CCDDriveInfo& d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d,%d,%d", d.Bus(), d.DeviceNum(), d.LUN());
     return buf;
 }
+
+std::string DriveArgument(const CCDDriveInfo& d) { return "dev=" + DriveAddress(d); }
 
 // Creates an empty work file of our own, so that the shell's
 // redirection or a tool writes into it rather than through whatever was there.
