@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up and runs the client on a demo station: builds, records an hour of
 # history for four cameras, keeps recording live in the background, and
-# starts Trakvue on a program folder of its own. Without a display it runs
-# the client under Xvfb, saves screenshots of the main window in live and
-# in archive mode, and stops everything it started.
+# starts Trakvue on a program folder of its own (with a few frames). Without
+# a display it runs the client under Xvfb, saves screenshots of its windows
+# in live and in archive mode, and stops everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +31,7 @@ pids+=($!)
 
 cp -r "$BIN/Res" "$BIN/Help.html" "$DEMO/home/"
 python3 scripts/make_client_config.py "$DEMO/home/Reg_Client.ini" "$DEMO/station"
+python3 scripts/make_demo_frames.py "$DEMO/home/Frames.ini"
 export TRAKVUE_HOME="$DEMO/home" TRAKVUE_RUNTIME_DIR="$DEMO/run" TRAKVUE_REGISTRY="$DEMO/registry.ini"
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -44,6 +45,6 @@ else
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   echo "demo: no display; running Trakvue under Xvfb :$n and taking screenshots"
   DISPLAY=":$n" "$BIN/Trakvue" --screenshots "$DEMO/screenshots"
-  echo "demo: screenshots of the main window in $DEMO/screenshots:"
+  echo "demo: screenshots in $DEMO/screenshots:"
   ls -l "$DEMO/screenshots"
 fi

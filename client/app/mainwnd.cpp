@@ -13,6 +13,7 @@
 #include "widgets/messages.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
+#include "trends/trends.h"
 
 MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxDialog(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
@@ -136,7 +137,7 @@ void MainWnd::BuildControls() {
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
-        AddMenuItem(menu, ID_TRENDS, "Trends", "MenuFrame_Trend.ico", false);
+        AddMenuItem(menu, ID_TRENDS, "Trends", "MenuFrame_Trend.ico", true);
         AddMenuItem(menu, ID_TABLES, "Tables", "MenuFrame_Table.ico", false);
         menu.AppendSeparator();
         AddMenuItem(menu, ID_NEW_FRAME, "New frame", "Wnd_Modify.ico", true);
@@ -184,6 +185,7 @@ void MainWnd::Reconnect() {
     m_splash->SetText("Connection to database...");
     m_state.ConnectDatabases();
     ++m_reconnections;
+    if (m_trends) m_trends->Reconnected();
     m_splash->Hide();
     if (m_state.FirstRun()) {
         m_state.SetFirstRun(false);
@@ -290,6 +292,9 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         dlg.ShowModal();
         break;
     }
+    case ID_TRENDS:
+        OpenTrends();
+        break;
     case ID_ABOUT: {
         CAboutDialog dlg(ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();
@@ -333,6 +338,32 @@ void MainWnd::ShutDown() {
 }
 
 void MainWnd::EndWithoutQuestion() { ShutDown(); }
+
+void MainWnd::OpenTrends() {
+    if (m_trends) {
+        if (m_trends->Hidden()) {
+            ++m_state.OpenFrames();
+            m_trends->ShowAgain();
+        }
+        m_trends->ClearLoadedFrame();
+        m_trends->OpenFrame(std::string(), false);
+        return;
+    }
+    TrendsContext c;
+    c.session = &m_state.Session();
+    c.frames = &m_state.Frames();
+    c.openDialogs = &m_state.OpenDialogs();
+    c.openFrames = &m_state.OpenFrames();
+    c.programFolder = m_state.ProgramFolder();
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    c.workWidth = work.width;
+    c.workHeight = work.height;
+    c.themes = m_state.ThemeActive() != 0;
+    ++m_state.OpenFrames();
+    m_trends = new CTrends(this, c);
+    m_trends->Show();
+    m_trends->OpenFrame(std::string(), true);
+}
 
 void MainWnd::OnCloseWindow(wxCloseEvent& e) {
     if (!AskAndShutDown()) e.Veto();

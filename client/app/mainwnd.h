@@ -18,6 +18,8 @@
 #include "data/sample.h"
 #include "widgets/splashabout.h"
 
+class CTrends;
+
 class MainWnd : public wxDialog {
 public:
     enum {
@@ -62,6 +64,10 @@ public:
     int Reconnections() const { return m_reconnections; }
     // Ends the modal loop without the question (demo screenshots, tests).
     void EndWithoutQuestion();
+    // "Trends": creates the trend window the first time, shows it again
+    // afterwards, and opens its first frame.
+    void OpenTrends();
+    CTrends* Trends() { return m_trends; }
 
 private:
     wxBitmap Icon(const char* file);
@@ -92,4 +98,5 @@ private:
     SampleBuffer m_buffer;
     int m_reconnections = 0;
     bool m_shutDown = false;
+    CTrends* m_trends = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "app/mainwnd.h"
+#include "trends/trends.h"
 #include "platform/platform.h"
 
 std::vector<ScreenshotStep> DemoScreenshotSteps() {
@@ -22,6 +23,30 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     steps.push_back({1500, nullptr, "archive.png"});
+    // The trend window on the first frame, the last hour of the archive on
+    // one screen; then the second frame in live mode.
+    steps.push_back({0, [](MainWnd& w) {
+                         w.OpenTrends();
+                         CTrends* t = w.Trends();
+                         // The window opens a tenth of "Screen = 30 min" before the newest record.
+                         const Instant newest = FromMs(ToMs(t->State().begin) + 180000);
+                         t->OnSelectScreen(5);  // "Screen = 1 h"
+                         const Instant middle = FromMs(ToMs(newest) - 29 * 60000);
+                         t->CenterOnTime(middle.day, middle.time);
+                     },
+                     ""});
+    steps.push_back({2500, nullptr, "trends_archive.png"});
+    steps.push_back({0, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         if (t->FrameList()->GetCount() > 1) {
+                             t->FrameList()->SetSelection(1);
+                             t->OnSelectFrame();
+                         }
+                         t->EnterLive();
+                     },
+                     ""});
+    steps.push_back({4000, nullptr, "trends_live.png"});
+    steps.push_back({0, [](MainWnd& w) { w.Trends()->Close(); }, ""});
     return steps;
 }
 

@@ -29,6 +29,10 @@ void DataSession::LoadCatalogue() {
     std::atomic_store(&m_catalogue, fresh);
 }
 
+void DataSession::PublishCatalogue(std::shared_ptr<const ParamCatalogue> catalogue) {
+    if (catalogue) std::atomic_store(&m_catalogue, std::move(catalogue));
+}
+
 void DataSession::CloseAllDatabases() {
     for (auto& h : m_handles) {
         DbHandle old = h.exchange(DB_INVALID_HANDLE);

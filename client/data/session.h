@@ -29,6 +29,10 @@ public:
     // never changes a published catalogue.
     std::shared_ptr<const ParamCatalogue> Catalogue() const;
     void LoadCatalogue();
+    // Replaces the catalogue by a changed copy (the density units of the
+    // trend bands). Called on the user-interface thread only, as the
+    // rebuild is.
+    void PublishCatalogue(std::shared_ptr<const ParamCatalogue> catalogue);
 
     // Closes the four databases and opens them again from the paths.
     void Reconnect(const char* const paths[4]);

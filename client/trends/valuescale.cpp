@@ -100,7 +100,14 @@ int DiscreteLanes::Row(int lane, double v) const {
 DiscreteLanes LayoutLanes(int discreteCount, int height) {
     DiscreteLanes l;
     l.count = discreteCount;
-    l.pitch = discreteCount >= 1 ? std::min(20, height / discreteCount - 1) : 0;
+    l.pitch = discreteCount >= 1 ? std::max(0, std::min(20, height / discreteCount - 1)) : 0;
     l.offset = height - discreteCount * l.pitch - 15;
     return l;
 }
+
+const Rgb kTrendColours[kTrendColourCount] = {
+    {0, 0, 255},     {0, 0, 128},   {0, 112, 0},    {186, 147, 29}, {255, 128, 128},
+    {255, 0, 255},   {128, 0, 255}, {0, 0, 0},      {128, 64, 64},  {128, 128, 255},
+    {0, 187, 0},     {128, 0, 0},   {187, 187, 0},  {255, 128, 0},  {255, 0, 128},
+    {0, 128, 255},   {144, 144, 144}, {128, 223, 0}, {0, 223, 128}, {0, 223, 223},
+};

@@ -3,6 +3,7 @@
 // grid.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ ScaleColumn LayoutScale(int index, int scales, int height, double low, double hi
 int ValueRow(double v, double low, double high, int height);
 
 // Discrete lanes: D lanes with pitch G = min(20, h/D - 1), moved down by
-// O = h - D*G - 15.
+// O = h - D*G - 15. A band too low for its lanes gets a pitch of 0 (every
+// lane on one row) rather than a negative one.
 struct DiscreteLanes {
     int count = 0, pitch = 0, offset = 0;
     // The row of lane k for value v: its base when v < 0.5, else 5/6 of a
@@ -54,3 +56,13 @@ struct DiscreteLanes {
     int Row(int lane, double v) const;
 };
 DiscreteLanes LayoutLanes(int discreteCount, int height);
+
+// The colours of a band's parameters; entry i colours the i-th one.
+struct Rgb {
+    uint8_t r, g, b;
+};
+constexpr int kTrendColourCount = 20;
+extern const Rgb kTrendColours[kTrendColourCount];
+// The colour of parameter i. A band read from a file may hold more than
+// 20 parameters: the table starts again from its first entry.
+inline Rgb TrendColour(int i) { return kTrendColours[((i % kTrendColourCount) + kTrendColourCount) % kTrendColourCount]; }

@@ -1,0 +1,228 @@
+#include "trends/bandpaint.h"
+
+#include <wx/rawbmp.h>
+
+#if defined(TRAKVUE_WITH_GTK3) && defined(__WXGTK3__)
+#include <cairo.h>
+#include <wx/graphics.h>
+#define TRAKVUE_DIRECT_PIXELS 1
+#endif
+
+#include "widgets/fonts.h"
+#include "widgets/text.h"
+
+namespace {
+
+const wxColour kBlack(0, 0, 0);
+const wxColour kBlue(0, 0, 255);
+const wxColour kUnits(177, 78, 29);
+constexpr uint32_t kAxisPixel = Pack(0, 128, 0);
+
+wxColour Colour(const Rgb& c) { return wxColour(c.r, c.g, c.b); }
+
+void Text(wxDC& dc, const std::string& text, int x, int y, const wxColour& colour) {
+    dc.SetTextForeground(colour);
+    dc.DrawText(ToUi(text), x, y);
+}
+
+// Where a text written upwards from (x, y) lies: the letters stand on
+// their left side, to the right of x.
+wxRect RotatedBox(wxDC& dc, const std::string& text, int x, int y) {
+    if (text.empty()) return wxRect();
+    const wxSize size = dc.GetTextExtent(ToUi(text));
+    return wxRect(x, y - size.x, size.y, size.x);
+}
+
+void RotatedText(wxDC& dc, const std::string& text, int x, int y, const wxColour& colour) {
+    dc.SetTextForeground(colour);
+    dc.DrawRotatedText(ToUi(text), x, y, 90);
+}
+
+} // namespace
+
+BandImage::~BandImage() {
+    if (m_dc.IsOk()) m_dc.SelectObject(wxNullBitmap);
+}
+
+void BandImage::Create(int w, int h) {
+    if (m_dc.IsOk()) m_dc.SelectObject(wxNullBitmap);
+    m_bitmap = wxBitmap(std::max(1, w), std::max(1, h), 24);
+    m_dc.SelectObject(m_bitmap);
+    m_dc.SetBackground(*wxWHITE_BRUSH);
+    m_dc.Clear();
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
+PixelTarget BandImage::BeginPixels() {
+    PixelTarget px;
+    m_direct = false;
+#ifdef TRAKVUE_DIRECT_PIXELS
+    // The memory DC draws into the bitmap's cairo image surface: its
+    // pixels are written in place, with no copy of the picture.
+    wxGraphicsContext* gc = m_allowDirect ? m_dc.GetGraphicsContext() : nullptr;
+    cairo_t* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    cairo_surface_t* s = cr ? cairo_get_target(cr) : nullptr;
+    if (s && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+        (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ||
+         cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32)) {
+        cairo_surface_flush(s);
+        px.pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+        px.stride = cairo_image_surface_get_stride(s) / 4;
+        px.width = std::min(cairo_image_surface_get_width(s), m_bitmap.GetWidth());
+        px.height = std::min(cairo_image_surface_get_height(s), m_bitmap.GetHeight());
+        if (px.pixels) {
+            m_direct = true;
+            m_surface = s;
+            return px;
+        }
+    }
+#endif
+    // Elsewhere: a copy of the picture, written back by EndPixels.
+    m_dc.SelectObject(wxNullBitmap);
+    m_copy.Resize(m_bitmap.GetWidth(), m_bitmap.GetHeight());
+    px = m_copy.Target();
+    wxNativePixelData data(m_bitmap);
+    if (data) {
+        wxNativePixelData::Iterator row(data);
+        for (int y = 0; y < px.height; ++y) {
+            wxNativePixelData::Iterator p = row;
+            uint32_t* out = px.pixels + static_cast<size_t>(y) * px.stride;
+            for (int x = 0; x < px.width; ++x, ++p) out[x] = Pack(p.Red(), p.Green(), p.Blue());
+            row.OffsetY(data, 1);
+        }
+    }
+    return px;
+}
+
+void BandImage::EndPixels() {
+#ifdef TRAKVUE_DIRECT_PIXELS
+    if (m_direct) {
+        cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(m_surface));
+        m_direct = false;
+        return;
+    }
+#endif
+    PixelTarget px = m_copy.Target();
+    {
+        wxNativePixelData data(m_bitmap);
+        if (data) {
+            wxNativePixelData::Iterator row(data);
+            for (int y = 0; y < px.height; ++y) {
+                wxNativePixelData::Iterator p = row;
+                const uint32_t* in = px.pixels + static_cast<size_t>(y) * px.stride;
+                for (int x = 0; x < px.width; ++x, ++p) {
+                    p.Red() = static_cast<unsigned char>(in[x] >> 16);
+                    p.Green() = static_cast<unsigned char>(in[x] >> 8);
+                    p.Blue() = static_cast<unsigned char>(in[x]);
+                }
+                row.OffsetY(data, 1);
+            }
+        }
+    }
+    m_dc.SelectObject(m_bitmap);
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
+wxImage BandImage::ToImage() {
+    m_dc.SelectObject(wxNullBitmap);
+    wxImage img = m_bitmap.ConvertToImage();
+    m_dc.SelectObject(m_bitmap);
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    return img;
+}
+
+void BandImage::CopyTo(wxDC& dc, int x, int y, int w, int h) {
+    if (m_dc.IsOk() && w > 0 && h > 0) dc.Blit(x, y, w, h, &m_dc, x, y);
+}
+
+void DrawScaleStrip(BandImage& image, const BandLayout& l, const BandModel& m) {
+    const int h = l.height;
+    {
+        BandPixels px(image);
+        px->Fill(l.scaleStrip.x, 0, l.scaleStrip.width, h, kPanelPixel);
+        px->Outline(l.scaleStrip.x, 0, l.scaleStrip.width, h, kBlackPixel);
+        for (const BandScale& s : m.scaleList) {
+            const int n = s.column.axisX;
+            px->Fill(n, 2, 1, h - 5, kAxisPixel);
+            for (int y : s.column.tickRows) px->Fill(n, y - 1, 4, 2, kAxisPixel);
+        }
+    }
+    wxDC& dc = image.Dc();
+    if (m.scales == 0) {
+        if (m.entries.empty()) return;
+        dc.SetFont(UiFont(7));
+        Text(dc, "on", 133, 5, kBlack);
+        Text(dc, "off", 133, h - 18, kBlack);
+        Text(dc, "DC", 5, h / 2, kBlue);
+        return;
+    }
+    for (const BandScale& s : m.scaleList) {
+        // With several scales the name and the units stand upright beside
+        // the axis; a label that they would cover is left out.
+        std::vector<wxRect> upright;
+        if (m.scales > 1) {
+            dc.SetFont(UiFont(8));
+            upright.push_back(RotatedBox(dc, s.name, s.column.nameX, s.column.nameY));
+            dc.SetFont(UiFont(10));
+            if (!s.units.empty()) upright.push_back(RotatedBox(dc, "[" + s.units + "]", s.column.unitsX, s.column.unitsY));
+        }
+        dc.SetFont(UiFont(7));
+        for (const ScaleLabel& label : s.column.labels) {
+            const wxSize size = dc.GetTextExtent(ToUi(label.text));
+            const wxRect box(label.x, label.y, size.x, size.y);
+            bool covered = false;
+            for (const wxRect& r : upright) covered = covered || (!r.IsEmpty() && r.Intersects(box));
+            if (!covered) Text(dc, label.text, label.x, label.y, kBlack);
+        }
+        if (!s.units.empty()) {
+            dc.SetFont(UiFont(10));
+            const std::string units = "[" + s.units + "]";
+            if (m.scales == 1) Text(dc, units, s.column.unitsX, s.column.unitsY, kUnits);
+            else RotatedText(dc, units, s.column.unitsX, s.column.unitsY, kUnits);
+        }
+        dc.SetFont(UiFont(8));
+        if (m.scales == 1) Text(dc, s.name, s.column.nameX, s.column.nameY, kBlue);
+        else RotatedText(dc, s.name, s.column.nameX, s.column.nameY, kBlue);
+    }
+}
+
+void DrawReadoutPanel(BandImage& image, const BandLayout& l, const std::vector<ReadoutRow>& rows) {
+    {
+        BandPixels px(image);
+        px->Fill(l.readout.x, 0, l.readout.width, l.height, kPanelPixel);
+        px->Outline(l.readout.x, 0, l.readout.width, l.height, kBlackPixel);
+    }
+    wxDC& dc = image.Dc();
+    dc.SetFont(UiFont(7, true));
+    for (const ReadoutRow& r : rows) Text(dc, r.text, l.ReadoutX(), r.y, Colour(r.colour));
+}
+
+void DrawMarkerLine(BandImage& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows) {
+    const int x = kPlotLeft + column;
+    {
+        BandPixels px(image);
+        px->Fill(x, 1, 1, l.height - 1, kBlackPixel);
+    }
+    wxDC& dc = image.Dc();
+    dc.SetFont(UiFont(7, true));
+    for (const ReadoutRow& r : rows) Text(dc, r.text, x + 3, r.y, Colour(r.colour));
+}
+
+void DrawBandOverlay(wxDC& dc, const BandLayout& l, const BandOverlay& o) {
+    if (o.selectedX >= 0) {
+        dc.SetPen(wxPen(wxColour(254, 0, 0)));
+        dc.DrawLine(o.selectedX, 1, o.selectedX, l.height - 2);
+    }
+    if (o.cursorX >= 0) {
+        dc.SetPen(wxPen(wxColour(0, 0, 254)));
+        dc.DrawLine(o.cursorX, 1, o.cursorX, l.height - 2);
+    }
+    if (!o.progress.empty()) {
+        dc.SetFont(UiFont(7, true));
+        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+        dc.SetTextBackground(*wxWHITE);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(ToUi(o.progress), kProgressX, kProgressY);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    }
+}

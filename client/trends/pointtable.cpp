@@ -1,0 +1,65 @@
+#include "trends/pointtable.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+PointTable::PointTable() : m_slices(new Slice[kPoints]) {
+    for (int i = 0; i < kPoints; ++i) InitSlice(m_slices[static_cast<size_t>(i)]);
+}
+
+PointTable::~PointTable() {
+    for (int i = 0; i < kPoints; ++i) FreeSlice(m_slices[static_cast<size_t>(i)]);
+}
+
+void PointTable::Prepare(const DataSession& session) {
+    for (int d = 0; d < 4; ++d) {
+        const DbHandle h = session.Handle(d);
+        for (int i = 0; i < kPoints; ++i) PrepareBuffer(h, m_slices[static_cast<size_t>(i)].buffers[d]);
+    }
+}
+
+void PointTable::Move(int shift, int points) {
+    points = std::clamp(points, 0, kPoints);
+    const int n = std::abs(shift);
+    if (n == 0 || n >= points) return;
+    Slice* first = m_slices.get();
+    // A rotation swaps whole records: a buffer's blocks travel with it and
+    // are never shared or freed twice.
+    if (shift > 0) std::rotate(first, first + n, first + points);
+    else std::rotate(first, first + (points - n), first + points);
+}
+
+void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequest& r,
+                   const std::function<void(int)>& progress) {
+    const int points = std::clamp(r.points, 0, PointTable::kPoints);
+    if (!r.full) table.Move(r.shift, points);
+    const PointRange range = PointsToRead(r.full, r.shift, points);
+    LoadProgress shown(range, r.period);
+    const int64_t begin = ToMs(r.begin);
+    for (int i = range.first; i < range.first + range.count; ++i) {
+        if (progress && shown.Shown()) {
+            const int percent = shown.Before(i);
+            if (percent >= 0) progress(percent);
+        }
+        const Instant at = FromMs(begin + static_cast<int64_t>(i) * r.period);
+        for (int d = 0; d < 4; ++d)
+            if (r.mask & (1u << d)) ReadSlice(session, at, d, table[i]);
+    }
+}
+
+uint8_t DatabaseBit(const std::string& reference) {
+    const int n = ParameterNumber(reference.c_str()) + 1;
+    return n >= 1 && n <= 4 ? static_cast<uint8_t>(1u << (n - 1)) : 0;
+}
+
+std::vector<StripSlot> TrendStripSlots(int points, int64_t period, const Instant& start) {
+    std::vector<StripSlot> slots;
+    for (int i = 0; i <= std::max(0, points) / kStripPointsPerSlot; ++i) {
+        StripSlot s;
+        s.left = i * kStripPointsPerSlot;
+        s.width = kStripPointsPerSlot;
+        s.at = FromMs(ToMs(start) + static_cast<int64_t>(i) * kStripPointsPerSlot * period);
+        slots.push_back(s);
+    }
+    return slots;
+}

@@ -1,0 +1,400 @@
+#include "trends/trends.h"
+
+#include <algorithm>
+
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+
+#if defined(TRAKVUE_WITH_GTK3) && defined(__WXGTK__)
+#include <gtk/gtk.h>
+#endif
+
+#include "frames/createframe.h"
+#include "platform/platform.h"
+#include "widgets/datetimedlg.h"
+#include "widgets/fonts.h"
+#include "widgets/messages.h"
+#include "widgets/text.h"
+
+CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
+    : m_context(context), m_layout(LayoutTrendWindow(context.workWidth, context.workHeight, context.themes)) {
+    const Rect& w = m_layout.window;
+    Create(parent, wxID_ANY, "Trend - ", wxPoint(w.x, w.y), wxSize(w.width, w.height),
+           wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
+    SetSizeHints(wxSize(w.width, w.height), wxSize(w.width, w.height));
+#if defined(TRAKVUE_WITH_GTK3) && defined(__WXGTK__)
+    // The main window runs modally for the life of the program; in a window
+    // group of its own this window still takes the mouse and the keyboard.
+    if (GtkWidget* widget = GetHandle()) {
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(widget));
+        g_object_unref(group);
+    }
+#endif
+    const wxString iconPath = ToUi(m_context.programFolder) + "Res/MenuFrame_Trend.ico";
+    wxIcon icon;
+    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    m_on = Icon("Button_ON.ico");
+    m_off = Icon("Button_OFF.ico");
+    BuildControls();
+    m_points.Prepare(*m_context.session);
+    SyncPoints();
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        if (!e.CanVeto()) {
+            e.Skip();
+            return;
+        }
+        e.Veto();
+        OnClose();
+    });
+}
+
+CTrends::~CTrends() {
+    if (m_timer) m_timer->Stop();
+}
+
+wxBitmap CTrends::Icon(const char* file) const {
+    const wxString path = ToUi(m_context.programFolder) + "Res/" + file;
+    wxImage img;
+    if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
+    return wxBitmap();
+}
+
+void CTrends::BuildControls() {
+    m_panel = new wxPanel(this, wxID_ANY, wxPoint(0, 0), GetClientSize());
+    const TrendWindowLayout& l = m_layout;
+    auto at = [](const Rect& r) { return wxPoint(r.x, r.y); };
+    auto size = [](const Rect& r) { return wxSize(r.width, r.height); };
+    const long style = kBtnAutoDraw | kBtnLeft;
+    // A label takes the largest font that fits before the control after it.
+    auto label = [this](const char* text, const Rect& r, int room) {
+        auto* t = new wxStaticText(m_panel, wxID_ANY, text, wxPoint(r.x, r.y));
+        for (int points = 9; points >= 6; --points) {
+            t->SetFont(UiFont(points));
+            if (t->GetTextExtent(text).x <= room) break;
+        }
+        t->SetSize(t->GetBestSize());
+    };
+    label("Frame:", l.frameLabel, l.frameList.x - l.frameLabel.x - 2);
+    m_frameList = new wxComboBox(m_panel, ID_FRAMES, wxEmptyString, at(l.frameList), size(l.frameList), 0, nullptr,
+                                 wxCB_READONLY);
+    label("   Mode:", l.modeLabel, l.liveButton.x - l.modeLabel.x - 2);
+    m_liveButton = new wxBitmapTextButton(m_panel, ID_LIVE, m_off, at(l.liveButton), size(l.liveButton), style,
+                                          wxDefaultValidator, "Live streaming");
+    m_archiveButton = new wxBitmapTextButton(m_panel, ID_ARCHIVE, m_off, at(l.archiveButton), size(l.archiveButton),
+                                             style, wxDefaultValidator, "Archive");
+    m_screenList = new wxComboBox(m_panel, ID_SCREENS, wxEmptyString, at(l.screenList), size(l.screenList), 0, nullptr,
+                                  wxCB_READONLY);
+    m_beginButton = new wxBitmapTextButton(m_panel, ID_BEGIN, Icon("Wnd_Time.ico"), at(l.beginButton),
+                                           size(l.beginButton), style, wxDefaultValidator, wxEmptyString);
+    m_beginButton->SetToolTip("Set begin date/time");
+    m_modifyButton = new wxBitmapTextButton(m_panel, ID_MODIFY, Icon("Wnd_Modify.ico"), at(l.modifyButton),
+                                            size(l.modifyButton), style, wxDefaultValidator, wxEmptyString);
+    m_modifyButton->SetToolTip("Modify frame");
+    wxArrayString cameras;
+    for (int c = 1; c <= 4; ++c) cameras.Add(wxString::Format("Camera #%d", c));
+    m_cameraList = new wxComboBox(m_panel, ID_CAMERAS, cameras[0], at(l.cameraList), size(l.cameraList), cameras,
+                                  wxCB_READONLY);
+    m_cameraList->SetSelection(0);
+    for (wxComboBox* c : {m_frameList, m_screenList, m_cameraList}) c->SetFont(UiFont(8));
+    // The toolkit's combo needs room for its button beside "Camera #4".
+    m_cameraList->SetSize(std::max(l.cameraList.width, m_cameraList->GetBestSize().x), -1);
+    for (int j = 0; j < kMaxBands; ++j) {
+        m_bands[j] = new CMyDiagram(m_panel, this);
+        m_bands[j]->BandIndex = j;
+        m_bands[j]->Hide();
+    }
+    m_timeScale = new CTimeScale(m_panel, this, at(l.timeScale), size(l.timeScale));
+    m_scroll = new wxScrollBar(m_panel, ID_SCROLL, at(l.scrollBar), size(l.scrollBar), wxSB_HORIZONTAL);
+    m_scroll->SetScrollbar(0, 80, kScrollMax + 80, 5);
+
+    m_frameList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectFrame(); });
+    m_screenList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectScreen(m_screenList->GetSelection()); });
+    m_cameraList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnCamera(m_cameraList->GetSelection()); });
+    m_liveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); });
+    m_archiveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterArchive(); });
+    m_beginButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBegin(); });
+    m_modifyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnModify(); });
+    auto scroll = [this](ScrollKind kind) {
+        return [this, kind](wxScrollEvent& e) { OnScroll(kind, e.GetPosition()); };
+    };
+    m_scroll->Bind(wxEVT_SCROLL_THUMBTRACK, scroll(ScrollKind::Track));
+    m_scroll->Bind(wxEVT_SCROLL_THUMBRELEASE, scroll(ScrollKind::Release));
+    for (const auto& type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN})
+        m_scroll->Bind(type, scroll(ScrollKind::Step));
+    for (const auto& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_CHANGED})
+        m_scroll->Bind(type, scroll(ScrollKind::Other));
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LiveTick(); }, ID_TIMER);
+}
+
+int64_t CTrends::PeriodFor(int columns) const {
+    return PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period);
+}
+
+int CTrends::Camera() const { return std::max(0, m_cameraList->GetSelection()); }
+
+void CTrends::SyncPoints() { m_state.SetPoints(m_timeScale->PlotColumns()); }
+
+void CTrends::SetLamps() {
+    m_liveButton->SetBitmapLabel(m_state.live ? m_on : m_off);
+    m_archiveButton->SetBitmapLabel(m_state.live ? m_off : m_on);
+}
+
+void CTrends::FillFrameList(const std::string& name, int fallbackIndex) {
+    m_frameList->Clear();
+    int select = -1;
+    for (const FrameRecord& r : m_context.frames->records) {
+        if (r.kind != FRAME_TREND) continue;
+        if (select < 0 && !name.empty() && r.name == name) select = static_cast<int>(m_frameList->GetCount());
+        m_frameList->Append(ToUi(r.name));
+    }
+    const int count = static_cast<int>(m_frameList->GetCount());
+    if (select < 0 && count > 0) select = std::clamp(fallbackIndex, 0, count - 1);
+    if (select >= 0) m_frameList->SetSelection(select);
+}
+
+void CTrends::FillScreenList() {
+    wxArrayString entries;
+    for (const std::string& e : ScreenEntries(m_state.live)) entries.Add(e);
+    m_screenList->Set(entries);
+    if (m_state.choice >= 0 && m_state.choice < static_cast<int>(entries.size()))
+        m_screenList->SetSelection(m_state.choice);
+}
+
+void CTrends::OpenFrame(const std::string& name, bool createTimers) {
+    FillFrameList(name, 0);
+    LoadFrameLayout(false);
+    if (createTimers && !m_timer) m_timer = std::make_unique<wxTimer>(this, ID_TIMER);
+    Instant newest;
+    dbGetActualRecTime(m_context.session->Handle(0), &newest.day, &newest.time);
+    SyncPoints();
+    PlaceAtNewest(m_state, newest);
+    EnterArchive(true);
+}
+
+void CTrends::ShowAgain() {
+    m_hidden = false;
+    if (m_state.live && m_timer) m_timer->Start(kLiveStepMs);
+    Show();
+    Raise();
+}
+
+void CTrends::OnClose() {
+    if (m_timer) m_timer->Stop();
+    Hide();
+    if (!m_hidden && m_context.openFrames) --*m_context.openFrames;
+    m_hidden = true;
+}
+
+void CTrends::Reconnected() {
+    m_points.Prepare(*m_context.session);
+    if (m_state.live) m_state.reloadPending = true;
+    else if (m_frameIndex >= 0 && !m_hidden) LoadTrendData(true, 0);
+}
+
+void CTrends::LoadFrameLayout(bool readData) {
+    m_state.hasLastLive = false;
+    m_state.liveData = false;
+    const int sel = m_frameList->GetSelection();
+    const std::string name = sel >= 0 ? FromUi(m_frameList->GetString(static_cast<unsigned>(sel))) : std::string();
+    if (name == m_loadedName) return;
+    m_loadedName = name;
+    m_frameIndex = m_context.frames->Find(name);
+    SetTitle(ToUi("Trend - " + name));
+    const FrameRecord* f = nullptr;
+    if (m_frameIndex >= 0 && m_context.frames->records[static_cast<size_t>(m_frameIndex)].kind == FRAME_TREND)
+        f = &m_context.frames->records[static_cast<size_t>(m_frameIndex)];
+    m_bandCount = f ? std::clamp(f->bandCount, 0, kMaxBands) : 0;
+    m_mask = 0;
+    for (int j = 0; j < kMaxBands; ++j) {
+        CMyDiagram* band = m_bands[j];
+        if (j >= m_bandCount) {
+            band->Hide();
+            continue;
+        }
+        band->Entries = f->bands[j].params;
+        for (const std::string& ref : band->Entries) m_mask |= DatabaseBit(ref);
+        const Rect r = m_layout.Band(j, m_bandCount);
+        band->Scaled = false;
+        band->SetBandGeometry(m_layout.bandArea, r.height, r.width, r.y);
+        band->SetSize(r.x, r.y, r.width, r.height);
+        band->Show();
+    }
+    m_source = f ? f->source : 0;
+    m_timeRange = f ? f->timeRange : 0;
+    m_timeScale->TimeRange = m_timeRange;
+    m_timeScale->SetSize(m_layout.timeScale.x, m_layout.timeScale.y, m_layout.timeScale.width,
+                         m_layout.timeScale.height);
+    m_scroll->SetSize(m_layout.scrollBar.x, m_layout.scrollBar.y, m_layout.scrollBar.width,
+                      m_layout.scrollBar.height);
+    SyncPoints();
+    if (readData) LoadTrendData(true, 0);
+}
+
+void CTrends::HideSelectedTime() {
+    for (CMyDiagram* band : m_bands) {
+        if (band->SelectedTimeX == -1) continue;
+        band->SelectedTimeX = -1;
+        band->Refresh(false);
+    }
+}
+
+void CTrends::Apply(const TrendAction& a) {
+    if (a.hideSelectedTime) HideSelectedTime();
+    if (a.clearCursorColumn) m_timeScale->CursorColumn = -1;
+    if (a.setWindowStart) m_timeScale->SetWindowStart(m_state.begin);
+    if (m_scroll->GetThumbPosition() != m_state.scrollPosition) m_scroll->SetThumbPosition(m_state.scrollPosition);
+    m_scroll->Enable(m_state.scrollEnabled);
+    if (a.load) LoadTrendData(a.full, a.shift);
+}
+
+void CTrends::LoadTrendData(bool full, int shift) {
+    SyncPoints();
+    LoadRequest r;
+    r.full = full || m_state.reloadPending;
+    r.shift = r.full ? 0 : shift;
+    r.points = m_state.points;
+    r.period = m_state.period;
+    r.begin = m_state.begin;
+    r.mask = m_mask;
+    CMyDiagram* first = m_bandCount > 0 ? m_bands[0] : nullptr;
+    // The progress text is painted at once over the first band; no other
+    // event runs in the middle of a load.
+    ::LoadTrendData(m_points, *m_context.session, r, [first](int percent) {
+        if (first) first->ShowProgress(percent);
+    });
+    if (first) first->ShowProgress(-1);
+    m_state.reloadPending = false;
+    ++m_loads;
+    RedrawBands(r.shift);
+}
+
+void CTrends::RedrawBands(int shift) {
+    for (int j = 0; j < m_bandCount; ++j) {
+        m_bands[j]->ScrollShift = shift;
+        m_bands[j]->RedrawBand(true);
+        m_bands[j]->Refresh(false);
+    }
+}
+
+void CTrends::OnSelectFrame() {
+    if (m_state.live) EnterArchive();
+    LoadFrameLayout(true);
+}
+
+void CTrends::OnSelectScreen(int choice) {
+    SyncPoints();
+    Apply(ChooseScreen(m_state, choice, m_timeScale->CursorColumn, m_frameIndex >= 0,
+                       m_frameList->GetSelection() >= 0));
+    FillScreenList();
+}
+
+void CTrends::EnterLive() {
+    if (m_state.live) return;
+    SyncPoints();
+    const TrendAction a =
+        SwitchMode(m_state, true, false, m_timeScale->CursorColumn, m_frameIndex >= 0, m_frameList->GetSelection() >= 0);
+    SetLamps();
+    m_beginButton->Enable(false);
+    if (m_timer) m_timer->Start(kLiveStepMs);
+    FillScreenList();
+    Apply(a);
+}
+
+void CTrends::EnterArchive(bool force) {
+    if (!m_state.live && !force) return;
+    SyncPoints();
+    const TrendAction a = SwitchMode(m_state, false, force, m_timeScale->CursorColumn, m_frameIndex >= 0,
+                                     m_frameList->GetSelection() >= 0);
+    SetLamps();
+    m_beginButton->Enable(true);
+    if (m_timer) m_timer->Stop();
+    FillScreenList();
+    Apply(a);
+}
+
+void CTrends::OnScroll(ScrollKind kind, int position) {
+    SyncPoints();
+    Apply(Scroll(m_state, kind, position));
+}
+
+void CTrends::OnBegin() {
+    CSelectDateTime dlg(this, "Select date/time", m_state.begin.day, m_state.begin.time, *m_context.session,
+                        *m_context.openDialogs, ToUi(m_context.programFolder));
+    const bool confirmed = dlg.ShowModal() == kDialogDone;
+    DateParts p;
+    if (confirmed) {
+        const wxDateTime& t = dlg.Chosen();
+        p.year = static_cast<uint16_t>(t.GetYear());
+        p.month = static_cast<uint8_t>(t.GetMonth() + 1);
+        p.day = static_cast<uint8_t>(t.GetDay());
+        p.hour = static_cast<uint8_t>(t.GetHour());
+        p.minute = static_cast<uint8_t>(t.GetMinute());
+        p.second = static_cast<uint8_t>(t.GetSecond());
+        p.ms = 0;
+    }
+    SyncPoints();
+    Apply(ApplyBegin(m_state, confirmed, p));
+}
+
+void CTrends::OnModify() {
+    const int previous = m_frameList->GetSelection();
+    const std::string name =
+        previous >= 0 ? FromUi(m_frameList->GetString(static_cast<unsigned>(previous))) : std::string();
+    {
+        CCreateFrame dlg(this, name, *m_context.frames, m_context.session->Catalogue(), *m_context.openDialogs,
+                         m_context.programFolder);
+        dlg.ShowModal();
+    }
+    FillFrameList(name, previous);
+    ClearLoadedFrame();
+    OnSelectFrame();
+}
+
+void CTrends::OnCamera(int) {}
+
+void CTrends::CenterOnTime(uint16_t day, int32_t time) {
+    SyncPoints();
+    Instant at;
+    at.day = day;
+    at.time = time;
+    Apply(::CenterOnTime(m_state, at));
+}
+
+void CTrends::LiveTick() {
+    if (!m_state.live) return;
+    SyncPoints();
+    const Instant now = InstantFromLocalTime(ToSystemTime(platform::LocalNow()));
+    const LiveStep step = ::LiveTick(m_state, now, m_context.openDialogs ? m_context.openDialogs->load() : 0);
+    if (step.kind == LiveStepKind::ReadoutOnly) {
+        if (m_bandCount > 0) {
+            m_bands[0]->DrawReadout(m_timeScale->CursorColumn);
+            m_bands[0]->Refresh(false);
+        }
+    } else if (step.kind == LiveStepKind::Move) {
+        m_timeScale->CursorColumn = m_state.points - 2;
+        Apply(step.action);
+    }
+}
+
+void CTrends::MirrorMouse(int kind, int source, wxMouseEvent& event) {
+    for (int j = 0; j < m_bandCount; ++j) {
+        if (j == source) continue;
+        CMyDiagram* band = m_bands[j];
+        band->Mirrored = true;
+        if (kind == 1) band->OnLeftDown(event);
+        else if (kind == 2) band->OnLeftUp(event);
+        else if (kind == 3) band->OnMouseMove(event);
+        band->Mirrored = false;
+    }
+}
+
+void CTrends::CursorLine(int x, bool hide) {
+    for (CMyDiagram* band : m_bands) band->ShowCursorLine(x, hide);
+    m_timeScale->ShowInterval(x);
+}
+
+void CTrends::ShowBands(bool hide) {
+    for (int j = 0; j < m_bandCount; ++j) m_bands[j]->Show(!hide);
+}

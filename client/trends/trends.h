@@ -1,0 +1,141 @@
+// CTrends: the trend frame window. It stacks one band per band of the
+// chosen trend frame over a time scale and a scroll bar, keeps one slice
+// of samples per plot column, and moves through the archive (archive mode)
+// or follows the clock (live mode, a step every 100 ms).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/scrolbar.h>
+#include <wx/timer.h>
+
+#include "data/session.h"
+#include "frames/frametable.h"
+#include "trends/mydiagram.h"
+#include "trends/pointtable.h"
+#include "trends/timescale.h"
+#include "trends/trendlayout.h"
+#include "trends/trendstate.h"
+#include "widgets/bitmaptextbutton.h"
+
+// What the window works with, owned by the application.
+struct TrendsContext {
+    DataSession* session = nullptr;
+    FrameTable* frames = nullptr;
+    std::atomic<int>* openDialogs = nullptr;  // the live step waits while not 0
+    std::atomic<int>* openFrames = nullptr;   // lowered when the window closes
+    std::string programFolder;                // ends in '/'
+    int workWidth = 1280, workHeight = 1024;  // the desktop's work area
+    bool themes = false;
+};
+
+class CTrends : public wxFrame, public ITrendOwner {
+public:
+    enum {
+        ID_FRAMES = 1, ID_SCREENS = 2, ID_CAMERAS = 3, ID_SCROLL = 4, ID_TIMER = 1,
+        ID_LIVE = 3000, ID_ARCHIVE = 3001, ID_BEGIN = 1005, ID_MODIFY = 1006,
+    };
+    static constexpr int kLiveStepMs = 100;
+
+    CTrends(wxWindow* parent, const TrendsContext& context);
+    ~CTrends() override;
+
+    // Fills the frame list, lays out the named frame (the first one when the
+    // name is empty or unknown), places the screen at the newest recorded
+    // time and enters archive mode, which reads the points.
+    void OpenFrame(const std::string& name, bool createTimers);
+    // Shows the hidden window again (the live step restarts in live mode).
+    void ShowAgain();
+    bool Hidden() const { return m_hidden; }
+    // Forgets the laid-out frame so that the next layout builds it again.
+    void ClearLoadedFrame() { m_loadedName.clear(); }
+    // After a reconnection: the buffers fit the databases again and the
+    // points are read again.
+    void Reconnected();
+
+    // The handlers.
+    void OnSelectFrame();
+    void OnSelectScreen(int choice);
+    void EnterLive();
+    void EnterArchive(bool force = false);
+    void OnScroll(ScrollKind kind, int position);
+    void OnBegin();
+    void OnModify();
+    void OnCamera(int camera);
+    void CenterOnTime(uint16_t day, int32_t time);
+    void LiveTick();
+    void OnClose();
+
+    // What the window shows.
+    const TrendState& State() const { return m_state; }
+    const std::string& LoadedFrame() const { return m_loadedName; }
+    int BandCount() const { return m_bandCount; }
+    uint8_t DatabaseMask() const { return m_mask; }
+    const TrendWindowLayout& WindowLayout() const { return m_layout; }
+    wxComboBox* FrameList() { return m_frameList; }
+    wxComboBox* ScreenList() { return m_screenList; }
+    wxComboBox* CameraList() { return m_cameraList; }
+    wxScrollBar* ScrollBar() { return m_scroll; }
+    wxBitmapTextButton* LiveButton() { return m_liveButton; }
+    wxBitmapTextButton* ArchiveButton() { return m_archiveButton; }
+    wxBitmapTextButton* BeginButton() { return m_beginButton; }
+    wxTimer* Timer() { return m_timer.get(); }
+    // How many loads ran and how many points the last one read (tests).
+    int Loads() const { return m_loads; }
+
+    // ITrendOwner
+    bool Live() const override { return m_state.live; }
+    bool LiveData() const override { return m_state.liveData; }
+    Instant WindowStart() const override { return m_state.begin; }
+    int64_t PeriodFor(int columns) const override;
+    PointTable& Points() override { return m_points; }
+    DataSession& Session() override { return *m_context.session; }
+    CTimeScale* TimeScale() override { return m_timeScale; }
+    int VisibleBands() const override { return m_bandCount; }
+    CMyDiagram* Band(int j) override { return j >= 0 && j < kMaxBands ? m_bands[j] : nullptr; }
+    int Camera() const override;
+    void MirrorMouse(int kind, int source, wxMouseEvent& event) override;
+    void CursorLine(int x, bool hide) override;
+    void ShowBands(bool hide) override;
+
+private:
+    wxBitmap Icon(const char* file) const;
+    void BuildControls();
+    void LoadFrameLayout(bool readData);
+    void FillFrameList(const std::string& name, int fallbackIndex);
+    void FillScreenList();
+    void SyncPoints();
+    void HideSelectedTime();
+    void Apply(const TrendAction& a);
+    void LoadTrendData(bool full, int shift);
+    void LoadCameraStrip();
+    void RedrawBands(int shift);
+    void SetLamps();
+
+    TrendsContext m_context;
+    TrendState m_state;
+    PointTable m_points;
+    TrendWindowLayout m_layout;
+    int m_bandCount = 0;
+    int m_frameIndex = -1;
+    std::string m_loadedName;
+    uint8_t m_mask = 0;
+    int m_source = 0, m_timeRange = 0;
+    bool m_hidden = false;
+    int m_loads = 0;
+
+    wxPanel* m_panel = nullptr;
+    wxComboBox *m_frameList = nullptr, *m_screenList = nullptr, *m_cameraList = nullptr;
+    wxBitmapTextButton *m_liveButton = nullptr, *m_archiveButton = nullptr, *m_beginButton = nullptr,
+                       *m_modifyButton = nullptr;
+    CMyDiagram* m_bands[kMaxBands] = {};
+    CTimeScale* m_timeScale = nullptr;
+    wxScrollBar* m_scroll = nullptr;
+    wxBitmap m_on, m_off;
+    std::unique_ptr<wxTimer> m_timer;
+};

@@ -1,0 +1,701 @@
+// The trend window without a window: screen lists and mode mapping, the
+// screen-list handler, scrolling, the live step, the load ranges and the
+// point table, the band model and the curves drawn into pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tempdir.h"
+#include "trend_fixture.h"
+#include "trends/bandmodel.h"
+#include "trends/plotraster.h"
+#include "trends/pointtable.h"
+#include "trends/trendstate.h"
+
+using namespace trendtest;
+
+namespace {
+
+Instant At(uint16_t day, int32_t time) {
+    Instant i;
+    i.day = day;
+    i.time = time;
+    return i;
+}
+constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+TrendState Archive(int choice, int points, Instant begin) {
+    TrendState s;
+    s.points = points;
+    s.choice = choice;
+    s.period = PeriodForScreen(choice, points, false, 1);
+    s.begin = begin;
+    s.reloadPending = false;
+    return s;
+}
+
+} // namespace
+
+TEST(TrendScreens, ListsAndModeMapping) {
+    const std::vector<std::string> archive = ScreenEntries(false), live = ScreenEntries(true);
+    ASSERT_EQ(archive.size(), 13u);
+    ASSERT_EQ(live.size(), 9u);
+    EXPECT_EQ(archive[0], "Screen = 1 month");
+    EXPECT_EQ(archive[6], "Screen = 30 min");
+    EXPECT_EQ(archive[12], "Sample = 40 ms");
+    EXPECT_EQ(live[0], "Screen = 8 h");
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(live[i], archive[i + 4]);
+    // archive -> live: 4..7 map, the rest become "Sample = 250 ms" (live 6).
+    const int toLive[13] = {6, 6, 6, 6, 0, 1, 2, 3, 6, 6, 6, 6, 6};
+    for (int a = 0; a < 13; ++a) EXPECT_EQ(ArchiveToLive(a), toLive[a]) << a;
+    EXPECT_EQ(ArchiveToLive(-1), 6);
+    // live -> archive: 0..3 map, the rest (and no selection) "Sample = 250 ms" (archive 10).
+    const int toArchive[9] = {4, 5, 6, 7, 10, 10, 10, 10, 10};
+    for (int l = 0; l < 9; ++l) EXPECT_EQ(LiveToArchive(l), toArchive[l]) << l;
+    EXPECT_EQ(LiveToArchive(-1), 10);
+}
+
+TEST(TrendScreens, ScreenListHandler) {
+    const int points = 1000;
+    struct Case {
+        const char* what;
+        int from, to, cursor;
+        Instant begin;
+        bool frameSelected;
+        uint16_t day;
+        int32_t time;
+        bool scroll, load, windowStart;
+    } cases[] = {
+        // "Screen = 24 h" starts at midnight of the cursor's day; a cursor
+        // moment past midnight moves to the next day.
+        {"24 h", 9, 2, 500, At(100, H(23, 59, 50)), true, 101, 0, false, true, true},
+        {"24 h same day", 9, 2, 5, At(100, H(12)), true, 100, 0, false, true, true},
+        {"week, no cursor", 9, 1, -1, At(100, H(12)), true, 100, 0, false, true, true},
+        // "Screen = 1 h" centred on the cursor: 10:00 + 400 s - 500 x 3.6 s.
+        {"1 h centred", 9, 5, 400, At(100, H(10)), true, 100, H(10, 6, 40) - 500 * 3600, true, true, true},
+        {"candidate below 0", 9, 5, 10, At(100, H(0, 1)), true, 100, 0, true, true, true},
+        {"no cursor keeps the begin", 9, 5, -1, At(100, H(10)), true, 100, H(10), true, true, true},
+        {"no frame: nothing read", 9, 7, 3, At(100, H(10)), false, 100, H(10, 0, 3) - 500 * 10000, true, false, true},
+    };
+    for (const Case& c : cases) {
+        TrendState s = Archive(c.from, points, c.begin);
+        const TrendAction a = ChooseScreen(s, c.to, c.cursor, c.frameSelected, c.frameSelected);
+        EXPECT_EQ(s.choice, c.to) << c.what;
+        EXPECT_EQ(s.period, PeriodForScreen(c.to, points, false, 0)) << c.what;
+        EXPECT_EQ(s.begin.day, c.day) << c.what;
+        EXPECT_EQ(s.begin.time, std::max(0, c.time)) << c.what;
+        EXPECT_EQ(s.scrollEnabled, c.scroll) << c.what;
+        EXPECT_EQ(a.load, c.load) << c.what;
+        EXPECT_TRUE(a.full) << c.what;
+        EXPECT_TRUE(a.hideSelectedTime) << c.what;
+        EXPECT_EQ(a.setWindowStart, c.windowStart) << c.what;
+        if (c.cursor != -1 && c.to >= 3) {
+            EXPECT_EQ(s.scrollPosition, ScrollFromBegin(s.begin.time, points, s.period));
+        }
+    }
+    // In live mode with a frame the next live step reloads instead.
+    TrendState s = Archive(9, points, At(100, H(10)));
+    s.live = true;
+    s.choice = 5;
+    s.hasLastLive = true;
+    const TrendAction a = ChooseScreen(s, 2, 5, true, true);
+    EXPECT_FALSE(a.load);
+    EXPECT_TRUE(s.reloadPending);
+    EXPECT_FALSE(s.hasLastLive);
+}
+
+TEST(TrendScreens, ModeSwitches) {
+    // The first placement of a frame forces archive mode from nothing
+    // selected: "Sample = 250 ms", the begin kept (mode switching).
+    TrendState s;
+    s.points = 906;
+    s.begin = At(200, H(13, 25));
+    TrendAction a = SwitchMode(s, false, true, 1, false, true);
+    EXPECT_EQ(s.choice, 10);
+    EXPECT_EQ(s.period, 250);
+    EXPECT_EQ(s.begin.time, H(13, 25));
+    EXPECT_FALSE(s.live);
+    EXPECT_TRUE(s.scrollEnabled);
+    EXPECT_TRUE(a.load);
+    EXPECT_EQ(s.scrollPosition, ScrollFromBegin(H(13, 25), 906, 250));
+    // Archive "Screen = 1 h" -> live "Screen = 1 h"; the next live step reloads.
+    s.choice = 5;
+    s.period = s.PeriodOf(5);
+    s.reloadPending = false;
+    a = SwitchMode(s, true, false, 1, true, true);
+    EXPECT_TRUE(s.live);
+    EXPECT_EQ(s.choice, 1);
+    EXPECT_FALSE(s.scrollEnabled);
+    EXPECT_TRUE(s.reloadPending);
+    EXPECT_FALSE(a.load);
+    EXPECT_EQ(SwitchMode(s, true, false, 1, true, true).load, false);  // already live
+    // Back: live "Screen = 1 h" -> archive "Screen = 1 h", read at once.
+    a = SwitchMode(s, false, false, 1, true, true);
+    EXPECT_EQ(s.choice, 5);
+    EXPECT_TRUE(a.load);
+    EXPECT_TRUE(s.scrollEnabled);
+    // Archive "Sample = 1 s" -> live "Sample = 250 ms".
+    s.choice = 9;
+    SwitchMode(s, true, false, 1, true, true);
+    EXPECT_EQ(s.choice, 6);
+    // Showing the window again in archive mode maps the archive choice as if
+    // it were a live one: "Screen = 1 month" -> "Screen = 8 h", "Screen = 8 h"
+    // -> "Sample = 250 ms".
+    TrendState t = Archive(0, 906, At(200, 0));
+    SwitchMode(t, false, true, 1, true, true);
+    EXPECT_EQ(t.choice, 4);
+    SwitchMode(t, false, true, 1, true, true);
+    EXPECT_EQ(t.choice, 10);
+    // "Screen = 24 h" turns the scroll bar off until the window next enters
+    // archive mode from live mode.
+    TrendState u = Archive(9, 906, At(200, H(8)));
+    ChooseScreen(u, 2, 1, true, true);
+    EXPECT_FALSE(u.scrollEnabled);
+    ChooseScreen(u, 5, 1, true, true);
+    EXPECT_FALSE(u.scrollEnabled);
+    SwitchMode(u, true, false, 1, true, true);
+    SwitchMode(u, false, false, 1, true, true);
+    EXPECT_TRUE(u.scrollEnabled);
+}
+
+TEST(TrendScreens, ScrollBar) {
+    const int points = 1600;
+    // Track: the begin follows, nothing read; release reads everything.
+    TrendState s = Archive(10, points, At(300, H(1)));  // 250 ms, room 86,000,000 ms
+    TrendAction a = Scroll(s, ScrollKind::Track, 2500);
+    EXPECT_EQ(s.begin.time, 43000000);
+    EXPECT_FALSE(a.load);
+    EXPECT_TRUE(a.clearCursorColumn);
+    EXPECT_TRUE(a.setWindowStart);
+    a = Scroll(s, ScrollKind::Release, 2500);
+    EXPECT_TRUE(a.load);
+    EXPECT_TRUE(a.full);
+    // A line step of 17,200 ms moves the points by 68 and the begin by 68
+    // periods, so the moved points keep their instants.
+    a = Scroll(s, ScrollKind::Step, 2501);
+    EXPECT_TRUE(a.load);
+    EXPECT_FALSE(a.full);
+    EXPECT_EQ(a.shift, 68);
+    EXPECT_EQ(s.begin.time, 43000000 + 68 * 250);
+    EXPECT_EQ(s.scrollPosition, 2501);
+    a = Scroll(s, ScrollKind::Step, 2496);  // back 5 positions: 86,000 ms - ..., within half a screen
+    EXPECT_FALSE(a.full);
+    EXPECT_LT(a.shift, 0);
+    EXPECT_EQ((s.begin.time - 43000000) % 250, 0);
+    // A page step of more than half a screen reads everything.
+    a = Scroll(s, ScrollKind::Step, 2600);
+    EXPECT_TRUE(a.full);
+    EXPECT_EQ(s.begin.time, BeginFromScroll(2600, points, 250));
+    // So does a step while a reload is pending.
+    s.reloadPending = true;
+    EXPECT_TRUE(Scroll(s, ScrollKind::Step, 2601).full);
+    // Top, bottom and the end of a scroll only clear the cursor column.
+    const Instant before = s.begin;
+    a = Scroll(s, ScrollKind::Other, 0);
+    EXPECT_FALSE(a.load);
+    EXPECT_TRUE(a.clearCursorColumn);
+    EXPECT_EQ(s.begin.time, before.time);
+    // Screens of a day and more have nothing to scroll: begin 0, position 0.
+    for (int choice : {0, 1, 2}) {
+        TrendState w = Archive(choice, points, At(300, 0));
+        Scroll(w, ScrollKind::Release, 4000);
+        EXPECT_EQ(w.begin.time, 0);
+        EXPECT_EQ(ScrollFromBegin(w.begin.time, points, w.period), 0);
+    }
+}
+
+TEST(TrendScreens, BeginCentreAndFirstPlacement) {
+    TrendState s = Archive(9, 1000, At(300, H(5)));
+    DateParts p;
+    p.year = 2012;
+    p.month = 3;
+    p.day = 4;
+    p.hour = 7;
+    p.minute = 8;
+    p.second = 9;
+    TrendAction a = ApplyBegin(s, true, p);
+    EXPECT_EQ(s.begin.day, DayNumber(4, 3, 2012));
+    EXPECT_EQ(s.begin.time, H(7, 8, 9));
+    EXPECT_EQ(s.scrollPosition, ScrollFromBegin(H(7, 8, 9), 1000, 1000));
+    EXPECT_TRUE(a.load);
+    a = ApplyBegin(s, false, p);  // not confirmed: the begin stays, the points are read again
+    EXPECT_EQ(s.begin.time, H(7, 8, 9));
+    EXPECT_TRUE(a.load);
+    // Centring: half a screen before the instant, at least midnight.
+    CenterOnTime(s, At(301, H(12)));
+    EXPECT_EQ(s.begin.day, 301);
+    EXPECT_EQ(s.begin.time, H(12) - 500 * 1000);
+    CenterOnTime(s, At(302, H(0, 5)));
+    EXPECT_EQ(s.begin.time, 0);
+    // The first placement: the newest record less a tenth of "Screen = 30 min".
+    TrendState f;
+    f.points = 906;
+    PlaceAtNewest(f, At(400, H(14, 0)));
+    EXPECT_EQ(f.begin.day, 400);
+    EXPECT_EQ(f.begin.time, H(14) - 90 * 1986);
+    PlaceAtNewest(f, At(400, 10000));  // across midnight
+    EXPECT_EQ(f.begin.day, 399);
+    EXPECT_EQ(f.begin.time, H(24) - (90 * 1986 - 10000));
+    TrendState none;
+    none.points = 906;
+    none.begin = At(500, H(3));
+    PlaceAtNewest(none, At(1, 0));  // nothing recorded: the begin stays
+    EXPECT_EQ(none.begin.time, H(3) - 90 * 1986);
+}
+
+TEST(TrendLive, Steps) {
+    // "Sample = 40 ms" over 906 points: the screen ends 5 s behind the clock.
+    TrendState s;
+    s.live = true;
+    s.choice = 8;
+    s.points = 906;
+    s.period = 40;
+    s.reloadPending = true;
+    const int64_t span = 40 * 906 + 5000;
+    const int64_t now0 = ToMs(At(500, H(12)));
+    // A dialog is open: nothing changes, not even the live-data flag.
+    LiveStep step = LiveTick(s, At(500, H(12)), 1);
+    EXPECT_EQ(step.kind, LiveStepKind::Paused);
+    EXPECT_FALSE(s.liveData);
+    // The first step reads every point.
+    step = LiveTick(s, FromMs(now0), 0);
+    EXPECT_EQ(step.kind, LiveStepKind::Move);
+    EXPECT_TRUE(step.action.full);
+    EXPECT_TRUE(s.liveData);
+    EXPECT_EQ(ToMs(s.begin), now0 - span);
+    s.reloadPending = false;  // the load clears it
+    // 480 ms later: too soon; 500 ms: 12 points move and 19 are read.
+    EXPECT_EQ(LiveTick(s, FromMs(now0 + 480), 0).kind, LiveStepKind::TooSoon);
+    step = LiveTick(s, FromMs(now0 + 500), 0);
+    ASSERT_EQ(step.kind, LiveStepKind::Move);
+    EXPECT_FALSE(step.action.full);
+    EXPECT_EQ(step.action.shift, 12);
+    EXPECT_EQ(PointsToRead(false, 12, 906).count, 19);
+    EXPECT_EQ(ToMs(s.begin), now0 - span + 12 * 40);  // a whole number of points
+    // "Sample = 1 s": no whole point at 1000 ms, one point after it.
+    TrendState t;
+    t.live = true;
+    t.choice = 5;
+    t.points = 906;
+    t.period = 1000;
+    t.reloadPending = false;
+    LiveTick(t, FromMs(now0), 0);
+    EXPECT_EQ(LiveTick(t, FromMs(now0 + 1000), 0).kind, LiveStepKind::ReadoutOnly);
+    step = LiveTick(t, FromMs(now0 + 1001), 0);
+    EXPECT_EQ(step.kind, LiveStepKind::Move);
+    EXPECT_EQ(step.action.shift, 1);
+    // After a dialog was open for twenty minutes the screen moved by more
+    // than itself: every point is read, from the clock's begin.
+    EXPECT_EQ(LiveTick(t, FromMs(now0 + 1200000), 1).kind, LiveStepKind::Paused);
+    step = LiveTick(t, FromMs(now0 + 1200000), 0);
+    EXPECT_TRUE(step.action.full);
+    EXPECT_EQ(ToMs(t.begin), now0 + 1200000 - (1000 * 906 + 5000));
+    // A clock that went back reads the screen again.
+    step = LiveTick(t, FromMs(now0), 0);
+    EXPECT_EQ(step.kind, LiveStepKind::Move);
+    EXPECT_TRUE(step.action.full);
+}
+
+TEST(TrendLive, Midnight) {
+    // Two seconds after midnight on "Sample = 1 s": the screen shows the
+    // previous day's evening with the previous date.
+    TrendState s;
+    s.live = true;
+    s.choice = 5;
+    s.points = 906;
+    s.period = 1000;
+    s.reloadPending = true;
+    LiveTick(s, At(700, H(0, 0, 2)), 0);
+    EXPECT_EQ(s.begin.day, 699);
+    EXPECT_EQ(s.begin.time, H(24) - 909000);
+    s.reloadPending = false;
+    // The begin itself crosses midnight: the screen keeps moving one point
+    // at a time into the new day.
+    const Instant last = FromMs(ToMs(At(701, 0)) - 500);  // 23:59:59.500
+    s.lastLiveBegin = ToMs(last);
+    s.begin = last;
+    const Instant now = FromMs(ToMs(At(701, 600)) + 906000 + 5000);
+    const LiveStep step = LiveTick(s, now, 0);
+    ASSERT_EQ(step.kind, LiveStepKind::Move);
+    EXPECT_EQ(step.action.shift, 1);
+    EXPECT_EQ(s.begin.day, 701);
+    EXPECT_EQ(s.begin.time, 500);
+}
+
+TEST(TrendLoad, RangesForEveryShift) {
+    for (int points : {1, 19, 906, 1920}) {
+        EXPECT_EQ(PointsToRead(true, 0, points).count, points);
+        EXPECT_EQ(PointsToRead(false, 0, points).count, 0);
+        for (int shift = -points - 3; shift <= points + 3; ++shift) {
+            const PointRange r = PointsToRead(false, shift, points);
+            EXPECT_GE(r.first, 0);
+            EXPECT_LE(r.first + r.count, points);
+            if (shift > 0) {
+                // The newest `shift` points and the seven before them.
+                EXPECT_EQ(r.first + r.count, points);
+                EXPECT_EQ(r.count, std::min(points, shift + 7)) << points << " " << shift;
+            } else if (shift < 0) {
+                EXPECT_EQ(r.first, 0);
+                EXPECT_EQ(r.count, std::min(points, -shift));
+            }
+        }
+    }
+}
+
+TEST(TrendLoad, ProgressText) {
+    EXPECT_FALSE(LoadProgress(PointsToRead(true, 0, 600), 40).Shown());  // 24,000 ms
+    EXPECT_TRUE(LoadProgress(PointsToRead(true, 0, 600), 50).Shown());   // 30,000 ms
+    // A full load shows 2% .. 100%, each once, rising.
+    LoadProgress p(PointsToRead(true, 0, 1920), 250);
+    std::vector<int> shown;
+    for (int i = 0; i < 1920; ++i)
+        if (int q = p.Before(i); q >= 0) shown.push_back(q);
+    ASSERT_EQ(shown.size(), 99u);
+    EXPECT_EQ(shown.front(), 2);
+    EXPECT_EQ(shown.back(), 100);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(ProgressText(37), "Data loading: 37%");
+    // A partial load counts from point 0 of the screen: past 100% nothing shows.
+    LoadProgress q(PointsToRead(false, 100, 1600), 1000);
+    EXPECT_TRUE(q.Shown());
+    EXPECT_EQ(q.Before(1493), -1);
+}
+
+TEST(TrendLoad, MovingRecordsKeepsEveryBlockOnce) {
+    PointTable t;
+    const int points = 50;
+    for (int c = 0; c < points; ++c) SetColumn(t, c, 1, DB_STATUS_CURRENT, {{"A0", c}});
+    auto blocks = [&] {
+        std::multiset<const uint8_t*> b;
+        for (int c = 0; c < PointTable::kPoints; ++c)
+            for (const SampleSection& s : t[c].buffers[1].section)
+                if (s.data) b.insert(s.data);
+        return b;
+    };
+    const auto before = blocks();
+    ASSERT_EQ(before.size(), 150u);
+    const ColumnReader a0("A0", 1);
+    for (int shift : {7, -3, 49, -49, 50, 80, -200}) {
+        std::vector<float> old(points);
+        for (int c = 0; c < points; ++c) a0.Read(t[c], old[c]);
+        t.Move(shift, points);
+        EXPECT_EQ(blocks(), before) << shift;  // no block lost, none shared
+        for (int c = 0; c < points; ++c) {
+            const int from = c + shift;
+            if (std::abs(shift) >= points || from < 0 || from >= points) continue;
+            float v = -1;
+            a0.Read(t[c], v);
+            EXPECT_EQ(v, old[from]) << shift << " " << c;
+        }
+    }
+}
+
+TEST(TrendBand, ModelColoursScalesAndLanes) {
+    auto cat = StandardCatalogue();
+    // A missing entry takes no curve colour but its readout slot.
+    const std::vector<std::string> refs = {Ref(1, "A0"), Ref(1, "NOPE"), Ref(2, "A1"), Ref(1, "B0"), Ref(3, "B1")};
+    const BandModel m = BuildBandModel(cat, refs, 0, 1, 110);
+    ASSERT_EQ(m.entries.size(), 5u);
+    EXPECT_EQ(m.scales, 2);
+    EXPECT_EQ(m.entries[0].curveColour, 0);
+    EXPECT_EQ(m.entries[1].record, nullptr);
+    EXPECT_EQ(m.entries[2].curveColour, 1);
+    EXPECT_EQ(m.entries[2].database, 1);
+    EXPECT_EQ(m.entries[3].lane, 0);
+    EXPECT_EQ(m.entries[4].lane, 1);
+    EXPECT_EQ(m.entries[4].curveColour, 3);
+    EXPECT_EQ(m.lanes.count, 2);
+    ASSERT_EQ(m.scaleList.size(), 2u);
+    EXPECT_EQ(m.scaleList[1].entry, 2);
+    EXPECT_EQ(m.scaleList[1].column.axisX, 75 - 2 + 75);
+    const BandLayout l = LayoutBand(1260, 110);
+    const std::vector<ReadoutRow> rows = ReadoutRows(m, l, nullptr);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].entry, 2);
+    EXPECT_EQ(rows[1].y, 5 + 110 / 5);  // rows move on only for found entries
+    EXPECT_EQ(rows[1].colour.b, TrendColour(2).b);  // the readout counts every entry
+    EXPECT_EQ(rows[1].text, "N2: Analog 1= ");
+    // One scale: the view bounds; 25 entries: the colours start again.
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i) many.push_back(Ref(1, "A0"));
+    const BandModel one = BuildBandModel(cat, many, 10, 20, 110);
+    EXPECT_EQ(one.scales, 1);
+    EXPECT_EQ(one.entries[24].low, 10);
+    EXPECT_EQ(one.entries[24].high, 20);
+    EXPECT_EQ(TrendColour(one.entries[22].curveColour).r, TrendColour(2).r);
+    EXPECT_EQ(TrendColour(one.entries[22].curveColour).g, kTrendColours[2].g);
+    float lo = -1, hi = -1;
+    EXPECT_TRUE(OneScaleBounds(*cat, {Ref(1, "B0"), Ref(1, "I0")}, lo, hi));
+    EXPECT_EQ(hi, 50);
+}
+
+TEST(TrendBand, ColumnReaderMatchesReadValue) {
+    PointTable t;
+    SetColumn(t, 0, 0, DB_STATUS_CURRENT, {{"A3", -2.5}, {"W", 0x0A}, {"ConfigUPO", 0x21}, {"I0", -7}});
+    SetColumn(t, 1, 0, DB_STATUS_NOT_RECORDED);
+    for (const char* id : {"A3", "B0", "B1", "B3", "ConfigUPO", "I0", "W", "NOPE"}) {
+        const ColumnReader r(id, 0);
+        for (int c = 0; c < 3; ++c) {
+            float fast = 123, slow = 123;
+            const uint16_t a = r.Read(t[c], fast);
+            const uint16_t b = ReadValue(t[c], id, 0, nullptr, &slow);
+            EXPECT_EQ(a, b) << id << " " << c;
+            EXPECT_EQ(fast, slow) << id << " " << c;  // never read: left untouched
+        }
+    }
+}
+
+TEST(TrendBand, DensityUnitsAndReadout) {
+    auto cat = Catalogue({{"DN", "Density", "kg/m3", "700", "1100", "%.1f", 9},
+                          {"ConfigUPO", "UPO", "", "0", "65535", "%d", 12},
+                          {"A1", "Other", "kg", "0", "1", "%.1f", 9}});
+    // DN is read through A0's slot of the hand-made resolver.
+    Params()["DN"] = DbValueInfo{9, "%.1f", 0};
+    PointTable t;
+    SetColumn(t, 0, 2, DB_STATUS_CURRENT, {{"A0", 850}, {"ConfigUPO", 0x20}});
+    SetColumn(t, 1, 2, DB_STATUS_CURRENT, {{"A0", 851}, {"ConfigUPO", 0x01}});
+    SetColumn(t, 2, 2, DB_STATUS_NOT_RECORDED);
+    const ParamRecord& dn = cat->records[0];
+    EXPECT_EQ(DensityUnits(*cat, dn, t[0], 2), "kg/m3");
+    EXPECT_EQ(DensityUnits(*cat, dn, t[1], 2), "g/kg");
+    EXPECT_EQ(DensityUnits(*cat, dn, t[2], 2), "");  // a gap says nothing
+    EXPECT_EQ(DensityUnits(*cat, dn, t[0], 1), "");  // nothing read there
+    EXPECT_EQ(DensityUnits(*cat, cat->records[2], t[0], 2), "");
+    // Readout and marker texts.
+    const BandModel m = BuildBandModel(cat, {Ref(3, "DN"), Ref(3, "A1")}, 700, 1100, 110);
+    const BandLayout l = LayoutBand(1260, 110);
+    EXPECT_EQ(ReadoutRows(m, l, &t[0])[0].text, "N3: Density= 850.0");
+    EXPECT_EQ(ReadoutRows(m, l, &t[2])[0].text, "N3: Density= ");
+    EXPECT_EQ(MarkerRows(m, l, &t[0])[0].text, "850.0");
+    EXPECT_EQ(MarkerRows(m, l, &t[2])[0].text, "n/d");
+    EXPECT_EQ(MarkerRows(m, l, &t[2])[1].y, 55);
+    Params().erase("DN");
+}
+
+// The curves straight into pixels, at positions from the same layout calls.
+class TrendPixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        layout = LayoutBand(600, 110);  // 250 plot columns
+        image.Resize(600, 110);
+        px = image.Target();
+    }
+    void Draw(const std::vector<std::string>& refs, float low = 0, float high = 100) {
+        model = BuildBandModel(StandardCatalogue(), refs, low, high, 110);
+        const TrendPass pass = PrepareTrendPass(px, layout, 0);
+        DrawCurves(px, layout, model, table, pass);
+    }
+    // The colour at column c, row y.
+    uint32_t At(int c, int y) const { return px.At(kPlotLeft + c, y); }
+    bool ColumnHas(int c, uint32_t colour) const {
+        for (int y = 0; y < 110; ++y)
+            if (At(c, y) == colour) return true;
+        return false;
+    }
+    BandLayout layout;
+    PixelImage image;
+    PixelTarget px;
+    PointTable table;
+    BandModel model;
+};
+
+TEST_F(TrendPixels, GapSplitsTheLine) {
+    SetRun(table, 0, 250, 0, "A0", 50);
+    SetColumn(table, 100, 0, DB_STATUS_NOT_RECORDED);
+    Draw({Ref(1, "A0")});
+    const uint32_t blue = Pack(TrendColour(0));
+    const int y = ValueRow(50, 0, 100, 110);
+    EXPECT_EQ(At(99, y), blue);
+    EXPECT_FALSE(ColumnHas(100, blue));   // the gap
+    EXPECT_EQ(At(101, y), blue);          // the first point after it...
+    EXPECT_EQ(At(102, y), blue);
+    // ...is not joined to the last one before it, and columns 0, 1 and the
+    // last are never drawn.
+    EXPECT_FALSE(ColumnHas(1, blue));
+    EXPECT_TRUE(ColumnHas(2, blue));
+    EXPECT_FALSE(ColumnHas(249, blue));
+    EXPECT_TRUE(ColumnHas(248, blue));
+    // The grid lies under the curve, on the ticks.
+    EXPECT_EQ(At(50, TickRow(110, 2)), kGridPixel);
+    EXPECT_EQ(px.At(kPlotLeft + 1, 20), kWhitePixel);
+}
+
+TEST_F(TrendPixels, MinusTwoClampingAndSteps) {
+    for (int c = 0; c < 250; ++c) {
+        double v = 30;
+        if (c >= 60 && c < 70) v = -2.0;   // repeats the previous height
+        if (c >= 120 && c < 130) v = 500;  // above: the top line
+        if (c >= 150 && c < 160) v = -50;  // below: the bottom line
+        if (c >= 200) v = 80;              // a step
+        SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", v}});
+    }
+    // -2.0 right after a gap starts no line.
+    SetColumn(table, 229, 0, DB_STATUS_NOT_RECORDED);
+    SetColumn(table, 230, 0, DB_STATUS_CURRENT, {{"A0", -2.0}});
+    SetColumn(table, 231, 0, DB_STATUS_CURRENT, {{"A0", -2.0}});
+    Draw({Ref(1, "A0")});
+    const uint32_t blue = Pack(TrendColour(0));
+    const int y30 = ValueRow(30, 0, 100, 110), y80 = ValueRow(80, 0, 100, 110);
+    EXPECT_EQ(At(65, y30), blue);
+    EXPECT_EQ(At(125, 1), blue);
+    EXPECT_EQ(At(155, ValueRow(-50, 0, 100, 110)), blue);
+    EXPECT_EQ(ValueRow(-50, 0, 100, 110), 109);
+    // The step from 30 to 80 is a vertical run split between two columns.
+    for (int y = y80; y <= y30; ++y) EXPECT_TRUE(At(199, y) == blue || At(200, y) == blue) << y;
+    EXPECT_FALSE(ColumnHas(230, blue));
+    EXPECT_FALSE(ColumnHas(231, blue));
+    EXPECT_EQ(At(233, y80), blue);
+}
+
+TEST_F(TrendPixels, ColoursLanesAndEqualBounds) {
+    for (int c = 0; c < 250; ++c)
+        SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", 20}, {"A2", 60}, {"W", c < 125 ? 0 : 3}});
+    SetRun(table, 0, 250, 1, "A1", 40);
+    // An entry without a record takes no colour; the bits draw in lanes.
+    Draw({Ref(1, "A0"), Ref(1, "NOPE"), Ref(1, "A2"), Ref(1, "B0"), Ref(1, "B1")});
+    const DiscreteLanes lanes = LayoutLanes(2, 110);
+    EXPECT_EQ(At(50, ValueRow(20, 0, 100, 110)), Pack(TrendColour(0)));
+    EXPECT_EQ(At(50, ValueRow(60, 0, 100, 110)), Pack(TrendColour(1)));
+    EXPECT_EQ(At(50, lanes.Row(0, 0)), Pack(TrendColour(2)));
+    EXPECT_EQ(At(200, lanes.Row(0, 1)), Pack(TrendColour(2)));
+    EXPECT_EQ(At(200, lanes.Row(1, 1)), Pack(TrendColour(3)));
+    EXPECT_NE(At(200, lanes.Row(1, 0)), Pack(TrendColour(3)));
+    // Equal bounds: a value on the bound lies on the middle row.
+    auto cat = Catalogue({{"A0", "Flat", "u", "5", "5", "%.1f", 9}});
+    SetRun(table, 0, 250, 0, "A0", 5);
+    model = BuildBandModel(cat, {Ref(1, "A0")}, 5, 5, 110);
+    const TrendPass pass = PrepareTrendPass(px, layout, 0);
+    DrawCurves(px, layout, model, table, pass);
+    EXPECT_EQ(At(100, ValueRow(5, 5, 5, 110)), Pack(TrendColour(0)));
+    EXPECT_EQ(ValueRow(5, 5, 5, 110), 55);
+}
+
+TEST_F(TrendPixels, ScrollMovesThePictureAndDrawsTheExposedColumns) {
+    for (int c = 0; c < 250; ++c) SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", c % 100}});
+    Draw({Ref(1, "A0")});
+    PixelImage reference;
+    reference.Resize(600, 110);
+    // The data moves 30 columns left: a scrolled redraw equals a full one.
+    table.Move(30, 250);
+    for (int c = 220; c < 250; ++c) SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", (c + 30) % 100}});
+    const TrendPass pass = PrepareTrendPass(px, layout, 30);
+    EXPECT_EQ(pass.first, 250 - 30 - 12);
+    DrawCurves(px, layout, model, table, pass);
+    PixelTarget ref = reference.Target();
+    DrawCurves(ref, layout, model, table, PrepareTrendPass(ref, layout, 0));
+    for (int x = kPlotLeft + 2; x < layout.readout.x; ++x)
+        for (int y = 0; y < 110; ++y) ASSERT_EQ(px.At(x, y), ref.At(x, y)) << x << "," << y;
+    // A shift of a whole screen redraws fully; a selection is drawn only
+    // where the pass filled.
+    const TrendPass all = PrepareTrendPass(px, layout, 400);
+    EXPECT_EQ(all.first, 2);
+    DrawSelection(px, layout, all, 200, 300);
+    EXPECT_EQ(px.At(250, 50), kPanelPixel);
+    EXPECT_EQ(px.At(200, 50), kBlackPixel);
+    EXPECT_EQ(px.At(300, 50), kBlackPixel);
+    EXPECT_EQ(px.At(250, 0), kBlackPixel);
+    EXPECT_EQ(px.At(301, 50), kWhitePixel);
+    // Its left edge stops at the scale strip.
+    DrawSelection(px, layout, all, 20, 60 + kPlotLeft);
+    EXPECT_EQ(px.At(kPlotLeft + 1, 50), kPanelPixel);
+    EXPECT_NE(px.At(100, 50), kPanelPixel);
+}
+
+TEST(TrendStrip, SlotsEveryTwoHundredPoints) {
+    const std::vector<StripSlot> s = TrendStripSlots(906, 1000, At(50, H(23, 55)));
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[4].left, 800);
+    EXPECT_EQ(s[1].at.time, H(23, 58, 20));
+    EXPECT_EQ(s[2].at.day, 51);  // across midnight
+    EXPECT_EQ(s[2].at.time, H(0, 1, 40));
+    EXPECT_EQ(TrendStripSlots(1920, 40, At(50, 0)).size(), 10u);
+    EXPECT_EQ(TrendStripSlots(199, 40, At(50, 0)).size(), 1u);
+}
+
+TEST(TrendStrip, DatabaseBits) {
+    EXPECT_EQ(DatabaseBit("N1: TP101"), 1);
+    EXPECT_EQ(DatabaseBit("N4: TP101"), 8);
+    EXPECT_EQ(DatabaseBit("N5: TP101"), 0);
+    EXPECT_EQ(DatabaseBit("N0: TP101"), 0);
+    EXPECT_EQ(DatabaseBit("TP101"), 0);
+}
+
+// Loads from a recorded station.
+namespace {
+const std::string& Station() {
+    static testsupport::TempDir* dir = new testsupport::TempDir;
+    static std::string root = [] {
+        const std::string r = dir->path() + "/st";
+        const std::string cmd =
+            std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.05 --picture 32x24 > /dev/null";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+        return r;
+    }();
+    return root;
+}
+} // namespace
+
+TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {
+    DataSession session;
+    const std::string p1 = Station() + "/cam1", p2 = Station() + "/cam2";
+    const char* paths[4] = {p1.c_str(), p2.c_str(), "", ""};
+    session.Reconnect(paths);
+    Instant newest;
+    dbGetActualRecTime(session.Handle(1), &newest.day, &newest.time);
+    ASSERT_NE(newest.day, 1);
+    const int points = 400;
+    const int64_t period = 250;
+    LoadRequest r;
+    r.points = points;
+    r.period = period;
+    r.begin = FromMs(ToMs(newest) - 150000);
+    r.mask = 2;  // camera 2 only
+    PointTable a;
+    LoadTrendData(a, session, r);
+    for (int c = 0; c < points; ++c) {
+        EXPECT_EQ(a[c].buffers[0].section[0].current, nullptr);  // never read
+        EXPECT_NE(a[c].buffers[1].section[0].current, nullptr);
+    }
+    EXPECT_EQ(a[points].buffers[1].section[0].current, nullptr);  // beyond the screen
+    // Ten partial steps forward and back read what a full load reads.
+    for (int shift : {40, 13, -25, 190, -3}) {
+        r.full = false;
+        r.shift = shift;
+        r.begin = FromMs(ToMs(r.begin) + shift * period);
+        LoadTrendData(a, session, r);
+        PointTable b;
+        LoadRequest full = r;
+        full.full = true;
+        LoadTrendData(b, session, full);
+        for (int c = 0; c < points; ++c) {
+            const SampleSection& x = a[c].buffers[1].section[2];
+            const SampleSection& y = b[c].buffers[1].section[2];
+            ASSERT_EQ(x.capacity, y.capacity);
+            ASSERT_EQ(std::memcmp(x.data, y.data, static_cast<size_t>(x.capacity)), 0) << shift << " " << c;
+        }
+    }
+    // Progress: a full load of 400 points at 250 ms shows 2% .. 100%.
+    std::vector<int> shown;
+    r.full = true;
+    LoadTrendData(a, session, r, [&](int q) { shown.push_back(q); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 2);
+    EXPECT_EQ(shown.back(), 100);
+    // The readers agree with ReadValue on every parameter of the station.
+    std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
+    for (int i = 0; i < cat->count; ++i) {
+        const ParamRecord& rec = cat->records[i];
+        if (rec.database != 1) continue;
+        const ColumnReader reader(rec.progId, 1);
+        for (int c : {0, 17, 399}) {
+            float fast = 0, slow = 0;
+            EXPECT_EQ(reader.Read(a[c], fast), ReadValue(a[c], rec.progId, 1, nullptr, &slow));
+            EXPECT_EQ(fast, slow) << rec.progId;
+        }
+    }
+    session.CloseAllDatabases();
+}
