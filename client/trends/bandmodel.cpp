@@ -122,30 +122,6 @@ void ColumnReader::Resolve(const SampleSection& section) const {
     m_size = size;
 }
 
-uint16_t ColumnReader::Read(const Slice& slice, float& number) const {
-    if (m_database < 0 || m_database > 3) return 0;
-    const SampleBuffer& b = slice.buffers[m_database];
-    if (!b.section[0].current) return 0;
-    const SampleSection& third = b.section[2];
-    if (!third.data) {
-        number = 0;
-    } else {
-        DbDescriptor d;
-        std::memcpy(&d, third.descriptor, sizeof d);
-        if (d.keyWithHeader != m_key || d.resolver != m_resolver) Resolve(third);
-        DecodedValue v;
-        const int capacity = third.capacity > 16 ? third.capacity - 16 : 0;
-        if (m_type != 0 && m_offset + m_size <= capacity) {
-            const uint8_t* at = third.data + 16 + m_offset;
-            v.type = m_type;
-            if (m_type == 15) v.bytes[0] = static_cast<uint8_t>((at[0] >> m_bit) & 1);
-            else std::memcpy(v.bytes, at, static_cast<size_t>(m_size));
-        }
-        number = static_cast<float>(NumericValue(v));
-    }
-    return StatusWord(b);
-}
-
 std::string DensityUnits(const ParamCatalogue& catalogue, const ParamRecord& record, Slice& slice, int database) {
     if (std::strcmp(record.units, "kg/m3") != 0 && std::strcmp(record.units, "g/kg") != 0) return std::string();
     float word = 0;

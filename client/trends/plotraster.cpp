@@ -25,28 +25,6 @@ void PixelTarget::HLine(int x1, int x2, int y, uint32_t c) {
     Fill(x1, y, x2 - x1 + 1, 1, c);
 }
 
-void PixelTarget::Line(int x0, int y0, int x1, int y1, uint32_t c) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    const bool inside = x0 >= 0 && x1 >= 0 && x0 < width && x1 < width && y0 >= 0 && y1 >= 0 && y0 < height &&
-                        y1 < height;
-    int err = dx + dy;
-    for (;;) {
-        if (inside) pixels[static_cast<size_t>(y0) * stride + x0] = c;
-        else Set(x0, y0, c);
-        if (x0 == x1 && y0 == y1) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
-}
-
 void PixelTarget::Outline(int x, int y, int w, int h, uint32_t c) {
     if (w <= 0 || h <= 0) return;
     HLine(x, x + w - 1, y, c);
@@ -135,31 +113,57 @@ void DrawCurves(PixelTarget& px, const BandLayout& l, const BandModel& m, const 
                 const TrendPass& pass) {
     const int last = std::min(pass.last, PointTable::kPoints);
     if (pass.first >= last || pass.first < 0) return;
-    const int h = l.height;
+    // Column by column, every curve of the band: a column's samples are
+    // read once for all the curves that come from them.
+    struct Curve {
+        const BandEntry* entry;
+        ColumnReader reader;
+        RowMapping rows;
+        uint32_t colour;
+        int offset;
+        float v = 0;
+        uint16_t prevStatus = 0;
+        int prevY = kNoPoint, prevX = 0;
+    };
+    std::vector<Curve> curves;
     for (const BandEntry& e : m.entries) {
         if (!e.record) continue;
-        const uint32_t colour = Pack(TrendColour(e.curveColour));
-        const ColumnReader reader(e.record->progId, e.database);
-        const int offset = e.discrete ? m.lanes.offset : 0;
-        auto rowOf = [&](float v, int prevY) {
-            if (e.discrete) return m.lanes.Row(e.lane, v) - m.lanes.offset;
-            if (v == -2.0f) return prevY;
-            return ValueRow(v, e.low, e.high, h);
-        };
-        float v = 0;
-        uint16_t prevStatus = reader.Read(table[pass.first], v);
-        int prevY = rowOf(v, kNoPoint);
-        int prevX = kPlotLeft + pass.first;
-        for (int c = pass.first; c < last; ++c) {
-            const uint16_t status = reader.Read(table[c], v);
-            const bool gap = status != DB_STATUS_CURRENT || status != prevStatus;
-            if (gap) prevY = kNoPoint;
-            const int y = rowOf(v, prevY);
-            const int x = kPlotLeft + c;
-            if (!gap && prevY != kNoPoint) px.Line(prevX, prevY + offset, x, y + offset, colour);
-            prevX = x;
-            prevY = y;
-            prevStatus = status;
+        curves.push_back(Curve{&e, ColumnReader(e.record->progId, e.database), RowMapping(e.low, e.high, l.height),
+                               Pack(TrendColour(e.curveColour)), e.discrete ? m.lanes.offset : 0});
+    }
+    auto rowOf = [&m](Curve& k, int prevY) {
+        const BandEntry& e = *k.entry;
+        if (e.discrete) return m.lanes.Row(e.lane, k.v) - m.lanes.offset;
+        if (k.v == -2.0f) return prevY;
+        return k.rows.Row(k.v);
+    };
+    for (Curve& k : curves) {
+        // The starting point: column first, its status the previous one.
+        k.prevStatus = k.reader.Read(table[pass.first], k.v);
+        k.prevY = rowOf(k, kNoPoint);
+        k.prevX = kPlotLeft + pass.first;
+    }
+    bool used[4] = {};
+    for (const Curve& k : curves)
+        if (k.reader.Database() >= 0 && k.reader.Database() <= 3) used[k.reader.Database()] = true;
+    BufferView views[5];  // the last one: a database that is not read
+    for (int c = pass.first; c < last; ++c) {
+        const Slice& slice = table[c];
+        for (int d = 0; d < 4; ++d) {
+            if (!used[d]) continue;
+            views[d] = ViewOf(slice, d);
+        }
+        const int x = kPlotLeft + c;
+        for (Curve& k : curves) {
+            const int d = k.reader.Database();
+            const uint16_t status = k.reader.Read(views[d >= 0 && d <= 3 ? d : 4], k.v);
+            const bool gap = status != DB_STATUS_CURRENT || status != k.prevStatus;
+            if (gap) k.prevY = kNoPoint;
+            const int y = rowOf(k, k.prevY);
+            if (!gap && k.prevY != kNoPoint) px.Line(k.prevX, k.prevY + k.offset, x, y + k.offset, k.colour);
+            k.prevX = x;
+            k.prevY = y;
+            k.prevStatus = status;
         }
     }
 }

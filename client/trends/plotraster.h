@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "trends/bandmodel.h"
@@ -43,6 +44,28 @@ struct PixelTarget {
     // Copies the columns fromX .. fromX + w - 1 of every row to toX.
     void MoveColumns(int fromX, int w, int toX);
 };
+
+inline void PixelTarget::Line(int x0, int y0, int x1, int y1, uint32_t c) {
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const bool inside = x0 >= 0 && x1 >= 0 && x0 < width && x1 < width && y0 >= 0 && y1 >= 0 && y0 < height &&
+                        y1 < height;
+    int err = dx + dy;
+    for (;;) {
+        if (inside) pixels[static_cast<size_t>(y0) * stride + x0] = c;
+        else Set(x0, y0, c);
+        if (x0 == x1 && y0 == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
 
 // An image held in memory, for the tests and for toolkits whose bitmaps
 // give no direct access to their pixels.

@@ -22,11 +22,16 @@ void PointTable::Move(int shift, int points) {
     points = std::clamp(points, 0, kPoints);
     const int n = std::abs(shift);
     if (n == 0 || n >= points) return;
-    Slice* first = m_slices.get();
-    // A rotation swaps whole records: a buffer's blocks travel with it and
-    // are never shared or freed twice.
-    if (shift > 0) std::rotate(first, first + n, first + points);
-    else std::rotate(first, first + (points - n), first + points);
+    if (points != m_ring) {
+        // A ring of another size: the records are put in order first, by a
+        // rotation that swaps whole records, so a buffer's blocks travel
+        // with it and are never shared or freed twice.
+        Slice* first = m_slices.get();
+        std::rotate(first, first + m_start, first + m_ring);
+        m_ring = points;
+        m_start = 0;
+    }
+    m_start = (m_start + (shift > 0 ? n : points - n)) % points;
 }
 
 void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequest& r,

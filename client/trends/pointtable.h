@@ -23,8 +23,8 @@ public:
     PointTable(const PointTable&) = delete;
     PointTable& operator=(const PointTable&) = delete;
 
-    Slice& operator[](int point) { return m_slices[static_cast<size_t>(point)]; }
-    const Slice& operator[](int point) const { return m_slices[static_cast<size_t>(point)]; }
+    Slice& operator[](int point) { return m_slices[Place(point)]; }
+    const Slice& operator[](int point) const { return m_slices[Place(point)]; }
 
     // Makes every buffer fit its database's current descriptor (after a
     // reconnection).
@@ -34,11 +34,22 @@ public:
     // record i + |shift|. The records pushed out take the places left
     // free, so each sample block stays owned by exactly one record; those
     // places are read again by the load. Nothing moves for a shift of a
-    // whole screen or more.
+    // whole screen or more. The records stay where they are: the first
+    // `points` form a ring whose start moves, so a move costs nothing
+    // whatever the shift.
     void Move(int shift, int points);
 
 private:
+    size_t Place(int point) const {
+        if (point >= m_ring) return static_cast<size_t>(point);
+        int p = point + m_start;
+        if (p >= m_ring) p -= m_ring;
+        return static_cast<size_t>(p);
+    }
+
     std::unique_ptr<Slice[]> m_slices;
+    int m_ring = 0;   // records 0 .. m_ring - 1 form the ring
+    int m_start = 0;  // the place of record 0 in it
 };
 
 // What a load reads.

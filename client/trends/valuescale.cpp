@@ -88,8 +88,12 @@ int ValueRow(double v, double low, double high, int height) {
     }
     if (std::isnan(v)) v = low;
     v = std::clamp(v, std::min(low, high), std::max(low, high));
-    return static_cast<int>(span - span * (v - low) / (high - low) + 1);
+    return static_cast<int>(span - (v - low) * (span / (high - low)) + 1);
 }
+
+RowMapping::RowMapping(double low, double high, int height)
+    : m_low(low), m_high(high), m_min(std::min(low, high)), m_max(std::max(low, high)), m_span(height - 2),
+      m_scale(m_span / (high - low)), m_height(height), m_degenerate(!(high != low) || !std::isfinite(high - low)) {}
 
 int DiscreteLanes::Row(int lane, double v) const {
     const int base = (lane + 1) * pitch;

@@ -41,10 +41,28 @@ struct ScaleColumn {
 ScaleColumn LayoutScale(int index, int scales, int height, double low, double high, const std::string& accuracy);
 
 // The row of an analog value: clamped into [low, high] and mapped onto the
-// rows 1 .. h-2 (high at the top). A range whose bounds are equal (or not
+// rows 1 .. h-2 (high at the top): trunc(s - (v - low) * (s / (high - low))
+// + 1) with s = h - 2. A range whose bounds are equal (or not
 // numbers) maps its value to the middle row, values below to the bottom and
 // values above to the top.
 int ValueRow(double v, double low, double high, int height);
+
+// ValueRow for one range, many values (the curves).
+class RowMapping {
+public:
+    RowMapping(double low, double high, int height);
+    int Row(double v) const {
+        if (m_degenerate) return ValueRow(v, m_low, m_high, m_height);
+        if (!(v >= m_min)) v = v != v ? m_low : m_min;  // below, or not a number
+        if (v > m_max) v = m_max;
+        return static_cast<int>(m_span - (v - m_low) * m_scale + 1);
+    }
+
+private:
+    double m_low, m_high, m_min, m_max, m_span, m_scale;
+    int m_height;
+    bool m_degenerate;
+};
 
 // Discrete lanes: D lanes with pitch G = min(20, h/D - 1), moved down by
 // O = h - D*G - 15. A band too low for its lanes gets a pitch of 0 (every

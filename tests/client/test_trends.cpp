@@ -379,16 +379,19 @@ TEST(TrendLoad, MovingRecordsKeepsEveryBlockOnce) {
     const auto before = blocks();
     ASSERT_EQ(before.size(), 150u);
     const ColumnReader a0("A0", 1);
-    for (int shift : {7, -3, 49, -49, 50, 80, -200}) {
+    // A screen that becomes narrower moves only its own records.
+    const std::pair<int, int> moves[] = {{7, points}, {-3, points}, {49, points}, {-49, points}, {50, points},
+                                         {80, points}, {-200, points}, {3, 40}, {-11, 40}, {5, points}};
+    for (const auto& [shift, width] : moves) {
         std::vector<float> old(points);
         for (int c = 0; c < points; ++c) a0.Read(t[c], old[c]);
-        t.Move(shift, points);
+        t.Move(shift, width);
         EXPECT_EQ(blocks(), before) << shift;  // no block lost, none shared
         for (int c = 0; c < points; ++c) {
-            const int from = c + shift;
-            if (std::abs(shift) >= points || from < 0 || from >= points) continue;
+            const int from = c < width ? c + shift : c;
             float v = -1;
             a0.Read(t[c], v);
+            if (c < width && (std::abs(shift) >= width || from < 0 || from >= width)) continue;
             EXPECT_EQ(v, old[from]) << shift << " " << c;
         }
     }

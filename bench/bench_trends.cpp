@@ -1,0 +1,250 @@
+// The trend window: a full load against the bare reads of the same
+// instants, a month on screen against half an hour, drawing 15 bands of
+// 10 curves over 1920 columns, and a live step on "Sample = 40 ms" against
+// its bare reads and one band redraw. Needs a display (xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/instant.h"
+#include "data/sample.h"
+#include "data/session.h"
+#include "platform/platform.h"
+#include "ratio_reporter.h"
+#include "trends/bandpaint.h"
+#include "trends/mydiagram.h"
+#include "trends/plotraster.h"
+#include "trends/pointtable.h"
+#include "trends/trends.h"
+
+namespace {
+
+constexpr int kPoints = 1920;
+
+// A station of four cameras, made once per run and kept between runs.
+std::string MakeStation(const std::string& name, const std::string& options) {
+    const std::string root = platform::TempDirectory() + name;
+    if (!platform::StatPath((root + "/cam4/Prm.cfg").c_str()).exists) {
+        std::system(("rm -rf '" + root + "'").c_str());
+        if (std::system((std::string(DVRSTATION) + " create '" + root + "' " + options + " > /dev/null").c_str()) != 0)
+            std::abort();
+    }
+    return root;
+}
+
+struct Station {
+    std::string root;
+    DataSession session;
+    Instant newest;
+    explicit Station(const std::string& r) : root(r) {
+        std::string paths[4];
+        const char* p[4];
+        for (int c = 0; c < 4; ++c) {
+            paths[c] = root + "/cam" + std::to_string(c + 1);
+            p[c] = paths[c].c_str();
+        }
+        session.Reconnect(p);
+        dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
+    }
+};
+
+// An hour at 200 ms with 640 x 480 pictures; a month at one minute.
+Station& Hour() {
+    static Station s(MakeStation("trakvue-bench-trends-hour", "--hours 1"));
+    return s;
+}
+Station& Month() {
+    static Station s(MakeStation("trakvue-bench-trends-month", "--hours 745 --period 60000 --fps 0.01 --picture 64x48"));
+    return s;
+}
+
+LoadRequest Request(Station& s, int screen) {
+    LoadRequest r;
+    r.full = true;
+    r.points = kPoints;
+    r.period = PeriodForScreen(screen, kPoints, false, 1);
+    r.begin = FromMs(ToMs(s.newest) - r.period * kPoints - 1000);
+    r.mask = 0x0F;
+    return r;
+}
+
+PointTable& Table() {
+    static PointTable* t = new PointTable;
+    return *t;
+}
+
+void FullLoad(benchmark::State& state, Station& s, int screen) {
+    const LoadRequest r = Request(s, screen);
+    int shown = 0;
+    for (auto _ : state) LoadTrendData(Table(), s.session, r, [&](int) { ++shown; });
+    benchmark::DoNotOptimize(shown);
+}
+
+void BareReads(benchmark::State& state, Station& s, int screen) {
+    const LoadRequest r = Request(s, screen);
+    for (auto _ : state)
+        for (int i = 0; i < kPoints; ++i) {
+            const Instant at = FromMs(ToMs(r.begin) + i * r.period);
+            for (int d = 0; d < 4; ++d) ReadSlice(s.session, at, d, Table()[i]);
+        }
+}
+
+void BM_FullLoad30Min(benchmark::State& state) { FullLoad(state, Hour(), 6); }
+void BM_BareReads30Min(benchmark::State& state) { BareReads(state, Hour(), 6); }
+void BM_MonthFullLoadMonth(benchmark::State& state) { FullLoad(state, Month(), 0); }
+void BM_MonthFullLoad30Min(benchmark::State& state) { FullLoad(state, Month(), 6); }
+
+// 15 bands of 10 curves over 1920 columns, 48 pixels high (a 1080-pixel
+// work area), from an hour of the station on "Screen = 30 min".
+struct Bands {
+    std::vector<std::unique_ptr<BandImage>> images;
+    std::vector<BandModel> models;
+    BandLayout layout;
+    Bands() {
+        LoadTrendData(Table(), Hour().session, Request(Hour(), 6));
+        layout = LayoutBand(kPoints + kPlotMargin, (1080 - 360) / 15);
+        const char* ids[10] = {"TP101", "PT102", "FT103", "LT104", "ST105", "VP107", "TR108", "DN115", "CNT106", "OH113"};
+        for (int b = 0; b < 15; ++b) {
+            std::vector<std::string> refs;
+            for (int i = 0; i < 10; ++i) refs.push_back("N" + std::to_string((b + i) % 4 + 1) + ": " + ids[i]);
+            models.push_back(BuildBandModel(Hour().session.Catalogue(), refs, 0, 1, layout.height));
+            images.push_back(std::make_unique<BandImage>());
+            images.back()->Create(layout.width, layout.height);
+        }
+    }
+};
+
+Bands& TheBands() {
+    static Bands* b = new Bands;
+    return *b;
+}
+
+void BM_DrawBandCurves(benchmark::State& state) {
+    Bands& b = TheBands();
+    for (auto _ : state)
+        for (size_t i = 0; i < b.images.size(); ++i) {
+            BandPixels px(*b.images[i]);
+            const TrendPass pass = PrepareTrendPass(*px, b.layout, 0);
+            DrawCurves(*px, b.layout, b.models[i], Table(), pass);
+        }
+    state.counters["points/ms"] = benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same with the scale strips and readouts (their texts) redrawn too.
+void BM_DrawBandsWithTexts(benchmark::State& state) {
+    Bands& b = TheBands();
+    for (auto _ : state)
+        for (size_t i = 0; i < b.images.size(); ++i) {
+            DrawScaleStrip(*b.images[i], b.layout, b.models[i]);
+            {
+                BandPixels px(*b.images[i]);
+                const TrendPass pass = PrepareTrendPass(*px, b.layout, 0);
+                DrawCurves(*px, b.layout, b.models[i], Table(), pass);
+            }
+            DrawReadoutPanel(*b.images[i], b.layout, ReadoutRows(b.models[i], b.layout, &Table()[5]));
+        }
+    state.counters["points/ms"] = benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A trend window in live mode on "Sample = 40 ms" with one band of ten
+// parameters of all four cameras; the clock moves 480 ms per step, so
+// every step moves 12 points and reads 19.
+struct LiveWindow {
+    FrameTable frames;
+    std::atomic<int> dialogs{0}, open{0};
+    CTrends* w = nullptr;
+    int64_t clock = 0;
+    LiveWindow() {
+        FrameRecord f;
+        f.name = "Live";
+        f.bandCount = 1;
+        f.bands[0].params = {"N1: TP101", "N2: PT102", "N3: FT103", "N4: LT104", "N1: ST105",
+                             "N2: VP107", "N3: TR108", "N4: DN115", "N1: DU116", "N2: RUN117"};
+        frames.records.push_back(f);
+        TrendsContext c;
+        c.session = &Hour().session;
+        c.frames = &frames;
+        c.openDialogs = &dialogs;
+        c.openFrames = &open;
+        c.workWidth = kPoints + 400;  // the plot is cut to 1920 points
+        c.workHeight = 1080;
+        w = new CTrends(nullptr, c);
+        w->Show();
+        w->OpenFrame(std::string(), true);
+        w->EnterLive();
+        w->OnSelectScreen(8);  // "Sample = 40 ms"
+        w->Timer()->Stop();
+        clock = platform::NowEpochMs() - 60000;
+        platform::SetClock([this] { return clock; });
+        w->LiveTick();  // every point
+        clock += 520;
+        w->LiveTick();  // 12 points, and from now on 40 ms left over each step
+    }
+};
+
+LiveWindow& Live() {
+    static LiveWindow* l = new LiveWindow;
+    return *l;
+}
+
+void BM_LiveStep40ms(benchmark::State& state) {
+    LiveWindow& l = Live();
+    for (auto _ : state) {
+        l.clock += 480;
+        l.w->LiveTick();
+    }
+    if (l.w->State().points != kPoints) state.SkipWithError("the plot is not 1920 points wide");
+}
+
+void BM_LiveStepReference(benchmark::State& state) {
+    LiveWindow& l = Live();
+    const TrendState& s = l.w->State();
+    CMyDiagram* band = l.w->Band(0);
+    for (auto _ : state) {
+        for (int i = s.points - 19; i < s.points; ++i) {
+            const Instant at = FromMs(ToMs(s.begin) + i * s.period);
+            for (int d = 0; d < 4; ++d) ReadSlice(Hour().session, at, d, l.w->Points()[i]);
+        }
+        band->ScrollShift = 12;
+        band->RedrawBand(true);
+    }
+}
+
+BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BareReads30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MonthFullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MonthFullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DrawBandCurves)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DrawBandsWithTexts)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LiveStepReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp);
+    if (!wxInitialize(argc, argv)) {
+        std::fprintf(stderr, "bench_trends needs a display: run it under xvfb-run\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    int rc = benchsupport::RunWithRatios(argc, argv, {
+        {"full load / bare reads, 1920 points x 4 databases (goal <= 1.3)", "BM_FullLoad30Min/repeats:5",
+         "BM_BareReads30Min/repeats:5", false},
+        {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_MonthFullLoadMonth/repeats:5",
+         "BM_MonthFullLoad30Min/repeats:5", false},
+        {"live step 40 ms / 19 bare reads + one 12-column band redraw (goal <= 2)", "BM_LiveStep40ms/repeats:5",
+         "BM_LiveStepReference/repeats:5", false},
+    });
+    platform::SetClock(nullptr);
+    std::fflush(stdout);
+    std::_Exit(rc);
+}
