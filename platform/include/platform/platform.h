@@ -267,3 +267,40 @@ private:
 PLATFORM_API void InstallStopSignals(volatile int* flag);
 
 } // namespace platform
+
+namespace platform {
+
+// ------------------------------------------- folders opened by descriptor --
+
+// An open folder whose entries are named relative to it, so that a walk
+// down a tree never depends on the length of the path above an entry and
+// never follows a link into another tree.
+class PLATFORM_API DirHandle {
+public:
+    DirHandle() = default;
+    ~DirHandle();
+    DirHandle(DirHandle&& other) noexcept;
+    DirHandle& operator=(DirHandle&& other) noexcept;
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+
+    // Opens path as a folder; false when it is missing, not a folder, or a
+    // symbolic link (also one to a folder).
+    bool Open(const char* path);
+    // Opens the entry name of parent as a folder, under the same rule.
+    bool OpenChild(const DirHandle& parent, const std::string& name);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // The entries without "." and "..", in the order and with the
+    // attributes that DirSearch gives.
+    bool List(std::vector<DirEntry>& entries) const;
+    bool RemoveFile(const std::string& name) const;
+    bool RemoveDirectory(const std::string& name) const;
+    bool SetWritable(const std::string& name, bool writable) const;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace platform
