@@ -224,9 +224,14 @@ PLATFORM_API void FreeLibrary(void* library);
 
 // ------------------------------------------------------- safe file output --
 
-// Opens a file for binary writing (created or emptied) without following a
-// link at its last component; null when it cannot be opened.
-PLATFORM_API std::FILE* OpenForWritingNoFollow(const char* path);
+// Creates a new, empty regular file in the folder of path, under a name of
+// its own, and opens it for binary writing; its path comes back in
+// tempPath. Nothing that already exists is opened. Null on failure.
+PLATFORM_API std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath);
+// Renames from to to, replacing the directory entry to (a file, a FIFO, one
+// name of a hard link whose other names keep their content); a folder at
+// to is not replaced.
+PLATFORM_API bool RenameOver(const std::string& from, const std::string& to);
 // True when a component of relative, below base, exists as a symbolic link.
 PLATFORM_API bool HasLinkBelow(const std::string& base, const std::string& relative);
 
