@@ -1,5 +1,6 @@
 // Find-first/find-next directory search with Windows-style masks.
 #include "platform/platform.h"
+#include "fileat.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -183,16 +184,7 @@ bool DirHandle::RemoveDirectory(const std::string& name) const {
 }
 
 bool DirHandle::SetWritable(const std::string& name, bool writable) const {
-    struct stat st;
-    if (m_fd < 0 || ::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISLNK(st.st_mode)) return true;  // links carry no permissions of their own
-    mode_t mode = st.st_mode & 07777;
-    if (writable) {
-        mode |= S_IWUSR;
-    } else {
-        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    }
-    return ::fchmodat(m_fd, name.c_str(), mode, 0) == 0;
+    return m_fd >= 0 && detail::SetWritableAt(m_fd, name.c_str(), writable);
 }
 
 } // namespace platform
