@@ -35,13 +35,14 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
     };
 
     auto* top = new wxBoxSizer(wxVERTICAL);
+    const int gap = 4;
 
     auto* monthsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Archive for months");
     wxArrayString names;
     for (const char* name : kMonthNames) names.Add(name);
     m_months = new wxCheckListBox(monthsBox->GetStaticBox(), ID_MONTHS, wxDefaultPosition, wxSize(-1, 100), names);
     monthsBox->Add(m_months, 0, wxEXPAND | wxALL, 2);
-    top->Add(monthsBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    top->Add(monthsBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
 
     auto* cameraBox = new wxStaticBoxSizer(wxVERTICAL, this, "Camera's");
     wxArrayString cameras;
@@ -50,14 +51,14 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
                               cameras, wxCB_READONLY);
     m_camera->SetSelection(0);
     cameraBox->Add(m_camera, 0, wxALL, 2);
-    top->Add(cameraBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    top->Add(cameraBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
 
     auto* destBox = new wxStaticBoxSizer(wxHORIZONTAL, this, "Destination file");
     m_destination = new wxTextCtrl(destBox->GetStaticBox(), ID_DESTINATION, ToUi(ArchiveDestination()),
                                    wxDefaultPosition, wxSize(-1, 19));
     destBox->Add(m_destination, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     destBox->Add(new wxButton(destBox->GetStaticBox(), ID_SELECT, "Select..."), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    top->Add(destBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    top->Add(destBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
 
     auto* progressBox = new wxStaticBoxSizer(wxVERTICAL, this, "Progress");
     progressBox->Add(new wxStaticText(progressBox->GetStaticBox(), ID_FILE_LABEL, "File:"), 0, wxLEFT, 2);
@@ -67,15 +68,16 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
     m_gauge = new wxGauge(progressBox->GetStaticBox(), ID_GAUGE, 100, wxDefaultPosition, wxSize(-1, 16),
                           wxGA_HORIZONTAL);
     progressBox->Add(m_gauge, 0, wxEXPAND | wxALL, 2);
-    top->Add(progressBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+    top->Add(progressBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
 
+    top->AddStretchSpacer();
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_create = new wxButton(this, ID_CREATE, "Create archive");
     m_close = new wxButton(this, ID_CLOSE, "Close");
     buttons->AddStretchSpacer();
-    buttons->Add(m_create, 0, wxRIGHT, 6);
+    buttons->Add(m_create, 0, wxRIGHT, gap);
     buttons->Add(m_close, 0);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    top->Add(buttons, 0, wxEXPAND | wxALL, gap);
     SetSizer(top);
     Layout();
 
