@@ -38,11 +38,14 @@ PackFile FileAt(const std::string& path) {
     return f;
 }
 
+// Only regular files are handed to the zip library: it would open a fifo
+// and wait on it for ever, with no way to stop the worker.
+bool IsRegular(const std::string& path) { return platform::StatPath(path.c_str()).isRegular; }
+
 // The recorder's files are never locked; what cannot be opened is a file
-// gone since the listing, a dangling link or no regular file at all (a
-// fifo would block the open).
+// gone since the listing, a dangling link or no regular file at all.
 bool CanOpen(const std::string& path) {
-    if (!platform::StatPath(path.c_str()).isRegular) return false;
+    if (!IsRegular(path)) return false;
     platform::PositionedFile f;
     return f.OpenRead(path);
 }
@@ -102,6 +105,7 @@ PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const Sto
         return out;
     };
     auto add = [&](const std::string& path, CZip::ECompressionMethod method, const char* folder) {
+        if (!IsRegular(path)) return uint8_t{8};  // the library's "not found or not readable"
         const uint8_t code = zip.AddFile(path.c_str(), method, folder);
         if (code == 0) ++out.entries;
         return code;

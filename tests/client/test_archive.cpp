@@ -237,12 +237,20 @@ TEST(ArchivePacking, DatabaseFileThatCannotBeAddedEndsWithAClosedZip) {
                                                         "video/Arh1_20240101_01_000000.avi"}));
     ExpectIntact(zip);
 
-    // A month that was never recorded has no database file.
-    out = RunArchiveJob(f.Request(Ticks({4})), stop, progress);
-    EXPECT_EQ(out.status, PackStatus::Failed);
-    EXPECT_EQ(out.file, f.db + "/Arh1_05.pdb");
-    EXPECT_EQ(out.code, 8);
-    ExpectIntact(zip);
+    // A month that was never recorded has no database file; a fifo in a
+    // database file's place fails the same way instead of blocking the
+    // worker, and one in place of the log is left out like a missing log.
+    ASSERT_EQ(mkfifo((f.db + "/Arh1_06.pdb").c_str(), 0644), 0);
+    platform::RemoveFile((f.db + "/Server.log").c_str());
+    ASSERT_EQ(mkfifo((f.db + "/Server.log").c_str(), 0644), 0);
+    for (int month : {4, 5}) {
+        out = RunArchiveJob(f.Request(Ticks({month})), stop, progress);
+        EXPECT_EQ(out.status, PackStatus::Failed);
+        EXPECT_EQ(out.file, f.db + (month == 4 ? "/Arh1_05.pdb" : "/Arh1_06.pdb"));
+        EXPECT_EQ(out.code, 8);
+        EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "video/"}));
+        ExpectIntact(zip);
+    }
 }
 
 TEST(ArchivePacking, RingLengthZeroFailsBeforeTouchingAnything) {

@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 
 #include "app/appstate.h"
+#include "app/mainwnd.h"
 #include "archive/archivedlg.h"
 #include "gui_support.h"
 #include "guards.h"
@@ -227,4 +228,29 @@ TEST_F(ArchiveDialog, CloseWhilePackingStopsBetweenFilesAndReconnects) {
     EXPECT_NE(names.find(RingName("Arh1_%.2d.pdb")), std::string::npos);
     EXPECT_NE(names.find(RingName("video/Arh1_20000101_%.2d_000000.avi")), std::string::npos);
     EXPECT_EQ(names.find(RingName("video/Arh1_20000101_%.2d_010000.avi")), std::string::npos);
+}
+
+TEST_F(ArchiveDialog, MainWindowMenuEntryOpensTheDialog) {
+    AppState& s = AppState::Get();
+    SaveConfig(s.ProgramFolder(), s.Config());  // not a first run
+    MainWnd wnd(s, "TrakvueTestExchange3_" + std::to_string(getpid()));
+    // Runs modally and is answered at once; its kind is taken while it lives.
+    struct Hook : wxModalDialogHook {
+        int archiveDialogs = 0, counted = 0;
+        int Enter(wxDialog* d) override {
+            if (dynamic_cast<CArchiveData*>(d)) ++archiveDialogs;
+            counted = AppState::Get().OpenDialogs();
+            return 0;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    hook.Register();
+    wxCommandEvent menu(wxEVT_MENU, MainWnd::ID_CREATE_ARCHIVE);
+    menu.SetEventObject(&wnd);
+    wnd.ProcessWindowEvent(menu);
+    hook.Unregister();
+    EXPECT_EQ(hook.archiveDialogs, 1);
+    EXPECT_EQ(hook.counted, 1);
+    EXPECT_EQ(s.OpenDialogs(), 0);
+    wnd.EndWithoutQuestion();
 }
