@@ -1,7 +1,9 @@
 // The twelve functions on a station made by dvrstation.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -472,4 +474,147 @@ TEST_F(Station, RecorderWritesWhileAnotherProcessReads) {
     }
     EXPECT_GE(avis, 1);
     dbCloseDatabase(h);
+}
+
+namespace {
+
+// The picture and status of a read with picture, copied out of the library.
+struct Shot {
+    uint16_t status = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Shot ReadShot(DbHandle h, int64_t epochMs) {
+    Buffer buf(h);
+    uint16_t day;
+    int32_t time;
+    dvrdb::EpochMsToUtcInstant(epochMs, day, time);
+    int32_t w = 0, hh = 0;
+    uint8_t* rgb = nullptr;
+    dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hh, &rgb, 0);
+    Shot s;
+    s.status = buf.Status();
+    if (rgb) s.rgb.assign(rgb, rgb + static_cast<size_t>(w) * static_cast<size_t>(hh) * 3);
+    return s;
+}
+
+// Waits until the newest recorded instant of the database reaches epochMs.
+bool WaitForRecorded(DbHandle h, int64_t epochMs) {
+    const int64_t giveUp = platform::NowEpochMs() + 30000;
+    while (platform::NowEpochMs() < giveUp) {
+        uint16_t day;
+        int32_t time;
+        dbGetActualRecTime(h, &day, &time);
+        if (dvrdb::UtcInstantToEpochMs(day, time) >= epochMs) return true;
+        platform::SleepMs(20);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(Station, AHandleKeptOpenFollowsTheHourChange) {
+    testsupport::TempDir t;
+    const std::string root = t.path() + "/hour";
+    const std::string station = std::string(DVRSTATION);
+    ASSERT_EQ(std::system((station + " create '" + root +
+                           "' --cameras 1 --hours 0.01 --picture 160x120 --fps 5 --clock 2030-06-15T12:59:00 > /dev/null")
+                              .c_str()),
+              0);
+    const int64_t thirteen = dvrdb::DaysFromCivil(2030, 6, 15) * dvrdb::kDayMs + 13 * 3600000LL;
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(DVRSTATION, DVRSTATION, "record", root.c_str(), "--clock", "2030-06-15T12:59:56",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    DbHandle kept = dbOpenDatabase((root + "/cam1").c_str(), 1, 1);
+    ASSERT_NE(kept, DB_INVALID_HANDLE);
+    // The kept handle reads the hour file while it is the newest ...
+    ASSERT_TRUE(WaitForRecorded(kept, thirteen - 2800));
+    EXPECT_EQ(ReadShot(kept, thirteen - 2800).status, DB_STATUS_CURRENT);
+    // ... and again after the recorder has gone on into the next hour.
+    const bool crossed = WaitForRecorded(kept, thirteen + 2600);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(crossed);
+    for (int64_t back : {2000, 1000, 100}) {
+        const Shot got = ReadShot(kept, thirteen - back);
+        DbHandle fresh = dbOpenDatabase((root + "/cam1").c_str(), 1, 1);
+        const Shot want = ReadShot(fresh, thirteen - back);
+        dbCloseDatabase(fresh);
+        EXPECT_EQ(want.status, DB_STATUS_CURRENT) << back;
+        EXPECT_EQ(got.status, want.status) << back << " ms before the hour";
+        EXPECT_TRUE(got.rgb == want.rgb) << back << " ms before the hour: another picture";
+    }
+    EXPECT_EQ(ReadShot(kept, thirteen + 1000).status, DB_STATUS_CURRENT);
+    dbCloseDatabase(kept);
+}
+
+TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
+    // One copy of the database per file that a fifo replaces.
+    testsupport::TempDir t;
+    platform::DirSearch s;
+    platform::DirEntry e;
+    ASSERT_TRUE(s.First((Cam(1) + "/Arh1_*.pdb").c_str(), e));
+    const std::string month = e.name;
+    ASSERT_TRUE(s.First((Cam(1) + "/video/*.avi").c_str(), e));
+    const std::string avi = "video/" + e.name;
+    std::vector<std::string> fifos;
+    for (const std::string& name : {month, avi + ".idx", avi, std::string("Prm.cfg")}) {
+        const std::string db = t.path() + "/" + std::to_string(fifos.size());
+        ASSERT_EQ(std::system(("cp -r '" + Cam(1) + "' '" + db + "'").c_str()), 0);
+        fifos.push_back(db + "/" + name);
+        ASSERT_EQ(unlink(fifos.back().c_str()), 0);
+        ASSERT_EQ(mkfifo(fifos.back().c_str(), 0644), 0);
+    }
+    struct Outcome {
+        int recorded = 0, pictures = 0;
+    };
+    // Two threads read each database through one handle, with pictures.
+    auto readAll = [&](DbHandle h, int offset) {
+        Outcome o;
+        for (int64_t at = history.start + offset; at < history.end; at += 2900) {
+            Shot shot = ReadShot(h, at);
+            o.recorded += shot.status != DB_STATUS_NOT_RECORDED;
+            o.pictures += !shot.rgb.empty();
+        }
+        return o;
+    };
+    std::vector<Outcome> outcomes(fifos.size());
+    std::vector<DbHandle> handles(fifos.size(), DB_INVALID_HANDLE);
+    std::atomic<int> done{0};
+    std::thread worker([&] {
+        for (size_t i = 0; i < fifos.size(); ++i) {
+            handles[i] = dbOpenDatabase((t.path() + "/" + std::to_string(i)).c_str(), 1, 1);
+            if (handles[i] == DB_INVALID_HANDLE) continue;
+            Outcome second;
+            std::thread other([&] { second = readAll(handles[i], 1450); });
+            outcomes[i] = readAll(handles[i], 0);
+            other.join();
+            outcomes[i].recorded += second.recorded;
+            outcomes[i].pictures += second.pictures;
+        }
+        done = 1;
+    });
+    const int64_t giveUp = platform::NowEpochMs() + 20000;
+    while (!done && platform::NowEpochMs() < giveUp) platform::SleepMs(10);
+    const bool hung = !done;
+    // A reader stuck on a fifo is let go by a writer, so the test can end.
+    while (!done) {
+        for (const std::string& f : fifos) {
+            int fd = open(f.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        platform::SleepMs(10);
+    }
+    worker.join();
+    ASSERT_FALSE(hung) << "a reader waited on a fifo";
+    EXPECT_EQ(outcomes[0].recorded, 0);    // month file: no samples ...
+    EXPECT_GT(outcomes[0].pictures, 0);    // ... but the pictures
+    EXPECT_GT(outcomes[1].recorded, 0);    // index: the samples ...
+    EXPECT_GT(outcomes[2].recorded, 0);    // AVI: the samples
+    EXPECT_EQ(handles[3], DB_INVALID_HANDLE);  // Prm.cfg: no database
+    for (DbHandle h : handles) dbCloseDatabase(h);
 }
