@@ -1,6 +1,6 @@
 /* dvrdb: the archive database of a recording station, read through twelve
-   plain functions. One database folder per camera; see docs/dvrdb-format.md
-   for what the folder holds.
+   plain functions, with the calendar of its day numbers. One database
+   folder per camera; see docs/dvrdb-format.md for what the folder holds.
 
    Instants are a day number (1 = 1 January 2001) and a time of day in ms.
    dbNativeGetData takes local time, dbNativeGetDataBySysTime UTC.
@@ -124,12 +124,23 @@ DVRDB_API void dbNativeGetDataBySysTime(DbHandle handle, uint16_t day, int32_t t
                                         int32_t* width, int32_t* height, uint8_t** data, int32_t flags);
 /* The newest recorded instant in local time; day 1 and time 0 when none. */
 DVRDB_API void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time);
-/* Moves the instant by ms, normalising the time of day. */
+/* Moves the instant by ms, normalising the time of day; a move beyond the
+   instants a day number holds stops at day 0, 00:00 or at day 0xFFFF,
+   23:59:59.999. */
 DVRDB_API void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms);
 /* The instant as a signed ms count, to compare and subtract instants. */
 DVRDB_API int64_t dbDateTimeToMs(uint16_t day, int32_t time);
-/* A local calendar time to an instant. */
+/* A local calendar time to an instant: the day as dbDayNumber, an hour,
+   minute, second or ms beyond its range as its highest value. */
 DVRDB_API void dbConvertDateTimeToUAPformat(DbSystemTime time, uint16_t* day, int32_t* ms);
+/* The calendar of the day numbers, shared with the client: Gregorian, day 1
+   = 1 January 2001. A date before 2001 counts as the same date in 2001;
+   month 0 counts as 1, months above 12 as 12, day 0 as 1, days beyond the
+   month run on into the next month; a date after the last day number gives
+   0xFFFF (in June 2180). */
+DVRDB_API uint16_t dbDayNumber(uint32_t year, uint32_t month, uint32_t day);
+/* The date of any day number; 0 is 31 December 2000. */
+DVRDB_API void dbDayNumberToDate(int32_t dayNumber, int32_t* year, int32_t* month, int32_t* day);
 /* The number of months in the database's ring; 0 when not open. */
 DVRDB_API int32_t dbGetArhDuration(DbHandle handle);
 

@@ -235,14 +235,18 @@ void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time) {
 
 void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms) {
     if (!day || !time) return;
-    int64_t total = (static_cast<int64_t>(*day) - 1) * dvrdb::kDayMs + *time + ms;
-    int64_t days = total >= 0 ? total / dvrdb::kDayMs : -((-total + dvrdb::kDayMs - 1) / dvrdb::kDayMs);
-    int64_t rest = total - days * dvrdb::kDayMs;
-    int64_t d = days + 1;
-    if (d < 0) d = 0;
-    if (d > 0xFFFF) d = 0xFFFF;
+    // The instants a day number can hold; a move beyond them stops at the
+    // first or the last.
+    constexpr int64_t kFirst = -dvrdb::kDayMs;                    // day 0, 00:00
+    constexpr int64_t kLast = 0xFFFF * dvrdb::kDayMs - 1;         // day 0xFFFF, 23:59:59.999
+    const int64_t from = dbDateTimeToMs(*day, *time);
+    int64_t total;
+    if (__builtin_add_overflow(from, ms, &total)) total = ms < 0 ? kFirst : kLast;
+    if (total < kFirst) total = kFirst;
+    if (total > kLast) total = kLast;
+    const int64_t d = (total - kFirst) / dvrdb::kDayMs;
     *day = static_cast<uint16_t>(d);
-    *time = static_cast<int32_t>(rest);
+    *time = static_cast<int32_t>(total - kFirst - d * dvrdb::kDayMs);
 }
 
 int64_t dbDateTimeToMs(uint16_t day, int32_t time) {
@@ -250,12 +254,23 @@ int64_t dbDateTimeToMs(uint16_t day, int32_t time) {
 }
 
 void dbConvertDateTimeToUAPformat(DbSystemTime st, uint16_t* day, int32_t* ms) {
-    const int64_t days = dvrdb::DaysFromCivil(st.wYear, st.wMonth ? st.wMonth : 1, st.wDay ? st.wDay : 1);
-    int64_t d = days - dvrdb::kEpochDayOf2001 + 1;
-    if (d < 0) d = 0;
-    if (d > 0xFFFF) d = 0xFFFF;
-    if (day) *day = static_cast<uint16_t>(d);
-    if (ms) *ms = ((st.wHour * 60 + st.wMinute) * 60 + st.wSecond) * 1000 + st.wMilliseconds;
+    // Fields beyond their range count as their highest value.
+    const int32_t hour = st.wHour < 23 ? st.wHour : 23;
+    const int32_t minute = st.wMinute < 59 ? st.wMinute : 59;
+    const int32_t second = st.wSecond < 59 ? st.wSecond : 59;
+    const int32_t milli = st.wMilliseconds < 999 ? st.wMilliseconds : 999;
+    if (day) *day = dvrdb::DayNumberOf(st.wYear, st.wMonth, st.wDay);
+    if (ms) *ms = ((hour * 60 + minute) * 60 + second) * 1000 + milli;
+}
+
+uint16_t dbDayNumber(uint32_t year, uint32_t month, uint32_t day) { return dvrdb::DayNumberOf(year, month, day); }
+
+void dbDayNumberToDate(int32_t dayNumber, int32_t* year, int32_t* month, int32_t* day) {
+    int y, m, d;
+    dvrdb::DateOfDayNumber(dayNumber, y, m, d);
+    if (year) *year = y;
+    if (month) *month = m;
+    if (day) *day = d;
 }
 
 int32_t dbGetArhDuration(DbHandle handle) {
