@@ -11,7 +11,15 @@
 
 #include <stdint.h>
 
+/* Marks the exported functions: exported while the library is built
+   (DVRDB_BUILDING), imported by the programs that use it. */
+#if defined(_WIN32)
 #if defined(DVRDB_BUILDING)
+#define DVRDB_API __declspec(dllexport)
+#else
+#define DVRDB_API __declspec(dllimport)
+#endif
+#elif defined(DVRDB_BUILDING)
 #define DVRDB_API __attribute__((visibility("default")))
 #else
 #define DVRDB_API
