@@ -29,6 +29,9 @@
 extern "C" {
 #endif
 
+/* A handle names one opening of a database: once it is closed, the handle
+   reads nothing, even after another database has been opened in its place.
+   An open database never has the handle DB_INVALID_HANDLE. */
 typedef uint16_t DbHandle;
 #define DB_INVALID_HANDLE ((DbHandle)0xFFFF)
 
@@ -124,8 +127,9 @@ DVRDB_API void dbGoToFirstParameter(DbHandle handle);
 DVRDB_API int dbGetNextParameter(DbHandle handle, DbParameterInfo* info);
 /* Reads the sample at the local instant into buffer, and with the three
    picture pointers given, the newest picture at or before it: RGB, width x
-   height x 3 bytes, owned by the library and valid until the next read of
-   the same thread on that handle; *data is null when there is none. */
+   height x 3 bytes, owned by the library, read-only and valid until the
+   next read of the same thread on that handle; *data is null when there is
+   none. Files of the folder that are not regular files read as missing. */
 DVRDB_API void dbNativeGetData(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, int32_t* width,
                                int32_t* height, uint8_t** data, int32_t flags);
 DVRDB_API void dbNativeGetDataBySysTime(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer,

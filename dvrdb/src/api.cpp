@@ -14,6 +14,11 @@ using dvrdb::Database;
 
 namespace {
 
+// A handle is a slot of the table in its low byte and the slot's
+// generation in its high byte, so a handle kept across a close and a
+// reopen names nothing instead of the database that took its slot. Slots
+// are taken round the table, so a slot and its generation come back only
+// after many thousand opens.
 constexpr int kSlots = 256;
 
 // The open databases: one owner for the library's process-wide state.
@@ -26,42 +31,44 @@ public:
 
     DbHandle Add(std::shared_ptr<Database> db) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (int i = 0; i < kSlots; ++i) {
-            if (!m_slots[i].db) {
-                m_slots[i].db = std::move(db);
-                ++m_slots[i].generation;
-                return static_cast<DbHandle>(i);
-            }
+        for (int n = 0; n < kSlots; ++n) {
+            const int i = (m_next + n) % kSlots;
+            Slot& s = m_slots[i];
+            if (s.db) continue;
+            m_next = (i + 1) % kSlots;
+            s.db = std::move(db);
+            ++s.generation;
+            if (HandleOf(i, s.generation) == DB_INVALID_HANDLE) ++s.generation;
+            return HandleOf(i, s.generation);
         }
         return DB_INVALID_HANDLE;
     }
 
     void Remove(DbHandle h) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (h < kSlots) {
-            m_slots[h].db.reset();
-            ++m_slots[h].generation;
-        }
+        if (Slot* s = Live(h)) s->db.reset();
     }
 
     std::shared_ptr<Database> Find(DbHandle h, uint32_t* generation = nullptr) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (h >= kSlots) return nullptr;
-        if (generation) *generation = m_slots[h].generation;
-        return m_slots[h].db;
+        Slot* s = Live(h);
+        if (!s) return nullptr;
+        if (generation) *generation = s->generation;
+        return s->db;
     }
+
+    static int SlotOf(DbHandle h) { return h & 0xFF; }
 
     // Keys name a slot and the generation it had when the descriptor was
     // taken, so a key of a closed or reopened handle resolves nothing.
     static uint32_t Key(DbHandle h, uint32_t generation, bool withHeader) {
-        return ((generation & 0x7FFFFFu) << 9) | (static_cast<uint32_t>(h) << 1) | (withHeader ? 1u : 0u);
+        return ((generation & 0x7FFFFFu) << 9) | (static_cast<uint32_t>(SlotOf(h)) << 1) | (withHeader ? 1u : 0u);
     }
     std::shared_ptr<Database> FromKey(uint32_t key) {
-        const DbHandle h = static_cast<DbHandle>((key >> 1) & 0xFF);
-        uint32_t generation = 0;
-        std::shared_ptr<Database> db = Find(h, &generation);
-        if (!db || ((generation & 0x7FFFFFu) != (key >> 9))) return nullptr;
-        return db;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Slot& s = m_slots[(key >> 1) & 0xFF];
+        if (!s.db || (s.generation & 0x7FFFFFu) != (key >> 9)) return nullptr;
+        return s.db;
     }
 
 private:
@@ -69,8 +76,19 @@ private:
         std::shared_ptr<Database> db;
         uint32_t generation = 0;
     };
+    static DbHandle HandleOf(int slot, uint32_t generation) {
+        return static_cast<DbHandle>(((generation & 0xFFu) << 8) | static_cast<uint32_t>(slot));
+    }
+    // The slot of an open handle of the current generation, else null.
+    Slot* Live(DbHandle h) {
+        if (h == DB_INVALID_HANDLE) return nullptr;
+        Slot& s = m_slots[SlotOf(h)];
+        return s.db && HandleOf(SlotOf(h), s.generation) == h ? &s : nullptr;
+    }
+
     std::mutex m_mutex;
     Slot m_slots[kSlots];
+    int m_next = 0;
 };
 
 const DbValueInfo* Resolve(uint32_t key, const char** name) {
@@ -131,13 +149,13 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     uint16_t status0 = have0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
 
     if (wantPicture) {
-        // One picture buffer per thread and handle number: a reopened
+        // One picture buffer per thread and slot of the handle table: a reopened
         // handle reuses the buffer of the one it replaces.
         thread_local std::unordered_map<uint32_t, std::vector<uint8_t>> pictures;
         thread_local std::vector<uint8_t> jpeg;
         int64_t pictureAt = 0;
         if (db->FindPicture(at, pictureAt, jpeg)) {
-            std::vector<uint8_t>& rgb = pictures[handle];
+            std::vector<uint8_t>& rgb = pictures[HandleTable::SlotOf(handle)];
             int w = 0, h = 0;
             if (dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), rgb, w, h)) {
                 if (width) *width = w;

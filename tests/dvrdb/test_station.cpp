@@ -618,3 +618,55 @@ TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
     EXPECT_EQ(handles[3], DB_INVALID_HANDLE);  // Prm.cfg: no database
     for (DbHandle h : handles) dbCloseDatabase(h);
 }
+
+TEST_F(Station, AHandleKeptAcrossAReconnectionReadsNothing) {
+    const int64_t at = history.start + 60000;
+    DbHandle kept = dbOpenDatabase(Cam(1).c_str(), 1, 1);
+    ASSERT_NE(kept, DB_INVALID_HANDLE);
+    const DbDescriptor keptDescriptor = dbGetDBDsr(kept);
+    dbCloseDatabase(kept);
+    // A reconnection: the next open may take the same slot.
+    DbHandle other = dbOpenDatabase(Cam(2).c_str(), 1, 1);
+    ASSERT_NE(other, DB_INVALID_HANDLE);
+    EXPECT_NE(other, kept);
+    Shot stale = ReadShot(kept, at);
+    EXPECT_EQ(stale.status, DB_STATUS_NOT_RECORDED);
+    EXPECT_TRUE(stale.rgb.empty());
+    EXPECT_EQ(dbGetDBDsr(kept).resolver, nullptr);
+    EXPECT_EQ(dbGetArhDuration(kept), 0);
+    DbParameterInfo info;
+    dbGoToFirstParameter(kept);
+    EXPECT_FALSE(dbGetNextParameter(kept, &info));
+    uint16_t day;
+    int32_t time;
+    dbGetActualRecTime(kept, &day, &time);
+    EXPECT_EQ(day, 1);
+    const char* name = "TP101";
+    EXPECT_EQ(keptDescriptor.resolver(keptDescriptor.keyWithHeader, &name), nullptr);
+    // Closing the stale handle leaves the other database open.
+    dbCloseDatabase(kept);
+    EXPECT_EQ(ReadShot(other, at).status, DB_STATUS_CURRENT);
+    dbCloseDatabase(other);
+
+    // Many reconnections: every open database has its own handle, never
+    // DB_INVALID_HANDLE, and a handle comes back only after many opens.
+    testsupport::TempDir t;
+    t.Write("db/Prm.cfg", "DVRDB 1\nrecord=4\n");
+    const std::string small = t.path() + "/db";
+    std::vector<DbHandle> recent;
+    // Enough opens for every slot to go through all its generations.
+    for (int i = 0; i < 40000; ++i) {
+        DbHandle a = dbOpenDatabase(small.c_str(), 1, 1);
+        DbHandle b = dbOpenDatabase(small.c_str(), 1, 1);
+        ASSERT_NE(a, DB_INVALID_HANDLE) << i;
+        ASSERT_NE(b, DB_INVALID_HANDLE) << i;
+        ASSERT_NE(a, b);
+        if (i < 100) {
+            for (DbHandle r : recent) ASSERT_TRUE(r != a && r != b) << i;
+            recent.push_back(a);
+            recent.push_back(b);
+        }
+        dbCloseDatabase(a);
+        dbCloseDatabase(b);
+    }
+}
