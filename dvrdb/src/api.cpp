@@ -149,19 +149,34 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     uint16_t status0 = have0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
 
     if (wantPicture) {
-        // One picture buffer per thread and slot of the handle table: a reopened
-        // handle reuses the buffer of the one it replaces.
-        thread_local std::unordered_map<uint32_t, std::vector<uint8_t>> pictures;
+        // The last picture decoded by this thread for each slot: the live
+        // views ask for the same picture many times before the next one is
+        // recorded. A reopened handle reuses the buffer of the one it replaces.
+        struct Shown {
+            DbHandle handle = DB_INVALID_HANDLE;
+            dvrdb::PictureRef ref;
+            int width = 0, height = 0;
+            std::vector<uint8_t> rgb;
+        };
+        thread_local std::unordered_map<int, Shown> shown;
         thread_local std::vector<uint8_t> jpeg;
-        int64_t pictureAt = 0;
-        if (db->FindPicture(at, pictureAt, jpeg)) {
-            std::vector<uint8_t>& rgb = pictures[HandleTable::SlotOf(handle)];
-            int w = 0, h = 0;
-            if (dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), rgb, w, h)) {
-                if (width) *width = w;
-                if (height) *height = h;
-                *data = rgb.data();
-                if (at - pictureAt > db->PictureBoundMs() && status0 == DB_STATUS_CURRENT)
+        dvrdb::PictureRef ref;
+        if (db->LocatePicture(at, ref)) {
+            Shown& s = shown[HandleTable::SlotOf(handle)];
+            const bool same = s.handle == handle && s.ref.file == ref.file && s.ref.entry.offset == ref.entry.offset &&
+                              s.ref.entry.size == ref.entry.size;
+            if (!same) {
+                s.handle = DB_INVALID_HANDLE;
+                if (db->ReadPicture(ref, jpeg) && dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), s.rgb, s.width, s.height)) {
+                    s.handle = handle;
+                    s.ref = ref;
+                }
+            }
+            if (s.handle == handle) {
+                if (width) *width = s.width;
+                if (height) *height = s.height;
+                *data = s.rgb.data();
+                if (at - ref.entry.instant > db->PictureBoundMs() && status0 == DB_STATUS_CURRENT)
                     status0 = DB_STATUS_EXPIRED_PICTURE;
             }
         }

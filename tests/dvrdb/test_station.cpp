@@ -670,3 +670,23 @@ TEST_F(Station, AHandleKeptAcrossAReconnectionReadsNothing) {
         dbCloseDatabase(b);
     }
 }
+
+TEST_F(Station, ReadsOfTheSamePictureAndOfTheNextAgree) {
+    // The library keeps the last decoded picture per thread and handle; a
+    // read of a new picture, or of another database, must not see it.
+    DbHandle h = dbOpenDatabase(Cam(1).c_str(), 1, 1);
+    DbHandle h2 = dbOpenDatabase(Cam(2).c_str(), 1, 1);
+    ASSERT_NE(h, DB_INVALID_HANDLE);
+    ASSERT_NE(h2, DB_INVALID_HANDLE);
+    const int64_t picture = (history.start + 30000) / 500 * 500;  // fps 2
+    const Shot first = ReadShot(h, picture + 100);
+    ASSERT_FALSE(first.rgb.empty());
+    EXPECT_TRUE(ReadShot(h, picture + 400).rgb == first.rgb);
+    const Shot next = ReadShot(h, picture + 600);
+    ASSERT_FALSE(next.rgb.empty());
+    EXPECT_FALSE(next.rgb == first.rgb);
+    EXPECT_FALSE(ReadShot(h2, picture + 100).rgb == first.rgb);
+    EXPECT_TRUE(ReadShot(h, picture + 100).rgb == first.rgb);
+    dbCloseDatabase(h);
+    dbCloseDatabase(h2);
+}
