@@ -126,7 +126,7 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     if (!db) {
         // Nothing to read: whatever the sections can hold reads as not recorded.
         for (DbSampleSection& s : buffer->section) {
-            if (s.current && s.data && s.capacity >= 16 && s.current >= s.data) {
+            if (s.current && s.data && s.capacity >= 16 && s.current >= s.data && s.current - s.data <= s.capacity - 16) {
                 std::memset(s.current, 0, static_cast<size_t>(s.capacity - (s.current - s.data)));
                 PutHeader(s.current, DB_STATUS_NOT_RECORDED, day, time);
             }

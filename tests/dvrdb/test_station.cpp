@@ -253,6 +253,13 @@ TEST_F(Station, GapsAndMissingMonthsReadAsNotRecorded) {
     dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hh, &data, 0);
     EXPECT_EQ(buf.Status(), DB_STATUS_NOT_RECORDED);
     EXPECT_EQ(data, nullptr);
+    // ... and a section whose header would not fit behind its current
+    // pointer is left alone there too.
+    buf.b.section[1].capacity = buf.size - 8;
+    buf.b.section[1].current = buf.b.section[1].data + buf.size - 16;
+    buf.blocks[1].assign(buf.blocks[1].size(), 0xCD);
+    dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hh, &data, 0);
+    for (uint8_t byte : buf.blocks[1]) ASSERT_EQ(byte, 0xCD);
 }
 
 TEST_F(Station, PicturesShowTheirInstantAndExpire) {
