@@ -529,8 +529,20 @@ TEST_F(Station, AHandleKeptOpenFollowsTheHourChange) {
                               .c_str()),
               0);
     const int64_t thirteen = dvrdb::DaysFromCivil(2030, 6, 15) * dvrdb::kDayMs + 13 * 3600000LL;
-    pid_t pid = fork();
-    if (pid == 0) {
+    // The recorder runs from 12:59:56 on its own clock until stopped, on
+    // every way out of the test.
+    struct Recorder {
+        pid_t pid = -1;
+        void Stop() {
+            if (pid <= 0) return;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        ~Recorder() { Stop(); }
+    } recorder;
+    recorder.pid = fork();
+    if (recorder.pid == 0) {
         execl(DVRSTATION, DVRSTATION, "record", root.c_str(), "--clock", "2030-06-15T12:59:56",
               static_cast<char*>(nullptr));
         _exit(127);
@@ -541,11 +553,8 @@ TEST_F(Station, AHandleKeptOpenFollowsTheHourChange) {
     ASSERT_TRUE(WaitForRecorded(kept, thirteen - 2800));
     EXPECT_EQ(ReadShot(kept, thirteen - 2800).status, DB_STATUS_CURRENT);
     // ... and again after the recorder has gone on into the next hour.
-    const bool crossed = WaitForRecorded(kept, thirteen + 2600);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(crossed);
+    ASSERT_TRUE(WaitForRecorded(kept, thirteen + 2600));
+    recorder.Stop();
     for (int64_t back : {2000, 1000, 100}) {
         const Shot got = ReadShot(kept, thirteen - back);
         DbHandle fresh = dbOpenDatabase((root + "/cam1").c_str(), 1, 1);
