@@ -245,6 +245,8 @@ public:
     PositionedFile(const PositionedFile&) = delete;
     PositionedFile& operator=(const PositionedFile&) = delete;
 
+    // Opens a regular file for reading, never waiting; false for anything
+    // else (a fifo, a device, a folder).
     bool OpenRead(const std::string& path);
     // Opens for reading and writing, creating the file when missing.
     bool OpenWrite(const std::string& path);
