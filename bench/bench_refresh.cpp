@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "cameraview.h"
+#include "video/cameraview.h"
 #include "calendar.h"
 #include "database.h"
 #include "platform/platform.h"
 #include "ratio_reporter.h"
-#include "sample.h"
-#include "session.h"
+#include "data/sample.h"
+#include "data/session.h"
 #include "video.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frametable.h"
+#include "frames/frametable.h"
 
 namespace {
 

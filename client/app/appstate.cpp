@@ -1,4 +1,4 @@
-#include "appstate.h"
+#include "app/appstate.h"
 
 #include "platform/platform.h"
 
@@ -28,8 +28,8 @@ void AppState::ConnectDatabases() {
     std::string paths[4];
     const char* p[4];
     for (int i = 0; i < 4; ++i) {
-        paths[i] = config.Path(i);
+        paths[i] = m_config.Path(i);
         p[i] = paths[i].c_str();
     }
-    session.Reconnect(p);
+    m_session.Reconnect(p);
 }

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "config.h"
-#include "frametable.h"
-#include "logs.h"
-#include "session.h"
+#include "app/config.h"
+#include "frames/frametable.h"
+#include "app/logs.h"
+#include "data/session.h"
 
 class AppState {
 public:
@@ -22,16 +22,26 @@ public:
     const std::string& ProgramFolder();
     void SetProgramFolder(const std::string& folder);  // tests
 
-    DataSession session;
-    ClientConfig config;
-    FrameTable frames;
-    bool firstRun = false;
-    std::atomic<int> openDialogCount{0};
-    std::atomic<int> openFrameCount{0};
-    std::recursive_mutex cameraLock;
-    WorkLog workLog;
-    DebugLog debugLog;
-    int themeActive = 0;
+    // The database handles, GMT flag and catalogue.
+    DataSession& Session() { return m_session; }
+    // The configuration block (Reg_Client.ini).
+    ClientConfig& Config() { return m_config; }
+    FrameTable& Frames() { return m_frames; }
+    // Set when Reg_Client.ini was missing: the configuration dialog opens
+    // after the first connection.
+    bool FirstRun() const { return m_firstRun; }
+    bool& FirstRunFlag() { return m_firstRun; }
+    void SetFirstRun(bool on) { m_firstRun = on; }
+    // Raised by every open counting dialog and frame window; the live
+    // refreshes do nothing while either is not zero.
+    std::atomic<int>& OpenDialogs() { return m_openDialogs; }
+    std::atomic<int>& OpenFrames() { return m_openFrames; }
+    // Held while a camera view takes a sample and while the configuration
+    // dialog stores the main-view parameter lists.
+    std::recursive_mutex& CameraLock() { return m_cameraLock; }
+    WorkLog& WorkLogFile() { return m_workLog; }
+    DebugLog& DebugLogFile() { return m_debugLog; }
+    int ThemeActive() const { return m_themeActive; }
 
     // Opens the four databases of the configuration and rebuilds the catalogue.
     void ConnectDatabases();
@@ -40,16 +50,14 @@ private:
     AppState() = default;
     std::mutex m_folderMutex;
     std::string m_programFolder;
-};
-
-// Raises the open-dialog count for the life of a dialog.
-class DialogCountGuard {
-public:
-    explicit DialogCountGuard(std::atomic<int>& counter) : m_counter(counter) { ++m_counter; }
-    ~DialogCountGuard() { --m_counter; }
-    DialogCountGuard(const DialogCountGuard&) = delete;
-    DialogCountGuard& operator=(const DialogCountGuard&) = delete;
-
-private:
-    std::atomic<int>& m_counter;
+    DataSession m_session;
+    ClientConfig m_config;
+    FrameTable m_frames;
+    bool m_firstRun = false;
+    std::atomic<int> m_openDialogs{0};
+    std::atomic<int> m_openFrames{0};
+    std::recursive_mutex m_cameraLock;
+    WorkLog m_workLog;
+    DebugLog m_debugLog;
+    int m_themeActive = 0;
 };

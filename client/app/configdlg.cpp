@@ -1,20 +1,20 @@
-#include "configdlg.h"
+#include "app/configdlg.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/icon.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include "widgets/text.h"
 
 CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconnect)
     : wxDialog(parent, wxID_ANY, "Configuration", wxDefaultPosition, wxSize(600, 390),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_state(state),
+      m_count(state.OpenDialogs()),
       m_reconnect(std::move(reconnect)) {
-    ++m_state.openDialogCount;
-    const wxString folder = wxString::FromUTF8(m_state.ProgramFolder());
+    const wxString folder = ToUi(m_state.ProgramFolder());
     wxIcon icon;
     if (wxFileExists(folder + "Res/MainMenu_Access.ico") &&
         icon.LoadFile(folder + "Res/MainMenu_Access.ico", wxBITMAP_TYPE_ICO))
@@ -25,19 +25,19 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     };
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    std::shared_ptr<const ParamCatalogue> cat = m_state.session.Catalogue();
+    std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
     for (int c = 0; c < 4; ++c) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Camera #%d database path:   ", c + 1)), 0,
                  wxALIGN_CENTER_VERTICAL);
-        m_paths[c] = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(m_state.config.Path(c)), wxDefaultPosition,
+        m_paths[c] = new wxTextCtrl(this, wxID_ANY, ToUi(m_state.Config().Path(c)), wxDefaultPosition,
                                     wxSize(360, 20));
         row->Add(m_paths[c], 0, wxALIGN_CENTER_VERTICAL);
         row->Add(new wxButton(this, ID_SELECT + c, "Select", wxDefaultPosition, wxSize(60, 22)), 0, wxLEFT, 5);
         top->Add(row, 0, wxLEFT | wxRIGHT | wxTOP, 5);
         Bind(wxEVT_BUTTON, [this, c](wxCommandEvent&) { OnSelect(c); }, ID_SELECT + c);
         // Keep the references whose parameters are still in the catalogue.
-        for (const std::string& ref : m_state.config.References(c))
+        for (const std::string& ref : m_state.Config().References(c))
             if (FindCatalogueEntry(*cat, ref.c_str())) m_refs[c].push_back(ref);
     }
     top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 5);
@@ -65,8 +65,8 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ShowCameraList(); }, ID_CAMERA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         CSelectParameters dlg(1, "Cameras main view parameters list", 0, this, m_camera->GetSelection(), this, false,
-                              m_state.session.Catalogue(), m_state.openDialogCount,
-                              wxString::FromUTF8(m_state.ProgramFolder()));
+                              m_state.Session().Catalogue(), m_state.OpenDialogs(),
+                              ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();
     }, ID_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, ID_REMOVE);
@@ -75,15 +75,11 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     ShowCameraList();
 }
 
-CConfig::~CConfig() {
-    if (m_counted) --m_state.openDialogCount;
-}
-
 void CConfig::ShowCameraList() {
     m_list->Clear();
-    std::shared_ptr<const ParamCatalogue> cat = m_state.session.Catalogue();
+    std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
     for (const std::string& ref : m_refs[m_camera->GetSelection()]) {
-        if (const ParamRecord* r = FindCatalogueEntry(*cat, ref.c_str())) m_list->Append(wxString::FromUTF8(r->label));
+        if (const ParamRecord* r = FindCatalogueEntry(*cat, ref.c_str())) m_list->Append(ToUi(r->label));
     }
 }
 
@@ -92,35 +88,35 @@ bool CConfig::Contains(const std::string& reference) {
     return std::find(refs.begin(), refs.end(), reference) != refs.end();
 }
 
-int CConfig::Add(const std::string&, const std::string& reference) {
-    if (Contains(reference)) return 1;
+AddResult CConfig::Add(const std::string&, const std::string& reference) {
+    if (Contains(reference)) return AddResult::AlreadyInFrame;
     m_refs[m_camera->GetSelection()].push_back(reference);
-    std::shared_ptr<const ParamCatalogue> cat = m_state.session.Catalogue();
-    if (const ParamRecord* r = FindCatalogueEntry(*cat, reference.c_str())) m_list->Append(wxString::FromUTF8(r->label));
-    return 0;
+    std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
+    if (const ParamRecord* r = FindCatalogueEntry(*cat, reference.c_str())) m_list->Append(ToUi(r->label));
+    return AddResult::Added;
 }
 
 void CConfig::OnSelect(int camera) {
     const wxString chosen = chooseFolder(camera, m_paths[camera]->GetValue());
     m_paths[camera]->SetValue(chosen);
     if (chosen.empty()) return;  // cancelled: the block keeps its path until "Close"
-    m_state.config.SetPath(camera, chosen.utf8_string());
+    m_state.Config().SetPath(camera, FromUi(chosen));
     if (m_reconnect) m_reconnect();
 }
 
 void CConfig::OnRemove() {
     if (m_list->GetCount() == 0) {
-        wxMessageBox("No parameters in list", "Remove parameter", wxOK, this);
+        ShowMessage("No parameters in list", "Remove parameter", wxOK, this);
         return;
     }
     const int sel = m_list->GetSelection();
     if (sel == wxNOT_FOUND) {
-        wxMessageBox("Select parameter, please", "Remove parameter", wxOK, this);
+        ShowMessage("Select parameter, please", "Remove parameter", wxOK, this);
         return;
     }
     // The list box shows the references whose records exist, in order.
     auto& refs = m_refs[m_camera->GetSelection()];
-    std::shared_ptr<const ParamCatalogue> cat = m_state.session.Catalogue();
+    std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
     int shown = -1;
     for (size_t i = 0; i < refs.size(); ++i) {
         if (FindCatalogueEntry(*cat, refs[i].c_str()) && ++shown == sel) {
@@ -133,26 +129,20 @@ void CConfig::OnRemove() {
 
 void CConfig::OnCloseButton() {
     for (int c = 0; c < 4; ++c) {
-        const std::string field = m_paths[c]->GetValue().utf8_string();
-        if (field != m_state.config.Path(c)) m_state.config.SetPath(c, field);
+        const std::string field = FromUi(m_paths[c]->GetValue());
+        if (field != m_state.Config().Path(c)) m_state.Config().SetPath(c, field);
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_state.cameraLock);
-        for (int c = 0; c < 4; ++c) m_state.config.SetReferences(c, m_refs[c]);
+        std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
+        for (int c = 0; c < 4; ++c) m_state.Config().SetReferences(c, m_refs[c]);
     }
     if (m_reconnect) m_reconnect();
-    if (m_counted) {
-        --m_state.openDialogCount;
-        m_counted = false;
-    }
-    if (IsModal()) EndModal(4);
+    m_count.Release();
+    if (IsModal()) EndModal(kDialogDone);
 }
 
 void CConfig::OnCloseBox() {
-    if (m_counted) {
-        --m_state.openDialogCount;
-        m_counted = false;
-    }
-    if (IsModal()) EndModal(4);
+    m_count.Release();
+    if (IsModal()) EndModal(kDialogDone);
     else Hide();
 }

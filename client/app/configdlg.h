@@ -11,8 +11,10 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
-#include "appstate.h"
-#include "selectparams.h"
+#include "app/appstate.h"
+#include "frames/selectparams.h"
+#include "widgets/dialogcount.h"
+#include "widgets/messages.h"
 
 class CConfig : public wxDialog, public IParameterListOwner {
 public:
@@ -20,11 +22,10 @@ public:
 
     // reconnect: the main window's connection procedure.
     CConfig(wxWindow* parent, AppState& state, std::function<void()> reconnect);
-    ~CConfig() override;
 
     // IParameterListOwner, for the camera selected in the combo.
     bool Contains(const std::string& reference) override;
-    int Add(const std::string& label, const std::string& reference) override;
+    AddResult Add(const std::string& label, const std::string& reference) override;
 
     void ShowCameraList();
     void OnSelect(int camera);   // "Select" of a camera, with the folder chosen (empty: cancelled)
@@ -42,8 +43,8 @@ public:
 
 private:
     AppState& m_state;
+    DialogCountGuard m_count;
     std::function<void()> m_reconnect;
-    bool m_counted = true;
     wxTextCtrl* m_paths[4];
     wxListBox* m_list;
     wxComboBox* m_camera;

@@ -1,4 +1,4 @@
-#include "logs.h"
+#include "app/logs.h"
 
 #include "platform/platform.h"
 

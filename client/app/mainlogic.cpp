@@ -1,4 +1,4 @@
-#include "mainlogic.h"
+#include "app/mainlogic.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "instant.h"
+#include "data/instant.h"
 #include "platform/platform.h"
 
 struct SamplingEntry {

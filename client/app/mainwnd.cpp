@@ -1,4 +1,4 @@
-#include "mainwnd.h"
+#include "app/mainwnd.h"
 
 #include <wx/display.h>
 #include <wx/icon.h>
@@ -6,10 +6,14 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include "configdlg.h"
-#include "createframe.h"
-#include "datetimedlg.h"
-#include "mainlogic.h"
+#include "app/configdlg.h"
+#include "archive/archivedlg.h"
+#include "frames/createframe.h"
+#include "widgets/datetimedlg.h"
+#include "app/mainlogic.h"
+#include "widgets/messages.h"
+#include "widgets/fonts.h"
+#include "widgets/text.h"
 
 MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxDialog(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
@@ -22,7 +26,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     wxIcon icon;
     if (wxFileExists(folder + "Res/MainWnd.ico") && icon.LoadFile(folder + "Res/MainWnd.ico", wxBITMAP_TYPE_ICO))
         SetIcon(icon);
-    m_state.debugLog.Open(folder + "ClientLog.log");
+    m_state.DebugLogFile().Open(folder + "ClientLog.log");
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
 
@@ -30,13 +34,13 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     m_splash->SetText("Loading parameters...");
     m_splash->Show();
     if (m_exchange.Open(exchangeName)) m_exchange.Set(0);
-    LoadConfig(folder, m_state.config, m_state.firstRun);
+    LoadConfig(folder, m_state.Config(), m_state.FirstRunFlag());
     m_splash->SetText("Main window creating...");
-    LoadFrames(folder, m_state.frames);
+    LoadFrames(folder, m_state.Frames());
     BuildControls();
     m_view = LiveInstant(platform::LocalNow());
-    m_state.workLog.Open(folder + "Reg_Client.log");
-    m_state.workLog.Write("Start of working DVR Client", true);
+    m_state.WorkLogFile().Open(folder + "Reg_Client.log");
+    m_state.WorkLogFile().Write("Start of working DVR Client", true);
 
     Bind(wxEVT_TIMER, &MainWnd::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainWnd::OnCloseWindow, this);
@@ -57,7 +61,7 @@ MainWnd::~MainWnd() {
 }
 
 wxBitmap MainWnd::Icon(const char* file) {
-    const wxString path = wxString::FromUTF8(m_state.ProgramFolder()) + "Res/" + file;
+    const wxString path = ToUi(m_state.ProgramFolder()) + "Res/" + file;
     wxImage img;
     if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
     return wxBitmap();
@@ -82,11 +86,11 @@ void MainWnd::BuildControls() {
         row1->Add(w, 0, wxALL, 2);
     row1->Add(new wxStaticText(this, wxID_ANY, "           "), 0);
     row1->AddStretchSpacer();
-    m_clock = new wxButton(this, ID_CLOCK, wxString::FromUTF8(ClockLabel(platform::LocalNow())), wxDefaultPosition,
+    m_clock = new wxButton(this, ID_CLOCK, ToUi(ClockLabel(platform::LocalNow())), wxDefaultPosition,
                            wxSize(80, 30));
     m_clock->SetToolTip("Current time");
     // Two lines in 30 pixels: a small font.
-    m_clock->SetFont(wxFont(7, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    m_clock->SetFont(UiFont(7));
     m_clock->SetBackgroundColour(wxColour(128, 255, 128));
     m_clock->SetForegroundColour(wxColour(0, 0, 255));
     row1->Add(m_clock, 0, wxALL, 2);
@@ -101,7 +105,7 @@ void MainWnd::BuildControls() {
     for (const SamplingEntry& e : kSamplingEntries) entries.Add(e.label);
     m_sampling = new wxComboBox(this, ID_SAMPLING, entries[kInitialSampling], wxDefaultPosition, wxSize(130, 20),
                                 entries, wxCB_READONLY);
-    m_sampling->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    m_sampling->SetFont(UiFont(8));
     SetSampling(kInitialSampling);
     // Drawn like the other buttons: the toolkit's own push button has no
     // room for its label at 25 x 23.
@@ -141,7 +145,7 @@ void MainWnd::BuildControls() {
     }, ID_VIEW_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
-        AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", false);
+        AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", true);
         AddMenuItem(menu, ID_SAVE_AVI, "Save file as AVI", "Film.ico", false);
         PopupAt(m_copyArchive, menu);
     }, ID_COPY_ARCHIVE);
@@ -182,16 +186,16 @@ void MainWnd::Reconnect() {
     m_state.ConnectDatabases();
     ++m_reconnections;
     m_splash->Hide();
-    if (m_state.firstRun) {
-        m_state.firstRun = false;
+    if (m_state.FirstRun()) {
+        m_state.SetFirstRun(false);
         CConfig dlg(this, m_state, [this] { Reconnect(); });
         dlg.ShowModal();
-        SaveConfig(m_state.ProgramFolder(), m_state.config);
+        SaveConfig(m_state.ProgramFolder(), m_state.Config());
     }
 }
 
 void MainWnd::ClockTick() {
-    m_clock->SetLabel(wxString::FromUTF8(ClockLabel(platform::LocalNow())));
+    m_clock->SetLabel(ToUi(ClockLabel(platform::LocalNow())));
     if (m_exchange.IsOpen() && m_exchange.Get() != 0) {
         m_exchange.Set(0);
         Reconnect();
@@ -201,19 +205,19 @@ void MainWnd::ClockTick() {
 
 void MainWnd::RefreshMainView() {
     if (m_live) m_view = LiveInstant(platform::LocalNow());
-    if (m_state.openFrameCount == 0 && m_state.openDialogCount == 0) {
-        std::shared_ptr<const ParamCatalogue> cat = m_state.session.Catalogue();
+    if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) {
+        std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
         for (int c = 0; c < 4; ++c) {
-            const DbHandle h = m_state.session.Handle(c);
+            const DbHandle h = m_state.Session().Handle(c);
             if (h == DB_INVALID_HANDLE) continue;
             int32_t w = 0, ht = 0;
             uint8_t* data = nullptr;
-            ReadSample(m_state.session, h, m_view, m_buffer, &w, &ht, &data);
-            std::lock_guard<std::recursive_mutex> lock(m_state.cameraLock);
-            m_views[c]->ShowSample(&m_buffer, data, w, ht, m_state.config.References(c), cat.get());
+            ReadSample(m_state.Session(), h, m_view, m_buffer, &w, &ht, &data);
+            std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
+            m_views[c]->ShowSample(&m_buffer, data, w, ht, m_state.Config().References(c), cat.get());
         }
     }
-    m_dateText->SetLabel(wxString::FromUTF8(DateTimeLabel(m_view)));
+    m_dateText->SetLabel(ToUi(DateTimeLabel(m_view)));
 }
 
 void MainWnd::EnterLive() {
@@ -265,8 +269,8 @@ void MainWnd::ApplyChosenTime(int year, int month, int day, int hour, int minute
 }
 
 void MainWnd::OnSetTime() {
-    CSelectDateTime dlg(this, "Select date/time", m_view.day, m_view.time, m_state.session, m_state.openDialogCount,
-                        wxString::FromUTF8(m_state.ProgramFolder()));
+    CSelectDateTime dlg(this, "Select date/time", m_view.day, m_view.time, m_state.Session(), m_state.OpenDialogs(),
+                        ToUi(m_state.ProgramFolder()));
     if (dlg.ShowModal() != 4) return;
     const wxDateTime& t = dlg.Chosen();
     ApplyChosenTime(t.GetYear(), t.GetMonth() + 1, t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond(),
@@ -278,17 +282,22 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
     case ID_CONFIGURATION: {
         CConfig dlg(this, m_state, [this] { Reconnect(); });
         dlg.ShowModal();
-        SaveConfig(m_state.ProgramFolder(), m_state.config);
+        SaveConfig(m_state.ProgramFolder(), m_state.Config());
         break;
     }
     case ID_NEW_FRAME: {
-        CCreateFrame dlg(this, std::string(), m_state.frames, m_state.session.Catalogue(), m_state.openDialogCount,
+        CCreateFrame dlg(this, std::string(), m_state.Frames(), m_state.Session().Catalogue(), m_state.OpenDialogs(),
                          m_state.ProgramFolder());
         dlg.ShowModal();
         break;
     }
+    case ID_CREATE_ARCHIVE: {
+        CArchiveData dlg(this, m_state, [this] { Reconnect(); });
+        dlg.ShowModal();
+        break;
+    }
     case ID_ABOUT: {
-        CAboutDialog dlg(wxString::FromUTF8(m_state.ProgramFolder()));
+        CAboutDialog dlg(ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();
         break;
     }
@@ -307,7 +316,7 @@ void MainWnd::OnTimer(wxTimerEvent& e) {
 }
 
 bool MainWnd::AskAndShutDown() {
-    const int answer = wxMessageBox("Do you want to close client program?", "Completion of the program",
+    const int answer = ShowMessage("Do you want to close client program?", "Completion of the program",
                                     wxYES_NO | wxNO_DEFAULT, this);
     if (answer != wxYES) return false;
     ShutDown();
@@ -320,12 +329,12 @@ void MainWnd::ShutDown() {
     m_exchange.Close();
     m_clockTimer.Stop();
     m_connectTimer.Stop();
-    SaveConfig(m_state.ProgramFolder(), m_state.config);
-    m_state.workLog.Write("Finishing of DVR Client working", true);
-    m_state.workLog.Close();
+    SaveConfig(m_state.ProgramFolder(), m_state.Config());
+    m_state.WorkLogFile().Write("Finishing of DVR Client working", true);
+    m_state.WorkLogFile().Close();
     platform::RegistryWriteDword("HKEY_CURRENT_USER", "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
                                  "DisableTaskMgr", 0);
-    m_state.session.CloseAllDatabases();
+    m_state.Session().CloseAllDatabases();
     if (IsModal()) EndModal(0);
 }
 

@@ -11,12 +11,12 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
-#include "appstate.h"
-#include "bitmaptextbutton.h"
-#include "cameraview.h"
+#include "app/appstate.h"
+#include "widgets/bitmaptextbutton.h"
+#include "video/cameraview.h"
 #include "platform/platform.h"
-#include "sample.h"
-#include "splashabout.h"
+#include "data/sample.h"
+#include "widgets/splashabout.h"
 
 class MainWnd : public wxDialog {
 public:

@@ -27,6 +27,13 @@ DbSystemTime ToSystemTime(const platform::CalendarTime& t);
 // The time may lie up to one day either side of the day.
 DateParts Decompose(const Instant& instant);
 
+constexpr int64_t kDayMs = 86400000;
+// An instant as whole milliseconds (day x 86,400,000 + time) and back; the
+// way to compare, subtract and move instants across midnight. FromMs
+// normalises the time into 0..86,399,999 and keeps the day in 0..65,535.
+inline int64_t ToMs(const Instant& at) { return static_cast<int64_t>(at.day) * kDayMs + at.time; }
+Instant FromMs(int64_t ms);
+
 // The sampling period of a trend screen (index into the live or archive
 // table) for a plot of points columns; current when the index is outside.
 int64_t PeriodForScreen(int index, int points, bool live, int64_t current);

@@ -1,4 +1,4 @@
-#include "sample.h"
+#include "data/sample.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -285,6 +285,15 @@ uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* 
     }
     if (text) text->assign(third.text, strnlen(third.text, sizeof third.text));
     if (number) *number = third.data ? static_cast<float>(NumericValue(v)) : 0.0f;
+    return StatusWord(b);
+}
+
+uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number) {
+    if (database < 0 || database > 3) return 0;
+    const SampleBuffer& b = slice.buffers[database];
+    if (!b.section[0].current) return 0;
+    const SampleSection& third = b.section[2];
+    if (number) *number = third.data ? static_cast<float>(NumericValue(ValueByName(third, progId, nullptr))) : 0.0f;
     return StatusWord(b);
 }
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue.h"
+#include "data/catalogue.h"
 #include "dvrdb.h"
-#include "instant.h"
-#include "session.h"
+#include "data/instant.h"
+#include "data/session.h"
 
 using SampleSection = DbSampleSection;
 using SampleBuffer = DbSampleBuffer;
@@ -45,5 +45,7 @@ std::string FormatValue(const DecodedValue& value, const char* format);
 double NumericValue(const DecodedValue& value);
 
 uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* text, float* number);
+// ReadValue without the text, for walks that need only the number.
+uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number);
 std::string ReadValueText(const ParamCatalogue& catalogue, const char* reference, Slice& slice, int database,
                           float* number, int* valid, uint16_t* status);

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "data/session.h"
 
 DataSession::DataSession() : m_catalogue(std::make_shared<ParamCatalogue>()) {
     for (auto& h : m_handles) h.store(DB_INVALID_HANDLE);
@@ -10,6 +10,14 @@ DbHandle DataSession::Handle(int database) const {
 
 void DataSession::SetHandle(int database, DbHandle handle) {
     if (database >= 0 && database < 4) m_handles[database].store(handle);
+}
+
+std::unique_ptr<DataSession> DataSession::Snapshot() const {
+    auto copy = std::make_unique<DataSession>();
+    for (int i = 0; i < 4; ++i) copy->m_handles[i].store(Handle(i));
+    std::atomic_store(&copy->m_catalogue, Catalogue());
+    copy->m_gmtSource = m_gmtSource;
+    return copy;
 }
 
 std::shared_ptr<const ParamCatalogue> DataSession::Catalogue() const { return std::atomic_load(&m_catalogue); }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "catalogue.h"
+#include "data/catalogue.h"
 #include "dvrdb.h"
 
 class DataSession {
@@ -15,8 +15,14 @@ public:
 
     DbHandle Handle(int database) const;
     void SetHandle(int database, DbHandle handle);
-    bool Gmt() const { return m_gmt.load(); }
+    // Read at every read: a dialog may switch it while a worker reads.
+    bool Gmt() const { return m_gmtSource->load(); }
     void SetGmt(bool on) { m_gmt.store(on); }
+
+    // What a worker job reads from: the handles and the catalogue as they
+    // are now, with the live GMT flag of this session. A reconnection later
+    // does not change the snapshot (its stale handles then read nothing).
+    std::unique_ptr<DataSession> Snapshot() const;
 
     // The catalogue as it is now. A reader keeps the snapshot it took for
     // as long as it uses records of it; a rebuild publishes a new one and
@@ -31,5 +37,6 @@ public:
 private:
     std::atomic<DbHandle> m_handles[4];
     std::atomic<bool> m_gmt{false};
+    const std::atomic<bool>* m_gmtSource = &m_gmt;
     std::shared_ptr<const ParamCatalogue> m_catalogue;
 };

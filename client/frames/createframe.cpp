@@ -1,11 +1,13 @@
-#include "createframe.h"
+#include "frames/createframe.h"
 
 #include <algorithm>
 
 #include <wx/icon.h>
-#include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+
+#include "widgets/messages.h"
+#include "widgets/text.h"
 
 CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
                            std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
@@ -15,10 +17,10 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, Frame
       m_frames(table),
       m_catalogue(catalogue ? std::move(catalogue) : std::make_shared<ParamCatalogue>()),
       m_openDialogs(openDialogs),
+      m_count(openDialogs),
       m_folder(programFolder) {
-    ++m_openDialogs;
     wxIcon icon;
-    const wxString iconPath = wxString::FromUTF8(programFolder) + "Res/Wnd_Modify.ico";
+    const wxString iconPath = ToUi(programFolder) + "Res/Wnd_Modify.ico";
     if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -58,6 +60,7 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, Frame
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { LoadFrame(); }, ID_NAME);
     Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { SelectKind(m_view->GetSelection()); }, ID_VIEW);
     Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowBand(); }, ID_BANDS);
+    Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { m_draft.selectedEntry = e.GetSelection(); }, ID_PARAMS);
     Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { RemoveBand(); }, ID_BANDS);
     Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent& e) { RemoveParameter(e.GetSelection()); }, ID_PARAMS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddBand(); }, ID_ADD_BAND);
@@ -71,33 +74,42 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, Frame
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseFrame(); });
 
     const int found = m_frames.Find(frameName);
-    if (found >= 0) {
-        const int kind = m_frames.records[static_cast<size_t>(found)].kind;
-        m_view->SetSelection(kind);
-        if (kind == FRAME_TABLE) m_view->Enable(0, false);
-        m_bandsGroup->Show(kind == FRAME_TREND);
-        RefillNames(frameName);
-    } else {
-        m_view->SetSelection(FRAME_TREND);
-        RefillNames(std::string());
-    }
-    m_changed = false;
-}
-
-CCreateFrame::~CCreateFrame() {
-    if (m_counted) --m_openDialogs;
+    const int kind = found >= 0 ? m_frames.records[static_cast<size_t>(found)].kind : FRAME_TREND;
+    m_draft.kind = kind;
+    m_view->SetSelection(kind);
+    // Opened on a table frame, the editor cannot turn it into a trend.
+    if (kind == FRAME_TABLE) m_view->Enable(0, false);
+    m_bandsGroup->Show(kind == FRAME_TREND);
+    RefillNames(found >= 0 ? frameName : std::string());
+    m_draft.changed = false;
 }
 
 std::string CCreateFrame::Label(const std::string& ref) const { return FormatParameterLabel(*m_catalogue, ref); }
 
-void CCreateFrame::Error(const char* text) { wxMessageBox(text, "Error create frame", wxOK, this); }
+std::string CCreateFrame::NameText() const { return FromUi(m_name->GetValue()); }
+
+void CCreateFrame::Error(const char* text) { ShowMessage(text, "Error create frame", wxOK, this); }
+
+void CCreateFrame::ShowBands() {
+    m_bandList->Clear();
+    for (size_t j = 0; j < m_draft.bands.size(); ++j) m_bandList->Append(wxString::Format("Band %d", int(j) + 1));
+    if (m_draft.currentBand >= 0) m_bandList->SetSelection(m_draft.currentBand);
+    ShowParams();
+}
+
+void CCreateFrame::ShowParams() {
+    m_paramList->Clear();
+    for (const std::string& ref : m_draft.ShownList()) m_paramList->Append(ToUi(Label(ref)));
+    if (m_draft.selectedEntry >= 0 && m_draft.selectedEntry < static_cast<int>(m_paramList->GetCount()))
+        m_paramList->SetSelection(m_draft.selectedEntry);
+}
 
 void CCreateFrame::RefillNames(const std::string& name) {
     m_name->Clear();
     int select = 0, n = 0;
     for (const FrameRecord& r : m_frames.records) {
-        if (r.kind != Kind()) continue;
-        m_name->Append(wxString::FromUTF8(r.name));
+        if (r.kind != m_draft.kind) continue;
+        m_name->Append(ToUi(r.name));
         if (r.name == name) select = n;
         ++n;
     }
@@ -107,48 +119,27 @@ void CCreateFrame::RefillNames(const std::string& name) {
 }
 
 void CCreateFrame::LoadFrame() {
-    m_paramList->Clear();
-    const std::string name = m_name->GetValue().utf8_string();
+    const std::string name = NameText();
     if (name.empty()) {
-        m_table.clear();
-        for (auto& b : m_bands) b.clear();
-        m_bandList->Clear();
-        m_currentBand = -1;
+        m_draft.ClearLists();
+        ShowBands();
         return;
     }
     const int index = m_frames.Find(name);
     if (index < 0) return;
-    const FrameRecord& r = m_frames.records[static_cast<size_t>(index)];
-    if (Kind() == FRAME_TABLE) {
-        m_table.clear();
-        for (const std::string& ref : r.tableParams) {
-            m_paramList->Append(wxString::FromUTF8(Label(ref)));
-            m_table.push_back(ref);
-        }
-    } else {
-        m_bandList->Clear();
-        for (auto& b : m_bands) b.clear();
-        m_currentBand = -1;
-        for (int j = 0; j < r.bandCount && j < kMaxBands; ++j) {
-            m_bandList->Append(wxString::Format("Band %d", j + 1));
-            m_bands[j] = r.bands[j].params;
-        }
-        if (m_bandList->GetCount() > 0) {
-            m_bandList->SetSelection(static_cast<int>(m_bandList->GetCount()) - 1);
-            ShowBand();
-        }
-    }
+    m_draft.Load(m_frames.records[static_cast<size_t>(index)]);
+    ShowBands();
 }
 
 void CCreateFrame::ShowBand() {
     const int sel = m_bandList->GetSelection();
     if (sel == wxNOT_FOUND) return;
-    m_currentBand = sel;
-    m_paramList->Clear();
-    for (const std::string& ref : m_bands[sel]) m_paramList->Append(wxString::FromUTF8(Label(ref)));
+    m_draft.SelectBand(sel);
+    ShowParams();
 }
 
 void CCreateFrame::SelectKind(int kind) {
+    m_draft.kind = kind;
     m_view->SetSelection(kind);
     m_bandsGroup->Show(kind == FRAME_TREND);
     Layout();
@@ -156,178 +147,98 @@ void CCreateFrame::SelectKind(int kind) {
 }
 
 void CCreateFrame::AddBand() {
-    const int count = static_cast<int>(m_bandList->GetCount());
-    if (count >= kMaxBands) {
+    if (!m_draft.AddBand()) {
         Error("Number of band's must be less then 15");
         return;
     }
-    m_bandList->Append(wxString::Format("Band %d", count + 1));
-    m_bands[count].clear();
-    m_bandList->SetSelection(count);
-    ShowBand();
-    m_changed = true;
+    ShowBands();
 }
 
 void CCreateFrame::RemoveBand() {
     const int sel = m_bandList->GetSelection();
     if (m_bandList->GetCount() == 0 || sel == wxNOT_FOUND) return;
-    if (wxMessageBox(wxString::Format("Remove band #%d ?", sel + 1), "Create frame", wxYES_NO | wxICON_WARNING, this) !=
-        wxYES)
+    if (ShowMessage("Remove band #" + std::to_string(sel + 1) + " ?", "Create frame",
+                    wxYES_NO | wxICON_WARNING, this) != wxYES)
         return;
-    const int count = static_cast<int>(m_bandList->GetCount());
-    m_bandList->Delete(static_cast<unsigned>(sel));
-    for (int b = sel; b + 1 < count; ++b) m_bands[b] = m_bands[b + 1];
-    m_bands[count - 1].clear();
-    for (int b = sel; b < count - 1; ++b) m_bandList->SetString(static_cast<unsigned>(b), wxString::Format("Band %d", b + 1));
-    m_currentBand = -1;
-    m_paramList->Clear();
-    if (m_bandList->GetCount() > 0) {
-        m_bandList->SetSelection(static_cast<int>(m_bandList->GetCount()) - 1);
-        ShowBand();
-    }
-    m_changed = true;
+    m_draft.RemoveBand(sel);
+    ShowBands();
 }
 
-bool CCreateFrame::Contains(const std::string& reference) {
-    if (Kind() == FRAME_TABLE) return std::find(m_table.begin(), m_table.end(), reference) != m_table.end();
-    for (const auto& b : m_bands)
-        if (std::find(b.begin(), b.end(), reference) != b.end()) return true;
-    return false;
-}
-
-int CCreateFrame::AddParameter(const std::string&, const std::string& reference) {
+AddResult CCreateFrame::AddParameter(const std::string&, const std::string& reference) {
     const int sel = m_paramList->GetSelection();
-    const size_t at = sel == wxNOT_FOUND ? m_paramList->GetCount() : static_cast<size_t>(sel) + 1;
-    if (Kind() == FRAME_TABLE) {
-        if (Contains(reference)) return 1;
-        m_table.insert(m_table.begin() + static_cast<long>(std::min(at, m_table.size())), reference);
-    } else {
-        if (m_bandList->GetSelection() == wxNOT_FOUND || m_currentBand < 0) return 4;
-        std::vector<std::string>& band = m_bands[m_currentBand];
-        std::vector<std::string> with = band;
-        with.push_back(reference);
-        int code = 0;
-        if (CountScales(*m_catalogue, with) > 4) code = 3;
-        if (band.size() >= 10) code = 2;
-        if (Contains(reference)) code = 1;
-        if (code) return code;
-        band.insert(band.begin() + static_cast<long>(std::min(at, band.size())), reference);
+    m_draft.selectedEntry = sel == wxNOT_FOUND ? -1 : sel;
+    if (m_draft.kind == FRAME_TREND && m_bandList->GetSelection() == wxNOT_FOUND) m_draft.SelectBand(-1);
+    const size_t at = m_draft.InsertPosition();
+    const AddResult code = m_draft.Add(*m_catalogue, reference);
+    if (code == AddResult::Added) {
+        m_paramList->Insert(ToUi(Label(reference)), static_cast<unsigned>(at));
+        if (sel != wxNOT_FOUND) m_paramList->SetSelection(sel);
     }
-    m_paramList->Insert(wxString::FromUTF8(Label(reference)), static_cast<unsigned>(at));
-    m_changed = true;
-    return 0;
+    return code;
 }
 
 void CCreateFrame::OpenParameterDialog() {
-    const std::vector<std::string>* list = &m_table;
     int band = 0;
-    if (Kind() == FRAME_TREND) {
-        if (m_bandList->GetSelection() == wxNOT_FOUND || m_currentBand < 0) {
-            wxMessageBox("Select band, please", "Attention!", wxOK, this);
+    if (m_draft.kind == FRAME_TREND) {
+        if (m_bandList->GetSelection() == wxNOT_FOUND || m_draft.currentBand < 0) {
+            ShowMessage("Select band, please", "Attention!", wxOK, this);
             return;
         }
-        band = m_currentBand;
-        list = &m_bands[band];
+        band = m_draft.currentBand;
     }
-    const int camera = list->empty() ? 0 : std::max(0, ParameterNumber(list->back().c_str()));
-    CSelectParameters dlg(Kind() == FRAME_TABLE ? 1 : 0, m_name->GetValue().utf8_string(), band, this, camera, this,
-                          false, m_catalogue, m_openDialogs, wxString::FromUTF8(m_folder));
+    const std::vector<std::string>& list = m_draft.ShownList();
+    // The camera of the list's last parameter.
+    const int camera = list.empty() ? 0 : std::max(0, ParameterNumber(list.back().c_str()));
+    CSelectParameters dlg(m_draft.kind == FRAME_TABLE ? 1 : 0, NameText(), band, this, camera, this, false, m_catalogue,
+                          m_openDialogs, ToUi(m_folder));
     dlg.ShowModal();
     if (m_paramList->GetCount() > 0) m_paramList->EnsureVisible(static_cast<int>(m_paramList->GetCount()) - 1);
 }
 
 void CCreateFrame::RemoveParameter(int entry) {
     if (entry == wxNOT_FOUND || entry < 0 || entry >= static_cast<int>(m_paramList->GetCount())) return;
-    if (Kind() == FRAME_TABLE) {
-        if (entry < static_cast<int>(m_table.size())) m_table.erase(m_table.begin() + entry);
-    } else {
-        if (m_currentBand < 0) return;
-        auto& band = m_bands[m_currentBand];
-        if (entry < static_cast<int>(band.size())) band.erase(band.begin() + entry);
-    }
+    if (!m_draft.RemoveParameter(entry)) return;
     m_paramList->Delete(static_cast<unsigned>(entry));
-    m_changed = true;
 }
 
 void CCreateFrame::RemoveAll() {
     if (m_paramList->GetCount() == 0) return;
-    if (wxMessageBox("Are you ure to remove all parameters?", "Create frame", wxYES_NO, this) != wxYES) return;
+    if (ShowMessage("Are you ure to remove all parameters?", "Create frame", wxYES_NO, this) != wxYES) return;
+    m_draft.RemoveAll();
     m_paramList->Clear();
-    if (Kind() == FRAME_TABLE) m_table.clear();
-    else if (m_currentBand >= 0) m_bands[m_currentBand].clear();
-    m_changed = true;
 }
 
 bool CCreateFrame::SaveFrame(bool autoSave) {
-    const std::string name = m_name->GetValue().utf8_string();
-    if (name.empty()) {
-        Error("Enter frame name");
+    const std::string name = NameText();
+    SaveCheck check = FrameDraft::CheckName(name, m_frames);
+    if (check != SaveCheck::Ok) {
+        Error(SaveCheckMessage(check));
         return false;
     }
-    if (m_frames.Count() >= kMaxFrames) {
-        Error("Frames count is too money");
+    const bool exists = m_frames.Find(name) >= 0;
+    if (exists && !autoSave && ShowMessage("Frame already exist. Replace?", "Create frame", wxYES_NO, this) != wxYES)
+        return false;
+    check = m_draft.CheckContent(*m_catalogue);
+    if (check != SaveCheck::Ok) {
+        Error(SaveCheckMessage(check));
         return false;
     }
-    const int existing = m_frames.Find(name);
-    if (existing >= 0 && !autoSave &&
-        wxMessageBox("Frame already exist. Replace?", "Create frame", wxYES_NO, this) != wxYES)
-        return false;
-    FrameRecord r = existing >= 0 ? m_frames.records[static_cast<size_t>(existing)] : FrameRecord();
-    if (Kind() == FRAME_TABLE) {
-        if (m_paramList->GetCount() == 0) {
-            Error("No parameters");
-            return false;
-        }
-        r.kind = FRAME_TABLE;
-        r.tableParams = m_table;
-    } else {
-        const int bands = static_cast<int>(m_bandList->GetCount());
-        if (bands == 0) {
-            Error("Band's not exist");
-            return false;
-        }
-        for (int b = 0; b < bands; ++b) {
-            if (CountScales(*m_catalogue, m_bands[b]) > 4) {
-                Error("Scales count is more then 4");
-                return false;
-            }
-            if (m_bands[b].empty()) {
-                Error("No parameters in band");
-                return false;
-            }
-            if (m_bands[b].size() > 20) {
-                Error("Parameters count is more then 20");
-                return false;
-            }
-        }
-        r.kind = FRAME_TREND;
-        r.bandCount = bands;
-        for (int b = 0; b < kMaxBands; ++b) r.bands[b].params = b < bands ? m_bands[b] : std::vector<std::string>();
-    }
-    r.name = name;
-    if (existing >= 0) {
-        m_frames.records[static_cast<size_t>(existing)] = r;
-    } else {
-        r.timeRange = FRAME_CURRENT;
-        r.source = FRAME_SOURCE_NEW;
-        m_frames.records.push_back(r);
-        m_name->Append(wxString::FromUTF8(name));
-    }
+    m_draft.Store(name, m_frames);
+    if (!exists) m_name->Append(ToUi(name));
     SaveFrames(m_folder, m_frames);
-    m_changed = false;
     return true;
 }
 
 void CCreateFrame::RemoveFrame() {
-    const std::string name = m_name->GetValue().utf8_string();
+    const std::string name = NameText();
     if (name.empty()) {
         Error("No frames selected");
         return;
     }
-    if (wxMessageBox("Are you sure to remove selected frame?", "Create frame", wxYES_NO, this) != wxYES) return;
+    if (ShowMessage("Are you sure to remove selected frame?", "Create frame", wxYES_NO, this) != wxYES) return;
     const int index = m_frames.Find(name);
     if (index >= 0) m_frames.records.erase(m_frames.records.begin() + index);
-    const int entry = m_name->FindString(wxString::FromUTF8(name), true);
+    const int entry = m_name->FindString(ToUi(name), true);
     if (entry != wxNOT_FOUND) m_name->Delete(static_cast<unsigned>(entry));
     if (m_name->GetCount() > 0) m_name->SetSelection(0);
     else m_name->SetValue(wxEmptyString);
@@ -336,16 +247,13 @@ void CCreateFrame::RemoveFrame() {
 }
 
 bool CCreateFrame::CloseFrame() {
-    if (m_changed && wxMessageBox("Frame has been changed. Do you want to save changes?", "Create frame", wxYES_NO,
-                                  this) == wxYES) {
+    if (m_draft.changed && ShowMessage("Frame has been changed. Do you want to save changes?", "Create frame",
+                                       wxYES_NO, this) == wxYES) {
         SaveFrame(true);
-        if (m_changed) return false;
+        if (m_draft.changed) return false;
     }
-    if (m_counted) {
-        --m_openDialogs;
-        m_counted = false;
-    }
-    if (IsModal()) EndModal(4);
+    m_count.Release();
+    if (IsModal()) EndModal(kDialogDone);
     else Hide();
     return true;
 }

@@ -1,5 +1,5 @@
-// CCreateFrame: the frame editor. It edits a working copy of one frame and
-// writes it into the frame table and Frames.ini on "Save frame".
+// CCreateFrame: the frame editor. It shows a FrameDraft and writes it into
+// the frame table and Frames.ini on "Save frame".
 #pragma once
 
 #include <atomic>
@@ -14,9 +14,11 @@
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 
-#include "catalogue.h"
-#include "frametable.h"
-#include "selectparams.h"
+#include "data/catalogue.h"
+#include "frames/framedraft.h"
+#include "frames/frametable.h"
+#include "frames/selectparams.h"
+#include "widgets/dialogcount.h"
 
 class CCreateFrame : public wxDialog, public IParameterListOwner {
 public:
@@ -28,12 +30,11 @@ public:
     CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
                  std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
                  const std::string& programFolder);
-    ~CCreateFrame() override;
 
     // IParameterListOwner: the whole frame (every band, or the table list).
-    bool Contains(const std::string& reference) override;
-    int Add(const std::string& label, const std::string& reference) override { return AddParameter(label, reference); }
-    int AddParameter(const std::string& label, const std::string& reference);
+    bool Contains(const std::string& reference) override { return m_draft.Contains(reference); }
+    AddResult Add(const std::string& label, const std::string& reference) override { return AddParameter(label, reference); }
+    AddResult AddParameter(const std::string& label, const std::string& reference);
 
     void RefillNames(const std::string& name);
     void LoadFrame();
@@ -50,10 +51,9 @@ public:
     // The close steps; true when the dialog ended.
     bool CloseFrame();
 
-    bool Changed() const { return m_changed; }
-    int CurrentBand() const { return m_currentBand; }
-    const std::vector<std::string>& TableList() const { return m_table; }
-    const std::vector<std::string>& BandList(int b) const { return m_bands[b]; }
+    const FrameDraft& Draft() const { return m_draft; }
+    bool Changed() const { return m_draft.changed; }
+    int CurrentBand() const { return m_draft.currentBand; }
     wxComboBox* Name() { return m_name; }
     wxRadioBox* View() { return m_view; }
     wxListBox* Bands() { return m_bandList; }
@@ -61,19 +61,19 @@ public:
     wxStaticBoxSizer* BandsGroup() { return m_bandsGroup; }
 
 private:
-    int Kind() const { return m_view->GetSelection(); }
     std::string Label(const std::string& ref) const;
     void Error(const char* text);
+    // The list boxes from the draft.
+    void ShowBands();
+    void ShowParams();
+    std::string NameText() const;
 
     FrameTable& m_frames;
     std::shared_ptr<const ParamCatalogue> m_catalogue;
     std::atomic<int>& m_openDialogs;
-    bool m_counted = true;
+    DialogCountGuard m_count;
     std::string m_folder;
-    bool m_changed = false;
-    std::vector<std::string> m_table;
-    std::vector<std::string> m_bands[kMaxBands];
-    int m_currentBand = -1;
+    FrameDraft m_draft;
     wxComboBox* m_name;
     wxRadioBox* m_view;
     wxListBox *m_bandList, *m_paramList;

@@ -1,4 +1,4 @@
-#include "frametable.h"
+#include "frames/frametable.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include "data/catalogue.h"
 
 enum FrameKind { FRAME_TREND = 0, FRAME_TABLE = 1 };
 enum FrameTimeRange { FRAME_CURRENT = 0, FRAME_DAY = 1, FRAME_LONG = 2 };

@@ -1,71 +1,13 @@
-#include "selectparams.h"
+#include "frames/selectparams.h"
 
 #include <wx/button.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-namespace {
-
-const char* ViewText(int view) {
-    switch (view) {
-    case 0: return "table";
-    case 1: return "trend";
-    case 2: return "table, trend";
-    default: return "";
-    }
-}
-
-const char* StatusText(int status) {
-    switch (status) {
-    case 0: return "not used";
-    case 1: return "parameter for archive";
-    default: return "";
-    }
-}
-
-} // namespace
-
-std::vector<std::string> PropertyLines(const ParamRecord* r) {
-    if (!r) return std::vector<std::string>(8);
-    return {
-        std::string("Name:                       ") + r->name,
-        std::string("Description:              ") + r->description,
-        std::string("ProgID:                    ") + r->progId,
-        std::string("Range:                     [") + r->lowBound + " - " + r->highBound + "]",
-        std::string("Units:                        ") + r->units,
-        std::string("View:                        ") + ViewText(r->view),
-        std::string("Accuracy:                ") + r->accuracy,
-        std::string("Status:                     ") + StatusText(r->status),
-    };
-}
-
-std::string SelectionHeader(int listKind, const std::string& frameName, int band) {
-    const std::string what = listKind == 0 ? "band #" + std::to_string(band + 1) : std::string("table");
-    return "Frame: < " + frameName + " > , " + what;
-}
-
-const char* AddResultMessage(int code) {
-    switch (code) {
-    case 1: return "Parameters already in frame";
-    case 2: return "Parameters count is too many";
-    case 3: return "Can not add a parameter. Scales count is too many.";
-    default: return "";
-    }
-}
-
-std::vector<int> TreeEntries(const ParamCatalogue& catalogue, int camera, int listKind) {
-    std::vector<int> out;
-    for (int i = 0; i < catalogue.count; ++i) {
-        const ParamRecord& r = catalogue.records[i];
-        if (r.database != camera) continue;
-        if (listKind == 0 && r.view == 0) continue;
-        out.push_back(i);
-    }
-    return out;
-}
+#include "widgets/messages.h"
+#include "widgets/text.h"
 
 CSelectParameters::CSelectParameters(int listKind, const std::string& frameName, int band, IParameterListOwner* owner,
                                      int startCamera, wxWindow* parent, bool lockCamera,
@@ -78,8 +20,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
       m_frameName(frameName),
       m_owner(owner),
       m_catalogue(catalogue ? std::move(catalogue) : std::make_shared<ParamCatalogue>()),
-      m_openDialogs(openDialogs) {
-    ++m_openDialogs;
+      m_count(openDialogs) {
     wxIcon icon;
     if (wxFileExists(programFolder + "Res/MenuFrame_Trend.ico") &&
         icon.LoadFile(programFolder + "Res/MenuFrame_Trend.ico", wxBITMAP_TYPE_ICO))
@@ -87,7 +28,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
     m_nodes.resize(kMaxCatalogue);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(SelectionHeader(listKind, frameName, band))), 0,
+    top->Add(new wxStaticText(this, wxID_ANY, ToUi(SelectionHeader(listKind, frameName, band))), 0,
              wxALL, 5);
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
@@ -140,10 +81,6 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
     FillTree();
 }
 
-CSelectParameters::~CSelectParameters() {
-    if (m_counted) --m_openDialogs;
-}
-
 void CSelectParameters::FillTree() {
     const int c = m_camera->GetSelection();
     m_tree->DeleteAllItems();
@@ -156,7 +93,7 @@ void CSelectParameters::FillTree() {
     wxTreeItemId group = m_tree->AppendItem(root, "Parameters", 0);
     int n = 0;
     for (int i : TreeEntries(*m_catalogue, c, m_listKind)) {
-        wxTreeItemId node = m_tree->AppendItem(group, wxString::FromUTF8(m_catalogue->records[i].label), 1);
+        wxTreeItemId node = m_tree->AppendItem(group, ToUi(m_catalogue->records[i].label), 1);
         m_tree->SetItemData(node, new CMyItemData(i, n++));
         m_nodes[static_cast<size_t>(i)] = node;
     }
@@ -190,12 +127,12 @@ void CSelectParameters::SelectEntry(int catalogueIndex) {
         m_selectedProgId = r->progId;
     }
     const std::vector<std::string> lines = PropertyLines(r);
-    for (size_t i = 0; i < m_lines.size(); ++i) m_lines[i]->SetLabel(wxString::FromUTF8(lines[i]));
+    for (size_t i = 0; i < m_lines.size(); ++i) m_lines[i]->SetLabel(ToUi(lines[i]));
 }
 
 std::vector<std::string> CSelectParameters::Lines() const {
     std::vector<std::string> out;
-    for (wxStaticText* t : m_lines) out.push_back(t->GetLabel().utf8_string());
+    for (wxStaticText* t : m_lines) out.push_back(FromUi(t->GetLabel()));
     return out;
 }
 
@@ -214,9 +151,8 @@ void CSelectParameters::AddSelected() {
     const int c = m_camera->GetSelection();
     const std::string label = "N" + std::to_string(c + 1) + ": " + m_selectedLabel;
     const std::string ref = MakeParameterRef(c + 1, m_selectedProgId.c_str());
-    const int code = m_owner->Add(label, ref);
-    const char* message = AddResultMessage(code);
-    if (*message) wxMessageBox(message, "Add a parameter", wxOK | wxICON_ERROR, this);
+    const char* message = AddResultMessage(m_owner->Add(label, ref));
+    if (*message) ShowMessage(message, "Add a parameter", wxOK | wxICON_ERROR, this);
     RefreshMarks();
 }
 
@@ -226,10 +162,7 @@ void CSelectParameters::SetCamera(int camera) {
 }
 
 void CSelectParameters::OnClose(wxCloseEvent&) {
-    if (m_counted) {
-        --m_openDialogs;
-        m_counted = false;
-    }
-    if (IsModal()) EndModal(4);
+    m_count.Release();
+    if (IsModal()) EndModal(kDialogDone);
     else Hide();
 }

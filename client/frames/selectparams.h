@@ -12,26 +12,9 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
-#include "catalogue.h"
-
-// The owner of the list the dialog adds to: the frame editor, the export
-// dialog or the configuration dialog.
-class IParameterListOwner {
-public:
-    virtual ~IParameterListOwner() = default;
-    virtual bool Contains(const std::string& reference) = 0;
-    // 0 added, 1 already there, 2 too many, 3 too many scales, 4 no band.
-    virtual int Add(const std::string& label, const std::string& reference) = 0;
-};
-
-// The eight property lines of a record (empty texts without one).
-std::vector<std::string> PropertyLines(const ParamRecord* record);
-std::string SelectionHeader(int listKind, const std::string& frameName, int band);
-// The message for an owner's answer, or empty.
-const char* AddResultMessage(int code);
-// Catalogue indexes the tree shows for a camera: its database's entries,
-// for a trend band (list kind 0) only those shown in trends.
-std::vector<int> TreeEntries(const ParamCatalogue& catalogue, int camera, int listKind);
+#include "data/catalogue.h"
+#include "frames/selectmodel.h"
+#include "widgets/dialogcount.h"
 
 class CMyItemData : public wxTreeItemData {
 public:
@@ -48,7 +31,6 @@ public:
                       int startCamera, wxWindow* parent, bool lockCamera,
                       std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
                       const wxString& programFolder);
-    ~CSelectParameters() override;
 
     void FillTree();
     void RefreshMarks();
@@ -70,8 +52,7 @@ private:
     std::string m_frameName;
     IParameterListOwner* m_owner;
     std::shared_ptr<const ParamCatalogue> m_catalogue;
-    std::atomic<int>& m_openDialogs;
-    bool m_counted = true;
+    DialogCountGuard m_count;
     wxTreeCtrl* m_tree;
     wxComboBox* m_camera;
     std::vector<wxStaticText*> m_lines;

@@ -1,10 +1,11 @@
-#include "cameraview.h"
+#include "video/cameraview.h"
 
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/rawbmp.h>
 
 #include <cstring>
+#include "widgets/text.h"
 
 namespace {
 const wxColour kFill(221, 221, 221);
@@ -89,7 +90,7 @@ void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& f, wxBitmap& scra
         dc.SetTextForeground(wxColour(34, 68, 34));
         for (int k = 0; k < static_cast<int>(f.references.size()) && k < 4; ++k) {
             const std::string line = ParameterLineText(f, k);
-            if (!line.empty()) dc.DrawText(wxString::FromUTF8(line), ParameterLinePosition(k, w, h));
+            if (!line.empty()) dc.DrawText(ToUi(line), ParameterLinePosition(k, w, h));
         }
     }
 }

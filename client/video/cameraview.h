@@ -9,8 +9,8 @@
 #include <wx/dcmemory.h>
 #include <wx/window.h>
 
-#include "catalogue.h"
-#include "sample.h"
+#include "data/catalogue.h"
+#include "data/sample.h"
 
 // What one drawing of a tile shows.
 struct CameraFrame {

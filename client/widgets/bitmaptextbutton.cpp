@@ -1,8 +1,9 @@
-#include "bitmaptextbutton.h"
+#include "widgets/bitmaptextbutton.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
+#include "widgets/fonts.h"
 
 namespace {
 constexpr int kMargin = 4;
@@ -13,7 +14,7 @@ ButtonLook MakeButtonLook(const wxBitmap& icon, const wxString& name, long style
     look.icon = icon;
     look.name = name;
     look.style = style;
-    look.font = wxFont(11, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    look.font = UiFont(11, false, FontFace::Roman);
     return look;
 }
 

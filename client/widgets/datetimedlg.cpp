@@ -1,4 +1,4 @@
-#include "datetimedlg.h"
+#include "widgets/datetimedlg.h"
 
 #include <wx/button.h>
 #include <wx/icon.h>
@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "platform/platform.h"
+#include "widgets/fonts.h"
 
 wxString FormatDateTime(const wxDateTime& t) {
     if (!t.IsValid()) return wxString();
@@ -17,8 +18,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
                                  DataSession& session, std::atomic<int>& openDialogs, const wxString& iconFolder)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 220), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_session(session),
-      m_openDialogs(openDialogs) {
-    ++m_openDialogs;
+      m_count(openDialogs) {
     wxIcon icon;
     if (icon.LoadFile(iconFolder + "Res/Wnd_Time.ico", wxBITMAP_TYPE_ICO)) SetIcon(icon);
     Instant at;
@@ -29,7 +29,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     }
     const DateParts p = Decompose(at);
 
-    wxFont big(14, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    const wxFont big = UiFont(14);
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* dateRow = new wxBoxSizer(wxHORIZONTAL);
     dateRow->Add(new wxStaticText(this, wxID_ANY, "Date:      "), 0, wxALIGN_CENTER_VERTICAL);
@@ -68,10 +68,6 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     Bind(wxEVT_CLOSE_WINDOW, &CSelectDateTime::OnClose, this);
 }
 
-CSelectDateTime::~CSelectDateTime() {
-    if (m_counted) --m_openDialogs;
-}
-
 wxString CSelectDateTime::DateTimeText() const { return FormatDateTime(m_chosen); }
 
 void CSelectDateTime::OnOk(wxCommandEvent&) {
@@ -80,18 +76,12 @@ void CSelectDateTime::OnOk(wxCommandEvent&) {
                           static_cast<wxDateTime::wxDateTime_t>(m_minute->GetValue()),
                           static_cast<wxDateTime::wxDateTime_t>(m_second->GetValue()), 0);
     m_session.SetGmt(m_gmt->GetValue());
-    if (m_counted) {
-        --m_openDialogs;
-        m_counted = false;
-    }
-    if (IsModal()) EndModal(4);
+    m_count.Release();
+    if (IsModal()) EndModal(kDialogDone);
 }
 
 void CSelectDateTime::OnClose(wxCloseEvent&) {
-    if (m_counted) {
-        --m_openDialogs;
-        m_counted = false;
-    }
-    if (IsModal()) EndModal(16);
+    m_count.Release();
+    if (IsModal()) EndModal(kDialogClosedBox);
     else Hide();
 }

@@ -10,8 +10,10 @@
 #include <wx/dialog.h>
 #include <wx/spinctrl.h>
 
-#include "instant.h"
-#include "session.h"
+#include "data/instant.h"
+#include "data/session.h"
+#include "widgets/dialogcount.h"
+#include "widgets/messages.h"
 
 class CSelectDateTime : public wxDialog {
 public:
@@ -20,7 +22,6 @@ public:
     // Day 0 with time 0 starts at the current local time.
     CSelectDateTime(wxWindow* parent, const wxString& title, uint16_t day, int32_t time, DataSession& session,
                     std::atomic<int>& openDialogs, const wxString& iconFolder);
-    ~CSelectDateTime() override;
 
     // Valid after OK; its ms part is 0.
     const wxDateTime& Chosen() const { return m_chosen; }
@@ -41,8 +42,7 @@ private:
     wxCheckBox* m_gmt;
     wxDateTime m_chosen;
     DataSession& m_session;
-    std::atomic<int>& m_openDialogs;
-    bool m_counted = true;
+    DialogCountGuard m_count;
 };
 
 // The text of a chosen instant, "dd.mm.yyyy hh:mm:ss".

@@ -1,4 +1,4 @@
-#include "splashabout.h"
+#include "widgets/splashabout.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>

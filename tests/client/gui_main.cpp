@@ -7,7 +7,11 @@
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include "gui_support.h"
 
@@ -20,6 +24,23 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
     ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " in " << func.utf8_string() << " at "
                   << file.utf8_string() << ":" << line << ": " << msg.utf8_string();
 }
+// The last word on modal dialogs: a message box, file or folder dialog that
+// no test answers fails the test instead of waiting for a user.
+class FailUnexpectedDialogs : public wxModalDialogHook {
+public:
+    int Enter(wxDialog* dialog) override {
+        if (auto* m = dynamic_cast<wxMessageDialog*>(dialog)) {
+            ADD_FAILURE() << "unanswered message box: " << m->GetMessage().utf8_string();
+            return wxID_CANCEL;
+        }
+        if (dynamic_cast<wxFileDialog*>(dialog) || dynamic_cast<wxDirDialog*>(dialog)) {
+            ADD_FAILURE() << "unanswered file or folder dialog: " << dialog->GetTitle().utf8_string();
+            return wxID_CANCEL;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
 } // namespace
 
 namespace guitest {
@@ -43,6 +64,8 @@ int main(int argc, char** argv) {
         if (g_display) wxInitAllImageHandlers();
         wxSetAssertHandler(FailOnAssert);
     }
+    FailUnexpectedDialogs fallback;
+    fallback.Register();  // first registered, asked last
     int rc = RUN_ALL_TESTS();
     // Leave without tearing the toolkit down: windows the tests made on the
     // stack are gone already, and GTK's shutdown can wait on the display.

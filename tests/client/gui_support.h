@@ -46,6 +46,44 @@ private:
     int m_otherResult = 4;
 };
 
+// Answers message boxes in the order they are expected, each with its own
+// answer. A message box that is not the next expected one fails the test,
+// as does an expectation still unmet when the object goes.
+class ExpectMessages : public wxModalDialogHook {
+public:
+    struct Expected {
+        std::string text;
+        int answer;  // wxID_OK, wxID_YES, wxID_NO
+        std::string caption;  // checked when not empty
+    };
+    explicit ExpectMessages(std::vector<Expected> expected) : m_expected(std::move(expected)) { Register(); }
+    ~ExpectMessages() override {
+        Unregister();
+        for (size_t i = m_next; i < m_expected.size(); ++i)
+            ADD_FAILURE() << "expected message box not shown: " << m_expected[i].text;
+    }
+    int Enter(wxDialog* dialog) override {
+        auto* m = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!m) return wxID_NONE;
+        const std::string text = m->GetMessage().utf8_string();
+        if (m_next >= m_expected.size()) {
+            ADD_FAILURE() << "unexpected message box: " << text;
+            return wxID_CANCEL;
+        }
+        const Expected& e = m_expected[m_next++];
+        EXPECT_EQ(text, e.text);
+        if (!e.caption.empty()) {
+            EXPECT_EQ(m->GetTitle().utf8_string(), e.caption);
+        }
+        return e.answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<Expected> m_expected;
+    size_t m_next = 0;
+};
+
 inline wxColour Pixel(const wxImage& img, int x, int y) {
     return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "instant.h"
-#include "sample.h"
-#include "session.h"
+#include "data/catalogue.h"
+#include "data/instant.h"
+#include "data/sample.h"
+#include "data/session.h"
 #include "tempdir.h"
 
 namespace {
@@ -123,6 +123,44 @@ TEST(Calendar, DayNumberAndDecompose) {
     Instant i = InstantFromLocalTime(st);
     EXPECT_EQ(i.day, 1156);
     EXPECT_EQ(i.time, 3723004);
+}
+
+TEST(Calendar, AgreesWithTheArchiveLibraryOnEveryDay) {
+    // Every day number (2001 .. June 2180): date and day number round-trip,
+    // and the library gives the same day for the same local date.
+    for (uint32_t day = 1; day <= 0xFFFF; ++day) {
+        const DateParts p = Decompose(I(static_cast<uint16_t>(day), 45296789));
+        ASSERT_EQ(DayNumber(p.day, p.month, p.year), day) << day;
+        DbSystemTime st{};
+        st.wYear = p.year;
+        st.wMonth = p.month;
+        st.wDay = p.day;
+        st.wHour = p.hour;
+        st.wMinute = p.minute;
+        st.wSecond = p.second;
+        st.wMilliseconds = p.ms;
+        uint16_t libDay = 0;
+        int32_t libTime = 0;
+        dbConvertDateTimeToUAPformat(st, &libDay, &libTime);
+        ASSERT_EQ(libDay, day);
+        ASSERT_EQ(InstantFromLocalTime(st).day, day);
+        ASSERT_EQ(InstantFromLocalTime(st).time, libTime);
+    }
+    // 2100 is no leap year.
+    EXPECT_EQ(DayNumber(1, 3, 2100), DayNumber(28, 2, 2100) + 1);
+    const DateParts p = Decompose(I(DayNumber(28, 2, 2100), 86400000));
+    EXPECT_EQ(p.month, 3);
+    EXPECT_EQ(p.day, 1);
+    // Before 2001: the same date in 2001, in the library as well.
+    DbSystemTime old{};
+    old.wYear = 1999;
+    old.wMonth = 6;
+    old.wDay = 5;
+    uint16_t libDay = 0;
+    int32_t libTime = 0;
+    dbConvertDateTimeToUAPformat(old, &libDay, &libTime);
+    EXPECT_EQ(libDay, DayNumber(5, 6, 2001));
+    EXPECT_EQ(InstantFromLocalTime(old).day, libDay);
 }
 
 TEST(Calendar, PeriodForScreenEveryIndex) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "frametable.h"
+#include "catalogue_fixture.h"
+#include "frames/framedraft.h"
+#include "frames/frametable.h"
 #include "platform/platform.h"
 #include "tempdir.h"
 
@@ -159,4 +161,116 @@ TEST(FramesFile, ParameterLabels) {
     EXPECT_EQ(FormatParameterLabel(*cat, "N3: TE 101"), "");  // blanks are not removed here
     EXPECT_EQ(FormatParameterLabel(*cat, "N3:TE101"), "");
     EXPECT_EQ(FormatParameterLabel(*cat, "N1: GONE"), "");
+}
+
+namespace {
+using testsupport::Ref;
+FrameRecord TrendRecord(const std::string& name, std::vector<std::vector<std::string>> bands) {
+    FrameRecord r;
+    r.name = name;
+    r.kind = FRAME_TREND;
+    r.bandCount = static_cast<int>(bands.size());
+    for (size_t b = 0; b < bands.size(); ++b) r.bands[b].params = bands[b];
+    return r;
+}
+} // namespace
+
+TEST(FrameDraft, AddCodesPrecedenceAndPosition) {
+    auto cat = testsupport::FrameTestCatalogue();
+    FrameDraft d;
+    EXPECT_EQ(d.Add(*cat, Ref("S0")), AddResult::NoBand);
+    EXPECT_TRUE(d.AddBand());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(d.Add(*cat, Ref("S" + std::to_string(i))), AddResult::Added);
+    EXPECT_EQ(d.Add(*cat, Ref("S10")), AddResult::TooManyParameters);
+    EXPECT_EQ(d.Add(*cat, Ref("S3")), AddResult::AlreadyInFrame);  // wins over too many
+    d.AddBand();
+    EXPECT_EQ(d.Add(*cat, Ref("S3")), AddResult::AlreadyInFrame);  // in another band
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(d.Add(*cat, Ref("U" + std::to_string(i))), AddResult::Added);
+    EXPECT_EQ(d.Add(*cat, Ref("U4")), AddResult::TooManyScales);
+    EXPECT_EQ(d.Add(*cat, Ref("B0")), AddResult::Added);  // no scale
+    EXPECT_EQ(d.bands[1].size(), 5u);
+    d.selectedEntry = 0;
+    EXPECT_EQ(d.Add(*cat, Ref("V0")), AddResult::Added);  // after the selected entry
+    EXPECT_EQ(d.bands[1][1], Ref("V0"));
+    EXPECT_TRUE(d.changed);
+    // Fifteen bands and no more.
+    while (d.AddBand()) {
+    }
+    EXPECT_EQ(d.bands.size(), 15u);
+    EXPECT_EQ(d.currentBand, 14);
+    // A table: only duplicates are refused, and there is no count limit.
+    FrameDraft t;
+    t.kind = FRAME_TABLE;
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(t.Add(*cat, Ref("S" + std::to_string(i))), AddResult::Added);
+    EXPECT_EQ(t.Add(*cat, Ref("S0")), AddResult::AlreadyInFrame);
+}
+
+TEST(FrameDraft, SaveChecksInBandOrder) {
+    auto cat = testsupport::FrameTestCatalogue();
+    FrameTable frames;
+    EXPECT_EQ(FrameDraft::CheckName("", frames), SaveCheck::NoName);
+    FrameDraft d;
+    EXPECT_EQ(d.CheckContent(*cat), SaveCheck::NoBands);
+    // Band 1 with five scales comes before the empty band 3.
+    d.Load(TrendRecord("B", {{Ref("U0"), Ref("U1"), Ref("U2"), Ref("U3"), Ref("U9")}, {Ref("S0")}, {}}));
+    EXPECT_EQ(d.CheckContent(*cat), SaveCheck::TooManyScales);
+    d.bands[0].pop_back();
+    EXPECT_EQ(d.CheckContent(*cat), SaveCheck::EmptyBand);
+    d.bands[2] = {Ref("S1")};
+    EXPECT_EQ(d.CheckContent(*cat), SaveCheck::Ok);
+    // Twenty parameters from a file save; twenty-one do not.
+    std::vector<std::string> twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back(Ref("S" + std::to_string(i)));
+    d.Load(TrendRecord("Long", {twenty}));
+    EXPECT_EQ(d.CheckContent(*cat), SaveCheck::Ok);
+    d.bands[0].push_back(Ref("S21"));
+    EXPECT_EQ(d.CheckContent(*cat), SaveCheck::TooManyInBand);
+    EXPECT_STREQ(SaveCheckMessage(SaveCheck::TooManyInBand), "Parameters count is more then 20");
+    FrameDraft t;
+    t.kind = FRAME_TABLE;
+    EXPECT_EQ(t.CheckContent(*cat), SaveCheck::NoParameters);
+}
+
+TEST(FrameDraft, StoreReplacesInPlaceAndLimitsTheTable) {
+    auto cat = testsupport::FrameTestCatalogue();
+    FrameTable frames;
+    FrameRecord old = TrendRecord("Boiler", {{Ref("S0")}});
+    old.timeRange = FRAME_LONG;
+    old.source = FRAME_SOURCE_DVR;
+    frames.records = {TrendRecord("First", {{Ref("S0")}}), old};
+    FrameDraft d;
+    d.kind = FRAME_TABLE;
+    d.table = {Ref("S1"), Ref("S2")};
+    d.changed = true;
+    EXPECT_EQ(d.Store("Boiler", frames), 1);  // a trend replaced by a table keeps index, range and source
+    EXPECT_FALSE(d.changed);
+    EXPECT_EQ(frames.records[1].kind, FRAME_TABLE);
+    EXPECT_EQ(frames.records[1].timeRange, FRAME_LONG);
+    EXPECT_EQ(frames.records[1].source, FRAME_SOURCE_DVR);
+    EXPECT_EQ(frames.records[1].tableParams.size(), 2u);
+    EXPECT_EQ(d.Store("New", frames), 2);
+    EXPECT_EQ(frames.records[2].timeRange, FRAME_CURRENT);
+    EXPECT_EQ(frames.records[2].source, FRAME_SOURCE_NEW);
+    while (frames.Count() < 512) frames.records.push_back(frames.records[0]);
+    EXPECT_EQ(FrameDraft::CheckName("Boiler", frames), SaveCheck::TooManyFrames);  // even a replacement
+    frames.records.pop_back();
+    EXPECT_EQ(FrameDraft::CheckName("Boiler", frames), SaveCheck::Ok);
+}
+
+TEST(FrameDraft, BandsAndRemovals) {
+    auto cat = testsupport::FrameTestCatalogue();
+    FrameDraft d;
+    d.Load(TrendRecord("A", {{Ref("S0"), Ref("S1")}, {Ref("S2")}}));
+    EXPECT_EQ(d.currentBand, 1);  // the last band is shown
+    d.RemoveBand(0);
+    ASSERT_EQ(d.bands.size(), 1u);
+    EXPECT_EQ(d.bands[0], std::vector<std::string>{Ref("S2")});
+    EXPECT_TRUE(d.RemoveParameter(0));
+    EXPECT_FALSE(d.RemoveParameter(0));
+    d.Add(*cat, Ref("S5"));
+    d.RemoveAll();
+    EXPECT_TRUE(d.bands[0].empty());
+    d.SelectBand(-1);
+    EXPECT_TRUE(d.ShownList().empty());
+    EXPECT_FALSE(d.RemoveParameter(0));
 }

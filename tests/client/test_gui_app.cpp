@@ -8,19 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "appstate.h"
-#include "config.h"
-#include "configdlg.h"
+#include "app/appstate.h"
+#include "app/configdlg.h"
 #include "gui_support.h"
-#include "logs.h"
-#include "mainlogic.h"
-#include "mainwnd.h"
+#include "app/mainlogic.h"
+#include "app/mainwnd.h"
 #include "platform/platform.h"
 #include "tempdir.h"
 
 namespace {
-
-std::string Folder(const testsupport::TempDir& t) { return t.path() + "/"; }
 
 // A station of two cameras, made once.
 const std::string& Station() {
@@ -36,112 +32,23 @@ const std::string& Station() {
 
 } // namespace
 
-TEST(ClientConfigBlock, LayoutOfTheTwentyThousandBytes) {
-    ClientConfig c;
-    c.SetPath(2, "/srv/cam3");
-    c.SetReferences(1, {"N2: A", "N2: B", "N2: C", "N2: D", "N2: E"});  // five stored as four
-    const uint8_t* b = c.Bytes();
-    EXPECT_STREQ(reinterpret_cast<const char*>(b + 2048), "/srv/cam3");
-    EXPECT_STREQ(reinterpret_cast<const char*>(b + 4096 + 4097 + 1024 * 3), "N2: D");
-    EXPECT_EQ(b[4096 + 4097 + 4096], 4);
-    EXPECT_EQ(c.Count(1), 4);
-    EXPECT_EQ(c.References(1).back(), "N2: D");
-    EXPECT_EQ(ClientConfig::kSize, 20484u);
-}
-
-TEST(ClientConfigBlock, BadFilesReadSafely) {
-    struct Case { std::string bytes; };
-    std::string overlong(30000, 'x');
-    std::string counts(ClientConfig::kSize, '\0');
-    counts[4096 + 4096] = 9;                          // camera 1's count above 4
-    std::memcpy(&counts[4096], "N1: A", 5);
-    std::string noNul(ClientConfig::kSize, 'p');      // texts without terminators
-    for (const std::string& bytes : {std::string("short"), overlong, counts, noNul, std::string()}) {
-        ClientConfig c;
-        c.Parse(bytes);
-        for (int cam = 0; cam < 4; ++cam) {
-            EXPECT_LE(c.Path(cam).size(), 1023u);
-            EXPECT_LE(c.Count(cam), 4);
-        }
-        // A clean block: every text terminated, counts in range.
-        const uint8_t* b = c.Bytes();
-        for (int cam = 0; cam < 4; ++cam) {
-            EXPECT_EQ(b[1024 * cam + 1023], 0);
-            EXPECT_LE(b[4096 + 4097 * cam + 4096], 4);
-        }
-    }
-    ClientConfig c;
-    c.Parse(counts);
-    EXPECT_EQ(c.Count(0), 4);
-    EXPECT_EQ(c.Reference(0, 0), "N1: A");
-    c.SetPath(0, std::string(5000, 'q'));
-    EXPECT_EQ(c.Path(0).size(), 1023u);
-}
-
-TEST(ClientConfigFile, FirstRunTakesTheRegistryAndSavesExactly) {
-    testsupport::TempDir t;
-    setenv("TRAKVUE_REGISTRY", (t.path() + "/reg.ini").c_str(), 1);
-    ASSERT_TRUE(platform::RegistryWriteString("HKEY_LOCAL_MACHINE", "Software\\DVR", "Cam1_DatabasePath", "/srv/dvr/cam1"));
-    ClientConfig c;
-    bool first = false;
-    LoadConfig(Folder(t), c, first);
-    EXPECT_TRUE(first);
-    EXPECT_EQ(c.Path(0), "/srv/dvr/cam1");
-    EXPECT_TRUE(platform::StatPath((t.path() + "/Reg_Client.ini").c_str()).exists);  // created
-    c.SetReferences(0, {"N1: TP101"});
-    ASSERT_TRUE(SaveConfig(Folder(t), c));
-    EXPECT_EQ(platform::StatPath((t.path() + "/Reg_Client.ini").c_str()).size, ClientConfig::kSize);
-    ClientConfig again;
-    LoadConfig(Folder(t), again, first);
-    EXPECT_FALSE(first);
-    EXPECT_EQ(again.Reference(0, 0), "N1: TP101");
-    EXPECT_EQ(std::memcmp(again.Bytes(), c.Bytes(), ClientConfig::kSize), 0);
-    unsetenv("TRAKVUE_REGISTRY");
-}
-
-TEST(ClientLogs, WorkAndDebugLines) {
-    testsupport::TempDir t;
-    platform::CalendarTime at;
-    at.year = 2012; at.month = 2; at.day = 1; at.hour = 9; at.minute = 5; at.second = 3;
-    const int64_t ms = platform::EpochMsFromLocal(at);
-    platform::SetClock([ms] { return ms; });
-    WorkLog work;
-    work.Write("before opening", false);
-    ASSERT_TRUE(work.Open(t.path() + "/Reg_Client.log"));
-    work.Write("Start of working DVR Client", true);
-    work.Write("Database archive was created", false);
-    EXPECT_EQ(testsupport::ReadFile(t.path() + "/Reg_Client.log"),
-              "\r\n01.02.2012 09:05:03 -> Start of working DVR Client\r\n\r\n"
-              "01.02.2012 09:05:03 -> Database archive was created\r\n");
-    DebugLog debug;
-    ASSERT_TRUE(debug.Open(t.path() + "/ClientLog.log"));
-    debug.Write("table loaded");
-    EXPECT_EQ(testsupport::ReadFile(t.path() + "/ClientLog.log"), "09:05:03 > table loaded\n");
-    EXPECT_EQ(ClockLabel(platform::LocalNow()), "01.02.2012\n09:05:03");
-    platform::SetClock(nullptr);
-    Instant i;
-    i.day = DayNumber(1, 2, 2012);
-    i.time = 32703007;
-    EXPECT_EQ(DateTimeLabel(i), " Date/time: 01.02.2012  09:05:03:007");
-}
-
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
         AppState& s = AppState::Get();
         s.SetProgramFolder(home.path());
-        s.config = ClientConfig();
-        s.config.SetPath(0, Station() + "/cam1");
-        s.config.SetPath(1, Station() + "/cam2");
-        s.firstRun = false;
+        s.Config() = ClientConfig();
+        s.Config().SetPath(0, Station() + "/cam1");
+        s.Config().SetPath(1, Station() + "/cam2");
+        s.SetFirstRun(false);
         s.ConnectDatabases();
-        s.openDialogCount = 0;
-        s.openFrameCount = 0;
+        s.OpenDialogs() = 0;
+        s.OpenFrames() = 0;
         setenv("TRAKVUE_REGISTRY", (home.path() + "/reg.ini").c_str(), 1);
     }
     void TearDown() override {
-        AppState::Get().session.CloseAllDatabases();
+        AppState::Get().Session().CloseAllDatabases();
         unsetenv("TRAKVUE_REGISTRY");
     }
     testsupport::TempDir home;
@@ -151,28 +58,28 @@ TEST_F(AppFixture, ConfigDialogCancelDuplicatesAndClose) {
     AppState& s = AppState::Get();
     int reconnects = 0;
     CConfig dlg(nullptr, s, [&] { ++reconnects; });
-    EXPECT_EQ(s.openDialogCount, 1);
+    EXPECT_EQ(s.OpenDialogs(), 1);
     // Cancelling camera 2's folder dialog empties its field; Close stores that.
     dlg.chooseFolder = [](int, const wxString&) { return wxString(); };
     dlg.OnSelect(1);
     EXPECT_EQ(dlg.PathField(1)->GetValue(), "");
-    EXPECT_EQ(s.config.Path(1), Station() + "/cam2");
+    EXPECT_EQ(s.Config().Path(1), Station() + "/cam2");
     // A confirmed folder goes into the block at once and reconnects.
     dlg.chooseFolder = [](int, const wxString&) { return wxString::FromUTF8(Station() + "/cam1"); };
     dlg.OnSelect(2);
-    EXPECT_EQ(s.config.Path(2), Station() + "/cam1");
+    EXPECT_EQ(s.Config().Path(2), Station() + "/cam1");
     EXPECT_EQ(reconnects, 1);
 
     // The same parameter twice on one camera is refused; on another camera it is fine.
-    EXPECT_EQ(dlg.Add("N1: Boiler temperature", "N1: TP101"), 0);
-    EXPECT_EQ(dlg.Add("N1: Boiler temperature", "N1: TP101"), 1);
+    EXPECT_EQ(dlg.Add("N1: Boiler temperature", "N1: TP101"), AddResult::Added);
+    EXPECT_EQ(dlg.Add("N1: Boiler temperature", "N1: TP101"), AddResult::AlreadyInFrame);
     EXPECT_EQ(dlg.List()->GetCount(), 1u);
     dlg.Camera()->SetSelection(1);
     dlg.ShowCameraList();
     EXPECT_EQ(dlg.List()->GetCount(), 0u);
-    EXPECT_EQ(dlg.Add("N2: Boiler temperature", "N2: TP101"), 0);
+    EXPECT_EQ(dlg.Add("N2: Boiler temperature", "N2: TP101"), AddResult::Added);
     for (const char* id : {"PT102", "FT103", "LT104", "ST105"})
-        EXPECT_EQ(dlg.Add("x", std::string("N2: ") + id), 0);
+        EXPECT_EQ(dlg.Add("x", std::string("N2: ") + id), AddResult::Added);
     EXPECT_EQ(dlg.Refs(1).size(), 5u);
 
     // Remove: the messages for an empty list and for no selection.
@@ -192,24 +99,24 @@ TEST_F(AppFixture, ConfigDialogCancelDuplicatesAndClose) {
     EXPECT_EQ(dlg.Refs(1).size(), 4u);
 
     dlg.OnCloseButton();
-    EXPECT_EQ(s.config.Path(1), "");   // the cancelled field
-    EXPECT_EQ(s.config.Count(0), 1);
-    EXPECT_EQ(s.config.Count(1), 4);
-    EXPECT_EQ(s.config.Reference(1, 0), "N2: TP101");
-    EXPECT_EQ(s.openDialogCount, 0);
+    EXPECT_EQ(s.Config().Path(1), "");   // the cancelled field
+    EXPECT_EQ(s.Config().Count(0), 1);
+    EXPECT_EQ(s.Config().Count(1), 4);
+    EXPECT_EQ(s.Config().Reference(1, 0), "N2: TP101");
+    EXPECT_EQ(s.OpenDialogs(), 0);
     EXPECT_EQ(reconnects, 2);
 }
 
 TEST_F(AppFixture, ConfigDialogDropsReferencesThatAreGone) {
     AppState& s = AppState::Get();
-    s.config.SetReferences(0, {"N1: TP101", "N1: NOSUCH", "N1: PT102"});
+    s.Config().SetReferences(0, {"N1: TP101", "N1: NOSUCH", "N1: PT102"});
     CConfig dlg(nullptr, s, nullptr);
     EXPECT_EQ(dlg.Refs(0).size(), 2u);
     EXPECT_EQ(dlg.List()->GetCount(), 2u);
     // The close box keeps the block as it was.
     dlg.OnCloseBox();
-    EXPECT_EQ(s.config.Count(0), 3);
-    EXPECT_EQ(s.openDialogCount, 0);
+    EXPECT_EQ(s.Config().Count(0), 3);
+    EXPECT_EQ(s.OpenDialogs(), 0);
 }
 
 TEST_F(AppFixture, SelectionDialogTreeMarksAndMessages) {
@@ -217,16 +124,16 @@ TEST_F(AppFixture, SelectionDialogTreeMarksAndMessages) {
     struct Owner : IParameterListOwner {
         std::vector<std::string> refs;
         bool Contains(const std::string& r) override { return std::find(refs.begin(), refs.end(), r) != refs.end(); }
-        int Add(const std::string&, const std::string& r) override {
-            if (Contains(r)) return 1;
+        AddResult Add(const std::string&, const std::string& r) override {
+            if (Contains(r)) return AddResult::AlreadyInFrame;
             refs.push_back(r);
-            return 0;
+            return AddResult::Added;
         }
     } owner;
     owner.refs = {"N2: PT102"};
-    std::shared_ptr<const ParamCatalogue> cat = s.session.Catalogue();
-    CSelectParameters dlg(0, "Boiler", 1, &owner, 0, nullptr, false, cat, s.openDialogCount, "");
-    EXPECT_EQ(s.openDialogCount, 1);
+    std::shared_ptr<const ParamCatalogue> cat = s.Session().Catalogue();
+    CSelectParameters dlg(0, "Boiler", 1, &owner, 0, nullptr, false, cat, s.OpenDialogs(), "");
+    EXPECT_EQ(s.OpenDialogs(), 1);
     // A trend band: no table-only parameters.
     const std::vector<int> band = TreeEntries(*cat, 0, 0);
     const std::vector<int> all = TreeEntries(*cat, 0, 1);
@@ -266,7 +173,7 @@ TEST_F(AppFixture, MainWindowModesSteppingAndReconnection) {
     const std::string exchange = "TrakvueTestExchange_" + std::to_string(getpid());
     platform::SharedByte::Unlink(exchange);
     {
-        ClientConfig c = s.config;
+        ClientConfig c = s.Config();
         SaveConfig(s.ProgramFolder(), c);  // not a first run
     }
     MainWnd wnd(s, exchange);
@@ -314,12 +221,12 @@ TEST_F(AppFixture, MainWindowModesSteppingAndReconnection) {
     EXPECT_EQ(wnd.ViewInstant().time, 3723000);
 
     // With a dialog open the clock and text run, the views stay as they are.
-    s.openDialogCount = 1;
+    s.OpenDialogs() = 1;
     wxImage beforeImg = wnd.View(0)->Offscreen().ConvertToImage().GetSubImage(wxRect(0, 0, 200, 150));
     wnd.StepForward();
     wxImage afterImg = wnd.View(0)->Offscreen().ConvertToImage().GetSubImage(wxRect(0, 0, 200, 150));
     EXPECT_EQ(std::memcmp(beforeImg.GetData(), afterImg.GetData(), 200 * 150 * 3), 0);
-    s.openDialogCount = 0;
+    s.OpenDialogs() = 0;
 
     // "No" to the close question keeps everything; "Yes" saves and logs.
     {
@@ -347,14 +254,14 @@ TEST_F(AppFixture, MainWindowModesSteppingAndReconnection) {
 
 TEST_F(AppFixture, LiveRefreshShowsPicturesAndValues) {
     AppState& s = AppState::Get();
-    s.config.SetReferences(0, {"N1: TP101"});
-    SaveConfig(s.ProgramFolder(), s.config);
+    s.Config().SetReferences(0, {"N1: TP101"});
+    SaveConfig(s.ProgramFolder(), s.Config());
     MainWnd wnd(s, "TrakvueTestExchange2_" + std::to_string(getpid()));
     wnd.Reconnect();
     wnd.EnterArchive();
     uint16_t day;
     int32_t time;
-    dbGetActualRecTime(s.session.Handle(0), &day, &time);
+    dbGetActualRecTime(s.Session().Handle(0), &day, &time);
     Instant at;
     at.day = day;
     at.time = time - 2000;

@@ -8,8 +8,9 @@
 
 #include <wx/statbox.h>
 
-#include "createframe.h"
-#include "frametable.h"
+#include "frames/createframe.h"
+#include "frames/frametable.h"
+#include "catalogue_fixture.h"
 #include "gui_support.h"
 #include "tempdir.h"
 
@@ -17,30 +18,8 @@ using guitest::AnswerDialogs;
 
 namespace {
 
-// S0..S24 share one scale; U0..U9 have a scale each; B0 is a bit parameter.
-std::shared_ptr<ParamCatalogue> MakeCatalogue() {
-    auto c = std::make_shared<ParamCatalogue>();
-    std::memset(c->records, 0, sizeof c->records);
-    int n = 0;
-    auto add = [&](const std::string& id, const std::string& units, int type) {
-        ParamRecord& r = c->records[n++];
-        std::strcpy(r.progId, id.c_str());
-        std::strcpy(r.label, ("L" + id).c_str());
-        std::strcpy(r.units, units.c_str());
-        std::strcpy(r.lowBound, "0.000000");
-        std::strcpy(r.highBound, "1.000000");
-        r.type = type;
-        r.view = 2;
-    };
-    for (int i = 0; i < 25; ++i) add("S" + std::to_string(i), "bar", 9);
-    for (int i = 0; i < 10; ++i) add("U" + std::to_string(i), "u" + std::to_string(i), 9);
-    add("B0", "", 15);
-    add("V0", "u0", 9);  // the scale of U0
-    c->count = n;
-    return c;
-}
+using testsupport::Ref;
 
-std::string Ref(const std::string& id) { return "N1: " + id; }
 
 class Editor : public ::testing::Test {
 protected:
@@ -59,7 +38,7 @@ protected:
     testsupport::TempDir dir;
     std::string folder;
     FrameTable table;
-    std::shared_ptr<ParamCatalogue> catalogue = MakeCatalogue();
+    std::shared_ptr<ParamCatalogue> catalogue = testsupport::FrameTestCatalogue();
     std::atomic<int> open{0};
 };
 
@@ -81,76 +60,71 @@ TEST_F(Editor, BandsAndTheSixteenthBand) {
     EXPECT_EQ(ed->CurrentBand(), 14);
 }
 
-TEST_F(Editor, AddParameterCodesAndPrecedence) {
+TEST_F(Editor, AddParameterMirrorsTheDraft) {
     auto ed = Open();
-    EXPECT_EQ(ed->AddParameter("x", Ref("S0")), 4);  // no band yet
+    EXPECT_EQ(ed->AddParameter("x", Ref("S0")), AddResult::NoBand);  // no band yet
     ed->AddBand();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(ed->AddParameter("x", Ref("S" + std::to_string(i))), 0);
-    EXPECT_EQ(ed->AddParameter("x", Ref("S10")), 2);   // ten already
-    EXPECT_EQ(ed->AddParameter("x", Ref("S3")), 1);    // already in the frame wins over too many
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ed->AddParameter("x", Ref("S" + std::to_string(i))), AddResult::Added);
+    EXPECT_EQ(ed->AddParameter("x", Ref("S10")), AddResult::TooManyParameters);
     ed->AddBand();
-    EXPECT_EQ(ed->AddParameter("x", Ref("S3")), 1);    // in another band of the frame
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ed->AddParameter("x", Ref("U" + std::to_string(i))), 0);
-    EXPECT_EQ(ed->AddParameter("x", Ref("U4")), 3);    // a fifth scale
-    EXPECT_EQ(ed->AddParameter("x", Ref("B0")), 0);    // a bit parameter has no scale
-    EXPECT_EQ(ed->BandList(1).size(), 5u);
-    // Insertion after the selected entry.
+    for (int i = 0; i < 4; ++i) ed->AddParameter("x", Ref("U" + std::to_string(i)));
+    EXPECT_EQ(ed->AddParameter("x", Ref("U4")), AddResult::TooManyScales);
+    EXPECT_EQ(ed->Draft().bands[1].size(), 4u);
+    // Insertion after the selected entry, in the model and in the list.
     ed->Params()->SetSelection(0);
-    EXPECT_EQ(ed->AddParameter("x", Ref("V0")), 0);
-    EXPECT_EQ(ed->BandList(1)[1], Ref("V0"));
+    EXPECT_EQ(ed->AddParameter("x", Ref("V0")), AddResult::Added);
+    EXPECT_EQ(ed->Draft().bands[1][1], Ref("V0"));
     EXPECT_EQ(ed->Params()->GetString(1), "N1: LV0");
+    EXPECT_EQ(ed->Params()->GetCount(), 5u);
 }
 
-TEST_F(Editor, SaveChecksInBandOrder) {
-    auto ed = Open();
-    AnswerDialogs answers(wxID_OK);
-    ed->Name()->SetValue("Boiler");
-    ed->SaveFrame(false);
-    ed->AddBand();
-    ed->AddBand();
-    ed->AddBand();
-    // Band 1 holds five scales (added behind the dialog's check), band 3 is empty.
+TEST_F(Editor, SaveMessagesInBandOrder) {
+    // Band 1 holds five scales (possible only in a file), band 3 is empty.
+    FrameRecord r;
+    r.name = "Boiler";
+    r.kind = FRAME_TREND;
+    r.bandCount = 3;
+    r.bands[0].params = {Ref("U0"), Ref("U1"), Ref("U2"), Ref("U3"), Ref("U9")};
+    r.bands[1].params = {Ref("S0")};
+    table.records.push_back(r);
+    auto ed = Open("Boiler");
+    AnswerDialogs answers(wxID_YES);
+    ed->Name()->SetValue("Other");
+    EXPECT_FALSE(ed->SaveFrame(false));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "Scales count is more then 4");
+    EXPECT_EQ(answers.captions[0], "Error create frame");
+    EXPECT_EQ(table.Count(), 1);  // nothing stored by a failed save
     ed->Bands()->SetSelection(0);
     ed->ShowBand();
-    for (int i = 0; i < 4; ++i) ed->AddParameter("x", Ref("U" + std::to_string(i)));
-    ed->Bands()->SetSelection(1);
-    ed->ShowBand();
-    ed->AddParameter("x", Ref("S0"));
-    const_cast<std::vector<std::string>&>(ed->BandList(0)).push_back(Ref("U9"));
-    EXPECT_FALSE(ed->SaveFrame(false));
-    ASSERT_EQ(answers.messages.size(), 2u);
-    EXPECT_EQ(answers.messages[0], "Band's not exist");
-    EXPECT_EQ(answers.messages[1], "Scales count is more then 4");
-    const_cast<std::vector<std::string>&>(ed->BandList(0)).pop_back();
+    ed->RemoveParameter(4);
     EXPECT_FALSE(ed->SaveFrame(false));
     EXPECT_EQ(answers.messages.back(), "No parameters in band");
-    EXPECT_EQ(table.Count(), 0);  // nothing stored by a failed save
-
     ed->Bands()->SetSelection(2);
     ed->ShowBand();
     ed->AddParameter("x", Ref("S1"));
     EXPECT_TRUE(ed->SaveFrame(false));
     EXPECT_FALSE(ed->Changed());
-    ASSERT_EQ(Stored().Count(), 1);
-    EXPECT_EQ(Stored().records[0].bandCount, 3);
-    EXPECT_EQ(Stored().records[0].bands[0].params.size(), 4u);
+    ASSERT_EQ(Stored().Count(), 2);
+    EXPECT_EQ(Stored().records[1].bandCount, 3);
+    EXPECT_EQ(Stored().records[1].bands[0].params.size(), 4u);
+    ed->Name()->SetValue("");
+    EXPECT_FALSE(ed->SaveFrame(false));
+    EXPECT_EQ(answers.messages.back(), "Enter frame name");
 }
 
-TEST_F(Editor, TwentyFromTheFileSaveButNotTwentyOne) {
+TEST_F(Editor, TwentyOneFromTheFileAreRefused) {
     FrameRecord r;
     r.name = "Long";
     r.kind = FRAME_TREND;
     r.bandCount = 1;
-    for (int i = 0; i < 20; ++i) r.bands[0].params.push_back(Ref("S" + std::to_string(i)));
+    for (int i = 0; i < 21; ++i) r.bands[0].params.push_back(Ref("S" + std::to_string(i)));
     table.records.push_back(r);
     auto ed = Open("Long");
-    EXPECT_EQ(ed->BandList(0).size(), 20u);
-    AnswerDialogs answers(wxID_YES);
-    EXPECT_TRUE(ed->SaveFrame(false));  // replace: yes
-    EXPECT_EQ(answers.messages[0], "Frame already exist. Replace?");
-    const_cast<std::vector<std::string>&>(ed->BandList(0)).push_back(Ref("S21"));
+    EXPECT_EQ(ed->Draft().bands[0].size(), 21u);
+    guitest::ExpectMessages expect({{"Frame already exist. Replace?", wxID_YES, "Create frame"},
+                                    {"Parameters count is more then 20", wxID_OK, "Error create frame"}});
     EXPECT_FALSE(ed->SaveFrame(false));
-    EXPECT_EQ(answers.messages.back(), "Parameters count is more then 20");
 }
 
 TEST_F(Editor, FrameLimitAndReplacementAt512) {
@@ -209,7 +183,7 @@ TEST_F(Editor, LoadingAnotherFrameKeepsTheChangedFlag) {
     ed->Name()->SetSelection(1);
     ed->LoadFrame();
     EXPECT_TRUE(ed->Changed());
-    EXPECT_EQ(ed->BandList(0).size(), 1u);
+    EXPECT_EQ(ed->Draft().bands[0].size(), 1u);
     // Close with "No" ends without saving.
     AnswerDialogs no(wxID_NO);
     EXPECT_TRUE(ed->CloseFrame());
@@ -232,16 +206,16 @@ TEST_F(Editor, DoubleClicksAndRemoveAll) {
     }
     EXPECT_EQ(ed->Bands()->GetCount(), 1u);
     EXPECT_EQ(ed->Bands()->GetString(0), "Band 1");
-    EXPECT_EQ(ed->BandList(0), std::vector<std::string>{Ref("S2")});
+    EXPECT_EQ(ed->Draft().bands[0], std::vector<std::string>{Ref("S2")});
     // A parameter double click removes at once, without a question.
     AnswerDialogs none(wxID_NO);
     ed->RemoveParameter(0);
     EXPECT_TRUE(none.messages.empty());
-    EXPECT_TRUE(ed->BandList(0).empty());
+    EXPECT_TRUE(ed->Draft().bands[0].empty());
     ed->AddParameter("x", Ref("S5"));
     ed->RemoveAll();  // "No"
     EXPECT_EQ(none.messages.back(), "Are you ure to remove all parameters?");
-    EXPECT_EQ(ed->BandList(0).size(), 1u);
+    EXPECT_EQ(ed->Draft().bands[0].size(), 1u);
 }
 
 TEST_F(Editor, RemoveFrameByTypedNameOfTheOtherKind) {

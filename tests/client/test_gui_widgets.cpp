@@ -10,12 +10,12 @@
 #include <wx/frame.h>
 #include <wx/settings.h>
 
-#include "bitmaptextbutton.h"
-#include "cameraview.h"
-#include "datetimedlg.h"
+#include "widgets/bitmaptextbutton.h"
+#include "video/cameraview.h"
+#include "widgets/datetimedlg.h"
 #include "gui_support.h"
 #include "platform/platform.h"
-#include "splashabout.h"
+#include "widgets/splashabout.h"
 #include "tempdir.h"
 
 using guitest::AnyPixelDiffers;

@@ -250,6 +250,8 @@ public:
     PositionedFile(const PositionedFile&) = delete;
     PositionedFile& operator=(const PositionedFile&) = delete;
 
+    // Opens a regular file for reading, never waiting; false for anything
+    // else (a fifo, a device, a folder).
     bool OpenRead(const std::string& path);
     // Opens for reading and writing, creating the file when missing.
     bool OpenWrite(const std::string& path);
@@ -274,6 +276,45 @@ PLATFORM_API void InstallStopSignals(volatile int* flag);
 } // namespace platform
 
 namespace platform {
+
+// ---------------------------------------------------------- copy drives --
+
+// Where the drive lists are read from: the mount table and the block
+// device folder of sysfs.
+struct DriveRoots {
+    std::string mounts = "/proc/mounts";
+    std::string sysBlock = "/sys/block";
+};
+
+enum class DriveKind { Floppy, Optical, Removable };
+
+struct CopyDrive {
+    DriveKind kind = DriveKind::Removable;
+    std::string path;    // where a user copies to: a mount point, or the device node
+    std::string device;  // the block device's name in sysfs ("sr0", "sdb")
+};
+
+// Floppy drives (the kernel's fd devices), optical drives (SCSI type 5
+// in device/type) and other drives whose "removable" flag is 1, in the
+// order of their device names. A drive is listed once for each place one
+// of its file systems is mounted (first mount of each, in mount-table
+// order), or once by its device node "/dev/<name>" when none is mounted.
+PLATFORM_API std::vector<CopyDrive> ListCopyDrives(const DriveRoots& roots);
+// The same with the roots in effect (the system's unless replaced).
+PLATFORM_API std::vector<CopyDrive> ListCopyDrives();
+// Replaces the roots (tests); a default DriveRoots restores the system's.
+PLATFORM_API void SetDriveRoots(const DriveRoots& roots);
+
+// ------------------------------------------------- private work files --
+
+// Creates a new file readable and writable only by its owner, for a
+// temporary script or result that another program is going to read.
+// A stale entry of that name is removed first; the file is then created
+// exclusively, so a link or another user's file there is never written
+// through. Null when that fails.
+PLATFORM_API std::FILE* CreatePrivateFile(const char* path);
+
+PLATFORM_API int ProcessId();
 
 // ------------------------------------------- folders opened by descriptor --
 

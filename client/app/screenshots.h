@@ -1,0 +1,36 @@
+// The demo's screenshot run: a list of steps, each of which waits, does
+// something to the windows and saves a picture of the screen; after the
+// last one the program ends without the close question.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/timer.h>
+
+class MainWnd;
+
+struct ScreenshotStep {
+    int waitMs;                        // after the previous step
+    std::function<void(MainWnd&)> act;  // before the picture; may be empty
+    std::string file;                  // the picture, in the run's folder; empty for none
+};
+
+// The steps of the demo, in order.
+std::vector<ScreenshotStep> DemoScreenshotSteps();
+
+class ScreenshotRun : public wxTimer {
+public:
+    ScreenshotRun(MainWnd* wnd, std::string dir, std::vector<ScreenshotStep> steps);
+    void Notify() override;
+
+private:
+    void Grab(const std::string& name);
+    void Next();
+
+    MainWnd* m_wnd;
+    std::string m_dir;
+    std::vector<ScreenshotStep> m_steps;
+    size_t m_step = 0;
+};

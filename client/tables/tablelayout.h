@@ -1,0 +1,44 @@
+// Layout and time arithmetic of the table window, without a window: the
+// number of columns, the grid size, the live start and the picture slots of
+// its strip.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/instant.h"
+
+struct SamplingChoice {
+    const char* label;
+    int32_t period;
+};
+// The sample combo of the table window, in order.
+extern const SamplingChoice kTableSampling[11];
+constexpr int kTableInitialSampling = 9;  // "Sample = 250 ms"
+
+constexpr int kTimeColumnWidth = 78;
+constexpr int kUnitColumnWidth = 40;
+constexpr int kRowLabelWidth = 290;
+constexpr int kRowHeight = 20;
+
+// C: time columns plus the unit column, fixed from the work-area width
+// minus 9 (the window's stored width W): (W - 355) / 78 + 1.
+int TableColumns(int storedWidth);
+// The grid's height for n items: the column label height plus 20 per item
+// plus 35, at most the work-area height minus 140.
+int TableGridHeight(int columnLabelHeight, int items, int workHeight);
+
+// The instant of time column i.
+Instant ColumnInstant(const Instant& start, int column, int32_t period);
+// "hh:mm:ss.mmm" of a column's instant, the time header.
+std::string TimeHeaderText(const Instant& at);
+// The live start: the last time column 30 s before now.
+Instant LiveTableStart(const Instant& now, int columns, int32_t period);
+
+// The picture slots of a strip w pixels wide over C columns of period ms.
+struct StripSlot {
+    int left, width;
+    Instant at;
+};
+std::vector<StripSlot> TableStripSlots(int stripWidth, int columns, int32_t period, const Instant& start);

@@ -1,0 +1,139 @@
+// The application's state without a window: the configuration block and
+// file, the logs and the main window's texts, worker jobs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/config.h"
+#include "app/job.h"
+#include "app/logs.h"
+#include "app/mainlogic.h"
+#include "guards.h"
+#include "platform/platform.h"
+#include "tempdir.h"
+
+namespace {
+std::string Folder(const testsupport::TempDir& t) { return t.path() + "/"; }
+} // namespace
+
+TEST(ClientConfigBlock, LayoutOfTheTwentyThousandBytes) {
+    ClientConfig c;
+    c.SetPath(2, "/srv/cam3");
+    c.SetReferences(1, {"N2: A", "N2: B", "N2: C", "N2: D", "N2: E"});  // five stored as four
+    const uint8_t* b = c.Bytes();
+    EXPECT_STREQ(reinterpret_cast<const char*>(b + 2048), "/srv/cam3");
+    EXPECT_STREQ(reinterpret_cast<const char*>(b + 4096 + 4097 + 1024 * 3), "N2: D");
+    EXPECT_EQ(b[4096 + 4097 + 4096], 4);
+    EXPECT_EQ(c.Count(1), 4);
+    EXPECT_EQ(c.References(1).back(), "N2: D");
+    EXPECT_EQ(ClientConfig::kSize, 20484u);
+}
+
+TEST(ClientConfigBlock, BadFilesReadSafely) {
+    struct Case { std::string bytes; };
+    std::string overlong(30000, 'x');
+    std::string counts(ClientConfig::kSize, '\0');
+    counts[4096 + 4096] = 9;                          // camera 1's count above 4
+    std::memcpy(&counts[4096], "N1: A", 5);
+    std::string noNul(ClientConfig::kSize, 'p');      // texts without terminators
+    for (const std::string& bytes : {std::string("short"), overlong, counts, noNul, std::string()}) {
+        ClientConfig c;
+        c.Parse(bytes);
+        for (int cam = 0; cam < 4; ++cam) {
+            EXPECT_LE(c.Path(cam).size(), 1023u);
+            EXPECT_LE(c.Count(cam), 4);
+        }
+        // A clean block: every text terminated, counts in range.
+        const uint8_t* b = c.Bytes();
+        for (int cam = 0; cam < 4; ++cam) {
+            EXPECT_EQ(b[1024 * cam + 1023], 0);
+            EXPECT_LE(b[4096 + 4097 * cam + 4096], 4);
+        }
+    }
+    ClientConfig c;
+    c.Parse(counts);
+    EXPECT_EQ(c.Count(0), 4);
+    EXPECT_EQ(c.Reference(0, 0), "N1: A");
+    c.SetPath(0, std::string(5000, 'q'));
+    EXPECT_EQ(c.Path(0).size(), 1023u);
+}
+
+TEST(ClientConfigFile, FirstRunTakesTheRegistryAndSavesExactly) {
+    testsupport::TempDir t;
+    testsupport::EnvGuard registry("TRAKVUE_REGISTRY", t.path() + "/reg.ini");
+    ASSERT_TRUE(platform::RegistryWriteString("HKEY_LOCAL_MACHINE", "Software\\DVR", "Cam1_DatabasePath", "/srv/dvr/cam1"));
+    ClientConfig c;
+    bool first = false;
+    LoadConfig(Folder(t), c, first);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(c.Path(0), "/srv/dvr/cam1");
+    EXPECT_TRUE(platform::StatPath((t.path() + "/Reg_Client.ini").c_str()).exists);  // created
+    c.SetReferences(0, {"N1: TP101"});
+    ASSERT_TRUE(SaveConfig(Folder(t), c));
+    EXPECT_EQ(platform::StatPath((t.path() + "/Reg_Client.ini").c_str()).size, ClientConfig::kSize);
+    ClientConfig again;
+    LoadConfig(Folder(t), again, first);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(again.Reference(0, 0), "N1: TP101");
+    EXPECT_EQ(std::memcmp(again.Bytes(), c.Bytes(), ClientConfig::kSize), 0);
+}
+
+TEST(ClientLogs, WorkAndDebugLines) {
+    testsupport::TempDir t;
+    testsupport::ClockGuard clock(testsupport::ClockGuard::Local(2012, 2, 1, 9, 5, 3));
+    WorkLog work;
+    work.Write("before opening", false);
+    ASSERT_TRUE(work.Open(t.path() + "/Reg_Client.log"));
+    work.Write("Start of working DVR Client", true);
+    work.Write("Database archive was created", false);
+    EXPECT_EQ(testsupport::ReadFile(t.path() + "/Reg_Client.log"),
+              "\r\n01.02.2012 09:05:03 -> Start of working DVR Client\r\n\r\n"
+              "01.02.2012 09:05:03 -> Database archive was created\r\n");
+    DebugLog debug;
+    ASSERT_TRUE(debug.Open(t.path() + "/ClientLog.log"));
+    debug.Write("table loaded");
+    EXPECT_EQ(testsupport::ReadFile(t.path() + "/ClientLog.log"), "09:05:03 > table loaded\n");
+    EXPECT_EQ(ClockLabel(platform::LocalNow()), "01.02.2012\n09:05:03");
+    Instant i;
+    i.day = DayNumber(1, 2, 2012);
+    i.time = 32703007;
+    EXPECT_EQ(DateTimeLabel(i), " Date/time: 01.02.2012  09:05:03:007");
+}
+
+
+TEST(Jobs, StopMidwayJoinsAndRestarts) {
+    JobThread thread;
+    std::atomic<int> steps{0};
+    std::atomic<bool> sawStop{false};
+    ASSERT_TRUE(thread.Start([&](const StopToken& stop) {
+        while (!stop.StopRequested()) {
+            ++steps;
+            platform::SleepMs(1);
+        }
+        sawStop = true;
+    }));
+    while (steps < 5) platform::SleepMs(1);
+    EXPECT_TRUE(thread.Running());
+    EXPECT_FALSE(thread.Start([](const StopToken&) {}));  // one job at a time
+    thread.Stop();
+    EXPECT_TRUE(sawStop);
+    EXPECT_FALSE(thread.Running());
+    // A new job starts with a fresh token and runs to its end.
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(thread.Start([&](const StopToken& stop) { ran = !stop.StopRequested(); }));
+    while (thread.Running()) platform::SleepMs(1);
+    EXPECT_TRUE(ran);
+}
+
+TEST(Jobs, DestroyingTheOwnerStopsTheJob) {
+    std::atomic<bool> finished{false};
+    {
+        JobThread thread;
+        thread.Start([&](const StopToken& stop) {
+            while (!stop.StopRequested()) platform::SleepMs(1);
+            finished = true;
+        });
+    }
+    EXPECT_TRUE(finished);
+}

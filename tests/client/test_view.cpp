@@ -1,0 +1,265 @@
+// The view layer: time axis, value scales and layouts of the trend and
+// table windows, checked by tables of cases.
+#include <gtest/gtest.h>
+
+#include "tables/tablelayout.h"
+#include "trends/interaction.h"
+#include "trends/timeaxis.h"
+#include "trends/trendlayout.h"
+#include "trends/valuescale.h"
+
+namespace {
+Instant At(uint16_t day, int32_t time) {
+    Instant i;
+    i.day = day;
+    i.time = time;
+    return i;
+}
+constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+} // namespace
+
+TEST(TimeAxis, ColumnsAndInstantsAcrossMidnight) {
+    // 1900 columns of 1 s starting at 23:50 of day 100.
+    const TimeAxis axis{At(100, H(23, 50)), 1000};
+    struct Case { int column; uint16_t day; int32_t time; } cases[] = {
+        {0, 100, H(23, 50)}, {599, 100, H(23, 59, 59)}, {600, 101, 0}, {1899, 101, H(0, 21, 39)},
+    };
+    for (const Case& c : cases) {
+        const Instant at = axis.ColumnToTime(c.column);
+        EXPECT_EQ(at.day, c.day) << c.column;
+        EXPECT_EQ(at.time, c.time) << c.column;
+        EXPECT_EQ(axis.TimeToColumn(at), c.column);
+    }
+    // A time of the next day is not mistaken for one before the start.
+    EXPECT_EQ(axis.TimeToColumn(At(101, H(0, 0, 30, 999))), 630);
+    EXPECT_EQ(axis.TimeToColumn(At(100, H(23, 0))), 0);  // before the start
+    EXPECT_EQ(axis.TimeToColumn(At(99, H(23, 55))), 0);
+}
+
+TEST(TimeAxis, QuarterLabelsOfEveryScreen) {
+    // Every archive screen over 1600 columns from 18:00: the last label is
+    // the start plus the whole screen, with the next day's date after midnight.
+    const Instant start = At(DayNumber(31, 12, 2012), H(18));
+    struct Case { int screen; const char* time4; const char* date4; } cases[] = {
+        {0, "08:04:48", "31.01.2013"},  // (60,000 / 1600) x 44,640 ms per column
+        {1, "18:00:00", "07.01.2013"}, {2, "18:00:00", "01.01.2013"}, {3, "10:00:00", "01.01.2013"},
+        {4, "02:00:00", "01.01.2013"}, {5, "19:00:00", "31.12.2012"}, {6, "18:30:00", "31.12.2012"},
+        {7, "22:26:40", "31.12.2012"}, {8, "20:13:20", "31.12.2012"}, {9, "18:26:40", "31.12.2012"},
+        {10, "18:06:40", "31.12.2012"}, {11, "18:02:40", "31.12.2012"}, {12, "18:01:04", "31.12.2012"},
+    };
+    for (const Case& c : cases) {
+        const int64_t period = PeriodForScreen(c.screen, 1600, false, 0);
+        const QuarterTick t0 = QuarterTickAt(start, 1600, period, 0);
+        const QuarterTick t4 = QuarterTickAt(start, 1600, period, 4);
+        EXPECT_EQ(t0.time, "18:00:00");
+        EXPECT_EQ(t0.date, "31.12.2012");
+        EXPECT_EQ(t4.time, c.time4) << c.screen;
+        EXPECT_EQ(t4.date, c.date4) << c.screen;
+        EXPECT_EQ(t4.x, 150 + 1600);
+        EXPECT_EQ(t4.labelX, 1600 + 120);
+    }
+    EXPECT_EQ(QuarterTickAt(start, 1001, 1000, 1).x, 150 + 250);  // k * P / 4 in integers
+}
+
+TEST(TimeAxis, Readouts) {
+    EXPECT_EQ(ShownTimeText(At(5, H(13, 4, 5, 7))), "\xD0\xA2=13:04:05.007");
+    EXPECT_EQ(ShownTimeText(At(5, H(24, 0, 1))), "\xD0\xA2=00:00:01.000");
+    EXPECT_EQ(IntervalText(300, 100, 250), "dT=00:00:50.000");
+    EXPECT_EQ(IntervalText(100, 300, 250), "dT=-00:00:50.000");
+    EXPECT_EQ(HeaderDate(At(DayNumber(3, 2, 2012), 0)), "03:02:2012");
+}
+
+TEST(TimeAxis, ScrollArithmeticNeverDividesByZero) {
+    struct Case { int position, points; int64_t period; int32_t begin; int back; } cases[] = {
+        {0, 1600, 1000, 0, 0},
+        {5000, 1600, 1000, 84800000, 5000},          // the end of the day
+        {2500, 1600, 250, 43000000, 2500},
+        {1, 1600, 250, 17199, 0},                    // single-precision factor, truncated
+        {2500, 1600, 54000, 0, 0},                   // a screen of 24 h: nothing to scroll
+        {2500, 1600, 378000, 0, 0},                  // a week: no negative position
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BeginFromScroll(c.position, c.points, c.period), c.begin) << c.position << " " << c.period;
+        EXPECT_EQ(ScrollFromBegin(c.begin, c.points, c.period), c.back);
+    }
+    EXPECT_EQ(ScrollFromBegin(86399999, 1600, 40), 5000);  // clamped
+}
+
+TEST(ValueScale, LabelTextsAndCompactExponent) {
+    struct Case { double v; const char* accuracy; const char* text; } cases[] = {
+        {0, "%.1f", "0.00"},       {0.001, "%.1f", "0.00"},  {1000, "%.1f", "1000.00"}, {1500, "%.1f", "1.5E+3"},
+        {0.0005, "%.1f", "5.0E-4"}, {-2500, "%.1f", "-2.5E+3"}, {12.7, "%d", "12"},     {-3.9, "%d", "-3"},
+        {12.7, "%5d", "12.70"},    // only the exact "%d" prints integers
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScaleLabelText(c.v, c.accuracy), c.text) << c.v;
+    EXPECT_EQ(CompactExponent("1.0E+000"), "1.0E+0");
+    EXPECT_EQ(CompactExponent("2.5E-012"), "2.5E-12");
+    EXPECT_EQ(CompactExponent("12.50"), "12.50");
+}
+
+TEST(ValueScale, TicksLabelsAndPlaces) {
+    // One scale on a 110-pixel band: 2 intervals.
+    ScaleColumn one = LayoutScale(0, 1, 110, 0, 100, "%.1f");
+    EXPECT_EQ(one.axisX, 148);
+    ASSERT_EQ(one.labels.size(), 3u);
+    EXPECT_EQ(one.labels[0].y, 97);     // j = 0 at H - 13
+    EXPECT_EQ(one.labels[1].y, 55);
+    EXPECT_EQ(one.labels[2].y, 0);
+    EXPECT_EQ(one.labels[1].text, "50.00");
+    EXPECT_EQ(one.labels[1].x, 148 + 2 - 37);
+    EXPECT_EQ(one.tickRows, std::vector<int>{55});
+    EXPECT_EQ(one.nameX, 5);
+    // Three scales on a 300-pixel band: labels j = 0 and j = U/2+1 left out.
+    ScaleColumn second = LayoutScale(1, 3, 300, 0, 60, "%d");
+    EXPECT_EQ(second.axisX, 50 - 2 + 50);
+    std::vector<int> js;
+    for (const ScaleLabel& l : second.labels) js.push_back(l.j);
+    EXPECT_EQ(js, (std::vector<int>{1, 2, 3, 5, 6}));
+    EXPECT_EQ(second.labels[0].x, 98 + 2 - 21);
+    EXPECT_EQ(second.labels[0].text, "10");
+    EXPECT_EQ(second.nameY, 160);
+    // A band lower than 50 pixels still has one interval.
+    EXPECT_EQ(TickIntervals(30), 1);
+    EXPECT_EQ(TickRow(30, 1), 0);
+}
+
+TEST(ValueScale, RowsClampAndDegenerateRanges) {
+    EXPECT_EQ(ValueRow(100, 0, 100, 110), 1);      // top line
+    EXPECT_EQ(ValueRow(0, 0, 100, 110), 109);      // bottom line
+    EXPECT_EQ(ValueRow(500, 0, 100, 110), 1);      // clamped
+    EXPECT_EQ(ValueRow(-5, 0, 100, 110), 109);
+    EXPECT_EQ(ValueRow(50, 0, 100, 110), 55);
+    // Equal bounds: the middle, or the edge the value lies beyond.
+    EXPECT_EQ(ValueRow(7, 7, 7, 110), 55);
+    EXPECT_EQ(ValueRow(6, 7, 7, 110), 109);
+    EXPECT_EQ(ValueRow(8, 7, 7, 110), 1);
+    // Lanes of two discrete parameters in 110 pixels: pitch 20, offset 55.
+    const DiscreteLanes lanes = LayoutLanes(2, 110);
+    EXPECT_EQ(lanes.pitch, 20);
+    EXPECT_EQ(lanes.offset, 55);
+    EXPECT_EQ(lanes.Row(0, 0), 75);
+    EXPECT_EQ(lanes.Row(0, 1), 58);
+    EXPECT_EQ(lanes.Row(1, 1), 78);
+    EXPECT_EQ(LayoutLanes(1, 30).pitch, 20);
+    EXPECT_EQ(LayoutLanes(3, 30).pitch, 9);
+}
+
+TEST(TrendLayout, WindowBandsAndTinyDesktops) {
+    const TrendWindowLayout l = LayoutTrendWindow(1280, 1024, false);
+    EXPECT_EQ(l.window.x, 3);
+    EXPECT_EQ(l.window.y, 57);
+    EXPECT_EQ(l.window.width, 1279);
+    EXPECT_EQ(l.window.height, 957);
+    EXPECT_EQ(l.bandArea, 664);
+    EXPECT_EQ(l.Band(2, 3).y, 190 + 442);
+    EXPECT_EQ(l.Band(2, 3).height, 221);
+    EXPECT_EQ(l.Band(0, 1).width, 1260);
+    EXPECT_EQ(l.timeScale.y, 664 + 191);
+    EXPECT_EQ(l.scrollBar.y, 664 + 240);
+    EXPECT_EQ(l.cameraStrip.width, 1279 - 369);
+    EXPECT_EQ(LayoutTrendWindow(1280, 1024, true).window.y, 64);
+    // A desktop too small for the layout: every band keeps a row.
+    const TrendWindowLayout tiny = LayoutTrendWindow(300, 200, false);
+    for (int j = 0; j < 15; ++j) EXPECT_GE(tiny.Band(j, 15).height, 1);
+    EXPECT_GE(tiny.cameraStrip.width, 1);
+    const BandLayout b = LayoutBand(1260, 110);
+    EXPECT_EQ(b.plotColumns, 910);
+    EXPECT_EQ(b.readout.x, 1060);
+    EXPECT_EQ(b.ReadoutX(), 1063);
+    EXPECT_EQ(LayoutBand(2500, 50).plotColumns, 1920);
+}
+
+TEST(TableLayout, ColumnsLiveStartAndStrip) {
+    EXPECT_EQ(TableColumns(1280 - 9), 12);
+    EXPECT_EQ(TableColumns(1440 - 9), 14);
+    EXPECT_EQ(TableGridHeight(0, 0, 1024), 35);
+    EXPECT_EQ(TableGridHeight(0, 100, 1024), 884);
+    // 00:00:10 with 250 ms and C = 14 starts at 23:59:37.000 the day before.
+    const Instant s = LiveTableStart(At(500, H(0, 0, 10)), 14, 250);
+    EXPECT_EQ(s.day, 499);
+    EXPECT_EQ(s.time, H(23, 59, 37));
+    EXPECT_EQ(TimeHeaderText(ColumnInstant(s, 12, 250)), "23:59:40.000");
+    // 1 s samples: the first column 42 s before now, the last 30 s.
+    const Instant t = LiveTableStart(At(500, H(12)), 14, 1000);
+    EXPECT_EQ(t.time, H(11, 59, 18));
+    EXPECT_EQ(ColumnInstant(t, 12, 1000).time, H(11, 59, 30));
+    // Strips of 399 and 400 pixels.
+    auto a = TableStripSlots(399, 14, 1000, At(500, 0));
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].width, 199);
+    EXPECT_EQ(a[1].left, 198);
+    EXPECT_EQ(a[1].at.time, 6500);
+    auto b = TableStripSlots(400, 14, 1000, At(500, 0));
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[2].left, 266);
+    EXPECT_EQ(b[1].width, 133);
+    EXPECT_EQ(b[2].at.time, 8666);
+}
+
+TEST(BandInteraction, DragThresholdsAndClickColumn) {
+    struct Case { int press, move, release; bool redraw, menu, shown; } cases[] = {
+        {300, 310, 310, false, false, false},  // exactly 10 pixels: nothing
+        {300, 311, 311, true, true, true},     // 11: the selection menu
+        {300, 250, 250, false, false, false},  // to the left: nothing
+    };
+    for (const Case& c : cases) {
+        DragSelection d;
+        d.Press(c.press);
+        EXPECT_EQ(d.Move(c.move), c.redraw) << c.move;
+        EXPECT_EQ(d.Release(c.release), c.menu) << c.release;
+        EXPECT_EQ(d.Shown(), c.shown);
+    }
+    DragSelection d;
+    d.Press(300);
+    d.Move(400);
+    d.Release(400);
+    d.Press(500);  // a new press clears the selection
+    EXPECT_FALSE(d.Shown());
+    EXPECT_EQ(ClickColumn(1200, 1260), 830);
+    EXPECT_EQ(ClickColumn(400, 1260), 250);
+    EXPECT_FALSE(MenuAllowedAt(150, 1260));
+    EXPECT_TRUE(MenuAllowedAt(151, 1260));
+    EXPECT_TRUE(MenuAllowedAt(1060, 1260));
+    EXPECT_FALSE(MenuAllowedAt(1061, 1260));
+}
+
+TEST(BandInteraction, MenuItemsAndEnabling) {
+    auto enabled = [](const std::vector<BandMenuItem>& items, BandCommand c) {
+        for (const BandMenuItem& i : items)
+            if (i.command == c) return i.enabled;
+        ADD_FAILURE() << "no item";
+        return false;
+    };
+    auto one = BandContextMenu(false, 1, 1, false, 0);
+    ASSERT_EQ(one.size(), 9u);
+    EXPECT_TRUE(enabled(one, BandCommand::ViewBounds));
+    EXPECT_FALSE(enabled(one, BandCommand::ScaleBand));      // a single band
+    EXPECT_FALSE(enabled(one, BandCommand::RemoveMarkers));  // no marker
+    EXPECT_EQ(one[1].text, "Scale band");
+    auto many = BandContextMenu(false, 2, 3, true, 1);
+    EXPECT_FALSE(enabled(many, BandCommand::ViewBounds));    // several scales
+    EXPECT_TRUE(enabled(many, BandCommand::ScaleBand));
+    EXPECT_EQ(many[1].text, "Cancel scaling");
+    EXPECT_EQ(many[1].icon, "TrendMenu_Remove.ico");
+    EXPECT_TRUE(enabled(many, BandCommand::RemoveMarkers));
+    EXPECT_FALSE(enabled(BandContextMenu(false, 0, 2, false, 0), BandCommand::ViewBounds));  // only discrete
+    auto sel = BandContextMenu(true, 1, 1, false, 0);
+    ASSERT_EQ(sel.size(), 4u);
+    EXPECT_EQ(sel[0].text, "Search in selected interval");
+    EXPECT_EQ(sel[3].icon, "Play.ico");
+}
+
+TEST(ViewBounds, InitialTextsAndRefusal) {
+    EXPECT_EQ(BoundText(0, "%.1f"), "0.000E+000");
+    EXPECT_EQ(BoundText(100, "%.1f"), "100.0");
+    EXPECT_EQ(BoundText(0.0005f, "%.2f"), "5.000E-004");
+    EXPECT_EQ(BoundText(99.9f, "%d"), "99");
+    EXPECT_EQ(BoundText(-12.5f, "%5d bar"), "  -12 bar");
+    float top = 0, bottom = 0;
+    EXPECT_FALSE(ParseBounds("50", "50", top, bottom));
+    EXPECT_FALSE(ParseBounds("10", "20", top, bottom));
+    EXPECT_FALSE(ParseBounds("abc", "0", top, bottom));  // text reads as 0
+    EXPECT_TRUE(ParseBounds("120.5", "-3", top, bottom));
+    EXPECT_FLOAT_EQ(top, 120.5f);
+    EXPECT_FLOAT_EQ(bottom, -3);
+}

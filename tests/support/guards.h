@@ -1,0 +1,54 @@
+// Guards for what tests change process-wide: the wall clock and
+// environment variables are restored when the guard goes out of scope,
+// also when an assertion ends the test early.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace testsupport {
+
+class ClockGuard {
+public:
+    // The clock stands still at epochMs.
+    explicit ClockGuard(int64_t epochMs) { platform::SetClock([epochMs] { return epochMs; }); }
+    explicit ClockGuard(std::function<int64_t()> clock) { platform::SetClock(std::move(clock)); }
+    // The clock at a local calendar time.
+    static int64_t Local(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+        platform::CalendarTime t;
+        t.year = year; t.month = month; t.day = day;
+        t.hour = hour; t.minute = minute; t.second = second; t.millisecond = ms;
+        return platform::EpochMsFromLocal(t);
+    }
+    void Set(int64_t epochMs) { platform::SetClock([epochMs] { return epochMs; }); }
+    ~ClockGuard() { platform::SetClock(nullptr); }
+    ClockGuard(const ClockGuard&) = delete;
+    ClockGuard& operator=(const ClockGuard&) = delete;
+};
+
+class EnvGuard {
+public:
+    // value nullopt unsets the variable for the guard's life.
+    EnvGuard(const char* name, std::optional<std::string> value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~EnvGuard() {
+        if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
+        else unsetenv(m_name.c_str());
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+} // namespace testsupport
