@@ -85,15 +85,6 @@ PackPlan PlanArchive(const std::string& folder, int tickedMonths, const std::vec
     return plan;
 }
 
-const PackFile* FirstTooLargeFile(const PackPlan& plan) {
-    for (const PackMonth& m : plan.months) {
-        if (m.database.size > kLargestEntry) return &m.database;
-        for (const PackFile& v : m.videos)
-            if (v.size > kLargestEntry) return &v;
-    }
-    return nullptr;
-}
-
 PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const StopToken& stop, JobProgress& progress) {
     using Arcvo::CZip;
     PackOutcome out;
@@ -154,10 +145,6 @@ PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, 
     progress.Range(kGaugePerMonth * ticked);
     if (request.closeDatabases) request.closeDatabases();
     const PackPlan plan = PlanArchive(request.folder, ticked, MonthsToPack(request.months, duration));
-    if (const PackFile* big = FirstTooLargeFile(plan)) {
-        out.file = big->path;
-        return out;
-    }
     if (stop.StopRequested()) {
         out.status = PackStatus::Stopped;
         return out;

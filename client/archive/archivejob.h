@@ -66,12 +66,6 @@ struct PackPlan {
 // Lists the files of the months in a database folder, as they are now.
 PackPlan PlanArchive(const std::string& folder, int tickedMonths, const std::vector<RingMonth>& months);
 
-// Zip entries without the Zip64 extension hold less than 4 GiB each. The
-// first file of the plan that does not fit, or null. (Archives past 4 GiB
-// in total are fine: their offsets get the Zip64 end records.)
-const PackFile* FirstTooLargeFile(const PackPlan& plan);
-constexpr uint64_t kLargestEntry = 0xFFFFFFFEull;
-
 enum class PackStatus { Created, Failed, Stopped };
 
 struct PackOutcome {

@@ -280,36 +280,14 @@ TEST(ArchivePacking, StopBetweenFilesKeepsAValidZipOfWhatWasAdded) {
     ExpectIntact(zip);
 }
 
-TEST(ArchivePacking, FileTooLargeForTheZipFormatIsRefusedBeforeWriting) {
-    Folder f;
-    // A sparse video of 4 GiB: its size does not fit a classic zip entry.
-    const std::string big = f.db + "/video/Arh1_20240301_03_020500.avi";
-    ASSERT_EQ(truncate(f.dir.Write("cam1/video/Arh1_20240301_03_020500.avi", "").c_str(), 0x100000000ll), 0);
-    // An archive already at the destination stays as it was.
-    f.dir.Write("out.zip", "an older archive");
-    Recorded progress;
-    StopToken stop;
-    const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
-    EXPECT_EQ(out.status, PackStatus::Failed);
-    EXPECT_EQ(out.file, big);
-    EXPECT_EQ(ReadFile(f.dir.path() + "/out.zip"), "an older archive");
-
-    PackPlan plan;
-    plan.months.resize(1);
-    plan.months[0].videos = {{"a", kLargestEntry}, {"b", 7}};
-    EXPECT_EQ(FirstTooLargeFile(plan), nullptr);
-    plan.months[0].videos[1].size = kLargestEntry + 1;
-    EXPECT_EQ(FirstTooLargeFile(plan), &plan.months[0].videos[1]);
-}
-
 // Writes more than 4 GiB; run with TRAKVUE_LARGE_TESTS=1.
 TEST(ArchivePacking, ArchivePastFourGiBIsReadByOtherTools) {
     if (platform::GetEnv("TRAKVUE_LARGE_TESTS").empty()) GTEST_SKIP() << "set TRAKVUE_LARGE_TESTS=1";
     TempDir dir;
     dir.Write("cam1/Prm.cfg", "DVRDB 1\n");
     dir.Write("cam1/Arh1_03.pdb", Folder::Text(5000));
-    for (const char* name : {"Arh1_20240301_03_000000.avi", "Arh1_20240301_03_010000.avi"})
-        ASSERT_EQ(truncate(dir.Write(std::string("cam1/video/") + name, "").c_str(), 2300ll << 20), 0);
+    // One video past the 4 GiB of a classic entry, one more behind it.
+    ASSERT_EQ(truncate(dir.Write("cam1/video/Arh1_20240301_03_000000.avi", "").c_str(), (4096ll + 300) << 20), 0);
     const std::string last = dir.Write("cam1/video/Arh1_20240301_03_020000.avi", Folder::Noise(100000, 9));
     ArchiveRequest r;
     r.folder = dir.path() + "/cam1";
@@ -320,10 +298,11 @@ TEST(ArchivePacking, ArchivePastFourGiBIsReadByOtherTools) {
     StopToken stop;
     ASSERT_EQ(RunArchiveJob(r, stop, progress).status, PackStatus::Created);
     EXPECT_GT(platform::StatPath(r.destination.c_str()).size, 0x100000000ull);
-    EXPECT_EQ(UnzipList(r.destination).size(), 6u);
-    // The entry behind the 4 GiB mark, through the Zip64 records.
+    EXPECT_EQ(UnzipList(r.destination).size(), 5u);
+    // Both videos, through the Zip64 records: the large one's size, the
+    // other one's offset.
+    EXPECT_EQ(std::system(("unzip -tqq '" + r.destination + "'").c_str()), 0);
     const std::string entry = "video/Arh1_20240301_03_020000.avi";
-    EXPECT_EQ(std::system(("unzip -tqq '" + r.destination + "' '" + entry + "'").c_str()), 0);
     const std::string py = "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
                            "sys.exit(0 if z.read(sys.argv[2]) == open(sys.argv[3],'rb').read() else 1)\" '" +
                            r.destination + "' '" + entry + "' '" + last + "'";

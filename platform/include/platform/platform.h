@@ -10,10 +10,20 @@
 #include <string>
 #include <vector>
 
-#if defined(TRAKVUE_PLATFORM_BUILDING)
-#define PLATFORM_API __attribute__((visibility("default")))
-#else
-#define PLATFORM_API
+// What the shared library exports: TRAKVUE_PLATFORM_BUILDING is defined
+// while the library itself is built, TRAKVUE_PLATFORM_SHARED for its users
+// (the CMake target passes it on).
+#if defined(_WIN32)
+#  if defined(TRAKVUE_PLATFORM_BUILDING)
+#    define PLATFORM_API __declspec(dllexport)
+#  elif defined(TRAKVUE_PLATFORM_SHARED)
+#    define PLATFORM_API __declspec(dllimport)
+#  endif
+#elif defined(TRAKVUE_PLATFORM_BUILDING) || defined(TRAKVUE_PLATFORM_SHARED)
+#  define PLATFORM_API __attribute__((visibility("default")))
+#endif
+#ifndef PLATFORM_API
+#  define PLATFORM_API
 #endif
 
 namespace platform {
