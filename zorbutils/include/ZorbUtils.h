@@ -4,15 +4,24 @@
 // write into a buffer never write past the size they are given.
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#if defined(ZORBUTILS_BUILDING)
-#define ZORBUTILS_API __attribute__((visibility("default")))
-#else
-#define ZORBUTILS_API
+// What the shared library exports: ZORBUTILS_BUILDING is defined while the
+// library itself is built, ZORBUTILS_SHARED for its users (the CMake target
+// passes it on).
+#if defined(_WIN32)
+#  if defined(ZORBUTILS_BUILDING)
+#    define ZORBUTILS_API __declspec(dllexport)
+#  elif defined(ZORBUTILS_SHARED)
+#    define ZORBUTILS_API __declspec(dllimport)
+#  endif
+#elif defined(ZORBUTILS_BUILDING) || defined(ZORBUTILS_SHARED)
+#  define ZORBUTILS_API __attribute__((visibility("default")))
+#endif
+#ifndef ZORBUTILS_API
+#  define ZORBUTILS_API
 #endif
 
 namespace ZorbUtils {
