@@ -57,10 +57,10 @@ uint8_t DatabaseBit(const std::string& reference) {
     return n >= 1 && n <= 4 ? static_cast<uint8_t>(1u << (n - 1)) : 0;
 }
 
-std::vector<StripSlot> TrendStripSlots(int points, int64_t period, const Instant& start) {
-    std::vector<StripSlot> slots;
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start) {
+    std::vector<TrendStripSlot> slots;
     for (int i = 0; i <= std::max(0, points) / kStripPointsPerSlot; ++i) {
-        StripSlot s;
+        TrendStripSlot s;
         s.left = i * kStripPointsPerSlot;
         s.width = kStripPointsPerSlot;
         s.at = FromMs(ToMs(start) + static_cast<int64_t>(i) * kStripPointsPerSlot * period);

@@ -75,10 +75,10 @@ uint8_t DatabaseBit(const std::string& reference);
 
 // One picture slot of the strip above the bands: a slot per 200 points,
 // i = 0 .. points / 200, at the instant of point i x 200.
-struct StripSlot {
+struct TrendStripSlot {
     int left = 0, width = 200;
     Instant at;
 };
 constexpr int kStripPointsPerSlot = 200;
 constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;
-std::vector<StripSlot> TrendStripSlots(int points, int64_t period, const Instant& start);
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start);

@@ -335,18 +335,6 @@ TEST(TimeScalePaint, QuarterLabelsAcrossMidnightAndReadouts) {
 // The trend window on a recorded station.
 namespace {
 
-const std::string& Station() {
-    static testsupport::TempDir* dir = new testsupport::TempDir;
-    static std::string root = [] {
-        const std::string r = dir->path() + "/st";
-        const std::string cmd =
-            std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.4 --picture 64x48 > /dev/null";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-        return r;
-    }();
-    return root;
-}
-
 // The local instant of epoch ms.
 Instant LocalInstant(int64_t epochMs) { return InstantFromLocalTime(ToSystemTime(platform::LocalFromEpochMs(epochMs))); }
 
@@ -354,9 +342,7 @@ class TrendWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
-        const std::string p1 = Station() + "/cam1", p2 = Station() + "/cam2";
-        const char* paths[4] = {p1.c_str(), p2.c_str(), "", ""};
-        session.Reconnect(paths);
+        ConnectStation(session);
         FrameRecord f;
         f.name = "Boiler";
         f.bandCount = 2;

@@ -20,13 +20,16 @@ using namespace trendtest;
 
 namespace {
 
-Instant At(uint16_t day, int32_t time) {
-    Instant i;
-    i.day = day;
-    i.time = time;
-    return i;
+// Live mode on a live choice over 906 points, before its first step.
+TrendState Live(int choice) {
+    TrendState s;
+    s.live = true;
+    s.choice = choice;
+    s.points = 906;
+    s.period = PeriodForScreen(choice, 906, true, 1);
+    s.reloadPending = true;
+    return s;
 }
-constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
 TrendState Archive(int choice, int points, Instant begin) {
     TrendState s;
@@ -210,13 +213,7 @@ TEST(TrendScreens, ScrollBar) {
 
 TEST(TrendScreens, BeginCentreAndFirstPlacement) {
     TrendState s = Archive(9, 1000, At(300, H(5)));
-    DateParts p;
-    p.year = 2012;
-    p.month = 3;
-    p.day = 4;
-    p.hour = 7;
-    p.minute = 8;
-    p.second = 9;
+    const DateParts p{2012, 3, 4, 7, 8, 9, 0};
     TrendAction a = ApplyBegin(s, true, p);
     EXPECT_EQ(s.begin.day, DayNumber(4, 3, 2012));
     EXPECT_EQ(s.begin.time, H(7, 8, 9));
@@ -249,12 +246,7 @@ TEST(TrendScreens, BeginCentreAndFirstPlacement) {
 
 TEST(TrendLive, Steps) {
     // "Sample = 40 ms" over 906 points: the screen ends 5 s behind the clock.
-    TrendState s;
-    s.live = true;
-    s.choice = 8;
-    s.points = 906;
-    s.period = 40;
-    s.reloadPending = true;
+    TrendState s = Live(8);
     const int64_t span = 40 * 906 + 5000;
     const int64_t now0 = ToMs(At(500, H(12)));
     // A dialog is open: nothing changes, not even the live-data flag.
@@ -277,13 +269,9 @@ TEST(TrendLive, Steps) {
     EXPECT_EQ(PointsToRead(false, 12, 906).count, 19);
     EXPECT_EQ(ToMs(s.begin), now0 - span + 12 * 40);  // a whole number of points
     // "Sample = 1 s": no whole point at 1000 ms, one point after it.
-    TrendState t;
-    t.live = true;
-    t.choice = 5;
-    t.points = 906;
-    t.period = 1000;
-    t.reloadPending = false;
+    TrendState t = Live(5);
     LiveTick(t, FromMs(now0), 0);
+    t.reloadPending = false;
     EXPECT_EQ(LiveTick(t, FromMs(now0 + 1000), 0).kind, LiveStepKind::ReadoutOnly);
     step = LiveTick(t, FromMs(now0 + 1001), 0);
     EXPECT_EQ(step.kind, LiveStepKind::Move);
@@ -303,12 +291,7 @@ TEST(TrendLive, Steps) {
 TEST(TrendLive, Midnight) {
     // Two seconds after midnight on "Sample = 1 s": the screen shows the
     // previous day's evening with the previous date.
-    TrendState s;
-    s.live = true;
-    s.choice = 5;
-    s.points = 906;
-    s.period = 1000;
-    s.reloadPending = true;
+    TrendState s = Live(5);
     LiveTick(s, At(700, H(0, 0, 2)), 0);
     EXPECT_EQ(s.begin.day, 699);
     EXPECT_EQ(s.begin.time, H(24) - 909000);
@@ -609,7 +592,7 @@ TEST_F(TrendPixels, ScrollMovesThePictureAndDrawsTheExposedColumns) {
 }
 
 TEST(TrendStrip, SlotsEveryTwoHundredPoints) {
-    const std::vector<StripSlot> s = TrendStripSlots(906, 1000, At(50, H(23, 55)));
+    const std::vector<TrendStripSlot> s = TrendStripSlots(906, 1000, At(50, H(23, 55)));
     ASSERT_EQ(s.size(), 5u);
     EXPECT_EQ(s[4].left, 800);
     EXPECT_EQ(s[1].at.time, H(23, 58, 20));
@@ -627,26 +610,9 @@ TEST(TrendStrip, DatabaseBits) {
     EXPECT_EQ(DatabaseBit("TP101"), 0);
 }
 
-// Loads from a recorded station.
-namespace {
-const std::string& Station() {
-    static testsupport::TempDir* dir = new testsupport::TempDir;
-    static std::string root = [] {
-        const std::string r = dir->path() + "/st";
-        const std::string cmd =
-            std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.05 --picture 32x24 > /dev/null";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-        return r;
-    }();
-    return root;
-}
-} // namespace
-
 TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {
     DataSession session;
-    const std::string p1 = Station() + "/cam1", p2 = Station() + "/cam2";
-    const char* paths[4] = {p1.c_str(), p2.c_str(), "", ""};
-    session.Reconnect(paths);
+    ConnectStation(session);
     Instant newest;
     dbGetActualRecTime(session.Handle(1), &newest.day, &newest.time);
     ASSERT_NE(newest.day, 1);

@@ -3,20 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tables/tablelayout.h"
+#include "trend_fixture.h"
 #include "trends/interaction.h"
 #include "trends/timeaxis.h"
 #include "trends/trendlayout.h"
 #include "trends/valuescale.h"
 
-namespace {
-Instant At(uint16_t day, int32_t time) {
-    Instant i;
-    i.day = day;
-    i.time = time;
-    return i;
-}
-constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
-} // namespace
+using trendtest::At;
+using trendtest::H;
 
 TEST(TimeAxis, ColumnsAndInstantsAcrossMidnight) {
     // 1900 columns of 1 s starting at 23:50 of day 100.

@@ -7,6 +7,7 @@
 // unsigned 16-bit word at 42, I0 a signed 32-bit integer at 44.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,9 +16,39 @@
 
 #include "data/catalogue.h"
 #include "data/sample.h"
+#include "data/session.h"
+#include "tempdir.h"
 #include "trends/pointtable.h"
 
 namespace trendtest {
+
+inline Instant At(uint16_t day, int32_t time) {
+    Instant i;
+    i.day = day;
+    i.time = time;
+    return i;
+}
+// ms of a time of day.
+constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+// A recorded station of two cameras (24 minutes of history), made once.
+inline const std::string& Station() {
+    static testsupport::TempDir* dir = new testsupport::TempDir;
+    static std::string root = [] {
+        const std::string r = dir->path() + "/st";
+        const std::string cmd =
+            std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.4 --picture 32x24 > /dev/null";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+        return r;
+    }();
+    return root;
+}
+// Opens its two cameras as databases 0 and 1.
+inline void ConnectStation(DataSession& session) {
+    const std::string p1 = Station() + "/cam1", p2 = Station() + "/cam2";
+    const char* paths[4] = {p1.c_str(), p2.c_str(), "", ""};
+    session.Reconnect(paths);
+}
 
 constexpr uint32_t kKey = 4242;
 constexpr int kRecordSize = 48;
