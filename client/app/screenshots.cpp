@@ -46,7 +46,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                          t->EnterLive();
                      },
                      ""});
-    steps.push_back({4000, nullptr, "trends_live.png"});
+    steps.push_back({6000, nullptr, "trends_live.png"});
     steps.push_back({0, [](MainWnd& w) { w.Trends()->Close(); }, ""});
     // "Create database archive", ready to pack the current month of camera 1
     // into the program folder; shown without its modal loop, so the run goes on.

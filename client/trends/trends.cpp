@@ -322,7 +322,7 @@ void CTrends::OnScroll(ScrollKind kind, int position) {
 void CTrends::OnBegin() {
     CSelectDateTime dlg(this, "Select date/time", m_state.begin.day, m_state.begin.time, *m_context.session,
                         *m_context.openDialogs, ToUi(m_context.programFolder));
-    const bool confirmed = dlg.ShowModal() == kDialogDone;
+    const bool confirmed = dlg.ShowModal() == kDialogDone && dlg.Chosen().IsValid();
     DateParts p;
     if (confirmed) {
         const wxDateTime& t = dlg.Chosen();

@@ -24,6 +24,7 @@
 #include "trends/mydiagram.h"
 #include "trends/timescale.h"
 #include "trends/trends.h"
+#include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
 
@@ -533,6 +534,55 @@ TEST_F(TrendWindow, LiveModeStepsAndReconnection) {
     EXPECT_TRUE(w->ScrollBar()->IsEnabled());
     loads = w->Loads();
     w->Reconnected();
+    EXPECT_EQ(w->Loads(), loads + 1);
+}
+
+// Answers the date/time dialog with a date and time, as OK does.
+class ChooseTime : public wxModalDialogHook {
+public:
+    explicit ChooseTime(const wxDateTime& t) : m_time(t) { Register(); }
+    ~ChooseTime() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+        auto* d = dynamic_cast<CSelectDateTime*>(dialog);
+        if (!d) return wxID_NONE;
+        d->CallAfter([d, t = m_time] {
+            d->Picker()->SetValue(t);
+            d->Hour()->SetValue(t.GetHour());
+            d->Minute()->SetValue(t.GetMinute());
+            d->Second()->SetValue(t.GetSecond());
+            wxCommandEvent ok;
+            d->OnOk(ok);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    wxDateTime m_time;
+};
+
+TEST_F(TrendWindow, BeginDialogAndFrameEditor) {
+    Open();
+    int loads = w->Loads();
+    {
+        ChooseTime answer(wxDateTime(4, wxDateTime::Mar, 2026, 10, 20, 30));
+        w->OnBegin();
+    }
+    EXPECT_EQ(w->State().begin.day, DayNumber(4, 3, 2026));
+    EXPECT_EQ(w->State().begin.time, H(10, 20, 30));
+    EXPECT_EQ(w->TimeScale()->WindowStart().time, H(10, 20, 30));
+    EXPECT_EQ(w->ScrollBar()->GetThumbPosition(), ScrollFromBegin(H(10, 20, 30), w->State().points, 250));
+    EXPECT_EQ(w->Loads(), loads + 1);
+    EXPECT_EQ(dialogs, 0);
+    // The frame editor: afterwards the list is filled again and the frame
+    // laid out and read again.
+    loads = w->Loads();
+    {
+        guitest::AnswerDialogs answers;
+        w->OnModify();
+        EXPECT_EQ(answers.others.size(), 1u);
+    }
+    EXPECT_EQ(w->FrameList()->GetStringSelection(), "Boiler");
     EXPECT_EQ(w->Loads(), loads + 1);
 }
 
