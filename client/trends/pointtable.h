@@ -82,3 +82,11 @@ struct TrendStripSlot {
 constexpr int kStripPointsPerSlot = 200;
 constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;
 std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start);
+
+// Reads the picture of every slot from a database (the sample at the
+// slot's instant with its picture) and hands each to fill(slot, status,
+// rgb, width, height); rgb is null where the archive has no picture. The
+// picture is valid only during the call.
+void ReadStripPictures(const DataSession& session, int database, const std::vector<TrendStripSlot>& slots,
+                       SampleBuffer& scratch,
+                       const std::function<void(int, uint16_t, const uint8_t*, int, int)>& fill);

@@ -602,6 +602,33 @@ TEST(TrendStrip, SlotsEveryTwoHundredPoints) {
     EXPECT_EQ(TrendStripSlots(199, 40, At(50, 0)).size(), 1u);
 }
 
+TEST(TrendStrip, PicturesOfTheSlots) {
+    DataSession session;
+    ConnectStation(session);
+    Instant newest;
+    dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
+    const std::vector<TrendStripSlot> slots = TrendStripSlots(906, 1000, FromMs(ToMs(newest) - 600000));
+    SampleBuffer scratch;
+    InitBuffer(scratch);
+    std::vector<int> sizes;
+    ReadStripPictures(session, 1, slots, scratch, [&](int i, uint16_t, const uint8_t* rgb, int w, int h) {
+        EXPECT_EQ(i, static_cast<int>(sizes.size()));
+        EXPECT_NE(rgb, nullptr);
+        sizes.push_back(w * h);
+    });
+    EXPECT_EQ(sizes, std::vector<int>(5, 32 * 24));
+    // A database that is not open has no pictures.
+    int none = 0;
+    ReadStripPictures(session, 3, slots, scratch, [&](int, uint16_t, const uint8_t* rgb, int w, int) {
+        EXPECT_EQ(rgb, nullptr);
+        EXPECT_EQ(w, 0);
+        ++none;
+    });
+    EXPECT_EQ(none, 5);
+    FreeBuffer(scratch);
+    session.CloseAllDatabases();
+}
+
 TEST(TrendStrip, DatabaseBits) {
     EXPECT_EQ(DatabaseBit("N1: TP101"), 1);
     EXPECT_EQ(DatabaseBit("N4: TP101"), 8);
