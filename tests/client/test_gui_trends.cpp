@@ -12,6 +12,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "app/appstate.h"
 #include "app/mainwnd.h"
@@ -635,6 +636,49 @@ TEST(TrendMainWindow, TrendsEntryCountsTheOpenFrame) {
         EXPECT_EQ(wnd.Trends()->Loads(), loads + 1);
         wnd.EndWithoutQuestion();
     }
+    s.Session().CloseAllDatabases();
+    s.OpenFrames() = 0;
+}
+
+TEST(TrendMainWindow, TakesInputWhileTheMainWindowRunsModally) {
+    REQUIRE_DISPLAY();
+    testsupport::TempDir home;
+    AppState& s = AppState::Get();
+    s.SetProgramFolder(home.path());
+    s.Config() = ClientConfig();
+    s.Config().SetPath(0, Station() + "/cam1");
+    s.SetFirstRun(false);
+    s.OpenDialogs() = 0;
+    s.OpenFrames() = 0;
+    SaveConfig(s.ProgramFolder(), s.Config());
+    testsupport::EnvGuard reg("TRAKVUE_REGISTRY", home.path() + "/reg.ini");
+    bool live = false;
+    {
+        MainWnd wnd(s, "TrakvueTrendModal_" + std::to_string(getpid()));
+        wnd.Reconnect();
+        // The main window runs modally for the life of the program; a click
+        // on the trend window's "Live streaming" still reaches it.
+        wxTimer steps;
+        int step = 0;
+        steps.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            ++step;
+            if (step == 1) {
+                wnd.OpenTrends();
+            } else if (step == 3) {
+                wxUIActionSimulator sim;
+                wxBitmapTextButton* b = wnd.Trends()->LiveButton();
+                sim.MouseMove(b->ClientToScreen(wxPoint(b->GetSize().x / 2, b->GetSize().y / 2)));
+                sim.MouseClick();
+            } else if (step == 6 || step > 40) {
+                live = wnd.Trends() && wnd.Trends()->Live();
+                steps.Stop();
+                wnd.EndWithoutQuestion();
+            }
+        });
+        steps.Start(150);
+        wnd.ShowModal();
+    }
+    EXPECT_TRUE(live);
     s.Session().CloseAllDatabases();
     s.OpenFrames() = 0;
 }
