@@ -12,6 +12,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/uiaction.h>
 
 #include "app/appstate.h"
@@ -538,6 +539,15 @@ TEST_F(TrendWindow, LiveModeStepsAndReconnection) {
     EXPECT_EQ(w->Loads(), loads + 1);
 }
 
+// While a test runs a modal loop the log is not shown: the toolkit's log
+// window (with what earlier tests logged) would wait for a user at the
+// first idle time.
+class QuietLog {
+public:
+    QuietLog() { wxLog::Suspend(); }
+    ~QuietLog() { wxLog::Resume(); }
+};
+
 // Answers the date/time dialog with a date and time, as OK does.
 class ChooseTime : public wxModalDialogHook {
 public:
@@ -563,6 +573,7 @@ private:
 };
 
 TEST_F(TrendWindow, BeginDialogAndFrameEditor) {
+    QuietLog log;
     Open();
     int loads = w->Loads();
     {
@@ -652,6 +663,7 @@ TEST(TrendMainWindow, TakesInputWhileTheMainWindowRunsModally) {
     s.OpenFrames() = 0;
     SaveConfig(s.ProgramFolder(), s.Config());
     testsupport::EnvGuard reg("TRAKVUE_REGISTRY", home.path() + "/reg.ini");
+    QuietLog log;
     bool live = false;
     {
         MainWnd wnd(s, "TrakvueTrendModal_" + std::to_string(getpid()));
