@@ -91,4 +91,23 @@ inline wxColour Pixel(const wxImage& img, int x, int y) {
 // True when some pixel of the rectangle differs from colour (text drawn there).
 bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour);
 
+// Handles the events due for about ms milliseconds: the toolkit lays out
+// and draws what was shown.
+void Settle(int ms = 150);
+
+// Every label of a window and of all its descendants that does not fit its
+// control, one line each naming the control, its text, the room it has and
+// the room it needs; empty when all fit. The window must be shown (Show
+// and Settle). It measures static texts, group boxes, buttons (the
+// toolkit's and the client's drawn ones), check boxes, radio buttons and
+// boxes, combo boxes and choices (every entry), the number and date fields
+// of the date/time dialog: each text's extent against its control's client
+// size, or the control's own minimum size for the text against the size it
+// was given. Text fields, lists and trees scroll and are not measured.
+std::vector<std::string> LabelsThatDoNotFit(wxWindow* window);
+
+// A station of two cameras with a minute of history, made once per test
+// program (dvrstation create).
+const std::string& TestStation();
+
 } // namespace guitest
