@@ -107,6 +107,28 @@ TEST_F(AppFixture, ConfigDialogCancelDuplicatesAndClose) {
     EXPECT_EQ(reconnects, 2);
 }
 
+// A camera folder whose name is not UTF-8 (Latin-1 "Kamera_ü"): the
+// configuration dialog shows it legibly, and "Close" with nothing touched
+// keeps it byte for byte and connected.
+TEST_F(AppFixture, Latin1PathThroughConfigurationStaysAsItWas) {
+    AppState& s = AppState::Get();
+    const std::string latin = home.path() + "/Kamera_\xFC";
+    ASSERT_EQ(symlink((Station() + "/cam1").c_str(), latin.c_str()), 0);
+    s.Config().SetPath(0, latin);
+    s.ConnectDatabases();
+    ASSERT_NE(s.Session().Handle(0), DB_INVALID_HANDLE);
+    CConfig dlg(nullptr, s, [&] { s.ConnectDatabases(); });
+    const wxString shown = dlg.PathField(0)->GetValue();
+    EXPECT_TRUE(shown.EndsWith(wxString("Kamera_") + wxUniChar(0xFFFD) + wxUniChar(0xE017C)));
+    dlg.OnCloseButton();
+    EXPECT_EQ(s.Config().Path(0), latin);
+    EXPECT_NE(s.Session().Handle(0), DB_INVALID_HANDLE);
+    // Edited around the byte, the byte stays.
+    dlg.PathField(0)->SetValue(shown + "/");
+    dlg.OnCloseButton();
+    EXPECT_EQ(s.Config().Path(0), latin + "/");
+}
+
 TEST_F(AppFixture, ConfigDialogDropsReferencesThatAreGone) {
     AppState& s = AppState::Get();
     s.Config().SetReferences(0, {"N1: TP101", "N1: NOSUCH", "N1: PT102"});

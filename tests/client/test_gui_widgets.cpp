@@ -16,6 +16,7 @@
 #include "gui_support.h"
 #include "platform/platform.h"
 #include "widgets/splashabout.h"
+#include "widgets/text.h"
 #include "tempdir.h"
 
 using guitest::AnyPixelDiffers;
@@ -272,4 +273,45 @@ TEST(SplashAbout, TextLogoAndMissingLogo) {
     EXPECT_FALSE(noLogo.Logo()->Bitmap().IsOk());
     EXPECT_EQ(noLogo.GetTitle(), "About program");
     EXPECT_EQ(noLogo.GetName(), "About DVR Client program");
+}
+
+// Bytes to controls and back: valid UTF-8 as it is; every byte that is not
+// part of valid UTF-8 shown as a replacement character and given back
+// unchanged, also when the text around it was edited.
+TEST(Texts, EveryByteStringRoundTrips) {
+    REQUIRE_DISPLAY();
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    struct Case {
+        std::string bytes;
+        int replaced;  // replacement characters shown
+    };
+    const Case cases[] = {
+        {"Boiler temperature", 0},
+        {"\xD0\xA2=", 0},                      // Cyrillic Te
+        {"Kamera_\xFC", 1},                     // Latin-1
+        {"\xC3\xBC\xFC", 1},                    // valid and invalid side by side
+        {"\xC3", 1},                             // cut off
+        {"\xE2\x82", 2},                         // cut off after two
+        {"\xC0\xAF", 2},                         // overlong
+        {"\xED\xA0\x80", 3},                     // a surrogate
+        {"\xF4\x90\x80\x80", 4},                 // above U+10FFFF
+        {"\xEF\xBF\xBD", 1},                     // a real replacement character stays one
+        {all, 128},                              // every byte once: those from 0x80 stand alone
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const wxString shown = ToUi(c.bytes);
+        EXPECT_EQ(FromUi(shown), c.bytes);
+        if (!c.bytes.empty()) {
+            EXPECT_FALSE(shown.empty());
+        }
+        int replaced = 0;
+        for (wxUniChar ch : shown) replaced += ch == wxUniChar(0xFFFD);
+        EXPECT_EQ(replaced, c.replaced) << c.bytes;
+        EXPECT_EQ(wxString::FromUTF8(shown.utf8_string()), shown);  // what the toolkit can show
+    }
+    // Text typed around a kept byte, and text typed by the user.
+    EXPECT_EQ(FromUi("x" + ToUi("Kamera_\xFC") + "2"), "xKamera_\xFC" "2");
+    EXPECT_EQ(FromUi(wxString::FromUTF8("K\xC3\xA4se")), "K\xC3\xA4se");
 }
