@@ -15,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tokenzr.h>
+#include <wx/uiaction.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -135,6 +136,73 @@ std::vector<std::string> LabelsThatDoNotFit(wxWindow* window) {
     std::vector<std::string> out;
     Walk(out, window);
     return out;
+}
+
+TimedSteps::TimedSteps(std::vector<std::function<bool()>> steps, std::function<void()> onEnd, int timeoutMs)
+    : m_steps(std::move(steps)), m_onEnd(std::move(onEnd)),
+      m_deadline(platform::MonotonicMicros() + int64_t(timeoutMs) * 1000) {
+    Start(50);
+}
+
+void TimedSteps::Notify() {
+    if (m_next < m_steps.size() && platform::MonotonicMicros() > m_deadline) m_timedOut = true;
+    while (!m_timedOut && m_next < m_steps.size() && m_steps[m_next]()) ++m_next;
+    if (m_timedOut || m_next >= m_steps.size()) {
+        Stop();
+        if (m_onEnd) {
+            auto end = std::move(m_onEnd);
+            m_onEnd = nullptr;
+            end();
+        }
+    }
+}
+
+std::vector<PopupMenuEntry> OpenPopupMenuEntries() {
+    std::vector<PopupMenuEntry> out;
+#ifdef __WXGTK__
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* win = GTK_WIDGET(l->data);
+        GtkWidget* menu = GTK_IS_BIN(win) ? gtk_bin_get_child(GTK_BIN(win)) : nullptr;
+        if (!gtk_widget_get_visible(win) || !menu || !GTK_IS_MENU(menu)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i; i = i->next) {
+            GtkWidget* item = GTK_WIDGET(i->data);
+            if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item)) continue;
+            PopupMenuEntry e;
+            GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+            if (label && GTK_IS_LABEL(label)) e.label = gtk_label_get_text(GTK_LABEL(label));
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            GtkWidget* image =
+                GTK_IS_IMAGE_MENU_ITEM(item) ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) : nullptr;
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            GtkAllocation a;
+            if (image && gtk_widget_get_mapped(image)) {
+                gtk_widget_get_allocation(image, &a);
+                e.icon = wxSize(a.width, a.height);
+            }
+            gtk_widget_get_allocation(item, &a);
+            int x = 0, y = 0;
+            if (GdkWindow* g = gtk_widget_get_window(item)) gdk_window_get_origin(g, &x, &y);
+            e.screen = wxRect(x + a.x, y + a.y, a.width, a.height);
+            out.push_back(e);
+        }
+        g_list_free(items);
+    }
+    g_list_free(tops);
+#endif
+    return out;
+}
+
+void ClickAt(const wxPoint& screen) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen);
+    sim.MouseClick();
+}
+
+void ClickOn(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
 const std::string& TestStation() {

@@ -11,9 +11,6 @@
 #include <vector>
 
 #include <wx/toplevel.h>
-#include <wx/uiaction.h>
-
-#include <gtk/gtk.h>
 
 #include "app/appstate.h"
 #include "app/configdlg.h"
@@ -163,78 +160,38 @@ TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
     guitest::Settle(20);
 }
 
-namespace {
-
-// The icons the open popup menu shows: for each item, its label and the
-// size of its image when the image is on screen.
-std::vector<std::pair<std::string, wxSize>> PopupMenuIcons() {
-    std::vector<std::pair<std::string, wxSize>> out;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l; l = l->next) {
-        GtkWidget* win = GTK_WIDGET(l->data);
-        GtkWidget* menu = GTK_IS_BIN(win) ? gtk_bin_get_child(GTK_BIN(win)) : nullptr;
-        if (!gtk_widget_get_visible(win) || !menu || !GTK_IS_MENU(menu)) continue;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-        for (GList* i = items; i; i = i->next) {
-            GtkWidget* item = GTK_WIDGET(i->data);
-            if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item)) continue;
-            wxSize size;
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            GtkWidget* image = GTK_IS_IMAGE_MENU_ITEM(item) ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) : nullptr;
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            if (image && gtk_widget_get_mapped(image)) {
-                GtkAllocation a;
-                gtk_widget_get_allocation(image, &a);
-                size = wxSize(a.width, a.height);
-            }
-            GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-            out.emplace_back(label && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "", size);
-        }
-        g_list_free(items);
-    }
-    g_list_free(tops);
-    return out;
-}
-
-} // namespace
-
 // A popup menu opened by a click on its button shows every item's icon.
 TEST_F(EveryWindow, PopupMenuShowsItsIcons) {
     AppState& s = AppState::Get();
     auto* main = new MainWnd(s, "TrakvueTestExchangeMenu_" + std::to_string(getpid()));
     wxWindow* service = main->FindWindow(MainWnd::ID_SERVICE);
     ASSERT_TRUE(service);
-    std::vector<std::pair<std::string, wxSize>> icons;
+    std::vector<guitest::PopupMenuEntry> entries;
     bool dismissed = false;
-    // Clicks the button once the window is on screen, waits for the menu,
-    // reads its icons and closes it; gives up after five seconds.
-    int ticks = 0;
-    bool clicked = false;
-    wxTimer step;
-    step.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        ++ticks;
-        if (!clicked && service->IsShownOnScreen() && ticks > 2) {
-            wxUIActionSimulator sim;
-            const wxRect r = service->GetScreenRect();
-            sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-            sim.MouseClick();
-            clicked = true;
-            return;
-        }
-        if (clicked && !icons.empty()) return;
-        if (clicked) icons = PopupMenuIcons();
-        if (!icons.empty() || ticks > 50) {
-            dismissed = DismissPopupMenu();
-            step.Stop();
+    guitest::TimedSteps steps(
+        {[&] { return service->IsShownOnScreen(); },
+         [&] {
+             guitest::ClickOn(service);
+             return true;
+         },
+         [&] {
+             entries = guitest::OpenPopupMenuEntries();
+             return !entries.empty();
+         },
+         [&] {
+             dismissed = DismissPopupMenu();
+             return true;
+         }},
+        [&] {
+            DismissPopupMenu();
             main->CallAfter([main] { main->EndWithoutQuestion(); });
-        }
-    });
-    step.Start(100);
+        });
     main->ShowModal();
+    EXPECT_FALSE(steps.TimedOut());
     EXPECT_TRUE(dismissed);
-    ASSERT_EQ(icons.size(), 3u);
-    EXPECT_EQ(icons[0].first, "Configuration");
-    for (const auto& icon : icons) EXPECT_EQ(icon.second, wxSize(16, 16)) << icon.first;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].label, "Configuration");
+    for (const auto& e : entries) EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
     EXPECT_FALSE(DismissPopupMenu());  // none open any more
     main->Destroy();
     guitest::Settle(20);
