@@ -48,6 +48,44 @@ SpinGeometry SpinLayout(const wxSize& size) {
     return g;
 }
 
+void DrawSpinField(wxDC& dc, wxWindow* window, const wxSize& size, const wxString& text, const SpinState& state) {
+    const SpinGeometry g = SpinLayout(size);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, size.x, size.y);
+
+    dc.SetFont(window->GetFont());
+    const wxSize extent = dc.GetTextExtent(text);
+    const wxPoint at(g.text.x + 3, g.text.y + (g.text.height - extent.y) / 2);
+    if (state.selected) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.DrawRectangle(at.x - 1, at.y, extent.x + 2, extent.y);
+    }
+    dc.SetTextForeground(wxSystemSettings::GetColour(!state.enabled ? wxSYS_COLOUR_GRAYTEXT
+                                                     : state.selected ? wxSYS_COLOUR_HIGHLIGHTTEXT
+                                                                      : wxSYS_COLOUR_WINDOWTEXT));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.DrawText(text, at);
+    if (state.focused && !state.selected) {  // the caret after the digits typed
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)));
+        dc.DrawLine(at.x + extent.x + 1, at.y, at.x + extent.x + 1, at.y + extent.y);
+    }
+
+    wxRendererNative& renderer = wxRendererNative::Get();
+    const wxColour arrow = wxSystemSettings::GetColour(state.enabled ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_GRAYTEXT);
+    for (int k = 0; k < 2; ++k) {
+        const wxRect& r = k == 0 ? g.up : g.down;
+        int flags = state.held == (k == 0 ? 1 : -1) ? static_cast<int>(wxCONTROL_PRESSED) : 0;
+        if (!state.enabled) flags |= wxCONTROL_DISABLED;
+        renderer.DrawPushButton(window, dc, r, flags);
+        DrawArrow(dc, r, k == 0, arrow);
+    }
+}
+
 SpinModel::SpinModel(int value, int min, int max, bool wrap)
     : m_value(value), m_min(min), m_max(max < min ? min : max), m_wrap(wrap) {
     Set(value);
@@ -134,44 +172,12 @@ wxSize CSpinField::DoGetBestSize() const {
 
 void CSpinField::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
-    const wxSize size = GetClientSize();
-    const SpinGeometry g = SpinLayout(size);
-    const bool enabled = IsEnabled();
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
-    dc.Clear();
-    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(0, 0, size.x, size.y);
-
-    dc.SetFont(GetFont());
-    const wxString text = Text();
-    const wxSize extent = dc.GetTextExtent(text);
-    const wxPoint at(g.text.x + 3, g.text.y + (g.text.height - extent.y) / 2);
-    const bool selected = HasFocus() && m_model.Fresh();
-    if (selected) {
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
-        dc.DrawRectangle(at.x - 1, at.y, extent.x + 2, extent.y);
-    }
-    dc.SetTextForeground(wxSystemSettings::GetColour(!enabled  ? wxSYS_COLOUR_GRAYTEXT
-                                                     : selected ? wxSYS_COLOUR_HIGHLIGHTTEXT
-                                                                : wxSYS_COLOUR_WINDOWTEXT));
-    dc.DrawText(text, at);
-    if (HasFocus() && !selected) {
-        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)));
-        dc.DrawLine(at.x + extent.x + 1, at.y, at.x + extent.x + 1, at.y + extent.y);  // the caret
-    }
-
-    wxRendererNative& renderer = wxRendererNative::Get();
-    const wxColour arrow = wxSystemSettings::GetColour(enabled ? wxSYS_COLOUR_BTNTEXT : wxSYS_COLOUR_GRAYTEXT);
-    for (int k = 0; k < 2; ++k) {
-        const wxRect& r = k == 0 ? g.up : g.down;
-        const bool pressed = m_held == (k == 0 ? 1 : -1);
-        int flags = pressed ? static_cast<int>(wxCONTROL_PRESSED) : 0;
-        if (!enabled) flags |= wxCONTROL_DISABLED;
-        renderer.DrawPushButton(this, dc, r, flags);
-        DrawArrow(dc, r, k == 0, arrow);
-    }
+    SpinState state;
+    state.enabled = IsEnabled();
+    state.focused = HasFocus();
+    state.selected = state.focused && m_model.Fresh();
+    state.held = m_held;
+    DrawSpinField(dc, this, GetClientSize(), Text(), state);
 }
 
 void CSpinField::OnLeftDown(wxMouseEvent& e) {
@@ -180,7 +186,7 @@ void CSpinField::OnLeftDown(wxMouseEvent& e) {
     const SpinGeometry g = SpinLayout(GetClientSize());
     m_held = g.up.Contains(e.GetPosition()) ? 1 : g.down.Contains(e.GetPosition()) ? -1 : 0;
     if (m_held == 0) return;
-    if (!HasCapture()) CaptureMouse();
+    if (IsShownOnScreen() && !HasCapture()) CaptureMouse();
     Step(m_held);
     m_repeat.StartOnce(kFirstRepeatMs);
 }

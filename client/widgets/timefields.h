@@ -17,6 +17,17 @@ struct SpinGeometry {
 };
 SpinGeometry SpinLayout(const wxSize& size);
 
+// How a number field is drawn at a moment.
+struct SpinState {
+    bool enabled = true;
+    bool focused = false;
+    bool selected = false;  // focused, and the next digit starts a new number
+    int held = 0;           // +1 or -1 while an arrow is held down
+};
+// Draws a number field of the given size: frame, text, the two arrows.
+// window gives the toolkit's look of the arrow buttons and the font.
+void DrawSpinField(wxDC& dc, wxWindow* window, const wxSize& size, const wxString& text, const SpinState& state);
+
 // What the number field holds and how keys change it, without a window.
 class SpinModel {
 public:
