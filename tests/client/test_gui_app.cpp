@@ -18,17 +18,7 @@
 
 namespace {
 
-// A station of two cameras, made once.
-const std::string& Station() {
-    static testsupport::TempDir* dir = new testsupport::TempDir;
-    static std::string root = [] {
-        const std::string r = dir->path() + "/st";
-        std::system((std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null")
-                        .c_str());
-        return r;
-    }();
-    return root;
-}
+const std::string& Station() { return guitest::TestStation(); }
 
 } // namespace
 
