@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/mainwnd.h"
+#include "archive/archivedlg.h"
 #include "platform/platform.h"
 #include "widgets/windows.h"
 
@@ -73,6 +74,28 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_SET_TIME); }, ""});
     steps.push_back({1000, nullptr, "datetime.png"});
     steps.push_back({0, CloseDialog, ""});
+    // "Create database archive", ready to pack the current month of camera 1
+    // into the program folder; shown without its modal loop, so the run goes on.
+    static CArchiveData* archiveDialog = nullptr;
+    steps.push_back({0, [](MainWnd& w) {
+                         archiveDialog = new CArchiveData(&w, AppState::Get(), [&w] { w.Reconnect(); });
+                         const int month = platform::LocalNow().month - 1;
+                         archiveDialog->Months()->Check(month);
+                         archiveDialog->Months()->SetSelection(month);
+                         archiveDialog->Months()->EnsureVisible(month);
+                         archiveDialog->chooseFolder = [] { return wxString::FromUTF8(AppState::Get().ProgramFolder()); };
+                         archiveDialog->OnSelect();
+                         archiveDialog->CentreOnParent();
+                         archiveDialog->Show();
+                     },
+                     ""});
+    steps.push_back({500, nullptr, "archive_dialog.png"});
+    steps.push_back({0, [](MainWnd&) {
+                         archiveDialog->OnClose();
+                         archiveDialog->Destroy();
+                         archiveDialog = nullptr;
+                     },
+                     ""});
     return steps;
 }
 

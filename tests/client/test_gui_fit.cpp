@@ -15,10 +15,13 @@
 #include "app/appstate.h"
 #include "app/configdlg.h"
 #include "app/mainwnd.h"
+#include "archive/archivedlg.h"
 #include "frames/createframe.h"
 #include "frames/selectparams.h"
 #include "gui_support.h"
 #include "tempdir.h"
+#include "trends/searchpick.h"
+#include "trends/setbounds.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/splashabout.h"
 #include "widgets/windows.h"
@@ -92,6 +95,20 @@ std::vector<WindowCase> Windows() {
          },
          true},
         {"about", [](Env& e) -> wxTopLevelWindow* { return new CAboutDialog(wxString::FromUTF8(e.folder)); }, false},
+        {"view bounds",
+         [cat](Env& e) -> wxTopLevelWindow* { return new CSetBounds(e.main, cat(e)->records[0], 400, 0); }, true},
+        {"peak searcher",  // placed 92 pixels from the top of the screen
+         [](Env& e) -> wxTopLevelWindow* {
+             Instant start, end;
+             dbGetActualRecTime(e.state.Session().Handle(0), &end.day, &end.time);
+             start = end;
+             dbAddMsToDateTime(&start.day, &start.time, -60000);
+             return new CSearchPick(e.main, e.state.Session(), 0, true, 0, 400, start, end, {"N1: TP101", "N1: PT102"},
+                                    {}, e.folder);
+         },
+         false},
+        {"database archive",
+         [](Env& e) -> wxTopLevelWindow* { return new CArchiveData(e.main, e.state, nullptr); }, true},
         {"splash",
          [](Env& e) -> wxTopLevelWindow* {
              auto* s = new CSplashWnd(e.main);
@@ -139,6 +156,7 @@ TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
     for (const std::string& fault : guitest::LabelsThatDoNotFit(main)) ADD_FAILURE() << "main window: " << fault;
 
     Env env{s, main, s.ProgramFolder()};
+    guitest::AnswerDialogs answers;  // what the windows say while they are open
     for (const WindowCase& c : Windows()) {
         SCOPED_TRACE(c.what);
         wxTopLevelWindow* w = c.open(env);
