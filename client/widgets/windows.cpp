@@ -34,10 +34,9 @@ void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
 void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window) {
     RaiseOnly(window);
     for (wxWindow* w : wxTopLevelWindows) {
-        auto* top = wxDynamicCast(w, wxTopLevelWindow);
-        if (!top || top == &window || !top->IsShown()) continue;
-        auto* dialog = wxDynamicCast(top, wxDialog);
-        if (Owns(window, top) || (dialog && dialog->IsModal())) RaiseOnly(*top);
+        auto* dialog = wxDynamicCast(w, wxDialog);
+        if (!dialog || dialog == &window || !dialog->IsShown()) continue;
+        if (Owns(window, dialog) || dialog->IsModal()) RaiseOnly(*dialog);
     }
 }
 

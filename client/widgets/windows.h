@@ -9,7 +9,7 @@ class wxTopLevelWindow;
 // unless its place is given.
 void PlaceDialog(wxDialog& dialog);
 
-// Raises a window above the others, then the shown windows it owns and any
+// Raises a window above the others, then the shown dialogs it owns and any
 // modal dialog above it again, in the order they were made: raising a
 // window never hides its dialogs (without a window manager nothing else
 // keeps them above it). Nothing takes the keyboard focus.
