@@ -10,6 +10,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
