@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up and runs the client on a demo station: builds, records an hour of
 # history for four cameras, keeps recording live in the background, and
-# starts Trakvue on a program folder of its own (with a few frames). Without
-# a display it runs the client under Xvfb, saves screenshots of its windows
-# in live and in archive mode, and stops everything it started.
+# starts Trakvue on a program folder of its own. Without a display it runs
+# the client under Xvfb, saves screenshots of the main window in live and
+# in archive mode, of an open popup menu, of the configuration, frame
+# editor and date/time dialogs and of the trend window, and stops
+# everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

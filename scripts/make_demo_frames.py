@@ -12,18 +12,24 @@ import sys
 FRAMES = [
     ("trend", "Boiler", [
         ["N1: TP101", "N1: PT102"],
+        ["N2: FT103"],
+        ["N1: LT104", "N2: LT104"],
+    ]),
+    ("table", "Levels", ["N1: LT104", "N2: LT104", "N3: TP101"]),
+    # Analog values, a counter, the density with its ConfigUPO-driven units
+    # and two bits of ConfigUPO.
+    ("trend", "Process", [
+        ["N1: TP101", "N1: PT102"],
         ["N1: FT103", "N1: LT104", "N1: ST105"],
         ["N1: DN115", "N1: DU116", "N1: RUN117"],
+        ["N1: CNT106"],
     ]),
-    ("trend", "Cameras and counters", [
+    # One parameter of every camera in one band, and bands of camera 2.
+    ("trend", "Cameras", [
         ["N1: TP101", "N2: TP101", "N3: TP101", "N4: TP101"],
         ["N2: VP107", "N2: TR108"],
         ["N2: ST105"],
         ["N3: DU116", "N3: RUN117"],
-    ]),
-    ("trend", "Density", [
-        ["N2: DN115"],
-        ["N2: DU116"],
     ]),
 ]
 

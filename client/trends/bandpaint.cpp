@@ -2,7 +2,7 @@
 
 #include <wx/rawbmp.h>
 
-#if defined(TRAKVUE_WITH_GTK3) && defined(__WXGTK3__)
+#ifdef __WXGTK3__
 #include <cairo.h>
 #include <wx/graphics.h>
 #define TRAKVUE_DIRECT_PIXELS 1

@@ -6,7 +6,7 @@
 #include <wx/image.h>
 #include <wx/stattext.h>
 
-#if defined(TRAKVUE_WITH_GTK3) && defined(__WXGTK__)
+#ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
 
@@ -23,7 +23,7 @@ CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
     Create(parent, wxID_ANY, "Trend - ", wxPoint(w.x, w.y), wxSize(w.width, w.height),
            wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
     SetSizeHints(wxSize(w.width, w.height), wxSize(w.width, w.height));
-#if defined(TRAKVUE_WITH_GTK3) && defined(__WXGTK__)
+#ifdef __WXGTK__
     // The main window runs modally for the life of the program; in a window
     // group of its own this window still takes the mouse and the keyboard.
     if (GtkWidget* widget = GetHandle()) {
