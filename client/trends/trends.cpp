@@ -70,11 +70,14 @@ void CTrends::BuildControls() {
     // A label takes the largest font that fits before the control after it.
     auto label = [this](const char* text, const Rect& r, int room) {
         auto* t = new wxStaticText(m_panel, wxID_ANY, text, wxPoint(r.x, r.y));
+        wxSize need;
         for (int points = 9; points >= 6; --points) {
             t->SetFont(UiFont(points));
-            if (t->GetTextExtent(text).x <= room) break;
+            need = t->GetTextExtent(text);
+            if (need.x <= room) break;
         }
-        t->SetSize(t->GetBestSize());
+        const wxSize best = t->GetBestSize();
+        t->SetSize(std::max(best.x, need.x), std::max(best.y, need.y));
     };
     label("Frame:", l.frameLabel, l.frameList.x - l.frameLabel.x - 2);
     m_frameList = new wxComboBox(m_panel, ID_FRAMES, wxEmptyString, at(l.frameList), size(l.frameList), 0, nullptr,

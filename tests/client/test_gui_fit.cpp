@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/display.h>
 #include <wx/toplevel.h>
 
 #include "app/appstate.h"
@@ -22,6 +23,7 @@
 #include "tempdir.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
+#include "trends/trends.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/splashabout.h"
 #include "widgets/windows.h"
@@ -109,6 +111,23 @@ std::vector<WindowCase> Windows() {
          false},
         {"database archive",
          [](Env& e) -> wxTopLevelWindow* { return new CArchiveData(e.main, e.state, nullptr); }, true},
+        {"trend window",  // placed at (3, 57) of the work area
+         [](Env& e) -> wxTopLevelWindow* {
+             TrendsContext c;
+             c.session = &e.state.Session();
+             c.frames = &e.state.Frames();
+             c.openDialogs = &e.state.OpenDialogs();
+             c.openFrames = &e.state.OpenFrames();
+             c.programFolder = e.folder;
+             const wxRect work = wxDisplay(0u).GetClientArea();
+             c.workWidth = work.width;
+             c.workHeight = work.height;
+             auto* t = new CTrends(e.main, c);
+             t->Show();
+             t->OpenFrame(std::string(), true);
+             return t;
+         },
+         false},
         {"splash",
          [](Env& e) -> wxTopLevelWindow* {
              auto* s = new CSplashWnd(e.main);
