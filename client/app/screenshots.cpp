@@ -106,6 +106,9 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
         t->OnSelectFrame();
     };
     steps.push_back({300, [selectFrame](MainWnd& w) {
+                         // The pointer off the buttons, so no tooltip covers the picture.
+                         wxUIActionSimulator().MouseMove(w.GetScreenRect().GetRight() - 5,
+                                                         w.GetScreenRect().GetBottom() - 5);
                          Command(w, MainWnd::ID_TRENDS);
                          CTrends* t = w.Trends();
                          if (!t) return;

@@ -114,7 +114,6 @@ void CTrends::BuildControls() {
 
     m_frameList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectFrame(); });
     m_screenList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectScreen(m_screenList->GetSelection()); });
-    m_cameraList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnCamera(m_cameraList->GetSelection()); });
     m_liveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); });
     m_archiveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterArchive(); });
     m_beginButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBegin(); });
@@ -354,8 +353,6 @@ void CTrends::OnModify() {
     ClearLoadedFrame();
     OnSelectFrame();
 }
-
-void CTrends::OnCamera(int) {}
 
 void CTrends::CenterOnTime(uint16_t day, int32_t time) {
     SyncPoints();

@@ -66,7 +66,6 @@ public:
     void OnScroll(ScrollKind kind, int position);
     void OnBegin();
     void OnModify();
-    void OnCamera(int camera);
     void CenterOnTime(uint16_t day, int32_t time);
     void LiveTick();
     void OnClose();
@@ -113,7 +112,6 @@ private:
     void HideSelectedTime();
     void Apply(const TrendAction& a);
     void LoadTrendData(bool full, int shift);
-    void LoadCameraStrip();
     void RedrawBands(int shift);
     void SetLamps();
 
