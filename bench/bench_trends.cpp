@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -103,21 +104,44 @@ void BM_MonthFullLoadMonth(benchmark::State& state) { FullLoad(state, Month(), 0
 void BM_MonthFullLoad30Min(benchmark::State& state) { FullLoad(state, Month(), 6); }
 
 // 15 bands of 10 curves over 1920 columns, 48 pixels high (a 1080-pixel
-// work area), from an hour of the station on "Screen = 30 min".
+// work area), from an hour of the station on "Screen = 30 min": the bands
+// of a trend window, drawn by the band's own redraw.
+class BenchOwner : public ITrendOwner {
+public:
+    bool Live() const override { return false; }
+    bool LiveData() const override { return true; }
+    Instant WindowStart() const override { return Request(Hour(), 6).begin; }
+    int64_t PeriodFor(int) const override { return Request(Hour(), 6).period; }
+    PointTable& Points() override { return Table(); }
+    DataSession& Session() override { return Hour().session; }
+    CTimeScale* TimeScale() override { return nullptr; }
+    int VisibleBands() const override { return 15; }
+    CMyDiagram* Band(int) override { return nullptr; }
+    int Camera() const override { return 0; }
+    void MirrorMouse(int, int, wxMouseEvent&) override {}
+    void CursorLine(int, bool) override {}
+    void ShowBands(bool) override {}
+};
+
 struct Bands {
-    std::vector<std::unique_ptr<BandImage>> images;
-    std::vector<BandModel> models;
-    BandLayout layout;
+    BenchOwner owner;
+    wxFrame* frame = nullptr;
+    std::vector<CMyDiagram*> bands;
     Bands() {
         LoadTrendData(Table(), Hour().session, Request(Hour(), 6));
-        layout = LayoutBand(kPoints + kPlotMargin, (1080 - 360) / 15);
+        frame = new wxFrame(nullptr, wxID_ANY, "bands");
         const char* ids[10] = {"TP101", "PT102", "FT103", "LT104", "ST105", "VP107", "TR108", "DN115", "CNT106", "OH113"};
+        const int height = (1080 - 360) / 15;
         for (int b = 0; b < 15; ++b) {
-            std::vector<std::string> refs;
-            for (int i = 0; i < 10; ++i) refs.push_back("N" + std::to_string((b + i) % 4 + 1) + ": " + ids[i]);
-            models.push_back(BuildBandModel(Hour().session.Catalogue(), refs, 0, 1, layout.height));
-            images.push_back(std::make_unique<BandImage>());
-            images.back()->Create(layout.width, layout.height);
+            auto* band = new CMyDiagram(frame, &owner);
+            for (int i = 0; i < 10; ++i) band->Entries.push_back("N" + std::to_string((b + i) % 4 + 1) + ": " + ids[i]);
+            const wxSize border = band->GetWindowBorderSize();
+            const int width = kPoints + kPlotMargin + border.x;
+            band->SetBandGeometry(720, height + border.y, width, 190);
+            band->SetSize(0, b * height, width, height + border.y);
+            if (band->Layout().plotColumns != kPoints) std::abort();
+            band->RedrawBand(true);
+            bands.push_back(band);
         }
     }
 };
@@ -127,31 +151,30 @@ Bands& TheBands() {
     return *b;
 }
 
+// A full redraw of every band's curves (the scales stay as they are).
 void BM_DrawBandCurves(benchmark::State& state) {
     Bands& b = TheBands();
     for (auto _ : state)
-        for (size_t i = 0; i < b.images.size(); ++i) {
-            BandPixels px(*b.images[i]);
-            const TrendPass pass = PrepareTrendPass(*px, b.layout, 0);
-            DrawCurves(*px, b.layout, b.models[i], Table(), pass);
+        for (CMyDiagram* band : b.bands) {
+            band->ScrollShift = 0;
+            band->RedrawBand(true);
         }
-    state.counters["points/ms"] = benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points/ms"] =
+        benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The same with the scale strips and readouts (their texts) redrawn too.
+// The same with the scale strips and the readouts (their texts) drawn again.
 void BM_DrawBandsWithTexts(benchmark::State& state) {
     Bands& b = TheBands();
     for (auto _ : state)
-        for (size_t i = 0; i < b.images.size(); ++i) {
-            DrawScaleStrip(*b.images[i], b.layout, b.models[i]);
-            {
-                BandPixels px(*b.images[i]);
-                const TrendPass pass = PrepareTrendPass(*px, b.layout, 0);
-                DrawCurves(*px, b.layout, b.models[i], Table(), pass);
-            }
-            DrawReadoutPanel(*b.images[i], b.layout, ReadoutRows(b.models[i], b.layout, &Table()[5]));
+        for (CMyDiagram* band : b.bands) {
+            band->ScrollShift = 0;
+            band->ScalesDirty = true;
+            band->RedrawBand(true);
+            band->DrawReadout(5);
         }
-    state.counters["points/ms"] = benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points/ms"] =
+        benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // A trend window in live mode on "Sample = 40 ms" with one band of ten
@@ -222,8 +245,8 @@ BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_BareReads30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MonthFullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MonthFullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DrawBandCurves)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DrawBandsWithTexts)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DrawBandCurves)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_DrawBandsWithTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_LiveStepReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

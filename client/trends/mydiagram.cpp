@@ -31,6 +31,7 @@ void CMyDiagram::SetBandGeometry(int scaledHeight, int normalHeight, int width, 
     const int h = Scaled ? scaledHeight : normalHeight;
     m_layout = LayoutBand(std::max(1, width - border.x), std::max(1, h - border.y));
     m_image.Create(m_layout.width, m_layout.height);
+    m_stripBuild = -1;
     ScrollShift = 0;
     ScalesDirty = true;
     std::shared_ptr<const ParamCatalogue> cat = m_owner->Session().Catalogue();
@@ -38,13 +39,26 @@ void CMyDiagram::SetBandGeometry(int scaledHeight, int normalHeight, int width, 
     SelectedTimeX = -1;
 }
 
-BandModel CMyDiagram::Model() const {
-    return BuildBandModel(m_owner->Session().Catalogue(), Entries, ViewLow, ViewHigh, m_layout.height);
+const BandModel& CMyDiagram::Model() const {
+    std::shared_ptr<const ParamCatalogue> cat = m_owner->Session().Catalogue();
+    if (m_modelHeight != m_layout.height || m_model.catalogue != cat || m_modelEntries != Entries ||
+        m_modelLow != ViewLow || m_modelHigh != ViewHigh) {
+        m_model = BuildBandModel(cat, Entries, ViewLow, ViewHigh, m_layout.height);
+        m_modelEntries = Entries;
+        m_modelLow = ViewLow;
+        m_modelHigh = ViewHigh;
+        m_modelHeight = m_layout.height;
+        ++m_modelBuilds;
+    }
+    return m_model;
 }
 
 void CMyDiagram::RedrawBand(bool full) {
     if (!m_image.IsOk()) return;
-    if (ScalesDirty || ScrollShift == 0) {
+    // The strip is left alone by every other drawing: a full redraw draws
+    // it again only when what it shows has changed.
+    Model();
+    if (ScalesDirty || (ScrollShift == 0 && m_stripBuild != m_modelBuilds)) {
         DrawScales();
         ScalesDirty = false;
     }
@@ -60,7 +74,10 @@ void CMyDiagram::RefreshBand() {
     Refresh(false);
 }
 
-void CMyDiagram::DrawScales() { DrawScaleStrip(m_image, m_layout, Model()); }
+void CMyDiagram::DrawScales() {
+    DrawScaleStrip(m_image, m_layout, Model());
+    m_stripBuild = m_modelBuilds;
+}
 
 void CMyDiagram::DrawTrends(bool full) {
     if (!full) return;
@@ -71,7 +88,7 @@ void CMyDiagram::DrawTrends(bool full) {
             ts->SetShownTime(none);
         }
     }
-    const BandModel model = Model();
+    const BandModel& model = Model();
     BandPixels px(m_image);
     const TrendPass pass = PrepareTrendPass(*px, m_layout, ScrollShift);
     if (HasSelection && SelEndX - SelStartX > 10) {
@@ -174,6 +191,7 @@ void CMyDiagram::OnSize(wxSizeEvent& e) {
     if (c.x > 0 && c.y > 0 && (c.x != m_layout.width || c.y != m_layout.height) && m_image.IsOk()) {
         m_layout = LayoutBand(c.x, c.y);
         m_image.Create(c.x, c.y);
+        m_stripBuild = -1;
         ScrollShift = 0;
         ScalesDirty = true;
         RedrawBand(true);

@@ -90,8 +90,9 @@ public:
 
     // The band as drawn now: the client size and its layout.
     BandLayout Layout() const { return m_layout; }
-    // What the band shows with the current catalogue.
-    BandModel Model() const;
+    // What the band shows with the current catalogue; built again only when
+    // the catalogue, the entries, the view bounds or the height change.
+    const BandModel& Model() const;
     BandImage& Image() { return m_image; }
     // The picture with what is drawn over it (tests, screenshots).
     wxImage Picture();
@@ -114,4 +115,12 @@ private:
     BandLayout m_layout;
     BandImage m_image;
     std::string m_progress;
+    // The model and what it was built from.
+    mutable BandModel m_model;
+    mutable std::vector<std::string> m_modelEntries;
+    mutable float m_modelLow = 0, m_modelHigh = 0;
+    mutable int m_modelHeight = -1;
+    mutable int m_modelBuilds = 0;
+    // The model build whose scales the image's strip shows; -1 none.
+    int m_stripBuild = -1;
 };
