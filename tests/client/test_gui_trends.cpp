@@ -12,7 +12,6 @@
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/log.h>
 #include <wx/uiaction.h>
 
 #include "app/appstate.h"
@@ -539,15 +538,6 @@ TEST_F(TrendWindow, LiveModeStepsAndReconnection) {
     EXPECT_EQ(w->Loads(), loads + 1);
 }
 
-// While a test runs a modal loop the log is not shown: the toolkit's log
-// window (with what earlier tests logged) would wait for a user at the
-// first idle time.
-class QuietLog {
-public:
-    QuietLog() { wxLog::Suspend(); }
-    ~QuietLog() { wxLog::Resume(); }
-};
-
 // Answers the date/time dialog with a date and time, as OK does.
 class ChooseTime : public wxModalDialogHook {
 public:
@@ -573,7 +563,6 @@ private:
 };
 
 TEST_F(TrendWindow, BeginDialogAndFrameEditor) {
-    QuietLog log;
     Open();
     int loads = w->Loads();
     {
@@ -610,24 +599,36 @@ TEST_F(TrendWindow, TinyDesktopStillOpens) {
     EXPECT_GE(w->State().points, 1);
 }
 
-TEST(TrendMainWindow, TrendsEntryCountsTheOpenFrame) {
-    REQUIRE_DISPLAY();
+// The application's state over the station, with one trend frame.
+class TrendMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
+        AppState& s = AppState::Get();
+        s.SetProgramFolder(home.path());
+        s.Config() = ClientConfig();
+        s.Config().SetPath(0, Station() + "/cam1");
+        s.SetFirstRun(false);
+        s.OpenDialogs() = 0;
+        s.OpenFrames() = 0;
+        SaveConfig(s.ProgramFolder(), s.Config());
+        FrameTable frames;
+        frames.records.emplace_back();
+        frames.records[0].name = "Temperatures";
+        frames.records[0].bandCount = 1;
+        frames.records[0].bands[0].params = {"N1: TP101"};
+        ASSERT_TRUE(SaveFrames(s.ProgramFolder(), frames));
+    }
+    void TearDown() override {
+        AppState::Get().Session().CloseAllDatabases();
+        AppState::Get().OpenFrames() = 0;
+    }
     testsupport::TempDir home;
+    testsupport::EnvGuard reg{"TRAKVUE_REGISTRY", home.path() + "/reg.ini"};
+};
+
+TEST_F(TrendMainWindow, TrendsEntryCountsTheOpenFrame) {
     AppState& s = AppState::Get();
-    s.SetProgramFolder(home.path());
-    s.Config() = ClientConfig();
-    s.Config().SetPath(0, Station() + "/cam1");
-    s.SetFirstRun(false);
-    s.OpenDialogs() = 0;
-    s.OpenFrames() = 0;
-    SaveConfig(s.ProgramFolder(), s.Config());
-    FrameTable frames;
-    frames.records.emplace_back();
-    frames.records[0].name = "Temperatures";
-    frames.records[0].bandCount = 1;
-    frames.records[0].bands[0].params = {"N1: TP101"};
-    ASSERT_TRUE(SaveFrames(s.ProgramFolder(), frames));
-    testsupport::EnvGuard reg("TRAKVUE_REGISTRY", home.path() + "/reg.ini");
     {
         MainWnd wnd(s, "TrakvueTrendExchange_" + std::to_string(getpid()));
         wnd.Reconnect();
@@ -647,23 +648,10 @@ TEST(TrendMainWindow, TrendsEntryCountsTheOpenFrame) {
         EXPECT_EQ(wnd.Trends()->Loads(), loads + 1);
         wnd.EndWithoutQuestion();
     }
-    s.Session().CloseAllDatabases();
-    s.OpenFrames() = 0;
 }
 
-TEST(TrendMainWindow, TakesInputWhileTheMainWindowRunsModally) {
-    REQUIRE_DISPLAY();
-    testsupport::TempDir home;
+TEST_F(TrendMainWindow, TakesInputWhileTheMainWindowRunsModally) {
     AppState& s = AppState::Get();
-    s.SetProgramFolder(home.path());
-    s.Config() = ClientConfig();
-    s.Config().SetPath(0, Station() + "/cam1");
-    s.SetFirstRun(false);
-    s.OpenDialogs() = 0;
-    s.OpenFrames() = 0;
-    SaveConfig(s.ProgramFolder(), s.Config());
-    testsupport::EnvGuard reg("TRAKVUE_REGISTRY", home.path() + "/reg.ini");
-    QuietLog log;
     bool live = false;
     {
         MainWnd wnd(s, "TrakvueTrendModal_" + std::to_string(getpid()));
@@ -691,6 +679,4 @@ TEST(TrendMainWindow, TakesInputWhileTheMainWindowRunsModally) {
         wnd.ShowModal();
     }
     EXPECT_TRUE(live);
-    s.Session().CloseAllDatabases();
-    s.OpenFrames() = 0;
 }
