@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
-  libwxgtk3.2-dev libcairo2-dev
+  libwxgtk3.2-dev libcairo2-dev libpango1.0-dev
   libopencv-dev
   zlib1g-dev libminizip-dev
   libturbojpeg0-dev libjpeg62-turbo-dev

@@ -66,15 +66,13 @@ void DrawPicturePart(wxDC& dc, const CameraLayout& l, const CameraFrame& f, Pict
         DrawScaledPicture(dc, f.picture, f.width, f.height, l.picture.x, l.picture.y, l.picture.width,
                           l.picture.height, scratch);
         if (l.expiredBox) {
-            dc.SetPen(wxPen(kFrameColour));
-            dc.SetBrush(wxBrush(kFill));
-            dc.DrawRectangle(w / 2 - 60, (h - 80) / 2 - 5, 145, 25);
+            DrawBox(dc, wxRect(w / 2 - 60, (h - 80) / 2 - 5, 145, 25), kFrameColour, &kFill);
             dc.SetTextForeground(*wxBLACK);
-            dc.DrawText("Image has expired", w / 2 - 50, (h - 80) / 2);
+            DrawTextFast(dc, "Image has expired", w / 2 - 50, (h - 80) / 2);
         }
     } else {
         dc.SetTextForeground(*wxBLACK);
-        dc.DrawText("No image", w / 2 - 20, (h - 80) / 2);
+        DrawTextFast(dc, "No image", w / 2 - 20, (h - 80) / 2);
     }
 }
 
@@ -82,11 +80,13 @@ void DrawPicturePart(wxDC& dc, const CameraLayout& l, const CameraFrame& f, Pict
 void DrawTextPart(wxDC& dc, const CameraLayout& l, int camera) {
     const int w = l.w, h = l.h;
     dc.SetTextForeground(*wxBLACK);
-    dc.DrawText(wxString::Format("Camera %d", camera + 1), w / 2 - 20, h - 20);
+    DrawTextFast(dc, wxString::Format("Camera %d", camera + 1), w / 2 - 20, h - 20);
     dc.SetTextForeground(wxColour(34, 68, 34));
-    for (int k = 0; k < 4; ++k)
-        if (!l.lines[static_cast<size_t>(k)].empty())
-            dc.DrawText(ToUi(l.lines[static_cast<size_t>(k)]), ParameterLinePosition(k, w, h));
+    for (int k = 0; k < 4; ++k) {
+        if (l.lines[static_cast<size_t>(k)].empty()) continue;
+        const wxPoint at = ParameterLinePosition(k, w, h);
+        DrawTextFast(dc, ToUi(l.lines[static_cast<size_t>(k)]), at.x, at.y);
+    }
 }
 
 // Below the picture frame, where the texts go.
@@ -96,9 +96,7 @@ void DrawWhole(wxDC& dc, const CameraLayout& l, const CameraFrame& f, PicturePix
     // The background and the picture frame's outline; the pixels under the
     // picture are left to the picture.
     FillAround(dc, wxRect(0, 0, l.w, l.h), l.picture, kFill);
-    dc.SetPen(wxPen(kFrameColour));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(10, 10, l.w - 20, l.h - 80);
+    DrawBox(dc, wxRect(10, 10, l.w - 20, l.h - 80), kFrameColour, nullptr);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     DrawPicturePart(dc, l, f, scratch);
     DrawTextPart(dc, l, f.camera);

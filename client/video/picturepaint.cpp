@@ -10,6 +10,8 @@
 
 #ifdef __WXGTK3__
 #include <cairo.h>
+#include <pango/pangocairo.h>
+#include <wx/fontutil.h>
 #endif
 
 namespace {
@@ -136,12 +138,66 @@ bool VisiblePart(const DirectPixels& d, int x, int y, int w, int h, PixelPart& p
 
 } // namespace
 
+void FillPixels(wxDC& dc, const wxRect& r, const wxColour& colour) {
+    if (r.width <= 0 || r.height <= 0) return;
+    DirectPixels d;
+    if (!FindDirectPixels(dc, d)) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(colour));
+        dc.DrawRectangle(r);
+        return;
+    }
+    PixelPart part;
+    if (!VisiblePart(d, r.x, r.y, r.width, r.height, part)) return;
+    const uint32_t p = PackPixel(colour.Red(), colour.Green(), colour.Blue());
+    for (int j = part.y0; j < part.y1; ++j) std::fill_n(PixelAddress(d, r.x + part.x0, r.y + j), part.x1 - part.x0, p);
+    MarkWritten(d, r.x + part.x0, r.y + part.y0, part.x1 - part.x0, part.y1 - part.y0);
+}
+
+void DrawBox(wxDC& dc, const wxRect& r, const wxColour& edge, const wxColour* fill) {
+    if (r.width <= 0 || r.height <= 0) return;
+    FillPixels(dc, wxRect(r.x, r.y, r.width, 1), edge);
+    if (r.height > 1) FillPixels(dc, wxRect(r.x, r.GetBottom(), r.width, 1), edge);
+    if (r.height > 2) {
+        FillPixels(dc, wxRect(r.x, r.y + 1, 1, r.height - 2), edge);
+        if (r.width > 1) FillPixels(dc, wxRect(r.GetRight(), r.y + 1, 1, r.height - 2), edge);
+        if (fill) FillPixels(dc, wxRect(r.x + 1, r.y + 1, r.width - 2, r.height - 2), *fill);
+    }
+}
+
+void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
+    if (text.empty()) return;
+#ifdef __WXGTK3__
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    const wxNativeFontInfo* info = font.IsOk() ? font.GetNativeFontInfo() : nullptr;
+    if (cr && info && info->description) {
+        // One layout for the thread, made to fit each context it draws on.
+        thread_local PangoLayout* layout = nullptr;
+        if (!layout) layout = pango_cairo_create_layout(cr);
+        else pango_cairo_update_layout(cr, layout);
+        pango_layout_set_attributes(layout, nullptr);
+        pango_layout_set_font_description(layout, info->description);
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+        font.GTKSetPangoAttrs(layout);
+        const wxColour c = dc.GetTextForeground();
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, c.Alpha() / 255.0);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+        return;
+    }
+#endif
+    dc.DrawText(text, x, y);
+}
+
 void FillAround(wxDC& dc, const wxRect& area, const wxRect& hole, const wxColour& colour) {
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(colour));
     const wxRect h = hole.Intersect(area);
     if (h.IsEmpty()) {
-        dc.DrawRectangle(area);
+        FillPixels(dc, area, colour);
         return;
     }
     const wxRect parts[4] = {
@@ -150,8 +206,7 @@ void FillAround(wxDC& dc, const wxRect& area, const wxRect& hole, const wxColour
         wxRect(area.x, h.y, h.x - area.x, h.height),                                // left
         wxRect(h.GetRight() + 1, h.y, area.GetRight() - h.GetRight(), h.height),   // right
     };
-    for (const wxRect& r : parts)
-        if (r.width > 0 && r.height > 0) dc.DrawRectangle(r);
+    for (const wxRect& r : parts) FillPixels(dc, r, colour);
 }
 
 void DrawPicturePixels(wxDC& dc, const PicturePixels& picture, int x, int y) {

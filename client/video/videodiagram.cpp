@@ -15,26 +15,22 @@ wxRect StripStampBox(const PictureSlot& s, int h) { return wxRect(s.left + 43, h
 
 void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
     static const wxFont normal = UiFont(10);
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(*wxWHITE_BRUSH);
-    dc.DrawRectangle(0, 0, w, h);
+    FillPixels(dc, wxRect(0, 0, w, h), *wxWHITE);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int shown = strip.ShownSlots(w);
     for (int i = 0; i < shown; ++i) {
         const PictureSlot& s = strip.Slot(i);
-        dc.SetPen(*wxBLACK_PEN);
-        dc.SetBrush(wxBrush(kSlotFill));
-        dc.DrawRectangle(StripSlotFrame(s, h));
+        DrawBox(dc, StripSlotFrame(s, h), *wxBLACK, &kSlotFill);
         dc.SetFont(normal);
         dc.SetTextForeground(*wxBLACK);
         if (s.hasPicture) {
             DrawPicturePixels(dc, s.bitmap, StripPicturePosition(s).x, StripPicturePosition(s).y);
             if (s.status == 0) {
-                dc.DrawRectangle(StripExpiredBox(s));
-                dc.DrawText("Image has expired", s.left + 45, 57);
+                DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
+                DrawTextFast(dc, "Image has expired", s.left + 45, 57);
             }
         } else {
-            dc.DrawText("No image", s.left + 50, 60);
+            DrawTextFast(dc, "No image", s.left + 50, 60);
         }
         Instant at;
         at.day = s.day;

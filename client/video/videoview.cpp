@@ -30,13 +30,11 @@ wxRect VideoStampBox(int w, int h) { return wxRect(w / 2 - 52, h - 15, 110, 13);
 wxPoint VideoStampText(int w, int h) { return wxPoint(w / 2 - 50, h - 14); }
 
 void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at) {
-    dc.SetPen(*wxWHITE_PEN);
-    dc.SetBrush(wxBrush(kStampFill));
-    dc.DrawRectangle(box);
+    DrawBox(dc, box, *wxWHITE, &kStampFill);
     dc.SetFont(SmallFont());
     dc.SetTextForeground(kStampText);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(ToUi(TimeStampText(at)), text);
+    DrawTextFast(dc, ToUi(TimeStampText(at)), text.x, text.y);
 }
 
 void DrawVideoView(wxDC& dc, int w, int h, const VideoFrame& f, PicturePixels& scratch) {
@@ -47,13 +45,11 @@ void DrawVideoView(wxDC& dc, int w, int h, const VideoFrame& f, PicturePixels& s
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     if (picture) DrawScaledPicture(dc, f.picture, f.width, f.height, r.x, r.y, r.width, r.height, scratch);
-    else dc.DrawText("No image", w / 2 - 20, (h - 80) / 2);
+    else DrawTextFast(dc, "No image", w / 2 - 20, (h - 80) / 2);
     if (f.status == 0) {
         // An outline only: a new view shows both texts.
-        dc.SetPen(*wxBLACK_PEN);
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(w / 2 - 60, (h - 80) / 2, 150, 20);
-        dc.DrawText("Image has expired", w / 2 - 35, (h - 80) / 2);
+        DrawBox(dc, wxRect(w / 2 - 60, (h - 80) / 2, 150, 20), *wxBLACK, nullptr);
+        DrawTextFast(dc, "Image has expired", w / 2 - 35, (h - 80) / 2);
     }
     DrawTimeStamp(dc, VideoStampBox(w, h), VideoStampText(w, h), f.at);
 }
