@@ -8,6 +8,7 @@
 
 #include "app/configdlg.h"
 #include "frames/createframe.h"
+#include "video/saveavi.h"
 #include "widgets/datetimedlg.h"
 #include "app/mainlogic.h"
 #include "widgets/messages.h"
@@ -145,7 +146,7 @@ void MainWnd::BuildControls() {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
         AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", false);
-        AddMenuItem(menu, ID_SAVE_AVI, "Save file as AVI", "Film.ico", false);
+        AddMenuItem(menu, ID_SAVE_AVI, "Save file as AVI", "Film.ico", true);
         PopupAt(m_copyArchive, menu);
     }, ID_COPY_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -287,6 +288,11 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
     case ID_NEW_FRAME: {
         CCreateFrame dlg(this, std::string(), m_state.Frames(), m_state.Session().Catalogue(), m_state.OpenDialogs(),
                          m_state.ProgramFolder());
+        dlg.ShowModal();
+        break;
+    }
+    case ID_SAVE_AVI: {
+        CSaveAvi dlg(this, VideoContextOf(m_state));
         dlg.ShowModal();
         break;
     }

@@ -8,8 +8,7 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 
-VideoContext AppVideoContext() {
-    AppState& s = AppState::Get();
+VideoContext VideoContextOf(AppState& s) {
     VideoContext c;
     c.session = &s.Session();
     c.openDialogs = &s.OpenDialogs();

@@ -23,8 +23,9 @@ struct VideoContext {
     std::atomic<int>* openDialogs = nullptr;
     std::string programFolder;
 };
+class AppState;
 // The application's own.
-VideoContext AppVideoContext();
+VideoContext VideoContextOf(AppState& state);
 
 class CVideoPlay : public wxDialog {
 public:

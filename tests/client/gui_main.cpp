@@ -10,6 +10,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
         g_display = wxInitialize(argc, argv);
         if (g_display) wxInitAllImageHandlers();
         wxSetAssertHandler(FailOnAssert);
+        // Log messages go to stderr: the toolkit's log window is a modal
+        // dialog that would wait at the next idle time for nobody.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
     }
     FailUnexpectedDialogs fallback;
     fallback.Register();  // first registered, asked last
