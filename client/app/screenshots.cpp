@@ -1,12 +1,15 @@
 #include "app/screenshots.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/utils.h>
 
 #include "app/mainwnd.h"
 #include "platform/platform.h"
+#include "video/saveavi.h"
+#include "video/videoplay.h"
 
 std::vector<ScreenshotStep> DemoScreenshotSteps() {
     std::vector<ScreenshotStep> steps;
@@ -22,6 +25,38 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     steps.push_back({1500, nullptr, "archive.png"});
+    // The AVI dialog set to the minute before the archive instant, and the
+    // playback dialog a moment after it starts playing there; each shown
+    // without its modal loop and closed after its picture.
+    auto dialog = std::make_shared<wxDialog*>(nullptr);
+    steps.push_back({0, [dialog](MainWnd& w) {
+                         const Instant end = w.ViewInstant();
+                         Instant start = end;
+                         dbAddMsToDateTime(&start.day, &start.time, -60000);
+                         auto at = [](const Instant& i) {
+                             const DateParts p = Decompose(i);
+                             return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour,
+                                               p.minute, p.second);
+                         };
+                         auto* d = new CSaveAvi(&w, VideoContextOf(AppState::Get()), at(start), at(end));
+                         d->Destination()->SetValue("/tmp/camera1.avi");
+                         d->Centre();
+                         d->Show();
+                         *dialog = d;
+                     },
+                     ""});
+    steps.push_back({500, nullptr, "saveavi.png"});
+    steps.push_back({0, [dialog](MainWnd& w) {
+                         (*dialog)->Destroy();
+                         const Instant at = w.ViewInstant();
+                         auto* d = new CVideoPlay(&w, at.time, at.day, 0, 0, 0, VideoContextOf(AppState::Get()));
+                         d->Centre();
+                         d->Show();
+                         *dialog = d;
+                     },
+                     ""});
+    steps.push_back({1500, nullptr, "playback.png"});
+    steps.push_back({0, [dialog](MainWnd&) { (*dialog)->Destroy(); }, ""});
     return steps;
 }
 

@@ -55,7 +55,8 @@ CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTi
     auto* top = new wxBoxSizer(wxVERTICAL);
     wxArrayString cameras;
     for (int c = 1; c <= 4; ++c) cameras.Add(wxString::Format("Camera #%d", c));
-    m_camera = new wxChoice(this, ID_CAMERA, wxDefaultPosition, wxSize(-1, 20), cameras);
+    // GTK needs more than 20 pixels for a choice control: its own height.
+    m_camera = new wxChoice(this, ID_CAMERA, wxDefaultPosition, wxDefaultSize, cameras);
     m_camera->SetSelection(0);
     top->Add(m_camera, 0, wxALL | wxEXPAND, 8);
 
