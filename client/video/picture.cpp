@@ -56,17 +56,17 @@ bool HaveAvx2() {
     __builtin_cpu_init();  // this may run before the compiler's own start-up code
     return __builtin_cpu_supports("avx2");
 }
-const bool kAvx2 = HaveAvx2();
+bool g_avx2 = HaveAvx2();
 #endif
 
 RowFunction ChooseRow() {
 #ifdef TRAKVUE_SCALE_AVX2
-    if (kAvx2) return WordRowAvx2;
+    if (g_avx2) return WordRowAvx2;
 #endif
     return WordRow;
 }
 
-const RowFunction kRow = ChooseRow();
+RowFunction g_row = ChooseRow();
 
 #ifdef TRAKVUE_SCALE_AVX2
 
@@ -141,7 +141,7 @@ void ScaleRgbPart(const uint8_t* rgb, int sw, int sh, int dw, int dh, const Pixe
 #ifdef TRAKVUE_SCALE_AVX2
     thread_local Spread spread;
     thread_local std::vector<uint32_t> rowPixels;
-    const bool spreading = kAvx2 && spread.Plan(col, cols);
+    const bool spreading = g_avx2 && spread.Plan(col, cols);
     if (spreading) rowPixels.resize(static_cast<size_t>(sw) + 8);
 #endif
     const size_t rowBytes = static_cast<size_t>(sw) * 3;
@@ -167,12 +167,21 @@ void ScaleRgbPart(const uint8_t* rgb, int sw, int sh, int dw, int dh, const Pixe
         // Each pixel is read as a word of four bytes; only the picture's
         // very last pixel has no fourth byte after it.
         const int fast = sy == sh - 1 ? wordColumns : cols;
-        kRow(src, col, fast, dst);
+        g_row(src, col, fast, dst);
         for (int x = fast; x < cols; ++x) {
             const uint8_t* p = src + col[x];
             dst[x] = PackPixel(p[0], p[1], p[2]);
         }
     }
+}
+
+void UsePlainScaling(bool plain) {
+#ifdef TRAKVUE_SCALE_AVX2
+    g_avx2 = !plain && HaveAvx2();
+#else
+    (void)plain;
+#endif
+    g_row = ChooseRow();
 }
 
 bool ScalePicture(const uint8_t* rgb, int sw, int sh, int dw, int dh, PicturePixels& out) {

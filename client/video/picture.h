@@ -45,6 +45,10 @@ struct PixelPart {
 void ScaleRgbPart(const uint8_t* rgb, int sw, int sh, int dw, int dh, const PixelPart& part, uint32_t* dst,
                   ptrdiff_t stride);
 
+// Scaling uses the processor's vector extensions where it has them; tests
+// switch them off to check the plain code as well.
+void UsePlainScaling(bool plain);
+
 // The whole picture scaled to dw x dh into out; false (out emptied) when
 // there is no picture or no size.
 bool ScalePicture(const uint8_t* rgb, int sw, int sh, int dw, int dh, PicturePixels& out);

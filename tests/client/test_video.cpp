@@ -54,20 +54,24 @@ TEST(Picture, ScalesEveryPixelFromItsNearestSource) {
         {64, 48, 701, 526}, {640, 480, 504, 378}, {64, 48, 64, 48}, {33, 17, 198, 132},
         {250, 140, 198, 132}, {3, 2, 17, 9}, {1, 1, 5, 3}, {200, 100, 7, 3}, {9, 9, 1, 1},
     };
-    for (const Case& c : cases) {
-        const std::vector<uint8_t> rgb = Gradient(c.sw, c.sh);
-        const std::unique_ptr<uint8_t[]> exact(new uint8_t[rgb.size()]);
-        std::copy(rgb.begin(), rgb.end(), exact.get());
-        PicturePixels out;
-        ASSERT_TRUE(ScalePicture(exact.get(), c.sw, c.sh, c.dw, c.dh, out));
-        ASSERT_EQ(out.width, c.dw);
-        ASSERT_EQ(out.height, c.dh);
-        int wrong = 0;
-        for (int y = 0; y < c.dh; ++y)
-            for (int x = 0; x < c.dw; ++x)
-                if (out.At(x, y) != Expected(rgb, c.sw, c.sh, c.dw, c.dh, x, y)) ++wrong;
-        EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    for (const bool plain : {false, true}) {
+        UsePlainScaling(plain);
+        for (const Case& c : cases) {
+            const std::vector<uint8_t> rgb = Gradient(c.sw, c.sh);
+            const std::unique_ptr<uint8_t[]> exact(new uint8_t[rgb.size()]);
+            std::copy(rgb.begin(), rgb.end(), exact.get());
+            PicturePixels out;
+            ASSERT_TRUE(ScalePicture(exact.get(), c.sw, c.sh, c.dw, c.dh, out));
+            ASSERT_EQ(out.width, c.dw);
+            ASSERT_EQ(out.height, c.dh);
+            int wrong = 0;
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x)
+                    if (out.At(x, y) != Expected(rgb, c.sw, c.sh, c.dw, c.dh, x, y)) ++wrong;
+            EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << (plain ? " plain" : "");
+        }
     }
+    UsePlainScaling(false);
     PicturePixels out;
     EXPECT_FALSE(ScalePicture(nullptr, 4, 4, 2, 2, out));
     EXPECT_TRUE(out.Empty());
