@@ -11,6 +11,7 @@ std::string TimeStampText(const Instant& at) {
 }
 
 void PictureStrip::Place(int i, int left, int width) {
+    if (!InRange(i)) return;
     PictureSlot& s = Slot(i);
     s.left = left;
     s.width = width;
@@ -18,6 +19,7 @@ void PictureStrip::Place(int i, int left, int width) {
 
 void PictureStrip::Fill(int i, const Instant& at, uint16_t status, const uint8_t* rgb, int width, int height,
                         int pictureWidth, int pictureHeight) {
+    if (!InRange(i)) return;
     PictureSlot& s = Slot(i);
     s.day = at.day;
     s.time = at.time;

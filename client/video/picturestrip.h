@@ -39,11 +39,12 @@ std::string TimeStampText(const Instant& at);
 
 class PictureStrip {
 public:
-    // Slot i, 0..19.
-    PictureSlot& Slot(int i) { return m_slots.at(static_cast<size_t>(i)); }
-    const PictureSlot& Slot(int i) const { return m_slots.at(static_cast<size_t>(i)); }
+    // Slot i, 0..19 (an index outside is taken as the nearest slot).
+    PictureSlot& Slot(int i) { return m_slots[Index(i)]; }
+    const PictureSlot& Slot(int i) const { return m_slots[Index(i)]; }
 
-    // Puts slot i at x = left, width pixels wide.
+    // Puts slot i at x = left, width pixels wide. Place and Fill do nothing
+    // for an index outside 0..19.
     void Place(int i, int left, int width);
     // Stores the picture of an instant in slot i, scaled straight into the
     // slot's pixels at pictureWidth x pictureHeight. A null picture (or one
@@ -63,5 +64,8 @@ public:
     int SlotAt(int x, int w) const;
 
 private:
+    static size_t Index(int i) { return static_cast<size_t>(i < 0 ? 0 : i >= kStripSlots ? kStripSlots - 1 : i); }
+    static bool InRange(int i) { return i >= 0 && i < kStripSlots; }
+
     std::array<PictureSlot, kStripSlots> m_slots;
 };

@@ -2,7 +2,6 @@
 
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
-#include <wx/icon.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
@@ -34,9 +33,7 @@ CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTi
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_context(context) {
     InitBuffer(m_buffer);
-    wxIcon icon;
-    const wxString film = ToUi(m_context.programFolder) + "Res/Film.ico";
-    if (wxFileExists(film) && icon.LoadFile(film, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    SetFilmIcon(*this, m_context.programFolder);
 
     chooseTime = [this](const wxString& title, const wxDateTime& current) {
         Instant at{0, 0};  // day 0, time 0: the dialog starts at the current time

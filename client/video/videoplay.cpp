@@ -16,6 +16,12 @@ VideoContext VideoContextOf(AppState& s) {
     return c;
 }
 
+void SetFilmIcon(wxDialog& dialog, const std::string& programFolder) {
+    wxIcon icon;
+    const wxString film = ToUi(programFolder) + "Res/Film.ico";
+    if (wxFileExists(film) && icon.LoadFile(film, wxBITMAP_TYPE_ICO)) dialog.SetIcon(icon);
+}
+
 CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, int database, int32_t endTime,
                        uint16_t, const VideoContext& context, SteadyClock clock)
     : wxDialog(parent, wxID_ANY, ToUi(PlaybackTitle(endTime)), wxDefaultPosition, wxSize(765, 620),
@@ -26,9 +32,7 @@ CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, i
       m_model(Instant{startDay, startTime}, endTime, std::move(clock)),
       m_timer(this, ID_FRAME_TIMER) {
     InitBuffer(m_buffer);
-    wxIcon icon;
-    const wxString film = ToUi(m_context.programFolder) + "Res/Film.ico";
-    if (wxFileExists(film) && icon.LoadFile(film, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    SetFilmIcon(*this, m_context.programFolder);
     m_playIcon = Icon("Play.ico");
     m_pauseIcon = Icon("Pause.ico");
 

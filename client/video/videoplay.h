@@ -26,6 +26,8 @@ struct VideoContext {
 class AppState;
 // The application's own.
 VideoContext VideoContextOf(AppState& state);
+// Gives a video dialog the film icon of the program folder, when there is one.
+void SetFilmIcon(wxDialog& dialog, const std::string& programFolder);
 
 class CVideoPlay : public wxDialog {
 public:

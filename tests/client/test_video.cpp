@@ -140,6 +140,13 @@ TEST(PictureStrip, SlotsFilledByTheirHosts) {
     unplaced.Place(0, 0, 0);
     EXPECT_EQ(unplaced.SlotAt(10, 500), -1);
 
+    // Indexes outside the 20 slots change nothing.
+    strip.Place(20, 0, 5);
+    strip.Place(-1, 0, 5);
+    strip.Fill(20, At(1, 0), 0, rgb.data(), 64, 48, 10, 10);
+    EXPECT_EQ(strip.Slot(19).left, -1);
+    EXPECT_EQ(strip.Slot(0).width, 200);
+
     // A later, shorter fill ends the strip earlier.
     strip.EndAt(2);
     EXPECT_EQ(strip.ShownSlots(1000), 2);
