@@ -123,6 +123,20 @@ void BM_RefreshNewValues(benchmark::State& state) {
     }
 }
 
+// The reads alone (the archive's share of a refresh: finding, reading and
+// decoding the pictures, reading the samples).
+void BM_ReadFour(benchmark::State& state) {
+    Fixture& f = F();
+    for (auto _ : state) {
+        for (int c = 0; c < 4; ++c) {
+            int32_t w = 0, h = 0;
+            uint8_t* data = nullptr;
+            ReadSample(f.refresh, f.refresh.Handle(c), f.at, f.buffer, &w, &h, &data);
+            benchmark::DoNotOptimize(data);
+        }
+    }
+}
+
 void BM_DecodeFour(benchmark::State& state) {
     Fixture& f = F();
     std::vector<uint8_t> rgb;
@@ -164,6 +178,7 @@ void BM_DecodePlayback(benchmark::State& state) {
 
 BENCHMARK(BM_RefreshMainView)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_RefreshNewValues)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ReadFour)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecodeFour)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_PlaybackStep)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecodePlayback)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -180,6 +195,7 @@ int main(int argc, char** argv) {
     int rc = benchsupport::RunWithRatios(argc, argv, {
         {"refresh / four decodes (goal <= 1.5)", "BM_RefreshMainView/repeats:5", "BM_DecodeFour/repeats:5", false},
         {"refresh, new values / four decodes", "BM_RefreshNewValues/repeats:5", "BM_DecodeFour/repeats:5", false},
+        {"four reads alone / four decodes", "BM_ReadFour/repeats:5", "BM_DecodeFour/repeats:5", false},
         {"playback step / decode (goal <= 1.5)", "BM_PlaybackStep/repeats:5", "BM_DecodePlayback/repeats:5", false},
     });
     std::fflush(stdout);
