@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "app/configdlg.h"
+#include "archive/archivedlg.h"
 #include "frames/createframe.h"
 #include "video/saveavi.h"
 #include "widgets/datetimedlg.h"
@@ -145,7 +146,7 @@ void MainWnd::BuildControls() {
     }, ID_VIEW_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
-        AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", false);
+        AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", true);
         AddMenuItem(menu, ID_SAVE_AVI, "Save file as AVI", "Film.ico", true);
         PopupAt(m_copyArchive, menu);
     }, ID_COPY_ARCHIVE);
@@ -288,6 +289,11 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
     case ID_NEW_FRAME: {
         CCreateFrame dlg(this, std::string(), m_state.Frames(), m_state.Session().Catalogue(), m_state.OpenDialogs(),
                          m_state.ProgramFolder());
+        dlg.ShowModal();
+        break;
+    }
+    case ID_CREATE_ARCHIVE: {
+        CArchiveData dlg(this, m_state, [this] { Reconnect(); });
         dlg.ShowModal();
         break;
     }

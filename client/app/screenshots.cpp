@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "app/mainwnd.h"
+#include "archive/archivedlg.h"
 #include "platform/platform.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
@@ -25,6 +26,28 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     steps.push_back({1500, nullptr, "archive.png"});
+    // "Create database archive", ready to pack the current month of camera 1
+    // into the program folder; shown without its modal loop, so the run goes on.
+    static CArchiveData* archiveDialog = nullptr;
+    steps.push_back({0, [](MainWnd& w) {
+                         archiveDialog = new CArchiveData(&w, AppState::Get(), [&w] { w.Reconnect(); });
+                         const int month = platform::LocalNow().month - 1;
+                         archiveDialog->Months()->Check(month);
+                         archiveDialog->Months()->SetSelection(month);
+                         archiveDialog->Months()->EnsureVisible(month);
+                         archiveDialog->chooseFolder = [] { return wxString::FromUTF8(AppState::Get().ProgramFolder()); };
+                         archiveDialog->OnSelect();
+                         archiveDialog->CentreOnParent();
+                         archiveDialog->Show();
+                     },
+                     ""});
+    steps.push_back({500, nullptr, "archive_dialog.png"});
+    steps.push_back({0, [](MainWnd&) {
+                         archiveDialog->OnClose();
+                         archiveDialog->Destroy();
+                         archiveDialog = nullptr;
+                     },
+                     ""});
     // The AVI dialog set to the minute before the archive instant, and the
     // playback dialog a moment after it starts playing there; each shown
     // without its modal loop and closed after its picture.

@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
         wxApp::SetInstance(new wxApp);
         g_display = wxInitialize(argc, argv);
         if (g_display) wxInitAllImageHandlers();
-        wxSetAssertHandler(FailOnAssert);
-        // Log messages go to stderr: the toolkit's log window is a modal
-        // dialog that would wait at the next idle time for nobody.
+        // Toolkit log messages go to the test's output, never into a log
+        // window that waits for a click.
         delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxSetAssertHandler(FailOnAssert);
     }
     FailUnexpectedDialogs fallback;
     fallback.Register();  // first registered, asked last
