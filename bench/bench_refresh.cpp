@@ -1,8 +1,10 @@
 // The picture path to the screen, against decoding the same pictures alone:
-// one live refresh of the main window (four camera views at 640 x 480:
-// read, decode, scale, draw into the off-screen bitmaps) and one step of
-// playback (read, decode, scale to the 740 x 530 view, draw off-screen).
-// Needs a display (run under xvfb-run).
+// one refresh of the main window (four camera views at 640 x 480: read,
+// decode, scale, draw into the off-screen bitmaps) and one step of playback
+// (read, decode, scale to the 740 x 530 view, draw off-screen). Each
+// refresh and step meets new pictures (the archive keeps the last decoded
+// one), cycling over instants a picture period apart; the same pictures
+// are what the references decode. Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -50,12 +52,14 @@ Instant Moved(Instant at, int32_t ms) {
 
 // A 1280 x 1024 work area's camera view size.
 constexpr int kW = (1280 - 20) / 2, kH = (1024 - 100) / 2;
+// Refreshes cycled through: 20 s of cameras recording a picture a second.
+constexpr int kRefreshes = 20;
 // Playback steps cycled through: 4 s of a 25 pictures/s camera.
 constexpr int kSteps = 100;
 
 struct Fixture {
     DataSession refresh, playback;
-    Instant at, playStart;
+    Instant at, playStart;  // the first instants of the cycles
     std::vector<std::vector<uint8_t>> jpegs, playJpegs;
     wxFrame* frame;
     CCameraView* views[4];
@@ -74,8 +78,9 @@ struct Fixture {
         }
         refresh.Reconnect(p);
         dbGetActualRecTime(refresh.Handle(0), &at.day, &at.time);
-        at = Moved(at, -5000);
-        for (int c = 0; c < 4; ++c) jpegs.push_back(JpegAt(paths[c], at));
+        at = Moved(at, -30000);
+        for (int k = 0; k < kRefreshes; ++k)
+            for (int c = 0; c < 4; ++c) jpegs.push_back(JpegAt(paths[c], RefreshInstant(k)));
 
         const std::string play = MakeStation("trakvue-bench-playback", "--cameras 1 --hours 0.005 --fps 25") + "/cam1";
         const char* pp[4] = {play.c_str(), "", "", ""};
@@ -89,6 +94,7 @@ struct Fixture {
         video = new CVideoView(frame, wxSize(740, 530));
         InitBuffer(buffer);
     }
+    Instant RefreshInstant(int k) const { return Moved(at, k * 1000); }
     // What the main window's refresh does for each camera.
     void Refresh(const Instant& when) {
         std::shared_ptr<const ParamCatalogue> cat = refresh.Catalogue();
@@ -108,44 +114,48 @@ Fixture& F() {
 
 void BM_RefreshMainView(benchmark::State& state) {
     Fixture& f = F();
-    for (auto _ : state) f.Refresh(f.at);
+    int k = 0;
+    for (auto _ : state) {
+        f.Refresh(f.RefreshInstant(k));
+        k = (k + 1) % kRefreshes;
+    }
 }
 
-// Every refresh with other values (two instants a recording period apart),
-// so the parameter lines are drawn anew each time.
-void BM_RefreshNewValues(benchmark::State& state) {
+// The same instant again and again: the archive hands out the picture it
+// decoded last, and the views redraw only the picture.
+void BM_RefreshSameInstant(benchmark::State& state) {
     Fixture& f = F();
-    const Instant other = Moved(f.at, 200);
-    bool flip = false;
-    for (auto _ : state) {
-        f.Refresh(flip ? other : f.at);
-        flip = !flip;
-    }
+    for (auto _ : state) f.Refresh(f.at);
 }
 
 // The reads alone (the archive's share of a refresh: finding, reading and
 // decoding the pictures, reading the samples).
 void BM_ReadFour(benchmark::State& state) {
     Fixture& f = F();
+    int k = 0;
     for (auto _ : state) {
         for (int c = 0; c < 4; ++c) {
             int32_t w = 0, h = 0;
             uint8_t* data = nullptr;
-            ReadSample(f.refresh, f.refresh.Handle(c), f.at, f.buffer, &w, &h, &data);
+            ReadSample(f.refresh, f.refresh.Handle(c), f.RefreshInstant(k), f.buffer, &w, &h, &data);
             benchmark::DoNotOptimize(data);
         }
+        k = (k + 1) % kRefreshes;
     }
 }
 
 void BM_DecodeFour(benchmark::State& state) {
     Fixture& f = F();
     std::vector<uint8_t> rgb;
+    int k = 0;
     for (auto _ : state) {
-        for (const auto& j : f.jpegs) {
+        for (int c = 0; c < 4; ++c) {
+            const std::vector<uint8_t>& j = f.jpegs[static_cast<size_t>(k * 4 + c)];
             int w, h;
             dvrdb::DecodeJpeg(j.data(), j.size(), rgb, w, h);
             benchmark::DoNotOptimize(rgb.data());
         }
+        k = (k + 1) % kRefreshes;
     }
 }
 
@@ -177,7 +187,7 @@ void BM_DecodePlayback(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RefreshMainView)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_RefreshNewValues)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RefreshSameInstant)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_ReadFour)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecodeFour)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_PlaybackStep)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -194,7 +204,7 @@ int main(int argc, char** argv) {
     wxInitAllImageHandlers();
     int rc = benchsupport::RunWithRatios(argc, argv, {
         {"refresh / four decodes (goal <= 1.5)", "BM_RefreshMainView/repeats:5", "BM_DecodeFour/repeats:5", false},
-        {"refresh, new values / four decodes", "BM_RefreshNewValues/repeats:5", "BM_DecodeFour/repeats:5", false},
+        {"refresh, same instant / four decodes", "BM_RefreshSameInstant/repeats:5", "BM_DecodeFour/repeats:5", false},
         {"four reads alone / four decodes", "BM_ReadFour/repeats:5", "BM_DecodeFour/repeats:5", false},
         {"playback step / decode (goal <= 1.5)", "BM_PlaybackStep/repeats:5", "BM_DecodePlayback/repeats:5", false},
     });
