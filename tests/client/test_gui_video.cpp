@@ -21,6 +21,7 @@
 #include "tempdir.h"
 #include "video/cameraview.h"
 #include "video/saveavi.h"
+#include "video/picturepaint.h"
 #include "video/videodiagram.h"
 #include "video/videoplay.h"
 #include "video/videoview.h"
@@ -116,6 +117,30 @@ std::string FirstDifference(const wxImage& a, const wxImage& b) {
 }
 
 } // namespace
+
+TEST(PicturePath, ScaledContextsGetThePixelsThroughCairo) {
+    REQUIRE_DISPLAY();
+    // A context that scales cannot take the pixels directly: the picture,
+    // fills and boxes go through the context and land where they should.
+    const std::vector<uint8_t> blue = Solid(8, 8, 0, 0, 200);
+    PicturePixels scratch, ready;
+    ASSERT_TRUE(ScalePicture(blue.data(), 8, 8, 10, 5, ready));
+    wxImage img = Paint(100, 100, [&](wxDC& dc) {
+        FillPixels(dc, wxRect(0, 0, 100, 100), kFill);
+        dc.SetUserScale(2, 2);
+        DrawScaledPicture(dc, blue.data(), 8, 8, 5, 5, 20, 10, scratch);
+        DrawPicturePixels(dc, ready, 5, 30);
+        DrawBox(dc, wxRect(30, 5, 10, 10), *wxBLACK, &kStamp);
+    });
+    EXPECT_EQ(Pixel(img, 10, 10), wxColour(0, 0, 200));
+    EXPECT_EQ(Pixel(img, 49, 29), wxColour(0, 0, 200));
+    EXPECT_EQ(Pixel(img, 50, 29), kFill);
+    EXPECT_EQ(Pixel(img, 9, 10), kFill);
+    EXPECT_EQ(Pixel(img, 29, 69), wxColour(0, 0, 200));
+    EXPECT_EQ(Pixel(img, 30, 69), kFill);
+    EXPECT_EQ(Pixel(img, 70, 20), kStamp);
+    EXPECT_NE(Pixel(img, 60, 20), kStamp);  // the box's edge
+}
 
 TEST(VideoView, PictureTimeStampAndBoxes) {
     REQUIRE_DISPLAY();
