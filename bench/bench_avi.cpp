@@ -116,7 +116,8 @@ BENCHMARK(BM_FfmpegRawPipe)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithRatios(argc, argv, {
+    std::vector<char*> args = benchsupport::Interleaved(argc, argv);
+    return benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"AVI writer throughput / ffmpeg (goal >= 0.8)", "BM_AviWriter/iterations:1/repeats:3/real_time",
          "BM_FfmpegRawPipe/iterations:1/repeats:3/real_time", true},
     });

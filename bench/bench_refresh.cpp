@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
-    int rc = benchsupport::RunWithRatios(argc, argv, {
+    std::vector<char*> args = benchsupport::Interleaved(argc, argv);
+    int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"refresh / four decodes (goal <= 1.5)", "BM_RefreshMainView/repeats:5", "BM_DecodeFour/repeats:5", false},
         {"refresh, same instant / four decodes", "BM_RefreshSameInstant/repeats:5", "BM_DecodeFour/repeats:5", false},
         {"four reads alone / four decodes", "BM_ReadFour/repeats:5", "BM_DecodeFour/repeats:5", false},

@@ -22,9 +22,22 @@ wxRect VideoPictureRect(int pictureWidth, int pictureHeight, int w, int h);
 wxRect VideoStampBox(int w, int h);
 wxPoint VideoStampText(int w, int h);
 
+// What a drawing of a w x h view put where.
+struct VideoLayout {
+    int w = -1, h = -1;
+    bool hasPicture = false;
+    wxRect picture;
+    bool expiredBox = false;
+};
+VideoLayout VideoViewLayout(const VideoFrame& frame, int w, int h);
+
 // Draws the view into dc (w x h from its top-left corner); scratch holds
 // the scaled picture where dc's pixels cannot take it directly.
 void DrawVideoView(wxDC& dc, int w, int h, const VideoFrame& frame, PicturePixels& scratch);
+// Brings a view drawn as `drawn` to what DrawVideoView draws for frame: a
+// picture in the place of the last one leaves the background as it is.
+void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& frame, int w, int h,
+                     PicturePixels& scratch, VideoLayout& now);
 
 // The time stamp box of a picture: filled with (128,128,255) and a white
 // edge, the text in dark blue with the small font. Shared with the strip.
@@ -39,4 +52,5 @@ public:
 
 private:
     PicturePixels m_scratch;
+    VideoLayout m_drawn;  // what the off-screen bitmap shows
 };

@@ -181,6 +181,38 @@ TEST(VideoView, PictureTimeStampAndBoxes) {
     EXPECT_TRUE(AnyPixelDiffers(img, wxRect(w / 2 - 20, (h - 80) / 2, 60, 12), kFill));
 }
 
+TEST(VideoView, RedrawingInThePlaceOfTheLastPictureLooksLikeAWholeDrawing) {
+    REQUIRE_DISPLAY();
+    const int w = 736, h = 526;
+    const std::vector<uint8_t> red = Solid(64, 48, 200, 0, 0), green = Solid(64, 48, 0, 150, 0),
+                               tall = Solid(30, 60, 0, 0, 220);
+    struct Step { const std::vector<uint8_t>* picture; int pw, ph; uint16_t status; int32_t time; } steps[] = {
+        {&red, 64, 48, 0xFFFF, H(1)}, {&green, 64, 48, 0xFFFF, H(1, 0, 0, 40)}, {&red, 64, 48, 0, H(1, 0, 0, 80)},
+        {&green, 64, 48, 0xFFFF, H(1, 0, 0, 120)}, {&tall, 30, 60, 0xFFFF, H(1, 0, 0, 160)},
+        {&red, 64, 48, 0xFFFF, H(1, 0, 0, 200)}, {nullptr, 0, 0, 0xFFFF, H(1, 0, 0, 240)},
+        {&red, 64, 48, 0xFFFF, H(23, 59, 59, 999)},
+    };
+    wxBitmap kept(w, h, 24);
+    VideoLayout drawn;
+    PicturePixels scratchA, scratchB;
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        VideoFrame f;
+        f.picture = steps[i].picture ? steps[i].picture->data() : nullptr;
+        f.width = steps[i].pw;
+        f.height = steps[i].ph;
+        f.status = steps[i].status;
+        f.at = Instant{1156, steps[i].time};
+        {
+            wxMemoryDC dc(kept);
+            VideoLayout now;
+            RedrawVideoView(dc, drawn, f, w, h, scratchA, now);
+            drawn = now;
+        }
+        const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawVideoView(dc, w, h, f, scratchB); });
+        EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << i;
+    }
+}
+
 TEST(VideoDiagram, StripSlotsFramesPicturesAndTimeStamps) {
     REQUIRE_DISPLAY();
     const int w = 700, h = 140;
