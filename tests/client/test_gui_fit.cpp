@@ -22,6 +22,8 @@
 #include "gui_support.h"
 #include "tempdir.h"
 #include "trends/searchpick.h"
+#include "video/saveavi.h"
+#include "video/videoplay.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
 #include "widgets/datetimedlg.h"
@@ -128,6 +130,19 @@ std::vector<WindowCase> Windows() {
              return t;
          },
          false},
+        {"save file as AVI",
+         [](Env& e) -> wxTopLevelWindow* {
+             return new CSaveAvi(e.main, VideoContextOf(e.state), wxDateTime(28, wxDateTime::Dec, 2026, 23, 59, 59),
+                                 wxDateTime(28, wxDateTime::Dec, 2026, 23, 59, 59));
+         },
+         true},
+        {"video play",
+         [](Env& e) -> wxTopLevelWindow* {
+             Instant at;
+             dbGetActualRecTime(e.state.Session().Handle(0), &at.day, &at.time);
+             return new CVideoPlay(e.main, at.time, at.day, 0, at.time, at.day, VideoContextOf(e.state));
+         },
+         true},
         {"splash",
          [](Env& e) -> wxTopLevelWindow* {
              auto* s = new CSplashWnd(e.main);
