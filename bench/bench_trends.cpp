@@ -1,5 +1,5 @@
-// The trend window: a full load against the bare reads of the same
-// instants, a month on screen against half an hour, drawing 15 bands of
+// The trend window: a full load with its picture strip against the bare
+// reads of the same samples and pictures, a month on screen against half an hour, drawing 15 bands of
 // 10 curves over 1920 columns, and a live step on "Sample = 40 ms" against
 // its bare reads and one band redraw. Needs a display (xvfb-run).
 #include <benchmark/benchmark.h>
@@ -25,6 +25,7 @@
 #include "trends/plotraster.h"
 #include "trends/pointtable.h"
 #include "trends/trends.h"
+#include "video/picturestrip.h"
 
 namespace {
 
@@ -57,13 +58,15 @@ struct Station {
     }
 };
 
-// An hour at 200 ms with 640 x 480 pictures; a month at one minute.
+// An hour at 200 ms with 640 x 480 pictures; a month at one second (1.1 GB,
+// kept between runs), so that half an hour on screen reads as many
+// distinct records as a month does.
 Station& Hour() {
     static Station s(MakeStation("trakvue-bench-trends-hour", "--hours 1"));
     return s;
 }
 Station& Month() {
-    static Station s(MakeStation("trakvue-bench-trends-month", "--hours 745 --period 60000 --fps 0.01 --picture 64x48"));
+    static Station s(MakeStation("trakvue-bench-trends-month", "--hours 745 --period 1000 --fps 0.01 --picture 64x48"));
     return s;
 }
 
@@ -89,17 +92,46 @@ void FullLoad(benchmark::State& state, Station& s, int screen) {
     benchmark::DoNotOptimize(shown);
 }
 
-void BareReads(benchmark::State& state, Station& s, int screen) {
-    const LoadRequest r = Request(s, screen);
-    for (auto _ : state)
+// A full load with the picture strip of camera 1 (a picture per 200
+// points, scaled to 198 x 132) as the trend window makes it.
+void BM_FullLoadAndStrip30Min(benchmark::State& state) {
+    Station& s = Hour();
+    const LoadRequest r = Request(s, 6);
+    PictureStrip strip;
+    SampleBuffer scratch;
+    InitBuffer(scratch);
+    for (auto _ : state) {
+        LoadTrendData(Table(), s.session, r, [](int) {});
+        const std::vector<TrendStripSlot> slots = TrendStripSlots(r.points, r.period, r.begin);
+        ReadStripPictures(s.session, 0, slots, scratch, [&](int i, uint16_t status, const uint8_t* rgb, int w, int h) {
+            strip.Place(i, slots[i].left, slots[i].width);
+            strip.Fill(i, slots[i].at, status, rgb, w, h, kStripPictureWidth, kStripPictureHeight);
+        });
+        strip.EndAt(static_cast<int>(slots.size()));
+    }
+    FreeBuffer(scratch);
+}
+
+// The same samples and pictures read bare.
+void BM_BareReadsAndPictures30Min(benchmark::State& state) {
+    Station& s = Hour();
+    const LoadRequest r = Request(s, 6);
+    SampleBuffer scratch;
+    InitBuffer(scratch);
+    for (auto _ : state) {
         for (int i = 0; i < kPoints; ++i) {
             const Instant at = FromMs(ToMs(r.begin) + i * r.period);
             for (int d = 0; d < 4; ++d) ReadSlice(s.session, at, d, Table()[i]);
         }
+        for (int i = 0; i < kPoints; i += kStripPointsPerSlot) {
+            int32_t w = 0, h = 0;
+            uint8_t* rgb = nullptr;
+            ReadSample(s.session, s.session.Handle(0), FromMs(ToMs(r.begin) + i * r.period), scratch, &w, &h, &rgb);
+            benchmark::DoNotOptimize(rgb);
+        }
+    }
+    FreeBuffer(scratch);
 }
-
-void BM_FullLoad30Min(benchmark::State& state) { FullLoad(state, Hour(), 6); }
-void BM_BareReads30Min(benchmark::State& state) { BareReads(state, Hour(), 6); }
 void BM_MonthFullLoadMonth(benchmark::State& state) { FullLoad(state, Month(), 0); }
 void BM_MonthFullLoad30Min(benchmark::State& state) { FullLoad(state, Month(), 6); }
 
@@ -112,10 +144,11 @@ public:
     bool LiveData() const override { return true; }
     Instant WindowStart() const override { return Request(Hour(), 6).begin; }
     int64_t PeriodFor(int) const override { return Request(Hour(), 6).period; }
-    PointTable& Points() override { return Table(); }
+    PointTable& Points() override { return *table; }
     DataSession& Session() override { return Hour().session; }
     CTimeScale* TimeScale() override { return nullptr; }
     int VisibleBands() const override { return 15; }
+    PointTable* table = nullptr;
     CMyDiagram* Band(int) override { return nullptr; }
     int Camera() const override { return 0; }
     void MirrorMouse(int, int, wxMouseEvent&) override {}
@@ -125,10 +158,12 @@ public:
 
 struct Bands {
     BenchOwner owner;
+    PointTable table;
     wxFrame* frame = nullptr;
     std::vector<CMyDiagram*> bands;
     Bands() {
-        LoadTrendData(Table(), Hour().session, Request(Hour(), 6));
+        owner.table = &table;
+        LoadTrendData(table, Hour().session, Request(Hour(), 6));
         frame = new wxFrame(nullptr, wxID_ANY, "bands");
         const char* ids[10] = {"TP101", "PT102", "FT103", "LT104", "ST105", "VP107", "TR108", "DN115", "CNT106", "OH113"};
         const int height = (1080 - 360) / 15;
@@ -227,10 +262,15 @@ void BM_LiveStep40ms(benchmark::State& state) {
     if (l.w->State().points != kPoints) state.SkipWithError("the plot is not 1920 points wide");
 }
 
-void BM_LiveStepReference(benchmark::State& state) {
+// The bare reads of a live step and one band redraw of its 12 columns;
+// with `pictures`, also the bare reads of the strip's pictures, which every
+// load reads again.
+void LiveStepReference(benchmark::State& state, bool pictures) {
     LiveWindow& l = Live();
     const TrendState& s = l.w->State();
     CMyDiagram* band = l.w->Band(0);
+    SampleBuffer scratch;
+    InitBuffer(scratch);
     for (auto _ : state) {
         for (int i = s.points - 19; i < s.points; ++i) {
             const Instant at = FromMs(ToMs(s.begin) + i * s.period);
@@ -238,17 +278,28 @@ void BM_LiveStepReference(benchmark::State& state) {
         }
         band->ScrollShift = 12;
         band->RedrawBand(true);
+        for (int i = 0; pictures && i < s.points; i += kStripPointsPerSlot) {
+            int32_t w = 0, h = 0;
+            uint8_t* rgb = nullptr;
+            ReadSample(Hour().session, Hour().session.Handle(0), FromMs(ToMs(s.begin) + i * s.period), scratch, &w,
+                       &h, &rgb);
+            benchmark::DoNotOptimize(rgb);
+        }
     }
+    FreeBuffer(scratch);
 }
+void BM_LiveStepReference(benchmark::State& state) { LiveStepReference(state, false); }
+void BM_LiveStepReferenceWithPictures(benchmark::State& state) { LiveStepReference(state, true); }
 
-BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_BareReads30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FullLoadAndStrip30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BareReadsAndPictures30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MonthFullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MonthFullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DrawBandCurves)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DrawBandsWithTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_LiveStepReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LiveStepReferenceWithPictures)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
@@ -259,13 +310,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
-    int rc = benchsupport::RunWithRatios(argc, argv, {
-        {"full load / bare reads, 1920 points x 4 databases (goal <= 1.3)", "BM_FullLoad30Min/repeats:5",
-         "BM_BareReads30Min/repeats:5", false},
+    // Repetitions interleaved: a load that drifts weighs on both sides of a ratio.
+    std::vector<char*> args = benchsupport::Interleaved(argc, argv);
+    int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
+        {"full load + strip / bare reads and pictures, 1920 points x 4 databases (goal <= 1.3)",
+         "BM_FullLoadAndStrip30Min/repeats:5", "BM_BareReadsAndPictures30Min/repeats:5", false},
         {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_MonthFullLoadMonth/repeats:5",
          "BM_MonthFullLoad30Min/repeats:5", false},
         {"live step 40 ms / 19 bare reads + one 12-column band redraw (goal <= 2)", "BM_LiveStep40ms/repeats:5",
          "BM_LiveStepReference/repeats:5", false},
+        {"live step 40 ms / the same + the strip's 10 bare picture reads", "BM_LiveStep40ms/repeats:5",
+         "BM_LiveStepReferenceWithPictures/repeats:5", false},
     });
     platform::SetClock(nullptr);
     std::fflush(stdout);

@@ -37,6 +37,7 @@ CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
     if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
+    InitBuffer(m_pictureSample);
     BuildControls();
     m_points.Prepare(*m_context.session);
     SyncPoints();
@@ -52,6 +53,7 @@ CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
 
 CTrends::~CTrends() {
     if (m_timer) m_timer->Stop();
+    FreeBuffer(m_pictureSample);
 }
 
 wxBitmap CTrends::Icon(const char* file) const {
@@ -103,6 +105,11 @@ void CTrends::BuildControls() {
     for (wxComboBox* c : {m_frameList, m_screenList, m_cameraList}) c->SetFont(UiFont(8));
     // The toolkit's combo needs room for its button beside "Camera #4".
     m_cameraList->SetSize(std::max(l.cameraList.width, m_cameraList->GetBestSize().x), -1);
+    VideoContext video;
+    video.session = m_context.session;
+    video.openDialogs = m_context.openDialogs;
+    video.programFolder = m_context.programFolder;
+    m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), video);
     for (int j = 0; j < kMaxBands; ++j) {
         m_bands[j] = new CMyDiagram(m_panel, this);
         m_bands[j]->BandIndex = j;
@@ -114,6 +121,7 @@ void CTrends::BuildControls() {
 
     m_frameList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectFrame(); });
     m_screenList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectScreen(m_screenList->GetSelection()); });
+    m_cameraList->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnCamera(m_cameraList->GetSelection()); });
     m_liveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); });
     m_archiveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterArchive(); });
     m_beginButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBegin(); });
@@ -230,6 +238,8 @@ void CTrends::LoadFrameLayout(bool readData) {
                          m_layout.timeScale.height);
     m_scroll->SetSize(m_layout.scrollBar.x, m_layout.scrollBar.y, m_layout.scrollBar.width,
                       m_layout.scrollBar.height);
+    m_strip->SetSize(m_layout.cameraStrip.x, m_layout.cameraStrip.y, m_layout.cameraStrip.width,
+                     m_layout.cameraStrip.height);
     SyncPoints();
     if (readData) LoadTrendData(true, 0);
 }
@@ -267,10 +277,29 @@ void CTrends::LoadTrendData(bool full, int shift) {
         if (first) first->ShowProgress(percent);
     });
     if (first) first->ShowProgress(-1);
+    LoadCameraStrip();
     m_state.reloadPending = false;
     ++m_loads;
     RedrawBands(r.shift);
 }
+
+void CTrends::LoadCameraStrip() {
+    const int camera = Camera();
+    m_strip->SetDatabase(camera);
+    PictureStrip& strip = m_strip->Strip();
+    std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin);
+    if (slots.size() > static_cast<size_t>(kStripSlots)) slots.resize(kStripSlots);
+    ReadStripPictures(*m_context.session, camera, slots, m_pictureSample,
+                      [&](int i, uint16_t status, const uint8_t* rgb, int w, int h) {
+                          const TrendStripSlot& slot = slots[static_cast<size_t>(i)];
+                          strip.Place(i, slot.left, slot.width);
+                          strip.Fill(i, slot.at, status, rgb, w, h, kStripPictureWidth, kStripPictureHeight);
+                      });
+    strip.EndAt(static_cast<int>(slots.size()));
+    m_strip->RedrawStrip();
+}
+
+void CTrends::OnCamera(int) { LoadCameraStrip(); }
 
 void CTrends::RedrawBands(int shift) {
     for (int j = 0; j < m_bandCount; ++j) {

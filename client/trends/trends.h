@@ -21,6 +21,7 @@
 #include "trends/timescale.h"
 #include "trends/trendlayout.h"
 #include "trends/trendstate.h"
+#include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
 
 // What the window works with, owned by the application.
@@ -66,6 +67,7 @@ public:
     void OnScroll(ScrollKind kind, int position);
     void OnBegin();
     void OnModify();
+    void OnCamera(int camera);
     void CenterOnTime(uint16_t day, int32_t time);
     void LiveTick();
     void OnClose();
@@ -80,6 +82,7 @@ public:
     wxComboBox* ScreenList() { return m_screenList; }
     wxComboBox* CameraList() { return m_cameraList; }
     wxScrollBar* ScrollBar() { return m_scroll; }
+    CVideoDiagram* CameraStrip() { return m_strip; }
     wxBitmapTextButton* LiveButton() { return m_liveButton; }
     wxBitmapTextButton* ArchiveButton() { return m_archiveButton; }
     wxBitmapTextButton* BeginButton() { return m_beginButton; }
@@ -112,6 +115,7 @@ private:
     void HideSelectedTime();
     void Apply(const TrendAction& a);
     void LoadTrendData(bool full, int shift);
+    void LoadCameraStrip();
     void RedrawBands(int shift);
     void SetLamps();
 
@@ -134,6 +138,8 @@ private:
     CMyDiagram* m_bands[kMaxBands] = {};
     CTimeScale* m_timeScale = nullptr;
     wxScrollBar* m_scroll = nullptr;
+    CVideoDiagram* m_strip = nullptr;
+    SampleBuffer m_pictureSample;  // the samples the strip's pictures come with
     wxBitmap m_on, m_off;
     std::unique_ptr<wxTimer> m_timer;
 };

@@ -429,6 +429,45 @@ TEST_F(TrendWindow, OpensOnTheFirstFrameInArchiveMode) {
     EXPECT_EQ(openFrames, 0);
 }
 
+TEST_F(TrendWindow, CameraStripOnePicturePerTwoHundredPoints) {
+    Open();
+    CVideoDiagram* strip = w->CameraStrip();
+    const TrendWindowLayout& l = w->WindowLayout();
+    EXPECT_EQ(strip->GetPosition(), wxPoint(l.cameraStrip.x, l.cameraStrip.y));
+    const TrendState& st = w->State();
+    const int slots = st.points / 200 + 1;
+    EXPECT_EQ(strip->Database(), 0);
+    for (int i = 0; i < slots; ++i) {
+        const PictureSlot& s = strip->Slot(i);
+        EXPECT_EQ(s.left, i * 200);
+        EXPECT_EQ(s.width, 200);
+        const Instant at = FromMs(ToMs(st.begin) + static_cast<int64_t>(i) * 200 * st.period);
+        EXPECT_EQ(s.day, at.day);
+        EXPECT_EQ(s.time, at.time);
+        EXPECT_EQ(s.hasPicture, 1) << i;
+        EXPECT_EQ(s.bitmap.width, 198);
+        EXPECT_EQ(s.bitmap.height, 132);
+    }
+    EXPECT_EQ(strip->Slot(slots).left, -1);  // the strip ends there
+    // The picture is drawn in its slot.
+    const wxImage img = strip->Offscreen().ConvertToImage();
+    const wxPoint p = StripPicturePosition(strip->Slot(1));
+    EXPECT_TRUE(guitest::AnyPixelDiffers(img, wxRect(p.x, p.y, 198, 132), *wxWHITE));
+    // Another camera: its database's pictures; a camera without a database: none.
+    w->CameraList()->SetSelection(1);
+    w->OnCamera(1);
+    EXPECT_EQ(strip->Database(), 1);
+    EXPECT_EQ(strip->Slot(0).hasPicture, 1);
+    w->CameraList()->SetSelection(3);
+    w->OnCamera(3);
+    EXPECT_EQ(strip->Slot(0).hasPicture, 0);
+    // The strip follows every load: a scroll step moves its instants too.
+    w->CameraList()->SetSelection(0);
+    w->OnScroll(ScrollKind::Step, w->ScrollBar()->GetThumbPosition() - 1);
+    EXPECT_EQ(strip->Slot(0).time, w->State().begin.time);
+    EXPECT_EQ(strip->Slot(0).hasPicture, 1);
+}
+
 TEST_F(TrendWindow, StepJumpAtItsColumn) {
     Open();
     // TP101 jumps by 60 at every multiple of ten minutes (epoch time); take
