@@ -69,6 +69,12 @@ Station& Month() {
     static Station s(MakeStation("trakvue-bench-trends-month", "--hours 745 --period 1000 --fps 0.01 --picture 64x48"));
     return s;
 }
+// The same month recorded once a minute (4.5 MB a camera): the archive's
+// reads stay in the processor's caches on both spans.
+Station& MinuteMonth() {
+    static Station s(MakeStation("trakvue-bench-trends-minutes", "--hours 745 --period 60000 --fps 0.01 --picture 64x48"));
+    return s;
+}
 
 LoadRequest Request(Station& s, int screen) {
     LoadRequest r;
@@ -134,6 +140,8 @@ void BM_BareReadsAndPictures30Min(benchmark::State& state) {
 }
 void BM_MonthFullLoadMonth(benchmark::State& state) { FullLoad(state, Month(), 0); }
 void BM_MonthFullLoad30Min(benchmark::State& state) { FullLoad(state, Month(), 6); }
+void BM_MinutesFullLoadMonth(benchmark::State& state) { FullLoad(state, MinuteMonth(), 0); }
+void BM_MinutesFullLoad30Min(benchmark::State& state) { FullLoad(state, MinuteMonth(), 6); }
 
 // 15 bands of 10 curves over 1920 columns, 48 pixels high (a 1080-pixel
 // work area), from an hour of the station on "Screen = 30 min": the bands
@@ -295,6 +303,8 @@ BENCHMARK(BM_FullLoadAndStrip30Min)->Unit(benchmark::kMillisecond)->Repetitions(
 BENCHMARK(BM_BareReadsAndPictures30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MonthFullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_MonthFullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MinutesFullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MinutesFullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DrawBandCurves)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DrawBandsWithTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -315,8 +325,10 @@ int main(int argc, char** argv) {
     int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"full load + strip / bare reads and pictures, 1920 points x 4 databases (goal <= 1.3)",
          "BM_FullLoadAndStrip30Min/repeats:5", "BM_BareReadsAndPictures30Min/repeats:5", false},
-        {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_MonthFullLoadMonth/repeats:5",
+        {"full load: 1 month / 30 min on screen, 1 s records (goal <= 1.2)", "BM_MonthFullLoadMonth/repeats:5",
          "BM_MonthFullLoad30Min/repeats:5", false},
+        {"full load: 1 month / 30 min on screen, 1 min records", "BM_MinutesFullLoadMonth/repeats:5",
+         "BM_MinutesFullLoad30Min/repeats:5", false},
         {"live step 40 ms / 19 bare reads + one 12-column band redraw (goal <= 2)", "BM_LiveStep40ms/repeats:5",
          "BM_LiveStepReference/repeats:5", false},
         {"live step 40 ms / the same + the strip's 10 bare picture reads", "BM_LiveStep40ms/repeats:5",

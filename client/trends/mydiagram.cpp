@@ -154,9 +154,12 @@ void CMyDiagram::ShowCursorLine(int x, bool hide) {
 }
 
 void CMyDiagram::ShowProgress(int percent) {
-    m_progress = percent < 0 ? std::string() : ProgressText(percent);
+    const std::string text = percent < 0 ? std::string() : ProgressText(percent);
+    if (text == m_progress) return;
+    m_progress = text;
     RefreshRect(wxRect(kProgressX, 0, 150, 25), false);
-    Update();
+    // Painted at once: the load goes on before the next event.
+    if (!text.empty()) Update();
 }
 
 BandOverlay CMyDiagram::Overlay() const {
