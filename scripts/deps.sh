@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick
   wodim genisoimage
   zip unzip python3
+  gnumeric locales
 )
 
 missing=()

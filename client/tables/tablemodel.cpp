@@ -1,0 +1,95 @@
+#include "tables/tablemodel.h"
+
+#include <cstdio>
+
+#include "tables/tablelayout.h"
+
+void ApplyDatabaseOverride(std::vector<std::string>& references, int database) {
+    if (database < 0) return;
+    for (std::string& ref : references) {
+        const size_t colon = ref.find(':');
+        const std::string name = colon == std::string::npos ? ref : colon + 2 <= ref.size() ? ref.substr(colon + 2) : "";
+        ref = MakeParameterRef(database + 1, name.c_str());
+    }
+}
+
+std::vector<TableRow> TableRows(const ParamCatalogue& catalogue, const std::vector<std::string>& references) {
+    std::vector<TableRow> rows;
+    for (const std::string& ref : references) {
+        TableRow row;
+        row.reference = ref;
+        row.database = ParameterNumber(ref.c_str());
+        if (const ParamRecord* r = FindCatalogueEntry(catalogue, ref.c_str())) {
+            row.found = true;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "N%d: %s", row.database + 1, r->label);
+            row.label = buf;
+            row.units = r->units;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+unsigned UsedDatabases(const std::vector<TableRow>& rows) {
+    unsigned mask = 0;
+    for (const TableRow& r : rows)
+        if (r.database >= 0 && r.database < 4) mask |= 1u << r.database;
+    return mask;
+}
+
+TableModel::TableModel(int columns) : m_columns(columns < 2 ? 2 : columns) { InitSlice(m_slice); }
+
+TableModel::~TableModel() { FreeSlice(m_slice); }
+
+void TableModel::Step(int direction) {
+    int32_t time = m_start.time;
+    uint16_t day = m_start.day;
+    dbAddMsToDateTime(&day, &time, direction < 0 ? -m_period : m_period);
+    m_start.day = day;
+    m_start.time = time;
+}
+
+void TableModel::SetLive(const Instant& now) { m_start = LiveTableStart(now, m_columns, m_period); }
+
+Instant TableModel::ColumnTime(int column) const { return ColumnInstant(m_start, column, m_period); }
+
+std::vector<std::string> TableModel::TimeHeader() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < TimeColumns(); ++i) texts.push_back(TimeHeaderText(ColumnTime(i)));
+    return texts;
+}
+
+void TableModel::SetRows(std::vector<TableRow> rows) {
+    m_rows = std::move(rows);
+    m_cells.assign(m_rows.size(), std::vector<TableCell>(static_cast<size_t>(TimeColumns())));
+}
+
+void TableModel::ReadValues(const DataSession& session) {
+    m_sliceReads = 0;
+    // Each item's parameter, looked up once per refresh in the catalogue
+    // of the moment.
+    const std::shared_ptr<const ParamCatalogue> catalogue = session.Catalogue();
+    std::vector<const ParamRecord*> records;
+    for (const TableRow& row : m_rows) records.push_back(FindCatalogueEntry(*catalogue, row.reference.c_str()));
+    const unsigned used = UsedDatabases(m_rows);
+    std::string text;
+    for (int i = 0; i < TimeColumns(); ++i) {
+        const Instant at = ColumnTime(i);
+        for (int d = 0; d < 4; ++d) {
+            if (!(used & (1u << d))) continue;
+            ReadSlice(session, at, d, m_slice);
+            ++m_sliceReads;
+        }
+        for (size_t k = 0; k < m_rows.size(); ++k) {
+            TableCell& cell = m_cells[k][static_cast<size_t>(i)];
+            cell.set = records[k] != nullptr;
+            if (!cell.set) continue;
+            text.clear();
+            float number = 0;
+            const uint16_t status = ReadValue(m_slice, records[k]->progId, m_rows[k].database, &text, &number);
+            if (status == 0xFFFF) cell.text = text;
+            else cell.text.clear();
+        }
+    }
+}
