@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "data/sample.h"
@@ -58,12 +59,38 @@ std::string ExportHeader(const ParamCatalogue& catalogue, const std::vector<std:
     return line;
 }
 
+namespace {
+
+// Writes v as exactly n digits (v is in range for the fields of an instant).
+char* Digits(char* p, unsigned v, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    return p + n;
+}
+
+} // namespace
+
 std::string ExportInstantText(const Instant& at) {
+    // "%2.2d.%2.2d.%4.4d\t%2.2d.%2.2d.%2.2d.%3.3d", without printf: it runs
+    // once per line of an export.
     const DateParts p = Decompose(at);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%2.2d.%2.2d.%4.4d\t%2.2d.%2.2d.%2.2d.%3.3d", p.day, p.month, p.year, p.hour,
-                  p.minute, p.second, p.ms);
-    return buf;
+    char buf[32];
+    char* q = Digits(buf, p.day, 2);
+    *q++ = '.';
+    q = Digits(q, p.month, 2);
+    *q++ = '.';
+    q = Digits(q, p.year, 4);
+    *q++ = '\t';
+    q = Digits(q, p.hour, 2);
+    *q++ = '.';
+    q = Digits(q, p.minute, 2);
+    *q++ = '.';
+    q = Digits(q, p.second, 2);
+    *q++ = '.';
+    q = Digits(q, p.ms, 3);
+    return std::string(buf, q);
 }
 
 namespace {
@@ -72,11 +99,21 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// One key of the export, looked up once for the whole interval.
+// One key of the export, looked up once for the whole interval. Its value
+// is prepared on the first sample of its database, and its text is kept
+// while the value does not change.
 struct ExportColumn {
     const ParamRecord* record;
     int database;
+    bool prepared = false;
+    PreparedValue value;
+    DecodedValue last;
+    std::string text;
 };
+
+bool SameValue(const DecodedValue& a, const DecodedValue& b) {
+    return a.type == b.type && std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
 
 } // namespace
 
@@ -97,7 +134,11 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
     unsigned used = 0;
     for (const std::string& key : request.keys) {
         const int db = ParameterNumber(key.c_str());
-        columns.push_back({FindCatalogueEntry(*catalogue, key.c_str()), db});
+        ExportColumn c;
+        c.record = FindCatalogueEntry(*catalogue, key.c_str());
+        c.database = db;
+        c.last.type = -1;
+        columns.push_back(std::move(c));
         if (db >= 0 && db < 4) used |= 1u << db;
     }
 
@@ -107,7 +148,6 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
     const int64_t endMs = ToMs(request.end);
     const int64_t reportEvery = total / 1000 > 1 ? total / 1000 : 1;  // seconds between gauge updates
     int64_t elapsed = 0, reported = 0;
-    std::string text;
     ExportResult result = ExportResult::Written;
     for (int64_t at = ToMs(request.start); at <= endMs; at += step) {
         if (stop.StopRequested()) {
@@ -118,15 +158,27 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         line = ExportInstantText(now);
         for (int d = 0; d < 4; ++d)
             if (used & (1u << d)) ReadSlice(session, now, d, slice);
-        for (const ExportColumn& c : columns) {
+        // As ReadValue reads each key from its database's sample.
+        for (ExportColumn& c : columns) {
             line += '\t';
-            if (!c.record) continue;
-            float number = 0;
-            text.clear();
-            const uint16_t status = ReadValue(slice, c.record->progId, c.database, &text, &number);
-            if (status != 0xFFFF) continue;
-            if (HasNoScale(*c.record)) line += number != 0 ? '1' : '0';
-            else line += text;
+            if (!c.record || c.database < 0 || c.database > 3) continue;
+            const SampleBuffer& b = slice.buffers[c.database];
+            if (StatusWord(b) != 0xFFFF) continue;
+            const SampleSection& third = b.section[2];
+            if (!c.prepared) {
+                c.value = PreparedValue(third, c.record->progId);
+                c.prepared = true;
+            }
+            const DecodedValue v = c.value.Decode(third);
+            if (HasNoScale(*c.record)) {
+                line += NumericValue(v) != 0 ? '1' : '0';
+                continue;
+            }
+            if (!SameValue(v, c.last)) {
+                c.value.Format(v, c.text);
+                c.last = v;
+            }
+            line += c.text;
         }
         line += "\r\n";
         std::fwrite(line.data(), 1, line.size(), file.get());

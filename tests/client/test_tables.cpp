@@ -2,6 +2,8 @@
 // window, on small stations whose every value the tests chose.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -327,4 +329,41 @@ TEST_F(ExportStation, TableValuesOneSlicePerDatabaseAndColumn) {
     model.SetRows({});
     model.ReadValues(session);
     EXPECT_EQ(model.SliceReads(), 0);
+}
+
+// The export prints values without printf where the format allows it: the
+// texts are those ReadValue prints, for every value type of the station.
+TEST(PreparedValue, PrintsWhatReadValuePrints) {
+    testsupport::TempDir dir;
+    testsupport::SmallStation st(dir.path(), 1, 250);
+    const std::vector<std::map<std::string, double>> samples = {
+        {{"TP101", 13.25}, {"PT102", 0.125}, {"FT103", -5}, {"LT104", -32768}, {"ST105", 65535}, {"CNT106", 4e9},
+         {"VP107", 255}, {"TR108", -128}, {"EN109", 5e12}, {"EV110", -1e15}, {"AL111", 7}, {"ConfigUPO", 0x21},
+         {"OH113", 4294967295.0}, {"DN115", -0.05}, {"SP118", 1e30}},
+        {{"TP101", std::nan("")}, {"PT102", -0.0}, {"FT103", 2147483647}, {"DN115", 0.25}, {"SP118", -1e-30}},
+        {{"TP101", 1e38}, {"PT102", 2.675}, {"CNT106", 3000000000.0}, {"DN115", 999.95}},
+    };
+    for (size_t k = 0; k < samples.size(); ++k) st.Record(1, At(kDay, H(10) + 250 * static_cast<int>(k)), samples[k]);
+    st.Close();
+    DataSession session;
+    const std::string a = st.Folder(1);
+    const char* paths[4] = {a.c_str(), "", "", ""};
+    session.Reconnect(paths);
+    const std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
+    Slice slice;
+    InitSlice(slice);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        ReadSlice(session, At(kDay, H(10) + 250 * static_cast<int>(k)), 0, slice);
+        for (int i = 0; i < cat->count; ++i) {
+            const char* id = cat->records[i].progId;
+            std::string expected, fast;
+            float number;
+            ReadValue(slice, id, 0, &expected, &number);
+            const PreparedValue prepared(slice.buffers[0].section[2], id);
+            prepared.Format(prepared.Decode(slice.buffers[0].section[2]), fast);
+            EXPECT_EQ(fast, expected) << id << " sample " << k;
+        }
+    }
+    FreeSlice(slice);
+    session.CloseAllDatabases();
 }
