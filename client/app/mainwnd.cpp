@@ -8,6 +8,8 @@
 
 #include "app/configdlg.h"
 #include "frames/createframe.h"
+#include "tables/exportdlg.h"
+#include "tables/tableswnd.h"
 #include "widgets/datetimedlg.h"
 #include "app/mainlogic.h"
 #include "widgets/messages.h"
@@ -79,7 +81,6 @@ void MainWnd::BuildControls() {
                                       style, wxDefaultValidator, "Export");
     m_service = new wxBitmapTextButton(this, ID_SERVICE, Icon("MainMenu_PO.ico"), wxDefaultPosition, wxSize(80, 30),
                                        style, wxDefaultValidator, "Service");
-    m_export->Enable(false);  // the export window comes with its own issue
     for (wxWindow* w : {static_cast<wxWindow*>(m_viewArchive), static_cast<wxWindow*>(m_copyArchive),
                         static_cast<wxWindow*>(m_export), static_cast<wxWindow*>(m_service)})
         row1->Add(w, 0, wxALL, 2);
@@ -137,7 +138,7 @@ void MainWnd::BuildControls() {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
         AddMenuItem(menu, ID_TRENDS, "Trends", "MenuFrame_Trend.ico", false);
-        AddMenuItem(menu, ID_TABLES, "Tables", "MenuFrame_Table.ico", false);
+        AddMenuItem(menu, ID_TABLES, "Tables", "MenuFrame_Table.ico", true);
         menu.AppendSeparator();
         AddMenuItem(menu, ID_NEW_FRAME, "New frame", "Wnd_Modify.ico", true);
         PopupAt(m_viewArchive, menu);
@@ -156,6 +157,10 @@ void MainWnd::BuildControls() {
         AddMenuItem(menu, ID_ABOUT, "About program", "MainMenu_Help.ico", true);
         PopupAt(m_service, menu);
     }, ID_SERVICE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        CExport dlg(this, m_state.Session(), m_state.ExportList(), m_state.OpenDialogs(), m_state.ProgramFolder());
+        dlg.ShowModal();
+    }, ID_EXPORT);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); }, ID_LIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterArchive(); }, ID_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StepForward(); }, ID_FORWARD);
@@ -290,6 +295,9 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         dlg.ShowModal();
         break;
     }
+    case ID_TABLES:
+        ShowTablesWindow(this, m_state, m_view);
+        break;
     case ID_ABOUT: {
         CAboutDialog dlg(ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();
