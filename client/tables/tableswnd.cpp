@@ -162,6 +162,8 @@ void CTables::FillSampleCombo() {
     for (const SamplingChoice& c : kTableSampling) m_sampleCombo->Append(c.label);
 }
 
+int& CTables::SelectFrameFlag() { return g_selectFrameEntered; }
+
 void CTables::OnSelectFrame() {
     if (g_selectFrameEntered) {
         m_ctx.debugLog.Write(kLogSelectTwice);

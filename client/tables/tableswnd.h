@@ -44,6 +44,8 @@ public:
     ~CTables() override;
 
     void OnSelectFrame();
+    // The process-wide flag that refuses a second OnSelectFrame while one runs.
+    static int& SelectFrameFlag();
     void DrawTimeHeader();
     void FillValues();
     void EnterLive();

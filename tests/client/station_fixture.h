@@ -71,4 +71,21 @@ private:
     std::vector<std::unique_ptr<dvrdb::Writer>> m_writers;
 };
 
+// The station of the table and export tests: two cameras at 250 ms from
+// 10:00:00.000 of 5 March 2024; camera 1 records samples 0..8 except 2,
+// camera 2 records 0..8 (PT102 = 13.25 + k, TP101 = 21.5, ConfigUPO 0x21
+// on odd k and 0x100 on even k, LT104 = -120 + k).
+inline uint16_t SampleDay() { return DayNumber(5, 3, 2024); }
+inline void WriteSampleStation(const std::string& root) {
+    SmallStation st(root, 2, 250);
+    for (int k = 0; k <= 8; ++k) {
+        Instant at;
+        at.day = SampleDay();
+        at.time = 36000000 + 250 * k;
+        if (k != 2) st.Record(1, at, {{"PT102", 13.25 + k}, {"TP101", 21.5}, {"ConfigUPO", k % 2 ? 0x21 : 0x100}});
+        st.Record(2, at, {{"LT104", -120 + k}});
+    }
+    st.Close();
+}
+
 } // namespace testsupport

@@ -26,22 +26,13 @@ Instant At(uint16_t day, int32_t time) {
     return i;
 }
 
-const uint16_t kDay = DayNumber(5, 3, 2024);
+const uint16_t kDay = testsupport::SampleDay();
 
-// Two cameras at 250 ms from 10:00:00.000: camera 1 records 0..8 except
-// sample 2, camera 2 records 0..8.
 class ExportStation : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::SmallStation st(dir.path(), 2, 250);
-        for (int k = 0; k <= 8; ++k) {
-            const Instant at = At(kDay, H(10) + 250 * k);
-            if (k != 2)
-                st.Record(1, at, {{"PT102", 13.25 + k}, {"TP101", 21.5}, {"ConfigUPO", k % 2 ? 0x21 : 0x100}});
-            st.Record(2, at, {{"LT104", -120 + k}});
-        }
-        st.Close();
-        const std::string a = st.Folder(1), b = st.Folder(2);
+        testsupport::WriteSampleStation(dir.path());
+        const std::string a = dir / "cam1", b = dir / "cam2";
         const char* paths[4] = {a.c_str(), b.c_str(), "", ""};
         session.Reconnect(paths);
     }
