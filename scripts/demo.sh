@@ -31,6 +31,7 @@ pids+=($!)
 
 cp -r "$BIN/Res" "$BIN/Help.html" "$DEMO/home/"
 python3 scripts/make_client_config.py "$DEMO/home/Reg_Client.ini" "$DEMO/station"
+python3 scripts/add_demo_table_frame.py "$DEMO/home/Frames.ini"
 export TRAKVUE_HOME="$DEMO/home" TRAKVUE_RUNTIME_DIR="$DEMO/run" TRAKVUE_REGISTRY="$DEMO/registry.ini"
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -44,6 +45,6 @@ else
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   echo "demo: no display; running Trakvue under Xvfb :$n and taking screenshots"
   DISPLAY=":$n" "$BIN/Trakvue" --screenshots "$DEMO/screenshots"
-  echo "demo: screenshots of the main window in $DEMO/screenshots:"
+  echo "demo: screenshots of the main window, the table window and the export dialog in $DEMO/screenshots:"
   ls -l "$DEMO/screenshots"
 fi

@@ -5,8 +5,48 @@
 #include <wx/app.h>
 #include <wx/utils.h>
 
+#include "app/appstate.h"
 #include "app/mainwnd.h"
+#include "tables/exportdlg.h"
+#include "tables/tableswnd.h"
 #include "platform/platform.h"
+
+namespace {
+
+// The table window in live mode over the demo's table frame, then the
+// export dialog with an interval and parameters chosen.
+void AddTableSteps(std::vector<ScreenshotStep>& steps) {
+    static CTables* tables = nullptr;
+    static CExport* exportDialog = nullptr;
+    steps.push_back({0, [](MainWnd& w) {
+                         Instant at = w.ViewInstant();
+                         tables = ShowTablesWindow(&w, AppState::Get(), at);
+                         tables->EnterLive();
+                     },
+                     ""});
+    steps.push_back({3000, nullptr, "tables.png"});
+    steps.push_back({0, [](MainWnd& w) {
+                         tables->Close();
+                         AppState& s = AppState::Get();
+                         const wxDateTime end = wxDateTime::Now();
+                         exportDialog = new CExport(&w, s.Session(), s.ExportList(), s.OpenDialogs(),
+                                                    s.ProgramFolder(), end - wxTimeSpan::Hour(), end);
+                         exportDialog->Add("N1: Boiler temperature", "N1: TP101");
+                         exportDialog->Add("N1: Steam pressure", "N1: PT102");
+                         exportDialog->Add("N1: Pump running", "N1: RUN117");
+                         exportDialog->Add("N2: Drum level", "N2: LT104");
+                         exportDialog->Show();
+                     },
+                     ""});
+    steps.push_back({1500, nullptr, "export.png"});
+    steps.push_back({0, [](MainWnd&) {
+                         exportDialog->CloseDialog();
+                         exportDialog->Destroy();
+                     },
+                     ""});
+}
+
+} // namespace
 
 std::vector<ScreenshotStep> DemoScreenshotSteps() {
     std::vector<ScreenshotStep> steps;
@@ -22,6 +62,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     steps.push_back({1500, nullptr, "archive.png"});
+    AddTableSteps(steps);
     return steps;
 }
 

@@ -9,6 +9,7 @@
 
 #include "frames/selectparams.h"
 #include "widgets/datetimedlg.h"
+#include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 
@@ -51,11 +52,14 @@ CExport::CExport(wxWindow* parent, DataSession& session, std::vector<std::string
     auto* sampling = new wxStaticBoxSizer(wxHORIZONTAL, this, "Discrete sampling");
     wxArrayString steps;
     for (const ExportStepChoice& c : kExportSampling) steps.Add(c.label);
-    m_sampling = new wxChoice(sampling->GetStaticBox(), ID_SAMPLING, wxDefaultPosition, wxSize(70, 20), steps);
+    // As large as the toolkit draws the longest step whole (70 x 20 pixels
+    // cut "250 ms" in GTK's choice).
+    m_sampling = new wxChoice(sampling->GetStaticBox(), ID_SAMPLING, wxDefaultPosition, wxDefaultSize, steps);
+    m_sampling->SetFont(UiFont(8));
     m_sampling->SetSelection(kExportInitialSampling);
     m_manual = new wxCheckBox(sampling->GetStaticBox(), ID_MANUAL, "Manual, ms:");
     m_manualText = new wxTextCtrl(sampling->GetStaticBox(), ID_MANUAL_TEXT, wxEmptyString, wxDefaultPosition,
-                                  wxSize(100, 18));
+                                  wxSize(100, -1));
     m_manualText->Enable(false);
     sampling->Add(m_sampling, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     sampling->Add(m_manual, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);

@@ -1,9 +1,15 @@
 #include "tables/tableswnd.h"
 
+#include <algorithm>
+
 #include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "app/appstate.h"
 #include "frames/createframe.h"
@@ -11,6 +17,7 @@
 #include "tables/exportdlg.h"
 #include "tables/tablelayout.h"
 #include "widgets/datetimedlg.h"
+#include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 
@@ -26,6 +33,19 @@ const wxColour kUnitsColour(208, 255, 208);
 
 wxRect WorkArea() { return wxDisplay(0u).GetClientArea(); }
 
+// The main window runs modally for the life of the program, and GTK keeps
+// the input from every other window of the modal window's group: a frame
+// window takes a group of its own, so the operator can use it.
+void OwnInputGroup(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(window->GetHandle()));
+    g_object_unref(group);
+#else
+    (void)window;
+#endif
+}
+
 } // namespace
 
 CTables::CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride,
@@ -40,6 +60,7 @@ CTables::CTables(wxWindow* parent, const Context& context, const std::string& fr
     const wxString iconPath = ToUi(m_ctx.programFolder) + "Res/MenuFrame_Table.ico";
     wxIcon icon;
     if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    OwnInputGroup(this);
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
     BuildControls();
@@ -73,15 +94,17 @@ void CTables::BuildControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     auto* row1 = new wxBoxSizer(wxHORIZONTAL);
-    m_frameCombo = new wxComboBox(this, ID_FRAME, wxEmptyString, wxDefaultPosition, wxSize(190, 20), 0, nullptr,
-                                  wxCB_READONLY);
+    m_frameCombo = new wxChoice(this, ID_FRAME, wxDefaultPosition, wxSize(190, -1));
     m_liveButton = new wxBitmapTextButton(this, ID_LIVE, m_off, wxDefaultPosition, wxSize(120, 23), style,
                                           wxDefaultValidator, "Live streaming");
     m_archiveButton = new wxBitmapTextButton(this, ID_ARCHIVE, m_off, wxDefaultPosition, wxSize(80, 23), style,
                                              wxDefaultValidator, "Archive");
-    m_sampleCombo = new wxComboBox(this, ID_SAMPLING, wxEmptyString, wxDefaultPosition, wxSize(130, 20), 0, nullptr,
-                                   wxCB_READONLY);
+    // At least 130 and 90 pixels wide, and wide enough for the longest
+    // entry: GTK's drop-down takes more room than the 130 x 20 it had.
+    m_sampleCombo = new wxChoice(this, ID_SAMPLING, wxDefaultPosition, wxDefaultSize);
     FillSampleCombo();
+    m_sampleCombo->SetFont(UiFont(8));
+    m_sampleCombo->SetMinSize(wxSize(std::max(130, m_sampleCombo->GetBestSize().x), -1));
     // Drawn like the other buttons: the toolkit's push button has no room
     // for its label at 25 x 23.
     m_back = new wxBitmapTextButton(this, ID_BACK, wxBitmap(), wxDefaultPosition, wxSize(25, 23), kBtnAutoDraw,
@@ -102,16 +125,17 @@ void CTables::BuildControls() {
                         static_cast<wxWindow*>(m_forward), static_cast<wxWindow*>(m_begin),
                         static_cast<wxWindow*>(m_modify)})
         row1->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 3);
-    top->Add(row1, 0, wxALL, 10);
-    top->AddStretchSpacer();
-    top->AddStretchSpacer();
+    row1->AddStretchSpacer();
+    row1->AddStretchSpacer();
+    top->Add(row1, 0, wxALL | wxEXPAND, 10);
 
     auto* row2 = new wxBoxSizer(wxHORIZONTAL);
     wxArrayString cameras;
     for (int c = 1; c <= 4; ++c) cameras.Add(wxString::Format("Camera #%d", c));
-    m_cameraCombo = new wxComboBox(this, ID_CAMERA, cameras[0], wxDefaultPosition, wxSize(90, 20), cameras,
-                                   wxCB_READONLY);
+    m_cameraCombo = new wxChoice(this, ID_CAMERA, wxDefaultPosition, wxDefaultSize, cameras);
     m_cameraCombo->SetSelection(0);
+    m_cameraCombo->SetFont(UiFont(8));
+    m_cameraCombo->SetMinSize(wxSize(std::max(90, m_cameraCombo->GetBestSize().x), -1));
     row2->Add(m_cameraCombo, 0, wxLEFT | wxALIGN_TOP, 10);
     // THE PICTURE STRIP GOES HERE: the video diagram (CVideoDiagram),
     // (W - 410) x 140, filled by FillValues with the pictures of the
@@ -131,6 +155,9 @@ void CTables::BuildControls() {
     m_grid->SetDefaultRowSize(kRowHeight, true);
     m_grid->SetDefaultCellBackgroundColour(*wxWHITE);
     m_grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    // "hh:mm:ss.mmm" whole in a 78-pixel column.
+    m_grid->SetDefaultCellFont(UiFont(8));
+    m_grid->SetLabelFont(UiFont(8, true));
     m_grid->EnableEditing(false);
     m_grid->DisableDragRowSize();
     m_grid->DisableDragColSize();
@@ -140,9 +167,9 @@ void CTables::BuildControls() {
     top->Add(m_grid, 0, wxLEFT | wxTOP, 10);
     SetSizer(top);
 
-    Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectFrame(); }, ID_FRAME);
-    Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { SetSampling(m_sampleCombo->GetSelection()); }, ID_SAMPLING);
-    Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { SetCamera(m_cameraCombo->GetSelection()); }, ID_CAMERA);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectFrame(); }, ID_FRAME);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SetSampling(m_sampleCombo->GetSelection()); }, ID_SAMPLING);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SetCamera(m_cameraCombo->GetSelection()); }, ID_CAMERA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); }, ID_LIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterArchive(); }, ID_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(+1); }, ID_FORWARD);
@@ -171,7 +198,7 @@ void CTables::OnSelectFrame() {
     }
     g_selectFrameEntered = 1;
     m_ctx.debugLog.Write(kLogSelectStart);
-    const std::string name = FromUi(m_frameCombo->GetValue());
+    const std::string name = FromUi(m_frameCombo->GetStringSelection());
     if (name == m_loadedFrame) {
         m_ctx.debugLog.Write(kLogSelectSame);
         g_selectFrameEntered = 0;
@@ -326,7 +353,7 @@ void CTables::ApplyBeginTime(const wxDateTime& chosen) {
 }
 
 void CTables::ModifyFrame() {
-    const std::string name = FromUi(m_frameCombo->GetValue());
+    const std::string name = FromUi(m_frameCombo->GetStringSelection());
     {
         CCreateFrame dlg(this, name, m_ctx.frames, m_ctx.session.Catalogue(), m_ctx.openDialogs,
                          m_ctx.programFolder);
@@ -336,7 +363,7 @@ void CTables::ModifyFrame() {
     if (selected != wxNOT_FOUND && m_ctx.frames.Find(FromUi(m_frameCombo->GetString(selected))) < 0) {
         m_frameCombo->Delete(static_cast<unsigned>(selected));
         if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
-        else m_frameCombo->SetValue(wxEmptyString);
+        else m_frameCombo->SetSelection(wxNOT_FOUND);
     }
     m_ctx.debugLog.Write(kLogModifyDone);
     m_loadedFrame.clear();
@@ -370,7 +397,7 @@ void CTables::OnCloseWindow(wxCloseEvent& e) {
 void CTables::ShowAgain() {
     FillFrameCombo();
     if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
-    else m_frameCombo->SetValue(wxEmptyString);
+    else m_frameCombo->SetSelection(wxNOT_FOUND);
     OnSelectFrame();
     if (m_live) m_timer.Start(500);
     m_hidden = false;

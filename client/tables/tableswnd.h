@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/combobox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/timer.h>
@@ -71,9 +71,9 @@ public:
     int FrameIndex() const { return m_frameIndex; }
     int StoredWidth() const { return m_width; }
     wxGrid* Grid() { return m_grid; }
-    wxComboBox* FrameCombo() { return m_frameCombo; }
-    wxComboBox* SampleCombo() { return m_sampleCombo; }
-    wxComboBox* CameraCombo() { return m_cameraCombo; }
+    wxChoice* FrameCombo() { return m_frameCombo; }
+    wxChoice* SampleCombo() { return m_sampleCombo; }
+    wxChoice* CameraCombo() { return m_cameraCombo; }
     wxBitmapTextButton* LiveButton() { return m_liveButton; }
     wxBitmapTextButton* ArchiveButton() { return m_archiveButton; }
     wxBitmapTextButton* BeginButton() { return m_begin; }
@@ -100,7 +100,9 @@ private:
     int m_height = 0;  // H
     TableModel m_model;
     int m_frameIndex = -1;
-    wxComboBox *m_frameCombo = nullptr, *m_sampleCombo = nullptr, *m_cameraCombo = nullptr;
+    // Read-only drop-down lists: GTK draws them without the cut text of its
+    // read-only combo box entry.
+    wxChoice *m_frameCombo = nullptr, *m_sampleCombo = nullptr, *m_cameraCombo = nullptr;
     wxBitmapTextButton *m_back = nullptr, *m_forward = nullptr, *m_begin = nullptr, *m_modify = nullptr;
     wxTimer m_timer;
     int m_databaseOverride = -1;

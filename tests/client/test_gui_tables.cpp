@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/uiaction.h>
 
 #include "app/appstate.h"
 #include "gui_support.h"
@@ -220,7 +221,7 @@ TEST_F(TablesFixture, TableGridValuesAndSteps) {
     CTables t(nullptr, Context(), std::string(), -1, false, testsupport::SampleDay(), H(10));
     wxGrid* g = t.Grid();
     EXPECT_EQ(t.FrameCombo()->GetCount(), 2u);  // the table frames only
-    EXPECT_EQ(t.FrameCombo()->GetValue(), "Boiler");
+    EXPECT_EQ(t.FrameCombo()->GetStringSelection(), "Boiler");
     EXPECT_EQ(t.GetTitle(), "Table - Boiler");
     EXPECT_EQ(g->GetNumberCols(), columns);
     EXPECT_EQ(g->GetNumberRows(), 5);
@@ -229,7 +230,7 @@ TEST_F(TablesFixture, TableGridValuesAndSteps) {
     EXPECT_EQ(g->GetRowLabelSize(), 290);
     EXPECT_EQ(g->GetColLabelSize(), 0);
     EXPECT_EQ(g->GetSize().y, 20 * 4 + 35);
-    EXPECT_EQ(t.SampleCombo()->GetValue(), "Sample = 250 ms");
+    EXPECT_EQ(t.SampleCombo()->GetStringSelection(), "Sample = 250 ms");
     EXPECT_TRUE(t.BeginButton()->IsEnabled());
 
     EXPECT_EQ(g->GetCellValue(0, 0), "10:00:00.000");
@@ -343,7 +344,7 @@ TEST_F(TablesFixture, LiveModeFollowsTheClockUnlessADialogIsOpen) {
     // Switching modes starts again at 250 ms.
     t.SetSampling(2);
     t.EnterArchive();
-    EXPECT_EQ(t.SampleCombo()->GetValue(), "Sample = 250 ms");
+    EXPECT_EQ(t.SampleCombo()->GetStringSelection(), "Sample = 250 ms");
     EXPECT_FALSE(t.Timer().IsRunning());
     EXPECT_TRUE(t.BeginButton()->IsEnabled());
 }
@@ -373,4 +374,32 @@ TEST_F(TablesFixture, CloseHidesAndTheMainWindowShowsItAgain) {
     EXPECT_EQ(ShowTablesWindow(&main, s, view), t);  // shown: not counted twice
     EXPECT_EQ(s.OpenFrames(), 1);
     delete t;
+}
+
+// The main window runs modally all the time; the table window it opens
+// still takes the operator's clicks.
+TEST_F(TablesFixture, UsableWhileTheMainWindowIsModal) {
+    wxDialog main(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(200, 100));
+    bool liveAfterClick = true;
+    main.CallAfter([&] {
+        CTables* t = new CTables(&main, Context(), std::string(), -1, true, 0, 0);
+        t->Show();
+        for (int i = 0; i < 20; ++i) {
+            wxYield();
+            platform::SleepMs(10);
+        }
+        wxUIActionSimulator sim;
+        sim.MouseMove(t->ArchiveButton()->GetScreenPosition() + wxPoint(40, 11));
+        wxYield();
+        sim.MouseClick();
+        for (int i = 0; i < 50 && t->Live(); ++i) {
+            wxYield();
+            platform::SleepMs(10);
+        }
+        liveAfterClick = t->Live();
+        delete t;
+        main.EndModal(0);
+    });
+    main.ShowModal();
+    EXPECT_FALSE(liveAfterClick);
 }
