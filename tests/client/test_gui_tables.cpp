@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/uiaction.h>
 
 #include "app/appstate.h"
@@ -379,6 +380,9 @@ TEST_F(TablesFixture, CloseHidesAndTheMainWindowShowsItAgain) {
 // The main window runs modally all the time; the table window it opens
 // still takes the operator's clicks.
 TEST_F(TablesFixture, UsableWhileTheMainWindowIsModal) {
+    // The modal loop runs idle time, where the GUI log would show what
+    // earlier tests logged in a dialog nobody closes: no flushing meanwhile.
+    wxLog::Suspend();
     wxDialog main(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(200, 100));
     bool liveAfterClick = true;
     main.CallAfter([&] {
@@ -401,5 +405,6 @@ TEST_F(TablesFixture, UsableWhileTheMainWindowIsModal) {
         main.EndModal(0);
     });
     main.ShowModal();
+    wxLog::Resume();
     EXPECT_FALSE(liveAfterClick);
 }
