@@ -1,6 +1,11 @@
 // Archive database reads against the bare work they contain: a sample read
-// against a pread of the same record bytes, a read with picture against
-// decoding the same JPEG bytes, the recorder against bare pwrites.
+// against a pread of the same record bytes, a read with picture against a
+// pread and decode of the same JPEG bytes, the recorder against bare pwrites.
+//
+// Reads with picture are measured twice: each read needing a new picture
+// (instants one picture period apart, cycling over more pictures than the
+// library keeps decoded), and reads 40 ms apart as the live main window
+// makes them, most of which find the picture of the read before.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,30 +31,40 @@ struct Fixture {
     int64_t start = 0, end = 0;
     DbHandle handle = DB_INVALID_HANDLE;
     std::vector<int64_t> instants;
-    std::vector<std::vector<uint8_t>> jpegs;
+    std::vector<int64_t> newPictureInstants;   // one per picture, in time order
+    std::vector<int64_t> livePaceInstants;     // 40 ms apart over the same pictures
+    std::vector<dvrdb::PictureRef> pictures;   // the pictures of newPictureInstants
+    std::string videoFolder;
     int recordSize = 0;
     Fixture() {
         root = platform::TempDirectory() + "trakvue-bench-dvrdb";
         std::system(("rm -rf '" + root + "'").c_str());
         const std::string cmd = std::string(DVRSTATION) + " create '" + root +
-                                "' --cameras 1 --hours 0.1 --picture 640x480 --fps 2 > '" + root + ".txt'";
+                                "' --cameras 1 --hours 0.3 --picture 640x480 --fps 2 > '" + root + ".txt'";
         if (std::system(cmd.c_str()) != 0) std::abort();
         db = root + "/cam1";
         end = platform::NowEpochMs() / 200 * 200;
-        start = end - 360000;
+        start = end - 1080000;
         handle = dbOpenDatabase(db.c_str(), 1, 1);
         recordSize = static_cast<int>(dbGetDBDsr(handle).recordSize);
         std::mt19937_64 rng(42);
-        // Instants in the first third of the history: clear of the pause
-        // and the stall.
-        for (int i = 0; i < 4096; ++i) instants.push_back(start + 2000 + static_cast<int64_t>(rng() % 100000));
+        // Instants in the first 300 s of the history: clear of the camera
+        // stall (from 30 %) and the recording pause (from 60 %).
+        for (int i = 0; i < 4096; ++i) instants.push_back(start + 2000 + static_cast<int64_t>(rng() % 298000));
+        // Pictures come every 500 ms; read 250 ms after each.
+        const int64_t first = (start + 2000 + 499) / 500 * 500;
+        for (int k = 0; k < kPictures; ++k) newPictureInstants.push_back(first + k * 500 + 250);
+        for (int64_t t = first + 250; t < first + kPictures * 500; t += 40) livePaceInstants.push_back(t);
         auto database = dvrdb::Database::Open(db);
-        for (int i = 0; i < 64; ++i) {
-            int64_t at;
-            std::vector<uint8_t> j;
-            if (database->FindPicture(instants[static_cast<size_t>(i)], at, j)) jpegs.push_back(j);
+        videoFolder = db + "/video/";
+        for (int64_t t : newPictureInstants) {
+            dvrdb::PictureRef ref;
+            if (!database->LocatePicture(t, ref) || t - ref.entry.instant != 250) std::abort();
+            pictures.push_back(ref);
         }
     }
+    // More pictures than any cache of the library holds.
+    static constexpr int kPictures = 512;
     ~Fixture() { std::system(("rm -rf '" + root + "' '" + root + ".txt'").c_str()); }
 };
 
@@ -102,29 +117,43 @@ void BM_BarePread(benchmark::State& state) {
     }
 }
 
-void BM_ReadWithPicture(benchmark::State& state) {
+void ReadWithPicture(benchmark::State& state, const std::vector<int64_t>& instants) {
     Fixture& f = F();
     Buffer buf(f.handle, f.recordSize);
     size_t i = 0;
     for (auto _ : state) {
         uint16_t day;
         int32_t time;
-        dvrdb::EpochMsToUtcInstant(f.instants[i++ % 64], day, time);
+        dvrdb::EpochMsToUtcInstant(instants[i++ % instants.size()], day, time);
         int32_t w, h;
         uint8_t* rgb = nullptr;
         dbNativeGetDataBySysTime(f.handle, day, time, &buf.b, &w, &h, &rgb, 0);
+        if (!rgb) state.SkipWithError("no picture");
         benchmark::DoNotOptimize(rgb);
     }
 }
 
-void BM_BareDecode(benchmark::State& state) {
+void BM_ReadNewPicture(benchmark::State& state) { ReadWithPicture(state, F().newPictureInstants); }
+void BM_ReadAtLivePace(benchmark::State& state) { ReadWithPicture(state, F().livePaceInstants); }
+
+// The bare work of a read with a new picture: the JPEG bytes read from the
+// AVI and decoded, the same pictures in the same order.
+void BM_BareReadDecode(benchmark::State& state) {
     Fixture& f = F();
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> jpeg, rgb;
+    platform::PositionedFile avi;
+    std::string open;
     size_t i = 0;
     for (auto _ : state) {
-        const auto& j = f.jpegs[i++ % f.jpegs.size()];
+        const dvrdb::PictureRef& p = f.pictures[i++ % f.pictures.size()];
+        if (p.file != open) {
+            avi.OpenRead(f.videoFolder + p.file);
+            open = p.file;
+        }
+        jpeg.resize(p.entry.size);
+        avi.ReadAt(p.entry.offset, jpeg.data(), jpeg.size());
         int w, h;
-        dvrdb::DecodeJpeg(j.data(), j.size(), rgb, w, h);
+        dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), rgb, w, h);
         benchmark::DoNotOptimize(rgb.data());
     }
 }
@@ -162,8 +191,9 @@ void BM_BarePwrite(benchmark::State& state) {
 
 BENCHMARK(BM_ReadSample)->Repetitions(5);
 BENCHMARK(BM_BarePread)->Repetitions(5);
-BENCHMARK(BM_ReadWithPicture)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareDecode)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadNewPicture)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAtLivePace)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareReadDecode)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecorderRecords)->Repetitions(5);
 BENCHMARK(BM_BarePwrite)->Repetitions(5);
 
@@ -172,7 +202,10 @@ BENCHMARK(BM_BarePwrite)->Repetitions(5);
 int main(int argc, char** argv) {
     return benchsupport::RunWithRatios(argc, argv, {
         {"sample read / bare pread (time, goal <= 3)", "BM_ReadSample/repeats:5", "BM_BarePread/repeats:5", false},
-        {"read with picture / bare decode (goal <= 1.2)", "BM_ReadWithPicture/repeats:5", "BM_BareDecode/repeats:5", false},
+        {"read with a new picture / bare read and decode (goal <= 1.2)", "BM_ReadNewPicture/repeats:5",
+         "BM_BareReadDecode/repeats:5", false},
+        {"read at live pace, 40 ms apart / bare read and decode (time)", "BM_ReadAtLivePace/repeats:5",
+         "BM_BareReadDecode/repeats:5", false},
         {"recorder record / bare pwrite (time)", "BM_RecorderRecords/repeats:5", "BM_BarePwrite/repeats:5", false},
     });
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -69,6 +70,13 @@ inline void Patch(const std::string& pristine, const std::string& target, const 
         }
     }
     platform::WriteFileAtomic(target, bytes.data(), bytes.size());
+}
+
+// Puts a fifo in place of a file; Patch puts a regular file back. A reader
+// must treat the fifo as a missing file, never wait on it.
+inline void MakeFifo(const std::string& path) {
+    unlink(path.c_str());
+    mkfifo(path.c_str(), 0644);
 }
 
 // Reads every second of the recorded minute, with pictures.

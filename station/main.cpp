@@ -1,6 +1,7 @@
 // dvrstation: creates demo station databases and records into them.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,8 @@ const char kUsage[] =
     "      (defaults: 4 cameras, 1 hour, seed 1, period 200 ms, 640x480, 1 fps, 12 months)\n"
     "  dvrstation record ROOT\n"
     "      records live into the databases of ROOT until SIGINT or SIGTERM\n"
+    "  Either command takes --clock YYYY-MM-DDTHH:MM:SS (UTC): the station's clock\n"
+    "  starts there instead of at the real time, and runs on in real time\n"
     "  dvrstation --help\n";
 
 struct Options {
@@ -39,12 +42,36 @@ struct Options {
     int width = 640, height = 480;
     double fps = 1;
     int months = 12;
+    int64_t clockStart = INT64_MIN;  // epoch ms the station's clock starts at
 };
 
 bool ParseNumber(const char* s, double lo, double hi, double& out) {
     char* end = nullptr;
     out = std::strtod(s, &end);
     return end != s && *end == '\0' && out >= lo && out <= hi;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" in UTC, within the archive's calendar.
+bool ParseClock(const char* s, int64_t& out) {
+    int y, mo, d, h, mi, sec;
+    char end;
+    if (std::sscanf(s, "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &end) != 6) return false;
+    if (y < 2001 || y > 2179 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return false;
+    int cy, cm, cd;
+    const int64_t days = dvrdb::DaysFromCivil(y, mo, d);
+    dvrdb::CivilFromDays(days, cy, cm, cd);
+    if (cm != mo) return false;  // 31 April and the like
+    out = days * dvrdb::kDayMs + ((h * 60 + mi) * 60 + sec) * 1000LL;
+    return true;
+}
+
+// Sets the station's clock to start at clockStart and run in real time.
+void StartClock(const Options& o) {
+    if (o.clockStart == INT64_MIN) return;
+    using namespace std::chrono;
+    auto real = [] { return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count(); };
+    const int64_t offset = o.clockStart - real();
+    platform::SetClock([real, offset] { return static_cast<int64_t>(real()) + offset; });
 }
 
 bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& error) {
@@ -72,12 +99,14 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
         else if (a == "--fps" && ParseNumber(v, 0.01, 50, d)) o.fps = d;
         else if (a == "--months" && ParseNumber(v, 1, 12, d) && dvrdb::ValidRingLength(static_cast<int>(d)) && d == std::floor(d))
             o.months = static_cast<int>(d);
-        else if (a == "--picture" && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width >= 16 &&
+        else if (a == "--clock" && ParseClock(v, o.clockStart)) {
+        } else if (a == "--picture" && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width >= 16 &&
                  o.height >= 16 && o.width <= 4096 && o.height <= 4096 && o.width % 2 == 0 && o.height % 2 == 0) {
         } else {
             error = "bad value for " + a + ": " + v +
                     (a == "--period" ? " (a period in ms that divides a day)" : "") +
-                    (a == "--months" ? " (1, 2, 3, 4, 6 or 12)" : "") + (a == "--picture" ? " (even WxH, 16..4096)" : "");
+                    (a == "--months" ? " (1, 2, 3, 4, 6 or 12)" : "") + (a == "--picture" ? " (even WxH, 16..4096)" : "") +
+                    (a == "--clock" ? " (YYYY-MM-DDTHH:MM:SS, UTC, 2001..2179)" : "");
             return false;
         }
     }
@@ -270,5 +299,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dvrstation: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
+    StartClock(o);
     return command == "create" ? Create(o) : Record(o);
 }

@@ -1,40 +1,25 @@
 // Arcvo: zip archives on disk, compression of memory blocks, and a plain
 // function interface over them. Compression comes from libZorbZlib.so,
-// which every object loads by name at run time.
-//
-// Result codes (unsigned 8-bit):
-//   0  success
-//   1  wrong state: archive not open, wrong mode, already open, entry open/not open
-//   2  invalid argument: null or empty name, null buffer, zero length,
-//      a file's source path ending in "/"
-//   3  compression library or one of its entry points not available
-//   4  source file cannot be opened for reading
-//   5  read error on the source file
-//   6  write error on an extracted file
-//   7  target directory cannot be created
-//   8  source file or directory not found or not readable
-//   9  out of memory (also: compression in memory failed)
-//  10  the archive file cannot be opened or created
-//  11  the archive cannot be closed, or the open mode is invalid at close
-//  12  compressed data are corrupt
-//  13  the archive's global information cannot be read
-//  14  an entry's information cannot be read, the entry is neither file nor
-//      directory, or its name would place it outside the target
-//  15  an entry cannot be opened for reading
-//  16  reading entry data failed
-//  17  stepping through the entries failed, or the named entry does not exist
-//  18  an entry cannot be closed after reading (also: its checksum is wrong)
-//  19  a new entry cannot be started (also: a file of 4 GiB or more)
-//  20  writing entry data failed (also: an entry would reach 4 GiB)
-//  21  an entry cannot be closed after writing
+// which every object loads by name at run time. Every operation that can
+// fail answers an unsigned 8-bit result code, CZip::EResultCode.
 #pragma once
 
 #include <cstdint>
 
-#if defined(ARCVO_BUILDING)
-#define ARCVO_API __attribute__((visibility("default")))
-#else
-#define ARCVO_API
+// What the shared library exports: ARCVO_BUILDING is defined while the
+// library itself is built, ARCVO_SHARED for its users (the CMake target
+// passes it on).
+#if defined(_WIN32)
+#  if defined(ARCVO_BUILDING)
+#    define ARCVO_API __declspec(dllexport)
+#  elif defined(ARCVO_SHARED)
+#    define ARCVO_API __declspec(dllimport)
+#  endif
+#elif defined(ARCVO_BUILDING) || defined(ARCVO_SHARED)
+#  define ARCVO_API __attribute__((visibility("default")))
+#endif
+#ifndef ARCVO_API
+#  define ARCVO_API
 #endif
 
 namespace Arcvo {
@@ -50,6 +35,58 @@ public:
         COMPRESSION_FAST = 2,
         COMPRESSION_BEST = 3,
         COMPRESSION_DEFAULT = 0,
+    };
+
+    // The result codes of CZipArchive, CZipMemory and the plain functions.
+    enum EResultCode : uint8_t {
+        RESULT_SUCCESS = 0,
+        // Archive not open, open in the wrong mode, already open, or an entry
+        // already open or not open.
+        RESULT_WRONG_STATE = 1,
+        // Null or empty name, null buffer, zero length, a file's source path
+        // ending in "/", or a path that does not fit its 260-character field.
+        RESULT_INVALID_ARGUMENT = 2,
+        // The compression library or one of its entry points is not available.
+        RESULT_NO_LIBRARY = 3,
+        // A source file cannot be opened for reading.
+        RESULT_SOURCE_OPEN = 4,
+        // Reading a source file failed.
+        RESULT_SOURCE_READ = 5,
+        // An extracted file cannot be written, created or put in its place.
+        RESULT_EXTRACT_WRITE = 6,
+        // A target directory cannot be created.
+        RESULT_TARGET_DIRECTORY = 7,
+        // A source file or directory is not found or not readable.
+        RESULT_SOURCE_MISSING = 8,
+        // Out of memory; also a compression in memory that failed.
+        RESULT_NO_MEMORY = 9,
+        // The archive file cannot be opened or created.
+        RESULT_ARCHIVE_OPEN = 10,
+        // The archive cannot be closed, or its open mode is invalid at close.
+        RESULT_ARCHIVE_CLOSE = 11,
+        // Compressed data in memory are corrupt.
+        RESULT_CORRUPT_DATA = 12,
+        // The archive's global information cannot be read.
+        RESULT_GLOBAL_INFO = 13,
+        // An entry's information cannot be read, the entry is neither file nor
+        // directory, or its name would place it outside the target.
+        RESULT_ENTRY_INFO = 14,
+        // An entry cannot be opened for reading.
+        RESULT_ENTRY_OPEN = 15,
+        // Reading an entry's data failed.
+        RESULT_ENTRY_READ = 16,
+        // Stepping through the entries failed, or the named entry does not exist.
+        RESULT_ENTRY_NOT_FOUND = 17,
+        // An entry cannot be closed after reading, or what it held does not
+        // match its checksum or size.
+        RESULT_ENTRY_CLOSE_READ = 18,
+        // A new entry cannot be started.
+        RESULT_ENTRY_START = 19,
+        // Writing an entry's data failed, or an entry without Zip64 headers
+        // (one written through CreateFile) would reach 4 GiB.
+        RESULT_ENTRY_WRITE = 20,
+        // An entry cannot be closed after writing.
+        RESULT_ENTRY_CLOSE_WRITE = 21,
     };
 };
 
@@ -105,7 +142,11 @@ public:
     uint8_t CloseFile();
     // Extracts the entries whose names begin with prefix (all when null or
     // empty) below target. Names that are absolute, carry a drive letter,
-    // hold a ".." component or lead through a link are refused with 14.
+    // hold a ".." component or lead through a link are refused with 14, and
+    // a target path joined with a name that does not fit 259 characters
+    // with 2, before anything is written. Each file is written beside its
+    // place and renamed into it, so an entry already there (a hard link, a
+    // FIFO) is replaced, never written through.
     uint8_t Extract(const char* target, const char* prefix);
     uint8_t CloseArchive();
 
@@ -118,13 +159,13 @@ private:
     uint8_t AddDirectoryToZip(const char* directory, const char* folder, CZip::ECompressionMethod method);
     void ForceCloseArchive();
     void FreeObjects();
-    uint8_t ExtractCurrent(const char* target, const char* name, uint32_t attributes, const void* dateInfo,
-                           uint32_t declaredSize);
+    uint8_t ExtractCurrent(const char* target, const char* name, const void* entryInfo);
+    bool ReadMatchesEntry(uint32_t crc, uint64_t bytes) const;
     static CZipObjectInfo::EObjectType ZipObjectInfo(uint32_t attributes, const char* name);
 
     uint8_t m_ready;
     void* m_library;
-    Binding* m_binding;  // the fifteen entry points, in their binding order
+    Binding* m_binding;  // the entry points, in their binding order
     char m_archiveName[MAX_NAME_LENGTH];
     void* m_archive;
     uint8_t m_writing;
@@ -137,6 +178,9 @@ private:
     EArchiveOpenMode m_mode;
     uint64_t m_entryBytes;   // bytes written into the entry open for writing
     uint8_t m_emptyArchive;  // 1 while an archive of 0 entries is open for reading
+    uint32_t m_readCrc;      // CRC-32 of the bytes read from the entry open for reading
+    uint64_t m_readBytes;    // their count
+    uint8_t m_readEnded;     // 1 once GetData reached the entry's end
 };
 
 class ARCVO_API CZipMemory {

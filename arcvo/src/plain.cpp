@@ -11,6 +11,7 @@
 using Arcvo::CZip;
 using Arcvo::CZipArchive;
 using Arcvo::CZipObjectInfo;
+using R = Arcvo::CZip::EResultCode;
 
 namespace {
 
@@ -32,9 +33,9 @@ CZipArchive* ArchiveOf(ArchiveHandle handle) { return static_cast<CZipArchive*>(
 extern "C" {
 
 ArchiveHandle OpenArchive(const char* path, int kind) {
-    LastError() = 0;
+    LastError() = R::RESULT_SUCCESS;
     if (!path || !*path) {
-        Set(2);
+        Set(R::RESULT_INVALID_ARGUMENT);
         return nullptr;
     }
     CZipArchive::EArchiveOpenMode mode = CZipArchive::OPEN_MODE_NOT_SET;
@@ -46,7 +47,7 @@ ArchiveHandle OpenArchive(const char* path, int kind) {
     }
     CZipArchive* archive = new (std::nothrow) CZipArchive(path, mode);
     if (!archive) {
-        Set(9);
+        Set(R::RESULT_NO_MEMORY);
         return nullptr;
     }
     Set(archive->OpenArchive());
@@ -54,49 +55,49 @@ ArchiveHandle OpenArchive(const char* path, int kind) {
 }
 
 uint8_t AddFileOrDirectoryToArchive(ArchiveHandle handle, const char* path) {
-    LastError() = 0;
-    if (!handle || !path || !*path) return Set(2);
-    char copy[Arcvo::MAX_NAME_LENGTH];
-    std::strncpy(copy, path, sizeof copy - 1);
-    copy[sizeof copy - 1] = '\0';
-    size_t n = std::strlen(copy);
-    if (n > 0 && (copy[n - 1] == '/' || copy[n - 1] == '\\')) copy[n - 1] = '\0';
-    std::string onDisk(copy);
+    LastError() = R::RESULT_SUCCESS;
+    if (!handle || !path || !*path) return Set(R::RESULT_INVALID_ARGUMENT);
+    // A path longer than its 260-character field is refused: cut, it would
+    // name another file or folder.
+    std::string onDisk(path);
+    if (onDisk.size() >= Arcvo::MAX_NAME_LENGTH) return Set(R::RESULT_INVALID_ARGUMENT);
+    if (onDisk.back() == '/' || onDisk.back() == '\\') onDisk.pop_back();
     for (char& c : onDisk) {
         if (c == '\\') c = '/';
     }
     platform::PathInfo st = platform::StatPath(onDisk.c_str());
-    if (!st.exists) return Set(8);
+    if (!st.exists) return Set(R::RESULT_SOURCE_MISSING);
     if (st.isDirectory) return Set(ArchiveOf(handle)->AddDirectory(onDisk.c_str(), CZip::COMPRESSION_FAST, nullptr));
     return Set(ArchiveOf(handle)->AddFile(onDisk.c_str(), CZip::COMPRESSION_FAST, nullptr));
 }
 
 uint8_t GetFilesListInArchive(ArchiveHandle handle, ArchiveFilesList** list) {
-    LastError() = 0;
-    if (!handle || !list) return Set(2);
+    LastError() = R::RESULT_SUCCESS;
+    if (!handle || !list) return Set(R::RESULT_INVALID_ARGUMENT);
     ArchiveFilesList* l = static_cast<ArchiveFilesList*>(std::calloc(1, sizeof(ArchiveFilesList)));
     *list = l;
-    if (!l) return Set(9);
+    if (!l) return Set(R::RESULT_NO_MEMORY);
     CZipArchive* archive = ArchiveOf(handle);
     l->count = archive->ArchiveObjectsCount();
-    if (l->count == 0) return Set(0);
+    if (l->count == 0) return Set(R::RESULT_SUCCESS);
     l->items = static_cast<ArchiveFileItem*>(std::calloc(l->count, sizeof(ArchiveFileItem)));
     if (!l->items) {
         l->count = 0;
-        return Set(9);
+        return Set(R::RESULT_NO_MEMORY);
     }
     for (uint32_t i = 0; i < l->count; ++i) {
         const CZipObjectInfo* info = archive->ArchiveObjectByIndex(i);
         char* name = static_cast<char*>(std::calloc(1, Arcvo::MAX_NAME_LENGTH));
-        if (!name) return Set(9);
+        if (!name) return Set(R::RESULT_NO_MEMORY);
         std::strncpy(name, info->ObjectName(), Arcvo::MAX_NAME_LENGTH - 1);
         l->items[i].name = name;
         l->items[i].isFile = info->ObjectType() == CZipObjectInfo::OBJECT_TYPE_DIRECTORY ? 0 : 1;
     }
-    return Set(0);
+    return Set(R::RESULT_SUCCESS);
 }
 
 void FreeFilesListInArchive(ArchiveFilesList* list) {
+    LastError() = R::RESULT_SUCCESS;
     if (!list) return;
     if (list->items) {
         for (uint32_t i = 0; i < list->count; ++i) std::free(list->items[i].name);
@@ -106,15 +107,15 @@ void FreeFilesListInArchive(ArchiveFilesList* list) {
 }
 
 uint8_t ExtractFileOrDirectoryFromArchive(ArchiveHandle handle, const char* prefix, const char* target) {
-    LastError() = 0;
-    if (!handle || !target || !*target) return Set(2);
+    LastError() = R::RESULT_SUCCESS;
+    if (!handle || !target || !*target) return Set(R::RESULT_INVALID_ARGUMENT);
     return Set(ArchiveOf(handle)->Extract(target, prefix));
 }
 
 uint8_t CloseArchive(ArchiveHandle handle) {
-    LastError() = 0;
+    LastError() = R::RESULT_SUCCESS;
     if (!handle) {
-        Set(2);
+        Set(R::RESULT_INVALID_ARGUMENT);
         return 0;
     }
     CZipArchive* archive = ArchiveOf(handle);

@@ -37,6 +37,11 @@ struct CZipArchive::Binding {
     decltype(&::unzGoToFirstFile) unzGoToFirstFile = nullptr;
     decltype(&::unzGoToNextFile) unzGoToNextFile = nullptr;
     decltype(&::unzLocateFile) unzLocateFile = nullptr;
+    // Bound after the fifteen and not required by them: without the first,
+    // entries carry neither the UTF-8 flag nor Zip64 headers (and files of
+    // 4 GiB are refused); without the second, Extract answers 3.
+    decltype(&::zipOpenNewFileInZip4_64) zipOpenNewFileInZip4_64 = nullptr;
+    decltype(&::crc32) crc32 = nullptr;
 };
 
 namespace {
@@ -44,8 +49,15 @@ namespace {
 constexpr size_t kChunk = 0x300000;         // 3 MiB copy chunks
 constexpr size_t kMinExtractBuffer = 0x10000;
 constexpr uint64_t kZip32Limit = 0xFFFFFFFFull;  // sizes from here on need Zip64
+// A source file of this size or more gets Zip64 headers; the margin below
+// 4 GiB leaves room for a file that grows while it is read.
+constexpr uint64_t kZip64From = 0xC0000000ull;
+// An entry without Zip64 headers stops this far below 4 GiB, which leaves
+// room for deflate's expansion of incompressible data (under 0.1 %).
+constexpr uint64_t kPlainEntryMax = kZip32Limit - 0x1000000ull;
+constexpr uLong kUtf8NameFlag = 0x800;  // general purpose bit 11
 
-uint8_t Fail(uint8_t code) { return code; }
+using R = CZip::EResultCode;
 
 
 void CopyName(char* dst, const char* src) {
@@ -55,6 +67,7 @@ void CopyName(char* dst, const char* src) {
 
 // An archive of nothing but its end record (and comment): 0 entries.
 bool IsEmptyArchiveFile(const char* path) {
+    if (platform::StatPath(path).size > 22 + 0xFFFF) return false;
     std::string bytes;
     if (!platform::ReadWholeFile(path, bytes) || bytes.size() < 22 || bytes.size() > 22 + 0xFFFF) return false;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -93,6 +106,46 @@ bool SafeEntryName(const char* name) {
         }
     }
     return true;
+}
+
+// Names with bytes outside ASCII that form valid UTF-8 get the zip
+// format's UTF-8 flag; other names are stored as they are, unflagged.
+bool IsNonAsciiUtf8(const std::string& name) {
+    bool nonAscii = false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    const unsigned char* end = p + name.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        nonAscii = true;
+        int more;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;  // a continuation byte first, an overlong lead, or past U+10FFFF
+        }
+        if (end - p <= more) return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;  // overlong, out of range, or a surrogate
+        p += more + 1;
+    }
+    return nonAscii;
 }
 
 std::string Slashed(const char* name) {
@@ -138,6 +191,9 @@ void CZipArchive::Init() {
     m_mode = OPEN_MODE_NOT_SET;
     m_entryBytes = 0;
     m_emptyArchive = 0;
+    m_readCrc = 0;
+    m_readBytes = 0;
+    m_readEnded = 0;
 
     m_binding = new (std::nothrow) Binding;
     m_library = detail::LoadZlib();
@@ -158,6 +214,10 @@ void CZipArchive::Init() {
                      detail::Bind(m_library, "unzGoToNextFile", b.unzGoToNextFile) &&
                      detail::Bind(m_library, "unzLocateFile", b.unzLocateFile);
     m_ready = all ? 1 : 0;
+    if (m_ready) {
+        detail::Bind(m_library, "zipOpenNewFileInZip4_64", b.zipOpenNewFileInZip4_64);
+        detail::Bind(m_library, "crc32", b.crc32);
+    }
 }
 
 // ------------------------------------------------------------- accessors
@@ -203,62 +263,62 @@ CZipObjectInfo::EObjectType CZipArchive::ZipObjectInfo(uint32_t attributes, cons
 // ------------------------------------------------------------ open, close
 
 uint8_t CZipArchive::OpenArchive() {
-    if (!m_archiveName[0] || m_mode == OPEN_MODE_NOT_SET) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (m_archive) return Fail(1);
+    if (!m_archiveName[0] || m_mode == OPEN_MODE_NOT_SET) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (m_archive) return R::RESULT_WRONG_STATE;
     const Binding& b = *m_binding;
     switch (m_mode) {
     case OPEN_MODE_CREATE:
         m_archive = b.zipOpen(m_archiveName, APPEND_STATUS_CREATE);
-        return m_archive ? 0 : Fail(10);
+        return m_archive ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_OPEN;
     case OPEN_MODE_ADD:
         m_archive = b.zipOpen(m_archiveName, APPEND_STATUS_ADDINZIP);
-        return m_archive ? 0 : Fail(10);
+        return m_archive ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_OPEN;
     case OPEN_MODE_READ:
         break;
     default:
-        return Fail(2);
+        return R::RESULT_INVALID_ARGUMENT;
     }
     m_archive = b.unzOpen(m_archiveName);
     if (!m_archive) {
         // minizip cannot open an archive whose end record is all it holds;
         // such an archive is valid and simply empty.
-        if (!IsEmptyArchiveFile(m_archiveName)) return Fail(10);
+        if (!IsEmptyArchiveFile(m_archiveName)) return R::RESULT_ARCHIVE_OPEN;
         m_archive = &m_emptyArchive;
         m_emptyArchive = 1;
-        return 0;
+        return R::RESULT_SUCCESS;
     }
 
-    uint8_t code = 0;
+    uint8_t code = R::RESULT_SUCCESS;
     unz_global_info global{};
     if (b.unzGetGlobalInfo(m_archive, &global) != UNZ_OK) {
-        code = 13;
+        code = R::RESULT_GLOBAL_INFO;
     } else if (global.number_entry > 0) {
         // The list grows with the entries actually found, so a count that
         // the archive overstates allocates nothing in advance.
         uint32_t capacity = 0;
         int rc = b.unzGoToFirstFile(m_archive);
-        while (rc == UNZ_OK && code == 0) {
+        while (rc == UNZ_OK && code == R::RESULT_SUCCESS) {
             unz_file_info info{};
             char name[MAX_NAME_LENGTH];
             if (b.unzGetCurrentFileInfo(m_archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-                code = 14;
+                code = R::RESULT_ENTRY_INFO;
                 break;
             }
             if (info.size_filename >= sizeof name) {  // would be listed under a cut name
-                code = 14;
+                code = R::RESULT_ENTRY_INFO;
                 break;
             }
             CZipObjectInfo::EObjectType type = ZipObjectInfo(static_cast<uint32_t>(info.external_fa), name);
             if (type == CZipObjectInfo::OBJECT_TYPE_UNKNOWN) {
-                code = 14;
+                code = R::RESULT_ENTRY_INFO;
                 break;
             }
             if (m_objectCount == capacity) {
                 uint32_t grow = capacity ? capacity * 2 : 64;
                 auto* list = static_cast<CZipObjectInfo**>(std::realloc(m_objects, sizeof(CZipObjectInfo*) * grow));
                 if (!list) {
-                    code = 9;
+                    code = R::RESULT_NO_MEMORY;
                     break;
                 }
                 m_objects = list;
@@ -267,15 +327,15 @@ uint8_t CZipArchive::OpenArchive() {
             uint32_t size = info.uncompressed_size > kZip32Limit ? 0xFFFFFFFFu : static_cast<uint32_t>(info.uncompressed_size);
             CZipObjectInfo* obj = new (std::nothrow) CZipObjectInfo(name, type, size);
             if (!obj) {
-                code = 9;
+                code = R::RESULT_NO_MEMORY;
                 break;
             }
             m_objects[m_objectCount++] = obj;
             rc = b.unzGoToNextFile(m_archive);
         }
-        if (code == 0 && rc != UNZ_END_OF_LIST_OF_FILE) code = 17;
+        if (code == R::RESULT_SUCCESS && rc != UNZ_END_OF_LIST_OF_FILE) code = R::RESULT_ENTRY_NOT_FOUND;
     }
-    if (code != 0) {
+    if (code != R::RESULT_SUCCESS) {
         FreeObjects();
         b.unzClose(m_archive);
         m_archive = nullptr;
@@ -284,32 +344,32 @@ uint8_t CZipArchive::OpenArchive() {
 }
 
 uint8_t CZipArchive::CloseArchive() {
-    if (!m_ready) return Fail(3);
-    if (!m_archive) return Fail(1);
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_archive) return R::RESULT_WRONG_STATE;
     const Binding& b = *m_binding;
     if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
         if (m_writing) {
-            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return Fail(21);
+            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
             m_writing = 0;
         }
-        if (b.zipClose(m_archive, nullptr) != ZIP_OK) return Fail(11);
+        if (b.zipClose(m_archive, nullptr) != ZIP_OK) return R::RESULT_ARCHIVE_CLOSE;
     } else if (m_mode == OPEN_MODE_READ) {
         if (m_emptyArchive) {
             m_emptyArchive = 0;
             m_archive = nullptr;
-            return 0;
+            return R::RESULT_SUCCESS;
         }
         if (m_reading) {
-            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return Fail(18);
+            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
             m_reading = 0;
         }
-        if (b.unzClose(m_archive) != UNZ_OK) return Fail(11);
+        if (b.unzClose(m_archive) != UNZ_OK) return R::RESULT_ARCHIVE_CLOSE;
         FreeObjects();
     } else {
-        return Fail(11);
+        return R::RESULT_ARCHIVE_CLOSE;
     }
     m_archive = nullptr;
-    return 0;
+    return R::RESULT_SUCCESS;
 }
 
 void CZipArchive::ForceCloseArchive() {
@@ -334,11 +394,11 @@ void CZipArchive::ForceCloseArchive() {
 
 uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const char* source,
                                   CZip::ECompressionMethod method) {
-    if ((kind != CREATING_DIRECTORY && kind != CREATING_FILE) || !name || !*name) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (!m_archive || (m_mode != OPEN_MODE_CREATE && m_mode != OPEN_MODE_ADD)) return Fail(1);
+    if ((kind != CREATING_DIRECTORY && kind != CREATING_FILE) || !name || !*name) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_archive || (m_mode != OPEN_MODE_CREATE && m_mode != OPEN_MODE_ADD)) return R::RESULT_WRONG_STATE;
     // A name that does not fit would be stored cut, as another entry.
-    if (std::strlen(name) >= MAX_NAME_LENGTH - 1) return Fail(2);
+    if (std::strlen(name) >= MAX_NAME_LENGTH - 1) return R::RESULT_INVALID_ARGUMENT;
     std::string entry = Slashed(name);
     const Binding& b = *m_binding;
 
@@ -350,17 +410,15 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
         if (kind == CREATING_DIRECTORY) {
             if (EndsWithSlash(src)) src.pop_back();
         } else if (EndsWithSlash(src)) {
-            return Fail(2);
+            return R::RESULT_INVALID_ARGUMENT;
         }
         platform::PathInfo st = platform::StatPath(src.c_str());
-        if (!st.exists) return Fail(8);
+        if (!st.exists) return R::RESULT_SOURCE_MISSING;
         size = st.size;
         uint32_t winAttr = st.isDirectory ? 0x10u : 0x20u;
         if (!st.writable) winAttr |= 0x01u;
         zi.external_fa = (static_cast<uLong>(st.mode) << 16) | (winAttr & 0x37u);
         FillDate(zi.tmz_date, st.modifiedEpochSec);
-        // Without Zip64 the sizes would wrap: refuse before writing anything.
-        if (kind == CREATING_FILE && size >= kZip32Limit) return Fail(19);
     } else {
         zi.external_fa = kind == CREATING_DIRECTORY ? 0x10u : 0x20u;
         FillDate(zi.tmz_date, platform::NowEpochMs() / 1000);
@@ -372,52 +430,66 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
     // that cannot be read leaves no empty entry of its name behind.
     std::FILE* in = nullptr;
     if (source && kind == CREATING_FILE) {
-        if (platform::StatPath(src.c_str()).isDirectory) return Fail(4);
+        if (platform::StatPath(src.c_str()).isDirectory) return R::RESULT_SOURCE_OPEN;
         in = std::fopen(src.c_str(), "rb");
-        if (!in) return Fail(4);
+        if (!in) return R::RESULT_SOURCE_OPEN;
     }
 
     std::string stored = entry;
     if (kind == CREATING_DIRECTORY && stored.back() != '/') stored += '/';
     const int compression = kind == CREATING_DIRECTORY ? 0 : Z_DEFLATED;
-    if (b.zipOpenNewFileInZip(m_archive, stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, compression,
-                              detail::LevelOf(method)) != ZIP_OK) {
+    // Large sources get Zip64 headers, so that sizes and offsets past 4 GiB
+    // are recorded rather than wrapped; without the entry point that writes
+    // them such a file is refused before anything is written.
+    const bool zip64 = in && size >= kZip64From;
+    int rc;
+    if (b.zipOpenNewFileInZip4_64) {
+        rc = b.zipOpenNewFileInZip4_64(m_archive, stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, compression,
+                                       detail::LevelOf(method), 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                       nullptr, 0, 0, IsNonAsciiUtf8(stored) ? kUtf8NameFlag : 0, zip64 ? 1 : 0);
+    } else if (zip64) {
+        rc = ZIP_PARAMERROR;
+    } else {
+        rc = b.zipOpenNewFileInZip(m_archive, stored.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, compression,
+                                   detail::LevelOf(method));
+    }
+    if (rc != ZIP_OK) {
         if (in) std::fclose(in);
-        return Fail(19);
+        return R::RESULT_ENTRY_START;
     }
 
     if (kind == CREATING_DIRECTORY) {
-        return b.zipCloseFileInZip(m_archive) == ZIP_OK ? 0 : Fail(21);
+        return b.zipCloseFileInZip(m_archive) == ZIP_OK ? R::RESULT_SUCCESS : R::RESULT_ENTRY_CLOSE_WRITE;
     }
     if (!in) {
         m_writing = 1;
         m_entryBytes = 0;
-        return 0;
+        return R::RESULT_SUCCESS;
     }
 
-    uint8_t code = 0;
+    uint8_t code = R::RESULT_SUCCESS;
     if (size > 0) {
         size_t chunk = size < kChunk ? static_cast<size_t>(size) : kChunk;
         char* buffer = static_cast<char*>(std::malloc(chunk));
         if (!buffer) {
-            code = 9;
+            code = R::RESULT_NO_MEMORY;
         } else {
             uint64_t total = 0;
             for (;;) {
                 size_t n = std::fread(buffer, 1, chunk, in);
                 if (n > 0) {
                     total += n;
-                    if (total >= kZip32Limit) {  // the file grew while being read
-                        code = 20;
+                    if (!zip64 && total > kPlainEntryMax) {  // the file grew while being read
+                        code = R::RESULT_ENTRY_WRITE;
                         break;
                     }
                     if (b.zipWriteInFileInZip(m_archive, buffer, static_cast<unsigned>(n)) != ZIP_OK) {
-                        code = 20;
+                        code = R::RESULT_ENTRY_WRITE;
                         break;
                     }
                 }
                 if (n < chunk) {
-                    if (std::ferror(in)) code = 5;
+                    if (std::ferror(in)) code = R::RESULT_SOURCE_READ;
                     break;
                 }
             }
@@ -425,18 +497,18 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
         }
     }
     std::fclose(in);
-    if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return Fail(21);
+    if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
     return code;
 }
 
 uint8_t CZipArchive::AddFile(const char* source, CZip::ECompressionMethod method, const char* folder) {
-    if (!source || !*source) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (!m_archive) return Fail(1);
-    if ((m_mode != OPEN_MODE_CREATE && m_mode != OPEN_MODE_ADD) || m_writing) return Fail(1);
+    if (!source || !*source) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_archive) return R::RESULT_WRONG_STATE;
+    if ((m_mode != OPEN_MODE_CREATE && m_mode != OPEN_MODE_ADD) || m_writing) return R::RESULT_WRONG_STATE;
     char fileName[MAX_NAME_LENGTH];
     CVString::FileNameFromFilePath(source, fileName, sizeof fileName);
-    if (!fileName[0]) return Fail(2);
+    if (!fileName[0]) return R::RESULT_INVALID_ARGUMENT;
     std::string entry;
     if (folder && *folder) {
         entry = Slashed(folder);
@@ -449,10 +521,10 @@ uint8_t CZipArchive::AddFile(const char* source, CZip::ECompressionMethod method
 }
 
 uint8_t CZipArchive::AddDirectory(const char* source, CZip::ECompressionMethod method, const char* folder) {
-    if (!source || !*source) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (!m_archive) return Fail(1);
-    if ((m_mode != OPEN_MODE_CREATE && m_mode != OPEN_MODE_ADD) || m_writing) return Fail(1);
+    if (!source || !*source) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_archive) return R::RESULT_WRONG_STATE;
+    if ((m_mode != OPEN_MODE_CREATE && m_mode != OPEN_MODE_ADD) || m_writing) return R::RESULT_WRONG_STATE;
     std::memset(m_sourceDirectory, 0, sizeof m_sourceDirectory);
     std::memset(m_archiveFolder, 0, sizeof m_archiveFolder);
     CVString::AddLastSlashToPath(source, m_sourceDirectory, sizeof m_sourceDirectory);
@@ -463,7 +535,7 @@ uint8_t CZipArchive::AddDirectory(const char* source, CZip::ECompressionMethod m
 
 uint8_t CZipArchive::AddDirectoryToZip(const char* directory, const char* folder, CZip::ECompressionMethod method) {
     CDirectory dir(directory);
-    if (!dir.Read(nullptr, CDirectory::READ_ALL)) return Fail(8);
+    if (!dir.Read(nullptr, CDirectory::READ_ALL)) return R::RESULT_SOURCE_MISSING;
     for (unsigned int i = 0; i < dir.Count(); ++i) {
         const CDirectoryNode& node = dir.DirectoryNodeByIndex(i);
         const std::string name = node.DirectoryNodeName();
@@ -472,17 +544,17 @@ uint8_t CZipArchive::AddDirectoryToZip(const char* directory, const char* folder
             const std::string entry = std::string(folder) + name + "/";
             const std::string path = std::string(directory) + name + "/";
             code = CreateObject(CREATING_DIRECTORY, entry.c_str(), path.c_str(), method);
-            if (code == 0) code = AddDirectoryToZip(path.c_str(), entry.c_str(), method);
+            if (code == R::RESULT_SUCCESS) code = AddDirectoryToZip(path.c_str(), entry.c_str(), method);
         } else if (node.DirectoryNodeType() == CDirectoryNode::NODE_TYPE_FILE) {
             const std::string entry = std::string(folder) + name;
             const std::string path = std::string(directory) + name;
             code = CreateObject(CREATING_FILE, entry.c_str(), path.c_str(), method);
         } else {
-            code = 2;
+            code = R::RESULT_INVALID_ARGUMENT;
         }
-        if (code != 0) return code;
+        if (code != R::RESULT_SUCCESS) return code;
     }
-    return 0;
+    return R::RESULT_SUCCESS;
 }
 
 uint8_t CZipArchive::CreateDir(const char* name) {
@@ -494,163 +566,202 @@ uint8_t CZipArchive::CreateFile(const char* name, CZip::ECompressionMethod metho
 }
 
 uint8_t CZipArchive::AddData(const void* data, uint32_t length) {
-    if (!data || length == 0) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (!m_writing || !m_archive) return Fail(1);
-    if (m_entryBytes + length >= kZip32Limit) return Fail(20);
-    if (m_binding->zipWriteInFileInZip(m_archive, data, length) != ZIP_OK) return Fail(20);
+    if (!data || length == 0) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_writing || !m_archive) return R::RESULT_WRONG_STATE;
+    // An entry started by CreateFile has no Zip64 headers (its size is not
+    // known in advance): it stops short of 4 GiB and stays valid.
+    if (m_entryBytes + length > kPlainEntryMax) return R::RESULT_ENTRY_WRITE;
+    if (m_binding->zipWriteInFileInZip(m_archive, data, length) != ZIP_OK) return R::RESULT_ENTRY_WRITE;
     m_entryBytes += length;
-    return 0;
+    return R::RESULT_SUCCESS;
 }
 
 // ---------------------------------------------------------------- reading
 
 uint8_t CZipArchive::OpenFile(const char* name) {
-    if (!name || !*name) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (!m_archive || m_mode != OPEN_MODE_READ || m_reading) return Fail(1);
-    if (m_emptyArchive) return Fail(17);
-    if (m_binding->unzLocateFile(m_archive, name, 1) != UNZ_OK) return Fail(17);
-    if (m_binding->unzOpenCurrentFile(m_archive) != UNZ_OK) return Fail(15);
+    if (!name || !*name) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_archive || m_mode != OPEN_MODE_READ || m_reading) return R::RESULT_WRONG_STATE;
+    if (m_emptyArchive) return R::RESULT_ENTRY_NOT_FOUND;
+    if (m_binding->unzLocateFile(m_archive, name, 1) != UNZ_OK) return R::RESULT_ENTRY_NOT_FOUND;
+    if (m_binding->unzOpenCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_OPEN;
     m_reading = 1;
-    return 0;
+    m_readCrc = 0;
+    m_readBytes = 0;
+    m_readEnded = 0;
+    return R::RESULT_SUCCESS;
 }
 
 uint8_t CZipArchive::GetData(void* buffer, uint32_t size, uint32_t* read) {
     if (read) *read = 0;
-    if (!buffer || size == 0 || !read) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (!m_reading || !m_archive) return Fail(1);
+    if (!buffer || size == 0 || !read) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_reading || !m_archive) return R::RESULT_WRONG_STATE;
     unsigned want = size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size;
     int n = m_binding->unzReadCurrentFile(m_archive, buffer, want);
-    if (n < 0) return Fail(16);
+    if (n < 0) return R::RESULT_ENTRY_READ;
+    if (n == 0) m_readEnded = 1;
+    if (n > 0 && m_binding->crc32) {
+        m_readCrc = static_cast<uint32_t>(
+            m_binding->crc32(m_readCrc, static_cast<const Bytef*>(buffer), static_cast<uInt>(n)));
+        m_readBytes += static_cast<uint64_t>(n);
+    }
     *read = static_cast<uint32_t>(n);
-    return 0;
+    return R::RESULT_SUCCESS;
+}
+
+// Whether the bytes read from the current entry are the ones its header
+// describes. The inflater checks the CRC only once the declared size has
+// been read, so an entry declaring more than its data holds would
+// otherwise pass.
+bool CZipArchive::ReadMatchesEntry(uint32_t crc, uint64_t bytes) const {
+    unz_file_info info{};
+    if (m_binding->unzGetCurrentFileInfo(m_archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    return crc == static_cast<uint32_t>(info.crc) && bytes == static_cast<uint64_t>(info.uncompressed_size);
 }
 
 uint8_t CZipArchive::CloseFile() {
-    if (!m_ready) return Fail(3);
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (m_writing) {
-        if (m_binding->zipCloseFileInZip(m_archive) != ZIP_OK) return Fail(21);
+        if (m_binding->zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
         m_writing = 0;
     } else if (!m_reading) {
-        return Fail(1);
+        return R::RESULT_WRONG_STATE;
     }
     if (m_reading) {
+        // An entry read to its end is checked against its header.
+        const bool intact = !m_readEnded || !m_binding->crc32 || ReadMatchesEntry(m_readCrc, m_readBytes);
         const int rc = m_binding->unzCloseCurrentFile(m_archive);
         m_reading = 0;
-        if (rc != UNZ_OK) return Fail(18);
+        if (rc != UNZ_OK || !intact) return R::RESULT_ENTRY_CLOSE_READ;
     }
-    return 0;
+    return R::RESULT_SUCCESS;
 }
 
-uint8_t CZipArchive::ExtractCurrent(const char* target, const char* name, uint32_t attributes, const void* dateInfo,
-                                    uint32_t declaredSize) {
+uint8_t CZipArchive::ExtractCurrent(const char* target, const char* name, const void* entryInfo) {
     const Binding& b = *m_binding;
+    const unz_file_info& info = *static_cast<const unz_file_info*>(entryInfo);
+    const uint32_t attributes = static_cast<uint32_t>(info.external_fa);
     const std::string rel = Slashed(name);
     const std::string base(target);
     CZipObjectInfo::EObjectType type = ZipObjectInfo(attributes, name);
-    if (type == CZipObjectInfo::OBJECT_TYPE_UNKNOWN) return Fail(14);
-    if (platform::HasLinkBelow(base, rel)) return Fail(14);
+    if (type == CZipObjectInfo::OBJECT_TYPE_UNKNOWN) return R::RESULT_ENTRY_INFO;
+    if (platform::HasLinkBelow(base, rel)) return R::RESULT_ENTRY_INFO;
 
     if (type == CZipObjectInfo::OBJECT_TYPE_DIRECTORY) {
-        return CDirectory::MakeDirSequence(base.c_str(), rel.c_str()) ? 0 : Fail(7);
+        return CDirectory::MakeDirSequence(base.c_str(), rel.c_str()) ? R::RESULT_SUCCESS : R::RESULT_TARGET_DIRECTORY;
     }
     char dirPart[MAX_NAME_LENGTH];
     CVString::PathFromFilePath(rel.c_str(), dirPart, sizeof dirPart);
-    if (!CDirectory::MakeDirSequence(base.c_str(), dirPart)) return Fail(7);
-    if (b.unzOpenCurrentFile(m_archive) != UNZ_OK) return Fail(15);
+    if (!CDirectory::MakeDirSequence(base.c_str(), dirPart)) return R::RESULT_TARGET_DIRECTORY;
+    if (b.unzOpenCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_OPEN;
 
+    // The content goes to a new file beside its place and is renamed into
+    // it once complete and checked: whatever stands there (another name of
+    // a hard link, a FIFO) is replaced, never opened or written through.
     const std::string path = base + rel;
-    std::FILE* out = platform::OpenForWritingNoFollow(path.c_str());
+    std::string temp;
+    std::FILE* out = platform::CreateFileBeside(path, temp);
     if (!out) {
-        // A file that cannot be created is skipped, as before.
         b.unzCloseCurrentFile(m_archive);
-        return 0;
+        return R::RESULT_EXTRACT_WRITE;
     }
-    uint8_t code = 0;
+    uint8_t code = R::RESULT_SUCCESS;
     // The declared size only sizes the buffer; the copy runs until the
-    // data actually end.
-    size_t bufSize = declaredSize < kMinExtractBuffer ? kMinExtractBuffer : declaredSize;
-    if (bufSize > kChunk) bufSize = kChunk;
+    // data actually end, and the CRC and size of what was inflated are
+    // checked against the header.
+    const uint64_t declared = static_cast<uint64_t>(info.uncompressed_size);
+    size_t bufSize = declared < kMinExtractBuffer ? kMinExtractBuffer : declared > kChunk ? kChunk : declared;
     char* buffer = static_cast<char*>(std::malloc(bufSize));
-    if (!buffer) code = 9;
-    while (code == 0) {
+    if (!buffer) code = R::RESULT_NO_MEMORY;
+    uLong crc = 0;
+    uint64_t total = 0;
+    while (code == R::RESULT_SUCCESS) {
         int n = b.unzReadCurrentFile(m_archive, buffer, static_cast<unsigned>(bufSize));
         if (n < 0) {
-            code = 16;
+            code = R::RESULT_ENTRY_READ;
             break;
         }
         if (n == 0) break;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) code = 6;
+        crc = b.crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
+        total += static_cast<uint64_t>(n);
+        if (std::fwrite(buffer, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n))
+            code = R::RESULT_EXTRACT_WRITE;
     }
     std::free(buffer);
-    if (std::fclose(out) != 0 && code == 0) code = 6;
+    if (std::fclose(out) != 0 && code == R::RESULT_SUCCESS) code = R::RESULT_EXTRACT_WRITE;
     const int closeRc = b.unzCloseCurrentFile(m_archive);
-    if (closeRc != UNZ_OK && code == 0) code = 18;  // also a checksum mismatch
-    if (code != 0) {
-        platform::RemoveFile(path.c_str());
-        return code;
+    if (code == R::RESULT_SUCCESS && (closeRc != UNZ_OK || crc != info.crc || total != declared))
+        code = R::RESULT_ENTRY_CLOSE_READ;
+    if (code == R::RESULT_SUCCESS) {
+        const tm_unz& d = info.tmu_date;
+        platform::CalendarTime t;
+        t.year = static_cast<int>(d.tm_year >= 1901 ? d.tm_year : d.tm_year + 1900);
+        t.month = static_cast<int>(d.tm_mon) + 1;
+        t.day = static_cast<int>(d.tm_mday);
+        t.hour = static_cast<int>(d.tm_hour);
+        t.minute = static_cast<int>(d.tm_min);
+        t.second = static_cast<int>(d.tm_sec);
+        platform::SetFileTimes(temp.c_str(), platform::EpochMsFromLocal(t) / 1000);
+        platform::SetWritable(temp.c_str(), (attributes & 0x01u) == 0);
+        if (!platform::RenameOver(temp, path)) code = R::RESULT_EXTRACT_WRITE;  // a folder stands there
     }
-    const tm_unz& d = *static_cast<const tm_unz*>(dateInfo);
-    platform::CalendarTime t;
-    t.year = static_cast<int>(d.tm_year >= 1901 ? d.tm_year : d.tm_year + 1900);
-    t.month = static_cast<int>(d.tm_mon) + 1;
-    t.day = static_cast<int>(d.tm_mday);
-    t.hour = static_cast<int>(d.tm_hour);
-    t.minute = static_cast<int>(d.tm_min);
-    t.second = static_cast<int>(d.tm_sec);
-    platform::SetFileTimes(path.c_str(), platform::EpochMsFromLocal(t) / 1000);
-    platform::SetWritable(path.c_str(), (attributes & 0x01u) == 0);
-    return 0;
+    if (code != R::RESULT_SUCCESS) platform::RemoveFile(temp.c_str());
+    return code;
 }
 
 uint8_t CZipArchive::Extract(const char* target, const char* prefix) {
-    if (!target || !*target) return Fail(2);
-    if (!m_ready) return Fail(3);
-    if (!m_archive || m_mode != OPEN_MODE_READ || m_reading) return Fail(1);
+    if (!target || !*target) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
+    if (!m_archive || m_mode != OPEN_MODE_READ || m_reading) return R::RESULT_WRONG_STATE;
     const Binding& b = *m_binding;
+    if (!b.crc32) return R::RESULT_NO_LIBRARY;  // what is inflated could not be checked
 
-    if (m_emptyArchive) return 0;
+    if (m_emptyArchive) return R::RESULT_SUCCESS;
+    // Paths are never cut: a target (with its final slash) or a target
+    // joined with an entry name that does not fit its 260-character field
+    // is refused before anything is written.
+    if (std::strlen(target) + (EndsWithSlash(target) ? 0 : 1) >= MAX_NAME_LENGTH)
+        return R::RESULT_INVALID_ARGUMENT;
     char base[MAX_NAME_LENGTH];
     CVString::AddLastSlashToPath(target, base, sizeof base);
     CVString::FixPathSlashes(base);
+    const size_t baseLength = std::strlen(base);
     std::string pre = prefix ? Slashed(prefix) : std::string();
-    // The target itself is created when missing.
-    if (!CDirectory::IsDirectoryExists(base) && !CDirectory::MakeDirSequence(base[0] == '/' ? "/" : "", base))
-        return Fail(7);
 
     unz_global_info global{};
-    if (b.unzGetGlobalInfo(m_archive, &global) != UNZ_OK) return Fail(13);
-    if (global.number_entry == 0) return 0;
+    if (b.unzGetGlobalInfo(m_archive, &global) != UNZ_OK) return R::RESULT_GLOBAL_INFO;
+    if (global.number_entry == 0) return R::RESULT_SUCCESS;
 
     // Two walks: the first refuses the archive if any selected name is
-    // unsafe, so that nothing of such an archive is written; the second
-    // extracts.
+    // unsafe or too long for the target, so that nothing of such an archive
+    // is written; the second extracts.
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && !CDirectory::IsDirectoryExists(base) &&
+            !CDirectory::MakeDirSequence(base[0] == '/' ? "/" : "", base))
+            return R::RESULT_TARGET_DIRECTORY;  // the target itself is created when missing
         int rc = b.unzGoToFirstFile(m_archive);
         while (rc == UNZ_OK) {
             unz_file_info info{};
             char name[MAX_NAME_LENGTH];
             if (b.unzGetCurrentFileInfo(m_archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-                return Fail(14);
-            if (info.size_filename >= sizeof name) return Fail(14);  // never write under a cut name
+                return R::RESULT_ENTRY_INFO;
+            if (info.size_filename >= sizeof name) return R::RESULT_ENTRY_INFO;  // never write under a cut name
             if (pre.empty() || std::strncmp(name, pre.c_str(), pre.size()) == 0) {
                 if (pass == 0) {
-                    if (!SafeEntryName(name)) return Fail(14);
+                    if (!SafeEntryName(name)) return R::RESULT_ENTRY_INFO;
+                    if (baseLength + std::strlen(name) >= MAX_NAME_LENGTH) return R::RESULT_INVALID_ARGUMENT;
                 } else {
-                    uint32_t declared = info.uncompressed_size > 0xFFFFFFFFul ? 0xFFFFFFFFu
-                                                                              : static_cast<uint32_t>(info.uncompressed_size);
-                    uint8_t code = ExtractCurrent(base, name, static_cast<uint32_t>(info.external_fa), &info.tmu_date,
-                                                  declared);
-                    if (code != 0) return code;
+                    uint8_t code = ExtractCurrent(base, name, &info);
+                    if (code != R::RESULT_SUCCESS) return code;
                 }
             }
             rc = b.unzGoToNextFile(m_archive);
         }
-        if (rc != UNZ_END_OF_LIST_OF_FILE) return Fail(17);
+        if (rc != UNZ_END_OF_LIST_OF_FILE) return R::RESULT_ENTRY_NOT_FOUND;
     }
-    return 0;
+    return R::RESULT_SUCCESS;
 }
 
 } // namespace Arcvo

@@ -25,10 +25,10 @@ void* Symbol(void* library, const char* name) { return platform::LibrarySymbol(l
 
 namespace {
 
+using R = CZip::EResultCode;
 using Compress2Fn = decltype(&::compress2);
 using CompressBoundFn = decltype(&::compressBound);
 using UncompressFn = decltype(&::uncompress);
-
 
 } // namespace
 
@@ -56,30 +56,30 @@ void CZipMemory::Free() {
 
 uint8_t CZipMemory::Zip(const void* source, uint32_t length, CZip::ECompressionMethod method) {
     Free();
-    if (!source || length == 0) return 2;
-    if (!m_ready) return 3;
+    if (!source || length == 0) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
     uLong bound = reinterpret_cast<CompressBoundFn>(m_compressBound)(length);
-    if (bound == 0 || bound > 0xFFFFFFFFul) return 9;
+    if (bound == 0 || bound > 0xFFFFFFFFul) return R::RESULT_NO_MEMORY;
     void* out = std::malloc(bound);
-    if (!out) return 9;
+    if (!out) return R::RESULT_NO_MEMORY;
     uLongf outSize = bound;
     int rc = reinterpret_cast<Compress2Fn>(m_compress2)(static_cast<Bytef*>(out), &outSize,
                                                         static_cast<const Bytef*>(source), length, detail::LevelOf(method));
     if (rc != Z_OK) {
         std::free(out);
-        return 9;
+        return R::RESULT_NO_MEMORY;
     }
     m_data = out;
     m_size = static_cast<uint32_t>(outSize);
-    return 0;
+    return R::RESULT_SUCCESS;
 }
 
 uint8_t CZipMemory::Unzip(const void* source, uint32_t length, uint32_t expected) {
     Free();
-    if (!source || length == 0 || expected == 0) return 2;
-    if (!m_ready) return 3;
+    if (!source || length == 0 || expected == 0) return R::RESULT_INVALID_ARGUMENT;
+    if (!m_ready) return R::RESULT_NO_LIBRARY;
     void* out = std::malloc(expected);
-    if (!out) return 9;
+    if (!out) return R::RESULT_NO_MEMORY;
     m_data = out;
     m_size = expected;
     uLongf outSize = expected;
@@ -87,12 +87,12 @@ uint8_t CZipMemory::Unzip(const void* source, uint32_t length, uint32_t expected
                                                          static_cast<const Bytef*>(source), length);
     if (rc == Z_OK) {
         m_size = static_cast<uint32_t>(outSize);
-        return 0;
+        return R::RESULT_SUCCESS;
     }
     Free();
-    if (rc == Z_BUF_ERROR) return 9;  // the expected size is too small
-    if (rc == Z_DATA_ERROR) return 12;
-    return 9;  // out of memory inside zlib, or another failure: never success
+    if (rc == Z_BUF_ERROR) return R::RESULT_NO_MEMORY;  // the expected size is too small
+    if (rc == Z_DATA_ERROR) return R::RESULT_CORRUPT_DATA;
+    return R::RESULT_NO_MEMORY;  // out of memory inside zlib, or another failure: never success
 }
 
 const void* CZipMemory::Data() const { return m_data; }

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "app/configdlg.h"
+#include "archive/archivedlg.h"
 #include "frames/createframe.h"
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
@@ -145,7 +146,7 @@ void MainWnd::BuildControls() {
     }, ID_VIEW_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
-        AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", false);
+        AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", true);
         AddMenuItem(menu, ID_SAVE_AVI, "Save file as AVI", "Film.ico", false);
         PopupAt(m_copyArchive, menu);
     }, ID_COPY_ARCHIVE);
@@ -298,6 +299,11 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
     case ID_TABLES:
         ShowTablesWindow(this, m_state, m_view);
         break;
+    case ID_CREATE_ARCHIVE: {
+        CArchiveData dlg(this, m_state, [this] { Reconnect(); });
+        dlg.ShowModal();
+        break;
+    }
     case ID_ABOUT: {
         CAboutDialog dlg(ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();

@@ -7,6 +7,7 @@
 
 #include "app/appstate.h"
 #include "app/mainwnd.h"
+#include "archive/archivedlg.h"
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "platform/platform.h"
@@ -35,6 +36,7 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
                          exportDialog->Add("N1: Steam pressure", "N1: PT102");
                          exportDialog->Add("N1: Pump running", "N1: RUN117");
                          exportDialog->Add("N2: Drum level", "N2: LT104");
+                         exportDialog->CentreOnParent();
                          exportDialog->Show();
                      },
                      ""});
@@ -62,6 +64,28 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     steps.push_back({1500, nullptr, "archive.png"});
+    // "Create database archive", ready to pack the current month of camera 1
+    // into the program folder; shown without its modal loop, so the run goes on.
+    static CArchiveData* archiveDialog = nullptr;
+    steps.push_back({0, [](MainWnd& w) {
+                         archiveDialog = new CArchiveData(&w, AppState::Get(), [&w] { w.Reconnect(); });
+                         const int month = platform::LocalNow().month - 1;
+                         archiveDialog->Months()->Check(month);
+                         archiveDialog->Months()->SetSelection(month);
+                         archiveDialog->Months()->EnsureVisible(month);
+                         archiveDialog->chooseFolder = [] { return wxString::FromUTF8(AppState::Get().ProgramFolder()); };
+                         archiveDialog->OnSelect();
+                         archiveDialog->CentreOnParent();
+                         archiveDialog->Show();
+                     },
+                     ""});
+    steps.push_back({500, nullptr, "archive_dialog.png"});
+    steps.push_back({0, [](MainWnd&) {
+                         archiveDialog->OnClose();
+                         archiveDialog->Destroy();
+                         archiveDialog = nullptr;
+                     },
+                     ""});
     AddTableSteps(steps);
     return steps;
 }

@@ -1,26 +1,8 @@
 #include "data/instant.h"
 
-namespace {
-
-const int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-bool Leap(unsigned year) { return year % 4 == 0; }
-
-int MonthLength(int month0, unsigned year) {
-    static const int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month0 == 1 && Leap(year) ? 29 : len[month0];
-}
-
-} // namespace
-
+// The calendar is the archive library's, so both count days alike.
 uint16_t DayNumber(unsigned dayOfMonth, unsigned month, unsigned year) {
-    const unsigned y = (year & 0xFFFF) <= 2001 ? 1 : (year & 0xFFFF) - 2000;
-    if (month == 0) month = 1;
-    if (month > 12) month = 12;
-    if (dayOfMonth == 0) dayOfMonth = 1;
-    long result = static_cast<long>(dayOfMonth) + y / 4 + 365L * y - 365 + kDaysBefore[month - 1];
-    if (y % 4 == 0 && month <= 2) result -= 1;
-    return static_cast<uint16_t>(result);
+    return dbDayNumber(year & 0xFFFF, month, dayOfMonth);
 }
 
 Instant InstantFromLocalTime(const DbSystemTime& t) {
@@ -62,33 +44,11 @@ DateParts Decompose(const Instant& instant) {
     p.minute = static_cast<uint8_t>((time % 3600000) / 60000);
     p.second = static_cast<uint8_t>((time % 60000) / 1000);
     p.ms = static_cast<uint16_t>(time % 1000);
-    unsigned y = 0;
-    while (n >= 365) {
-        if ((y + 1) % 4 == 0) {
-            if (n == 365) break;
-            n -= 366;
-        } else {
-            n -= 365;
-        }
-        ++y;
-    }
-    unsigned year = 2001 + y;
-    int m = 0;
-    while (m < 11 && n > MonthLength(m, year)) {
-        n -= MonthLength(m, year);
-        ++m;
-    }
-    if (n == 0 && m == 0) {
-        // The subtraction ended exactly on a year boundary.
-        year -= 1;
-        p.year = static_cast<uint16_t>(year);
-        p.month = 12;
-        p.day = 31;
-        return p;
-    }
+    int32_t year, month, day;
+    dbDayNumberToDate(static_cast<int32_t>(n), &year, &month, &day);
     p.year = static_cast<uint16_t>(year);
-    p.month = static_cast<uint8_t>(m + 1);
-    p.day = static_cast<uint8_t>(n);
+    p.month = static_cast<uint8_t>(month);
+    p.day = static_cast<uint8_t>(day);
     return p;
 }
 

@@ -352,6 +352,15 @@ uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* 
     return StatusWord(b);
 }
 
+uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number) {
+    if (database < 0 || database > 3) return 0;
+    const SampleBuffer& b = slice.buffers[database];
+    if (!b.section[0].current) return 0;
+    const SampleSection& third = b.section[2];
+    if (number) *number = third.data ? static_cast<float>(NumericValue(ValueByName(third, progId, nullptr))) : 0.0f;
+    return StatusWord(b);
+}
+
 std::string ReadValueText(const ParamCatalogue& catalogue, const char* reference, Slice& slice, int database,
                           float* number, int* valid, uint16_t* status) {
     const ParamRecord* r = FindCatalogueEntry(catalogue, reference);

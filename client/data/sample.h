@@ -71,5 +71,7 @@ private:
 };
 
 uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* text, float* number);
+// ReadValue without the text, for walks that need only the number.
+uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number);
 std::string ReadValueText(const ParamCatalogue& catalogue, const char* reference, Slice& slice, int database,
                           float* number, int* valid, uint16_t* status);

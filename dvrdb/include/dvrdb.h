@@ -1,6 +1,6 @@
 /* dvrdb: the archive database of a recording station, read through twelve
-   plain functions. One database folder per camera; see docs/dvrdb-format.md
-   for what the folder holds.
+   plain functions, with the calendar of its day numbers. One database
+   folder per camera; see docs/dvrdb-format.md for what the folder holds.
 
    Instants are a day number (1 = 1 January 2001) and a time of day in ms.
    dbNativeGetData takes local time, dbNativeGetDataBySysTime UTC.
@@ -11,7 +11,15 @@
 
 #include <stdint.h>
 
+/* Marks the exported functions: exported while the library is built
+   (DVRDB_BUILDING), imported by the programs that use it. */
+#if defined(_WIN32)
 #if defined(DVRDB_BUILDING)
+#define DVRDB_API __declspec(dllexport)
+#else
+#define DVRDB_API __declspec(dllimport)
+#endif
+#elif defined(DVRDB_BUILDING)
 #define DVRDB_API __attribute__((visibility("default")))
 #else
 #define DVRDB_API
@@ -21,6 +29,9 @@
 extern "C" {
 #endif
 
+/* A handle names one opening of a database: once it is closed, the handle
+   reads nothing, even after another database has been opened in its place.
+   An open database never has the handle DB_INVALID_HANDLE. */
 typedef uint16_t DbHandle;
 #define DB_INVALID_HANDLE ((DbHandle)0xFFFF)
 
@@ -116,20 +127,32 @@ DVRDB_API void dbGoToFirstParameter(DbHandle handle);
 DVRDB_API int dbGetNextParameter(DbHandle handle, DbParameterInfo* info);
 /* Reads the sample at the local instant into buffer, and with the three
    picture pointers given, the newest picture at or before it: RGB, width x
-   height x 3 bytes, owned by the library and valid until the next read of
-   the same thread on that handle; *data is null when there is none. */
+   height x 3 bytes, owned by the library, read-only and valid until the
+   next read of the same thread on that handle; *data is null when there is
+   none. Files of the folder that are not regular files read as missing. */
 DVRDB_API void dbNativeGetData(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, int32_t* width,
                                int32_t* height, uint8_t** data, int32_t flags);
 DVRDB_API void dbNativeGetDataBySysTime(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer,
                                         int32_t* width, int32_t* height, uint8_t** data, int32_t flags);
 /* The newest recorded instant in local time; day 1 and time 0 when none. */
 DVRDB_API void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time);
-/* Moves the instant by ms, normalising the time of day. */
+/* Moves the instant by ms, normalising the time of day; a move beyond the
+   instants a day number holds stops at day 0, 00:00 or at day 0xFFFF,
+   23:59:59.999. */
 DVRDB_API void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms);
 /* The instant as a signed ms count, to compare and subtract instants. */
 DVRDB_API int64_t dbDateTimeToMs(uint16_t day, int32_t time);
-/* A local calendar time to an instant. */
+/* A local calendar time to an instant: the day as dbDayNumber, an hour,
+   minute, second or ms beyond its range as its highest value. */
 DVRDB_API void dbConvertDateTimeToUAPformat(DbSystemTime time, uint16_t* day, int32_t* ms);
+/* The calendar of the day numbers, shared with the client: Gregorian, day 1
+   = 1 January 2001. A date before 2001 counts as the same date in 2001;
+   month 0 counts as 1, months above 12 as 12, day 0 as 1, days beyond the
+   month run on into the next month; a date after the last day number gives
+   0xFFFF (in June 2180). */
+DVRDB_API uint16_t dbDayNumber(uint32_t year, uint32_t month, uint32_t day);
+/* The date of any day number; 0 is 31 December 2000. */
+DVRDB_API void dbDayNumberToDate(int32_t dayNumber, int32_t* year, int32_t* month, int32_t* day);
 /* The number of months in the database's ring; 0 when not open. */
 DVRDB_API int32_t dbGetArhDuration(DbHandle handle);
 

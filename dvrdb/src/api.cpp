@@ -14,6 +14,11 @@ using dvrdb::Database;
 
 namespace {
 
+// A handle is a slot of the table in its low byte and the slot's
+// generation in its high byte, so a handle kept across a close and a
+// reopen names nothing instead of the database that took its slot. Slots
+// are taken round the table, so a slot and its generation come back only
+// after many thousand opens.
 constexpr int kSlots = 256;
 
 // The open databases: one owner for the library's process-wide state.
@@ -26,42 +31,44 @@ public:
 
     DbHandle Add(std::shared_ptr<Database> db) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (int i = 0; i < kSlots; ++i) {
-            if (!m_slots[i].db) {
-                m_slots[i].db = std::move(db);
-                ++m_slots[i].generation;
-                return static_cast<DbHandle>(i);
-            }
+        for (int n = 0; n < kSlots; ++n) {
+            const int i = (m_next + n) % kSlots;
+            Slot& s = m_slots[i];
+            if (s.db) continue;
+            m_next = (i + 1) % kSlots;
+            s.db = std::move(db);
+            ++s.generation;
+            if (HandleOf(i, s.generation) == DB_INVALID_HANDLE) ++s.generation;
+            return HandleOf(i, s.generation);
         }
         return DB_INVALID_HANDLE;
     }
 
     void Remove(DbHandle h) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (h < kSlots) {
-            m_slots[h].db.reset();
-            ++m_slots[h].generation;
-        }
+        if (Slot* s = Live(h)) s->db.reset();
     }
 
     std::shared_ptr<Database> Find(DbHandle h, uint32_t* generation = nullptr) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (h >= kSlots) return nullptr;
-        if (generation) *generation = m_slots[h].generation;
-        return m_slots[h].db;
+        Slot* s = Live(h);
+        if (!s) return nullptr;
+        if (generation) *generation = s->generation;
+        return s->db;
     }
+
+    static int SlotOf(DbHandle h) { return h & 0xFF; }
 
     // Keys name a slot and the generation it had when the descriptor was
     // taken, so a key of a closed or reopened handle resolves nothing.
     static uint32_t Key(DbHandle h, uint32_t generation, bool withHeader) {
-        return ((generation & 0x7FFFFFu) << 9) | (static_cast<uint32_t>(h) << 1) | (withHeader ? 1u : 0u);
+        return ((generation & 0x7FFFFFu) << 9) | (static_cast<uint32_t>(SlotOf(h)) << 1) | (withHeader ? 1u : 0u);
     }
     std::shared_ptr<Database> FromKey(uint32_t key) {
-        const DbHandle h = static_cast<DbHandle>((key >> 1) & 0xFF);
-        uint32_t generation = 0;
-        std::shared_ptr<Database> db = Find(h, &generation);
-        if (!db || ((generation & 0x7FFFFFu) != (key >> 9))) return nullptr;
-        return db;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Slot& s = m_slots[(key >> 1) & 0xFF];
+        if (!s.db || (s.generation & 0x7FFFFFu) != (key >> 9)) return nullptr;
+        return s.db;
     }
 
 private:
@@ -69,8 +76,19 @@ private:
         std::shared_ptr<Database> db;
         uint32_t generation = 0;
     };
+    static DbHandle HandleOf(int slot, uint32_t generation) {
+        return static_cast<DbHandle>(((generation & 0xFFu) << 8) | static_cast<uint32_t>(slot));
+    }
+    // The slot of an open handle of the current generation, else null.
+    Slot* Live(DbHandle h) {
+        if (h == DB_INVALID_HANDLE) return nullptr;
+        Slot& s = m_slots[SlotOf(h)];
+        return s.db && HandleOf(SlotOf(h), s.generation) == h ? &s : nullptr;
+    }
+
     std::mutex m_mutex;
     Slot m_slots[kSlots];
+    int m_next = 0;
 };
 
 const DbValueInfo* Resolve(uint32_t key, const char** name) {
@@ -108,7 +126,7 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     if (!db) {
         // Nothing to read: whatever the sections can hold reads as not recorded.
         for (DbSampleSection& s : buffer->section) {
-            if (s.current && s.data && s.capacity >= 16 && s.current >= s.data) {
+            if (s.current && s.data && s.capacity >= 16 && s.current >= s.data && s.current - s.data <= s.capacity - 16) {
                 std::memset(s.current, 0, static_cast<size_t>(s.capacity - (s.current - s.data)));
                 PutHeader(s.current, DB_STATUS_NOT_RECORDED, day, time);
             }
@@ -131,19 +149,34 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     uint16_t status0 = have0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
 
     if (wantPicture) {
-        // One picture buffer per thread and handle number: a reopened
-        // handle reuses the buffer of the one it replaces.
-        thread_local std::unordered_map<uint32_t, std::vector<uint8_t>> pictures;
+        // The last picture decoded by this thread for each slot: the live
+        // views ask for the same picture many times before the next one is
+        // recorded. A reopened handle reuses the buffer of the one it replaces.
+        struct Shown {
+            DbHandle handle = DB_INVALID_HANDLE;
+            dvrdb::PictureRef ref;
+            int width = 0, height = 0;
+            std::vector<uint8_t> rgb;
+        };
+        thread_local std::unordered_map<int, Shown> shown;
         thread_local std::vector<uint8_t> jpeg;
-        int64_t pictureAt = 0;
-        if (db->FindPicture(at, pictureAt, jpeg)) {
-            std::vector<uint8_t>& rgb = pictures[handle];
-            int w = 0, h = 0;
-            if (dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), rgb, w, h)) {
-                if (width) *width = w;
-                if (height) *height = h;
-                *data = rgb.data();
-                if (at - pictureAt > db->PictureBoundMs() && status0 == DB_STATUS_CURRENT)
+        dvrdb::PictureRef ref;
+        if (db->LocatePicture(at, ref)) {
+            Shown& s = shown[HandleTable::SlotOf(handle)];
+            const bool same = s.handle == handle && s.ref.file == ref.file && s.ref.entry.offset == ref.entry.offset &&
+                              s.ref.entry.size == ref.entry.size;
+            if (!same) {
+                s.handle = DB_INVALID_HANDLE;
+                if (db->ReadPicture(ref, jpeg) && dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), s.rgb, s.width, s.height)) {
+                    s.handle = handle;
+                    s.ref = ref;
+                }
+            }
+            if (s.handle == handle) {
+                if (width) *width = s.width;
+                if (height) *height = s.height;
+                *data = s.rgb.data();
+                if (at - ref.entry.instant > db->PictureBoundMs() && status0 == DB_STATUS_CURRENT)
                     status0 = DB_STATUS_EXPIRED_PICTURE;
             }
         }
@@ -235,14 +268,18 @@ void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time) {
 
 void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms) {
     if (!day || !time) return;
-    int64_t total = (static_cast<int64_t>(*day) - 1) * dvrdb::kDayMs + *time + ms;
-    int64_t days = total >= 0 ? total / dvrdb::kDayMs : -((-total + dvrdb::kDayMs - 1) / dvrdb::kDayMs);
-    int64_t rest = total - days * dvrdb::kDayMs;
-    int64_t d = days + 1;
-    if (d < 0) d = 0;
-    if (d > 0xFFFF) d = 0xFFFF;
+    // The instants a day number can hold; a move beyond them stops at the
+    // first or the last.
+    constexpr int64_t kFirst = -dvrdb::kDayMs;                    // day 0, 00:00
+    constexpr int64_t kLast = 0xFFFF * dvrdb::kDayMs - 1;         // day 0xFFFF, 23:59:59.999
+    const int64_t from = dbDateTimeToMs(*day, *time);
+    int64_t total;
+    if (__builtin_add_overflow(from, ms, &total)) total = ms < 0 ? kFirst : kLast;
+    if (total < kFirst) total = kFirst;
+    if (total > kLast) total = kLast;
+    const int64_t d = (total - kFirst) / dvrdb::kDayMs;
     *day = static_cast<uint16_t>(d);
-    *time = static_cast<int32_t>(rest);
+    *time = static_cast<int32_t>(total - kFirst - d * dvrdb::kDayMs);
 }
 
 int64_t dbDateTimeToMs(uint16_t day, int32_t time) {
@@ -250,12 +287,23 @@ int64_t dbDateTimeToMs(uint16_t day, int32_t time) {
 }
 
 void dbConvertDateTimeToUAPformat(DbSystemTime st, uint16_t* day, int32_t* ms) {
-    const int64_t days = dvrdb::DaysFromCivil(st.wYear, st.wMonth ? st.wMonth : 1, st.wDay ? st.wDay : 1);
-    int64_t d = days - dvrdb::kEpochDayOf2001 + 1;
-    if (d < 0) d = 0;
-    if (d > 0xFFFF) d = 0xFFFF;
-    if (day) *day = static_cast<uint16_t>(d);
-    if (ms) *ms = ((st.wHour * 60 + st.wMinute) * 60 + st.wSecond) * 1000 + st.wMilliseconds;
+    // Fields beyond their range count as their highest value.
+    const int32_t hour = st.wHour < 23 ? st.wHour : 23;
+    const int32_t minute = st.wMinute < 59 ? st.wMinute : 59;
+    const int32_t second = st.wSecond < 59 ? st.wSecond : 59;
+    const int32_t milli = st.wMilliseconds < 999 ? st.wMilliseconds : 999;
+    if (day) *day = dvrdb::DayNumberOf(st.wYear, st.wMonth, st.wDay);
+    if (ms) *ms = ((hour * 60 + minute) * 60 + second) * 1000 + milli;
+}
+
+uint16_t dbDayNumber(uint32_t year, uint32_t month, uint32_t day) { return dvrdb::DayNumberOf(year, month, day); }
+
+void dbDayNumberToDate(int32_t dayNumber, int32_t* year, int32_t* month, int32_t* day) {
+    int y, m, d;
+    dvrdb::DateOfDayNumber(dayNumber, y, m, d);
+    if (year) *year = y;
+    if (month) *month = m;
+    if (day) *day = d;
 }
 
 int32_t dbGetArhDuration(DbHandle handle) {

@@ -50,6 +50,22 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     year = static_cast<int>(y + (month <= 2));
 }
 
+uint16_t DayNumberOf(unsigned year, unsigned month, unsigned day) {
+    if (year < 2001) year = 2001;
+    if (year > 2200) year = 2200;  // past the last day number already
+    if (month == 0) month = 1;
+    if (month > 12) month = 12;
+    if (day == 0) day = 1;
+    if (day > 100000) day = 100000;
+    const int64_t n = DaysFromCivil(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) -
+                      kEpochDayOf2001 + 1;
+    return static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n);
+}
+
+void DateOfDayNumber(int64_t dayNumber, int& year, int& month, int& day) {
+    CivilFromDays(dayNumber - 1 + kEpochDayOf2001, year, month, day);
+}
+
 int64_t UtcInstantToEpochMs(uint16_t day, int32_t time) {
     return (static_cast<int64_t>(day) - 1 + kEpochDayOf2001) * kDayMs + time;
 }

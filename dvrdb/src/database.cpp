@@ -75,10 +75,14 @@ std::shared_ptr<Database> Database::Open(const std::string& folder) {
     if (folder.empty() || !platform::StatPath(folder.c_str()).isDirectory) return nullptr;
     std::string dir = folder;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    std::string text;
-    const std::string prm = dir + "/Prm.cfg";
-    platform::PathInfo info = platform::StatPath(prm.c_str());
-    if (!info.isRegular || info.size > (4u << 20) || !platform::ReadWholeFile(prm, text)) return nullptr;
+    // Opened without blocking and read only when it is a regular file of a
+    // sensible size: a fifo in its place must not hang the caller.
+    platform::PositionedFile prm;
+    if (!prm.OpenRead(dir + "/Prm.cfg")) return nullptr;
+    const long long size = prm.Size();
+    if (size < 0 || size > (4 << 20)) return nullptr;
+    std::string text(static_cast<size_t>(size), '\0');
+    if (prm.ReadAt(0, &text[0], text.size()) != size) return nullptr;
     DbConfig config;
     if (!ParsePrm(text, config)) return nullptr;
     return std::shared_ptr<Database>(new Database(dir, Catalogue::Intern(dir, text, config)));
@@ -139,10 +143,16 @@ void Database::ReadRecordPair(int64_t epochMs, uint8_t* out0, uint8_t* out1, boo
     std::memset(out1, 0, static_cast<size_t>(c.recordSize));
 }
 
+// Pictures are looked for one hour back: far enough for any stall the
+// operator should see as an old picture, near enough to stay cheap.
+constexpr int64_t kPictureLookBackMs = 3600000;
+
 bool Database::FindPicture(int64_t epochMs, int64_t& pictureInstant, std::vector<uint8_t>& jpeg) {
-    // Look back one hour: far enough for any stall the operator should see
-    // as an old picture, near enough to stay cheap.
-    return m_video.FindPicture(epochMs, 3600000, pictureInstant, jpeg);
+    return m_video.FindPicture(epochMs, kPictureLookBackMs, pictureInstant, jpeg);
+}
+
+bool Database::LocatePicture(int64_t epochMs, PictureRef& ref) {
+    return m_video.LocatePicture(epochMs, kPictureLookBackMs, ref);
 }
 
 int64_t Database::PictureBoundMs() const {

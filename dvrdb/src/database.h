@@ -54,6 +54,8 @@ public:
     // The record of epochMs and the one a period before it.
     void ReadRecordPair(int64_t epochMs, uint8_t* out0, uint8_t* out1, bool& have0, bool& have1);
     bool FindPicture(int64_t epochMs, int64_t& pictureInstant, std::vector<uint8_t>& jpeg);
+    bool LocatePicture(int64_t epochMs, PictureRef& ref);
+    bool ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg) { return m_video.ReadPicture(ref, jpeg); }
     // The newest recorded instant, or INT64_MIN when there is none.
     int64_t NewestRecorded();
     // How old a picture may be at the asked instant and still be current.

@@ -57,7 +57,9 @@ bool ReadMonthHeader(const platform::PositionedFile& file, MonthFileHeader& head
     header.periodMs = Get32(b + 12);
     header.recordSize = Get32(b + 16);
     header.baseSlot = Get64(b + 20);
-    return header.baseSlot >= 0 && header.periodMs > 0;
+    // The first slot lies within the month's 31 days at most, which keeps
+    // the slot arithmetic of a damaged header inside 64 bits.
+    return header.periodMs > 0 && header.baseSlot >= 0 && header.baseSlot < 31 * kDayMs / header.periodMs;
 }
 
 bool WriteMonthHeader(platform::PositionedFile& file, const MonthFileHeader& header) {

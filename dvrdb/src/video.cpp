@@ -16,6 +16,9 @@ constexpr int kMaxDimension = 4096;
 constexpr size_t kMaxPictureBytes = 16u << 20;
 constexpr int64_t kRelistEveryUs = 1000000;  // new files show up within a second
 constexpr size_t kCachedIndexes = 8;
+constexpr int64_t kHourMs = 3600000;
+// An hour at the highest frame rate; more entries than that are not an index.
+constexpr uint64_t kMaxIndexBytes = 3600ull * 50 * kIndexEntrySize;
 
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
@@ -93,6 +96,29 @@ bool DecodeIndexEntry(const uint8_t* in, IndexEntry& e) {
     std::memcpy(&e.size, in + 16, 4);
     return e.size > 0 && e.size <= kMaxPictureBytes;
 }
+
+bool UsableEntry(const IndexEntry& e, int64_t fileStart, const std::vector<IndexEntry>& before) {
+    // The recorder starts a file at its first picture and a new one every
+    // hour; an instant outside that is damage, not a picture.
+    if (e.instant < fileStart || e.instant >= fileStart + kHourMs) return false;
+    return before.empty() || e.instant >= before.back().instant;
+}
+
+namespace {
+
+// Appends the usable entries of buf; a damaged entry or one out of order
+// ends what is usable. Returns the bytes taken.
+size_t AppendEntries(const uint8_t* buf, size_t size, int64_t fileStart, std::vector<IndexEntry>& to) {
+    size_t taken = 0;
+    for (; taken + kIndexEntrySize <= size; taken += kIndexEntrySize) {
+        IndexEntry e;
+        if (!DecodeIndexEntry(buf + taken, e) || !UsableEntry(e, fileStart, to)) break;
+        to.push_back(e);
+    }
+    return taken;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- AviWriter
 
@@ -221,7 +247,7 @@ bool AviWriter::Finish() {
     return ok;
 }
 
-std::vector<IndexEntry> ReadEmbeddedIndex(const std::string& aviPath) {
+std::vector<IndexEntry> ReadEmbeddedIndex(const std::string& aviPath, int64_t fileStart) {
     std::vector<IndexEntry> out;
     platform::PositionedFile f;
     if (!f.OpenRead(aviPath)) return out;
@@ -238,15 +264,10 @@ std::vector<IndexEntry> ReadEmbeddedIndex(const std::string& aviPath) {
         uint32_t len;
         std::memcpy(&len, ck + 4, 4);
         if (std::memcmp(ck, "dvix", 4) == 0) {
-            if (len % kIndexEntrySize != 0 || pos + 8 + len > static_cast<uint64_t>(size)) break;
+            if (len % kIndexEntrySize != 0 || len > kMaxIndexBytes || pos + 8 + len > static_cast<uint64_t>(size)) break;
             std::vector<uint8_t> buf(len);
             if (f.ReadAt(pos + 8, buf.data(), len) != static_cast<long long>(len)) break;
-            for (size_t i = 0; i < buf.size(); i += kIndexEntrySize) {
-                IndexEntry e;
-                if (!DecodeIndexEntry(buf.data() + i, e)) break;
-                if (!out.empty() && e.instant < out.back().instant) break;
-                out.push_back(e);
-            }
+            AppendEntries(buf.data(), buf.size(), fileStart, out);
             break;
         }
         pos += 8 + static_cast<uint64_t>(len) + (len & 1);
@@ -269,7 +290,7 @@ void VideoLibrary::Relist(int64_t nowMono) {
     std::sort(m_listing.files.begin(), m_listing.files.end());
 }
 
-std::shared_ptr<VideoLibrary::IndexCache> VideoLibrary::IndexOf(const std::string& name, bool newest) {
+std::shared_ptr<VideoLibrary::IndexCache> VideoLibrary::IndexOf(const std::string& name, int64_t start) {
     std::shared_ptr<IndexCache> cache;
     for (size_t i = 0; i < m_indexes.size(); ++i) {
         if (m_indexes[i]->name == name) {
@@ -281,77 +302,88 @@ std::shared_ptr<VideoLibrary::IndexCache> VideoLibrary::IndexOf(const std::strin
     if (!cache) {
         cache = std::make_shared<IndexCache>();
         cache->name = name;
+        cache->start = start;
     }
     m_indexes.insert(m_indexes.begin(), cache);
     if (m_indexes.size() > kCachedIndexes) m_indexes.pop_back();
+    Refresh(*cache);
+    return cache;
+}
 
-    // The newest file still grows: read what was appended since last time.
-    if (cache->bytesRead == 0 || newest) {
-        platform::PositionedFile f;
-        if (!f.OpenRead(m_folder + "/" + name + ".idx")) {
-            // No index beside it (a copy of the AVI alone): its own entries.
-            if (!cache->embeddedTried && cache->entries.empty()) {
-                cache->embeddedTried = true;
-                cache->entries = ReadEmbeddedIndex(m_folder + "/" + name);
-            }
-        } else {
-            long long size = f.Size();
-            if (size >= 0 && static_cast<uint64_t>(size) < cache->bytesRead) {  // rewritten: start over
-                cache->entries.clear();
-                cache->bytesRead = 0;
-            }
-            if (size > 0 && static_cast<uint64_t>(size) > cache->bytesRead) {
-                uint64_t whole = static_cast<uint64_t>(size) / kIndexEntrySize * kIndexEntrySize;
-                std::vector<uint8_t> buf(whole - cache->bytesRead);
-                long long n = f.ReadAt(cache->bytesRead, buf.data(), buf.size());
-                if (n == static_cast<long long>(buf.size())) {
-                    for (size_t i = 0; i + kIndexEntrySize <= buf.size(); i += kIndexEntrySize) {
-                        IndexEntry e;
-                        // A damaged entry or one out of order ends what is usable.
-                        if (!DecodeIndexEntry(buf.data() + i, e)) break;
-                        if (!cache->entries.empty() && e.instant < cache->entries.back().instant) break;
-                        cache->entries.push_back(e);
-                        cache->bytesRead += kIndexEntrySize;
-                    }
-                }
-            }
+// Takes in what was appended to the index since it was last read. Any hour
+// file may still grow: the recorder appends the last pictures of an hour
+// while a reader may already list the next hour's file.
+void VideoLibrary::Refresh(IndexCache& c) {
+    const std::string avi = m_folder + "/" + c.name;
+    const std::string idx = avi + ".idx";
+    const platform::PathInfo st = platform::StatPath(idx.c_str());
+    if (!st.exists) {
+        // No index beside it (a copy of the AVI alone): its own entries.
+        if (!c.embeddedTried && c.entries.empty()) {
+            c.embeddedTried = true;
+            c.entries = ReadEmbeddedIndex(avi, c.start);
+            c.fromEmbedded = true;
+        }
+        return;
+    }
+    if (c.fromEmbedded || !st.isRegular || st.size < c.bytesRead) {
+        // Another source than before, or rewritten: start over.
+        c.entries.clear();
+        c.bytesRead = 0;
+        c.sizeSeen = -1;
+        c.fromEmbedded = false;
+    }
+    if (!st.isRegular) return;  // a fifo or a device is no index
+    const uint64_t whole = std::min<uint64_t>(st.size / kIndexEntrySize * kIndexEntrySize, kMaxIndexBytes);
+    if (whole <= c.bytesRead) return;
+    // Entries left unread by the last read are damaged; they are tried again
+    // when the file has grown since, or when only the last entry is left
+    // (it may have been caught in the middle of its write).
+    if (static_cast<long long>(st.size) == c.sizeSeen && whole - c.bytesRead > kIndexEntrySize) return;
+    platform::PositionedFile f;
+    if (!f.OpenRead(idx)) return;
+    std::vector<uint8_t> buf(whole - c.bytesRead);
+    const long long n = f.ReadAt(c.bytesRead, buf.data(), buf.size());
+    if (n <= 0) return;
+    c.bytesRead += AppendEntries(buf.data(), static_cast<size_t>(n), c.start, c.entries);
+    c.sizeSeen = static_cast<long long>(st.size);
+}
+
+bool VideoLibrary::LocatePicture(int64_t instant, int64_t lookBackMs, PictureRef& ref) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int64_t now = platform::MonotonicMicros();
+    if (m_listing.listedAt < 0 || now - m_listing.listedAt >= kRelistEveryUs) Relist(now);
+    auto& files = m_listing.files;
+    // The last file that starts at or before the instant, then older ones.
+    auto it = std::upper_bound(files.begin(), files.end(), std::make_pair(instant, std::string("\x7f")));
+    while (it != files.begin()) {
+        --it;
+        if (it->first < instant - lookBackMs - kHourMs) break;
+        std::shared_ptr<IndexCache> idx = IndexOf(it->second, it->first);
+        auto e = std::upper_bound(idx->entries.begin(), idx->entries.end(), instant,
+                                  [](int64_t t, const IndexEntry& x) { return t < x.instant; });
+        if (e != idx->entries.begin()) {
+            if (instant - (e - 1)->instant > lookBackMs) return false;
+            ref.file = it->second;
+            ref.entry = *(e - 1);
+            return true;
         }
     }
-    return cache;
+    return false;
+}
+
+bool VideoLibrary::ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg) {
+    platform::PositionedFile avi;
+    if (!avi.OpenRead(m_folder + "/" + ref.file)) return false;
+    jpeg.resize(ref.entry.size);
+    return avi.ReadAt(ref.entry.offset, jpeg.data(), ref.entry.size) == static_cast<long long>(ref.entry.size);
 }
 
 bool VideoLibrary::FindPicture(int64_t instant, int64_t lookBackMs, int64_t& pictureInstant,
                                std::vector<uint8_t>& jpeg) {
-    IndexEntry found{};
-    std::string file;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const int64_t now = platform::MonotonicMicros();
-        if (m_listing.listedAt < 0 || now - m_listing.listedAt >= kRelistEveryUs) Relist(now);
-        auto& files = m_listing.files;
-        // The last file that starts at or before the instant, then older ones.
-        auto it = std::upper_bound(files.begin(), files.end(), std::make_pair(instant, std::string("\x7f")));
-        bool have = false;
-        while (it != files.begin() && !have) {
-            --it;
-            if (it->first < instant - lookBackMs - 3600000) break;
-            const bool newest = (it + 1 == files.end());
-            std::shared_ptr<IndexCache> idx = IndexOf(it->second, newest);
-            auto e = std::upper_bound(idx->entries.begin(), idx->entries.end(), instant,
-                                      [](int64_t t, const IndexEntry& x) { return t < x.instant; });
-            if (e != idx->entries.begin()) {
-                found = *(e - 1);
-                file = it->second;
-                have = true;
-            }
-        }
-        if (!have || instant - found.instant > lookBackMs) return false;
-    }
-    platform::PositionedFile avi;
-    if (!avi.OpenRead(m_folder + "/" + file)) return false;
-    jpeg.resize(found.size);
-    if (avi.ReadAt(found.offset, jpeg.data(), found.size) != static_cast<long long>(found.size)) return false;
-    pictureInstant = found.instant;
+    PictureRef ref;
+    if (!LocatePicture(instant, lookBackMs, ref) || !ReadPicture(ref, jpeg)) return false;
+    pictureInstant = ref.entry.instant;
     return true;
 }
 

@@ -66,8 +66,20 @@ private:
     std::vector<IndexEntry> m_entries;
 };
 
+// Where a picture lies: its AVI file (name within the video folder) and
+// its index entry.
+struct PictureRef {
+    std::string file;
+    IndexEntry entry{};
+};
+
+// An index entry is usable when it lies in the hour of the file that
+// starts at fileStart and keeps the time order of the entries before it.
+bool UsableEntry(const IndexEntry& e, int64_t fileStart, const std::vector<IndexEntry>& before);
+
 // Pictures of one database folder, found through the file names and the
-// indexes; safe for concurrent readers.
+// indexes; safe for concurrent readers. Files that are not regular files
+// are never opened.
 class VideoLibrary {
 public:
     explicit VideoLibrary(std::string videoFolder) : m_folder(std::move(videoFolder)) {}
@@ -75,12 +87,18 @@ public:
     // The newest picture at or before instant, looking back at most lookBackMs.
     // Fills jpeg with its bytes; false when there is none.
     bool FindPicture(int64_t instant, int64_t lookBackMs, int64_t& pictureInstant, std::vector<uint8_t>& jpeg);
+    // The same in two steps: where the picture lies, then its bytes.
+    bool LocatePicture(int64_t instant, int64_t lookBackMs, PictureRef& ref);
+    bool ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg);
 
 private:
     struct IndexCache {
         std::string name;
+        int64_t start = 0;               // the file's first second, from its name
         std::vector<IndexEntry> entries;
-        uint64_t bytesRead = 0;
+        uint64_t bytesRead = 0;          // bytes of the .idx file taken into entries
+        long long sizeSeen = -1;         // the .idx file's size at the last read
+        bool fromEmbedded = false;       // entries taken from the AVI itself
         bool embeddedTried = false;
     };
     struct Listing {
@@ -89,7 +107,8 @@ private:
     };
 
     void Relist(int64_t nowMono);
-    std::shared_ptr<IndexCache> IndexOf(const std::string& name, bool newest);
+    std::shared_ptr<IndexCache> IndexOf(const std::string& name, int64_t start);
+    void Refresh(IndexCache& cache);
 
     std::string m_folder;
     std::mutex m_mutex;
@@ -97,8 +116,9 @@ private:
     std::vector<std::shared_ptr<IndexCache>> m_indexes;  // most recent first
 };
 
-// The entries of a completed AVI's "dvix" chunk; empty when it has none.
-std::vector<IndexEntry> ReadEmbeddedIndex(const std::string& aviPath);
+// The usable entries of a completed AVI's "dvix" chunk (the AVI starting at
+// fileStart); empty when it has none.
+std::vector<IndexEntry> ReadEmbeddedIndex(const std::string& aviPath, int64_t fileStart);
 
 // JPEG through libjpeg-turbo.
 bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vector<uint8_t>& out);

@@ -1,5 +1,6 @@
 // Find-first/find-next directory search with Windows-style masks.
 #include "platform/platform.h"
+#include "fileat.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +59,14 @@ uint32_t AttributesOf(int dirFd, const char* name, uint64_t& size) {
     return a;
 }
 
+// Name order: letters without case first, then bytes.
+void SortByName(std::vector<DirEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+        int c = ::strcasecmp(a.name.c_str(), b.name.c_str());
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+}
+
 } // namespace
 
 bool MatchMask(const char* mask, const char* name) {
@@ -97,10 +106,7 @@ bool DirSearch::First(const char* pattern, DirEntry& entry) {
         m_entries.push_back(std::move(e));
     }
     ::closedir(d);
-    std::sort(m_entries.begin(), m_entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        int c = ::strcasecmp(a.name.c_str(), b.name.c_str());
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
+    SortByName(m_entries);
     return Next(entry);
 }
 
@@ -108,6 +114,77 @@ bool DirSearch::Next(DirEntry& entry) {
     if (m_next >= m_entries.size()) return false;
     entry = m_entries[m_next++];
     return true;
+}
+
+
+// ------------------------------------------------------------- DirHandle
+
+DirHandle::~DirHandle() { Close(); }
+
+DirHandle::DirHandle(DirHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+
+DirHandle& DirHandle::operator=(DirHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+void DirHandle::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+bool DirHandle::Open(const char* path) {
+    Close();
+    if (!path || !*path) return false;
+    m_fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return m_fd >= 0;
+}
+
+bool DirHandle::OpenChild(const DirHandle& parent, const std::string& name) {
+    Close();
+    if (parent.m_fd < 0 || name.empty()) return false;
+    m_fd = ::openat(parent.m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return m_fd >= 0;
+}
+
+bool DirHandle::List(std::vector<DirEntry>& entries) const {
+    entries.clear();
+    if (m_fd < 0) return false;
+    // The stream gets its own descriptor, so closing it leaves this one open.
+    int fd = ::dup(m_fd);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    ::rewinddir(d);
+    while (struct dirent* de = ::readdir(d)) {
+        if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
+        DirEntry e;
+        e.name = de->d_name;
+        e.attributes = AttributesOf(m_fd, de->d_name, e.size);
+        entries.push_back(std::move(e));
+    }
+    ::closedir(d);
+    SortByName(entries);
+    return true;
+}
+
+bool DirHandle::RemoveFile(const std::string& name) const {
+    return m_fd >= 0 && ::unlinkat(m_fd, name.c_str(), 0) == 0;
+}
+
+bool DirHandle::RemoveDirectory(const std::string& name) const {
+    return m_fd >= 0 && ::unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool DirHandle::SetWritable(const std::string& name, bool writable) const {
+    return m_fd >= 0 && detail::SetWritableAt(m_fd, name.c_str(), writable);
 }
 
 } // namespace platform

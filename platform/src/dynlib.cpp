@@ -2,9 +2,13 @@
 #include "platform/platform.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 
 namespace platform {
 
@@ -31,18 +35,38 @@ void FreeLibrary(void* library) {
     if (library) ::dlclose(library);
 }
 
-std::FILE* OpenForWritingNoFollow(const char* path) {
-    if (!path) return nullptr;
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
+std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath) {
+    tempPath.clear();
+    if (path.empty() || path.back() == '/') return nullptr;
+    static std::atomic<unsigned> counter{0};
+    // O_EXCL creates the name or fails: an entry that exists (a FIFO, a
+    // link, another name of a hard link) is never opened.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned long long tag =
+            (static_cast<unsigned long long>(::getpid()) << 32) ^ (counter++ * 2654435761u) ^
+            static_cast<unsigned long long>(MonotonicMicros());
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%012llx~", tag & 0xFFFFFFFFFFFFull);
+        const std::string candidate = path + suffix;
+        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* f = ::fdopen(fd, "wb");
+        if (!f) {
+            ::close(fd);
+            ::unlink(candidate.c_str());
+            return nullptr;
+        }
+        tempPath = candidate;
+        return f;
     }
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) ::close(fd);
-    return f;
+    return nullptr;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+    return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool HasLinkBelow(const std::string& base, const std::string& relative) {

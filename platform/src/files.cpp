@@ -1,5 +1,6 @@
 // Files and folders: status, creation, removal, copying, atomic writes.
 #include "platform/platform.h"
+#include "fileat.h"
 
 #include <cerrno>
 #include <climits>
@@ -74,9 +75,11 @@ bool RemoveFile(const char* path) {
     return path && ::unlink(path) == 0;
 }
 
-bool SetWritable(const char* path, bool writable) {
+namespace detail {
+
+bool SetWritableAt(int dirFd, const char* name, bool writable) {
     struct stat st;
-    if (!path || ::lstat(path, &st) != 0) return false;
+    if (!name || ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISLNK(st.st_mode)) return true;  // links carry no permissions of their own
     mode_t mode = st.st_mode & 07777;
     if (writable) {
@@ -84,8 +87,12 @@ bool SetWritable(const char* path, bool writable) {
     } else {
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     }
-    return ::chmod(path, mode) == 0;
+    return ::fchmodat(dirFd, name, mode, 0) == 0;
 }
+
+} // namespace detail
+
+bool SetWritable(const char* path, bool writable) { return detail::SetWritableAt(AT_FDCWD, path, writable); }
 
 bool SetFileTimes(const char* path, int64_t epochSec) {
     if (!path) return false;

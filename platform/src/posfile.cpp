@@ -13,7 +13,9 @@ PositionedFile::~PositionedFile() { Close(); }
 
 bool PositionedFile::OpenRead(const std::string& path) {
     Close();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a fifo for reading would wait for a writer.
+    // Regular files ignore the flag.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) return false;
     struct stat st;
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {

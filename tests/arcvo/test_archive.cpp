@@ -5,10 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Arcvo.h"
@@ -18,6 +24,7 @@ using Arcvo::CZip;
 using Arcvo::CZipArchive;
 using Arcvo::CZipObjectInfo;
 using arcvotest::Shell;
+using R = Arcvo::CZip::EResultCode;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
@@ -34,6 +41,34 @@ std::vector<std::string> List(const std::string& zip) {
 bool Exists(const std::string& p) {
     struct stat st;
     return lstat(p.c_str(), &st) == 0;
+}
+
+// Writes an archive of the given entries (a name ending in "/" is a
+// directory) through CreateFile and AddData.
+void MakeArchive(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& entries) {
+    CZipArchive a(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
+    ASSERT_EQ(a.OpenArchive(), R::RESULT_SUCCESS);
+    for (const auto& e : entries) {
+        if (!e.first.empty() && e.first.back() == '/') {
+            ASSERT_EQ(a.CreateDir(e.first.c_str()), R::RESULT_SUCCESS);
+            continue;
+        }
+        ASSERT_EQ(a.CreateFile(e.first.c_str(), CZip::COMPRESSION_FAST), R::RESULT_SUCCESS);
+        if (!e.second.empty()) {
+            ASSERT_EQ(a.AddData(e.second.data(), static_cast<uint32_t>(e.second.size())), R::RESULT_SUCCESS);
+        }
+        ASSERT_EQ(a.CloseFile(), R::RESULT_SUCCESS);
+    }
+    ASSERT_EQ(a.CloseArchive(), R::RESULT_SUCCESS);
+}
+
+std::set<std::string> Listing(const std::string& dir) {
+    std::set<std::string> out;
+    std::string cmd = "ls -A '" + dir + "' > '" + dir + ".ls' 2>/dev/null";
+    if (Shell(cmd) != 0) return {"<missing>"};
+    std::ifstream in(dir + ".ls");
+    for (std::string line; std::getline(in, line);) out.insert(line);
+    return out;
 }
 
 } // namespace
@@ -263,6 +298,137 @@ TEST(ZipArchive, DeclaredSizesAreNotTrusted) {
     EXPECT_FALSE(Exists(t / "big.bin"));
 }
 
+TEST(ZipArchive, DamagedEntryDeclaringMoreThanItHoldsIsRefused) {
+    // The data end before the declared size, so the inflater never checks
+    // the CRC; the damaged byte must not pass as success.
+    TempDir t;
+    CZipArchive r(arcvotest::Fixture("lying_larger.zip").c_str(), CZipArchive::OPEN_MODE_READ);
+    ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
+    const std::string out = t.MakeDir("out");
+    EXPECT_EQ(r.Extract(out.c_str(), nullptr), R::RESULT_ENTRY_CLOSE_READ);
+    EXPECT_EQ(Listing(out), std::set<std::string>{});  // neither the file nor a part of it
+
+    ASSERT_EQ(r.OpenFile("short.bin"), R::RESULT_SUCCESS);
+    char buf[4096];
+    uint32_t n = 0;
+    size_t total = 0;
+    while (r.GetData(buf, sizeof buf, &n) == R::RESULT_SUCCESS && n > 0) total += n;
+    EXPECT_EQ(total, 1000u);
+    EXPECT_EQ(r.CloseFile(), R::RESULT_ENTRY_CLOSE_READ);
+}
+
+TEST(ZipArchive, ExtractNeverCutsAPath) {
+    TempDir t;
+    const std::string zip = t / "x.zip";
+    const std::string longName = std::string(20, 'n') + "/" + std::string(20, 'm');
+    MakeArchive(zip, {{"a.txt", "alpha"}, {"d/", ""}, {"d/b", "b"}, {longName, "long"}});
+    CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+    ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
+    const std::string parent = t.MakeDir("p");
+    // A target of 259 characters has no room for its final slash; one of
+    // 230 has room for a.txt and d/b but not for the long name. Either is
+    // refused before anything is written, inside the target or beside it.
+    for (size_t length : {259u, 260u, 300u, 230u}) {
+        const std::string target = parent + "/" + std::string(length - parent.size() - 1, 'x');
+        ASSERT_EQ(target.size(), length);
+        EXPECT_EQ(r.Extract(target.c_str(), nullptr), R::RESULT_INVALID_ARGUMENT) << length;
+        EXPECT_EQ(Listing(parent), std::set<std::string>{}) << length;
+    }
+    // Without the long entry the 230-character target takes the rest.
+    const std::string target = parent + "/" + std::string(230 - parent.size() - 1, 'x');
+    EXPECT_EQ(r.Extract(target.c_str(), "d/"), R::RESULT_SUCCESS);
+    EXPECT_EQ(ReadFile(target + "/d/b"), "b");
+}
+
+TEST(ZipArchive, ExtractReplacesWhatStandsInTheWay) {
+    TempDir t;
+    const std::string zip = t / "x.zip";
+    MakeArchive(zip, {{"a.txt", "new"}});
+    CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+    ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
+
+    // A hard link to a file outside the target: the link is replaced, the
+    // file outside keeps its content.
+    const std::string outside = t.Write("outside/keep.txt", "keep");
+    const std::string linked = t.MakeDir("linked");
+    ASSERT_EQ(link(outside.c_str(), (linked + "/a.txt").c_str()), 0);
+    EXPECT_EQ(r.Extract(linked.c_str(), nullptr), R::RESULT_SUCCESS);
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_EQ(ReadFile(linked + "/a.txt"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+
+    // A FIFO is replaced without being opened. Should extraction open it
+    // after all, a reader shows up after a while, so the test fails rather
+    // than hangs.
+    const std::string fifoDir = t.MakeDir("fifo");
+    const std::string fifo = fifoDir + "/a.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread unblock([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(3), [&] { return done; })) return;
+        int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            char buf[64];
+            while (read(fd, buf, sizeof buf) != 0) {
+            }
+            close(fd);
+        }
+    });
+    const uint8_t code = r.Extract(fifoDir.c_str(), nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    unblock.join();
+    EXPECT_EQ(code, R::RESULT_SUCCESS);
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode));  // reading a FIFO here would wait for a writer
+    EXPECT_EQ(ReadFile(fifo), "new");
+
+    // A folder in the file's place cannot be replaced: a write error, not
+    // a silent skip, and nothing left beside it.
+    const std::string dirDir = t.MakeDir("dir");
+    t.Write("dir/a.txt/inside", "i");
+    EXPECT_EQ(r.Extract(dirDir.c_str(), nullptr), R::RESULT_EXTRACT_WRITE);
+    EXPECT_EQ(ReadFile(dirDir + "/a.txt/inside"), "i");
+    EXPECT_EQ(Listing(dirDir), std::set<std::string>{"a.txt"});
+}
+
+TEST(ZipArchive, Utf8NamesCarryTheFlag) {
+    TempDir t;
+    const std::string video = t.Write("Видео.avi", "v");
+    const std::string zip = t / "u.zip";
+    {
+        CZipArchive a(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
+        ASSERT_EQ(a.OpenArchive(), R::RESULT_SUCCESS);
+        ASSERT_EQ(a.CreateDir("Камера 1"), R::RESULT_SUCCESS);
+        ASSERT_EQ(a.AddFile(video.c_str(), CZip::COMPRESSION_FAST, "Камера 1"), R::RESULT_SUCCESS);
+        for (const char* name : {"plain.txt", "\xC8\xE7.txt", "T=\xD0.txt"}) {  // ASCII; two not UTF-8
+            ASSERT_EQ(a.CreateFile(name, CZip::COMPRESSION_FAST), R::RESULT_SUCCESS);
+            ASSERT_EQ(a.CloseFile(), R::RESULT_SUCCESS);
+        }
+        ASSERT_EQ(a.CloseArchive(), R::RESULT_SUCCESS);
+    }
+    EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+    const std::string out = zip + ".check";
+    ASSERT_EQ(Shell("python3 '" + std::string(ARCVO_PEER) + "' check '" + zip + "' > '" + out + "'"), 0);
+    std::vector<std::string> flagged;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.back() == '1') flagged.push_back(line.substr(0, line.find('|')));
+    }
+    EXPECT_EQ(flagged, (std::vector<std::string>{"Камера 1/", "Камера 1/Видео.avi"}));
+    // The names themselves are stored as given.
+    EXPECT_EQ(List(zip), (std::vector<std::string>{"Камера 1/", "Камера 1/Видео.avi", "plain.txt", "\xC8\xE7.txt",
+                                                   "T=\xD0.txt"}));
+}
+
 TEST(ZipArchive, TruncatedAndDamagedArchives) {
     TempDir t;
     std::string content;
@@ -294,22 +460,64 @@ TEST(ZipArchive, TruncatedAndDamagedArchives) {
     EXPECT_EQ(f.OpenArchive(), 10);
 }
 
-TEST(ZipArchive, FilesOf4GiBAreRefusedBeforeWriting) {
+TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
+    // A sparse source just past 4 GiB, stored, then a small file: the first
+    // entry's sizes and the second's offset, the central directory's
+    // offset with them, need the Zip64 records.
     TempDir t;
     const std::string big = t / "big.bin";
     {
         std::ofstream o(big);
     }
-    ASSERT_EQ(truncate(big.c_str(), 0x100000000LL), 0);  // sparse, 4 GiB
-    const std::string small = t.Write("small.txt", "s");
+    const uint64_t bigSize = 0x100000000ull + 0x100000;
+    ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(bigSize)), 0);
+    const std::string small = t.Write("small.txt", "small");
     const std::string zip = t / "z.zip";
-    CZipArchive a(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
-    ASSERT_EQ(a.OpenArchive(), 0);
-    EXPECT_EQ(a.AddFile(big.c_str(), CZip::COMPRESSION_FAST, nullptr), 19);
-    EXPECT_EQ(a.AddFile(small.c_str(), CZip::COMPRESSION_FAST, nullptr), 0);
-    ASSERT_EQ(a.CloseArchive(), 0);
-    EXPECT_EQ(List(zip), (std::vector<std::string>{"small.txt"}));
-    EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+    {
+        CZipArchive a(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
+        ASSERT_EQ(a.OpenArchive(), R::RESULT_SUCCESS);
+        ASSERT_EQ(a.AddFile(big.c_str(), CZip::COMPRESSION_STORE, nullptr), R::RESULT_SUCCESS);
+        ASSERT_EQ(a.AddFile(small.c_str(), CZip::COMPRESSION_FAST, nullptr), R::RESULT_SUCCESS);
+        ASSERT_EQ(a.CloseArchive(), R::RESULT_SUCCESS);
+    }
+    remove(big.c_str());
+    // Python tests every entry (the big one's CRC over all its bytes);
+    // Info-ZIP tests the entry that lies past 4 GiB (testing the big one
+    // as well would take it half a minute).
+    const std::string out = zip + ".check";
+    ASSERT_EQ(Shell("python3 '" + std::string(ARCVO_PEER) + "' check '" + zip + "' > '" + out + "'"), 0);
+    std::ifstream in(out);
+    std::string bigLine, smallLine;
+    std::getline(in, bigLine);
+    std::getline(in, smallLine);
+    EXPECT_EQ(bigLine.substr(0, bigLine.find('|', 8) + 1), "big.bin|" + std::to_string(bigSize) + "|");
+    EXPECT_GT(std::stoull(bigLine.substr(bigLine.find('|', 8) + 1)), bigSize);  // stored: headers on top
+    EXPECT_EQ(smallLine.substr(0, 12), "small.txt|5|");
+    EXPECT_GT(std::stoull(smallLine.substr(smallLine.rfind('|', smallLine.size() - 3) + 1)), bigSize);
+    EXPECT_EQ(Shell("unzip -tqq '" + zip + "' small.txt"), 0);
+
+    // Read back here: the list's size field stops at its maximum. Debian's
+    // minizip does not apply Zip64 sizes and offsets when it reads (it
+    // compares them with a 64-bit -1), so the entry past 4 GiB may not
+    // open; what matters is that it never reads as other bytes.
+    CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+    ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
+    ASSERT_EQ(r.ArchiveObjectsCount(), 2u);
+    EXPECT_EQ(r.ArchiveObjectByIndex(0)->ObjectSize(), 0xFFFFFFFFu);
+    if (r.OpenFile("small.txt") == R::RESULT_SUCCESS) {
+        char buf[16];
+        uint32_t n = 0;
+        std::string got;
+        while (r.GetData(buf, sizeof buf, &n) == R::RESULT_SUCCESS && n > 0) got.append(buf, n);
+        EXPECT_EQ(got, "small");
+        EXPECT_EQ(r.CloseFile(), R::RESULT_SUCCESS);
+    }
+    const uint8_t code = r.Extract((t / "out").c_str(), "small");
+    if (code == R::RESULT_SUCCESS) {
+        EXPECT_EQ(ReadFile(t / "out/small.txt"), "small");
+    } else {
+        EXPECT_FALSE(Exists(t / "out/small.txt"));
+    }
 }
 
 TEST(ZipArchive, NamesTooLongForTheirFieldAreRefused) {

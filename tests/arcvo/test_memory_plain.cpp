@@ -67,7 +67,30 @@ TEST(PlainInterface, OpenErrorsAndHandles) {
     ArchiveFilesList* list = nullptr;
     EXPECT_EQ(GetFilesListInArchive(nullptr, &list), 0);
     EXPECT_EQ(ExtractFileOrDirectoryFromArchive(nullptr, nullptr, "/tmp"), 0);
-    FreeFilesListInArchive(nullptr);
+    ASSERT_EQ(GetLastArchiveError(), 2);
+    FreeFilesListInArchive(nullptr);  // resets the last error like every other function
+    EXPECT_EQ(GetLastArchiveError(), 0);
+}
+
+TEST(PlainInterface, PathsLongerThanTheirFieldAreRefused) {
+    // Cut to 259 characters, the path would name the folder d/ instead.
+    TempDir t;
+    const std::string dir = t.MakeDir("d");
+    t.Write("d/inside.txt", "i");
+    const std::string path = dir + "/" + std::string(259 - dir.size(), 'f');
+    ASSERT_EQ(path.size(), 260u);
+    t.Write("d/" + path.substr(dir.size() + 1), "f");
+    ArchiveHandle w = OpenArchive((t / "l.zip").c_str(), 0);
+    ASSERT_EQ(GetLastArchiveError(), 0);
+    EXPECT_EQ(AddFileOrDirectoryToArchive(w, path.c_str()), 0);
+    EXPECT_EQ(GetLastArchiveError(), 2);
+    EXPECT_EQ(CloseArchive(w), 1);
+    ArchiveHandle r = OpenArchive((t / "l.zip").c_str(), 2);
+    ArchiveFilesList* list = nullptr;
+    ASSERT_EQ(GetFilesListInArchive(r, &list), 1);
+    EXPECT_EQ(list->count, 0u);
+    FreeFilesListInArchive(list);
+    CloseArchive(r);
 }
 
 TEST(PlainInterface, AddListExtract) {

@@ -125,6 +125,44 @@ TEST(Calendar, DayNumberAndDecompose) {
     EXPECT_EQ(i.time, 3723004);
 }
 
+TEST(Calendar, AgreesWithTheArchiveLibraryOnEveryDay) {
+    // Every day number (2001 .. June 2180): date and day number round-trip,
+    // and the library gives the same day for the same local date.
+    for (uint32_t day = 1; day <= 0xFFFF; ++day) {
+        const DateParts p = Decompose(I(static_cast<uint16_t>(day), 45296789));
+        ASSERT_EQ(DayNumber(p.day, p.month, p.year), day) << day;
+        DbSystemTime st{};
+        st.wYear = p.year;
+        st.wMonth = p.month;
+        st.wDay = p.day;
+        st.wHour = p.hour;
+        st.wMinute = p.minute;
+        st.wSecond = p.second;
+        st.wMilliseconds = p.ms;
+        uint16_t libDay = 0;
+        int32_t libTime = 0;
+        dbConvertDateTimeToUAPformat(st, &libDay, &libTime);
+        ASSERT_EQ(libDay, day);
+        ASSERT_EQ(InstantFromLocalTime(st).day, day);
+        ASSERT_EQ(InstantFromLocalTime(st).time, libTime);
+    }
+    // 2100 is no leap year.
+    EXPECT_EQ(DayNumber(1, 3, 2100), DayNumber(28, 2, 2100) + 1);
+    const DateParts p = Decompose(I(DayNumber(28, 2, 2100), 86400000));
+    EXPECT_EQ(p.month, 3);
+    EXPECT_EQ(p.day, 1);
+    // Before 2001: the same date in 2001, in the library as well.
+    DbSystemTime old{};
+    old.wYear = 1999;
+    old.wMonth = 6;
+    old.wDay = 5;
+    uint16_t libDay = 0;
+    int32_t libTime = 0;
+    dbConvertDateTimeToUAPformat(old, &libDay, &libTime);
+    EXPECT_EQ(libDay, DayNumber(5, 6, 2001));
+    EXPECT_EQ(InstantFromLocalTime(old).day, libDay);
+}
+
 TEST(Calendar, PeriodForScreenEveryIndex) {
     const int64_t archive1000[13] = {2678400, 604800, 86400, 57600, 28800, 3600, 1800, 10000, 5000, 1000, 250, 100, 40};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(PeriodForScreen(i, 1000, false, -1), archive1000[i]) << i;

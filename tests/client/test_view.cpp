@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/tablelayout.h"
+#include "trends/interaction.h"
 #include "trends/timeaxis.h"
 #include "trends/trendlayout.h"
 #include "trends/valuescale.h"
@@ -193,4 +194,72 @@ TEST(TableLayout, ColumnsLiveStartAndStrip) {
     EXPECT_EQ(b[2].left, 266);
     EXPECT_EQ(b[1].width, 133);
     EXPECT_EQ(b[2].at.time, 8666);
+}
+
+TEST(BandInteraction, DragThresholdsAndClickColumn) {
+    struct Case { int press, move, release; bool redraw, menu, shown; } cases[] = {
+        {300, 310, 310, false, false, false},  // exactly 10 pixels: nothing
+        {300, 311, 311, true, true, true},     // 11: the selection menu
+        {300, 250, 250, false, false, false},  // to the left: nothing
+    };
+    for (const Case& c : cases) {
+        DragSelection d;
+        d.Press(c.press);
+        EXPECT_EQ(d.Move(c.move), c.redraw) << c.move;
+        EXPECT_EQ(d.Release(c.release), c.menu) << c.release;
+        EXPECT_EQ(d.Shown(), c.shown);
+    }
+    DragSelection d;
+    d.Press(300);
+    d.Move(400);
+    d.Release(400);
+    d.Press(500);  // a new press clears the selection
+    EXPECT_FALSE(d.Shown());
+    EXPECT_EQ(ClickColumn(1200, 1260), 830);
+    EXPECT_EQ(ClickColumn(400, 1260), 250);
+    EXPECT_FALSE(MenuAllowedAt(150, 1260));
+    EXPECT_TRUE(MenuAllowedAt(151, 1260));
+    EXPECT_TRUE(MenuAllowedAt(1060, 1260));
+    EXPECT_FALSE(MenuAllowedAt(1061, 1260));
+}
+
+TEST(BandInteraction, MenuItemsAndEnabling) {
+    auto enabled = [](const std::vector<BandMenuItem>& items, BandCommand c) {
+        for (const BandMenuItem& i : items)
+            if (i.command == c) return i.enabled;
+        ADD_FAILURE() << "no item";
+        return false;
+    };
+    auto one = BandContextMenu(false, 1, 1, false, 0);
+    ASSERT_EQ(one.size(), 9u);
+    EXPECT_TRUE(enabled(one, BandCommand::ViewBounds));
+    EXPECT_FALSE(enabled(one, BandCommand::ScaleBand));      // a single band
+    EXPECT_FALSE(enabled(one, BandCommand::RemoveMarkers));  // no marker
+    EXPECT_EQ(one[1].text, "Scale band");
+    auto many = BandContextMenu(false, 2, 3, true, 1);
+    EXPECT_FALSE(enabled(many, BandCommand::ViewBounds));    // several scales
+    EXPECT_TRUE(enabled(many, BandCommand::ScaleBand));
+    EXPECT_EQ(many[1].text, "Cancel scaling");
+    EXPECT_EQ(many[1].icon, "TrendMenu_Remove.ico");
+    EXPECT_TRUE(enabled(many, BandCommand::RemoveMarkers));
+    EXPECT_FALSE(enabled(BandContextMenu(false, 0, 2, false, 0), BandCommand::ViewBounds));  // only discrete
+    auto sel = BandContextMenu(true, 1, 1, false, 0);
+    ASSERT_EQ(sel.size(), 4u);
+    EXPECT_EQ(sel[0].text, "Search in selected interval");
+    EXPECT_EQ(sel[3].icon, "Play.ico");
+}
+
+TEST(ViewBounds, InitialTextsAndRefusal) {
+    EXPECT_EQ(BoundText(0, "%.1f"), "0.000E+000");
+    EXPECT_EQ(BoundText(100, "%.1f"), "100.0");
+    EXPECT_EQ(BoundText(0.0005f, "%.2f"), "5.000E-004");
+    EXPECT_EQ(BoundText(99.9f, "%d"), "99");
+    EXPECT_EQ(BoundText(-12.5f, "%5d bar"), "  -12 bar");
+    float top = 0, bottom = 0;
+    EXPECT_FALSE(ParseBounds("50", "50", top, bottom));
+    EXPECT_FALSE(ParseBounds("10", "20", top, bottom));
+    EXPECT_FALSE(ParseBounds("abc", "0", top, bottom));  // text reads as 0
+    EXPECT_TRUE(ParseBounds("120.5", "-3", top, bottom));
+    EXPECT_FLOAT_EQ(top, 120.5f);
+    EXPECT_FLOAT_EQ(bottom, -3);
 }

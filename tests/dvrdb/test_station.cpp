@@ -1,7 +1,9 @@
 // The twelve functions on a station made by dvrstation.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +253,13 @@ TEST_F(Station, GapsAndMissingMonthsReadAsNotRecorded) {
     dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hh, &data, 0);
     EXPECT_EQ(buf.Status(), DB_STATUS_NOT_RECORDED);
     EXPECT_EQ(data, nullptr);
+    // ... and a section whose header would not fit behind its current
+    // pointer is left alone there too.
+    buf.b.section[1].capacity = buf.size - 8;
+    buf.b.section[1].current = buf.b.section[1].data + buf.size - 16;
+    buf.blocks[1].assign(buf.blocks[1].size(), 0xCD);
+    dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hh, &data, 0);
+    for (uint8_t byte : buf.blocks[1]) ASSERT_EQ(byte, 0xCD);
 }
 
 TEST_F(Station, PicturesShowTheirInstantAndExpire) {
@@ -472,4 +481,228 @@ TEST_F(Station, RecorderWritesWhileAnotherProcessReads) {
     }
     EXPECT_GE(avis, 1);
     dbCloseDatabase(h);
+}
+
+namespace {
+
+// The picture and status of a read with picture, copied out of the library.
+struct Shot {
+    uint16_t status = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Shot ReadShot(DbHandle h, int64_t epochMs) {
+    Buffer buf(h);
+    uint16_t day;
+    int32_t time;
+    dvrdb::EpochMsToUtcInstant(epochMs, day, time);
+    int32_t w = 0, hh = 0;
+    uint8_t* rgb = nullptr;
+    dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hh, &rgb, 0);
+    Shot s;
+    s.status = buf.Status();
+    if (rgb) s.rgb.assign(rgb, rgb + static_cast<size_t>(w) * static_cast<size_t>(hh) * 3);
+    return s;
+}
+
+// Waits until the newest recorded instant of the database reaches epochMs.
+bool WaitForRecorded(DbHandle h, int64_t epochMs) {
+    const int64_t giveUp = platform::NowEpochMs() + 30000;
+    while (platform::NowEpochMs() < giveUp) {
+        uint16_t day;
+        int32_t time;
+        dbGetActualRecTime(h, &day, &time);
+        if (dvrdb::UtcInstantToEpochMs(day, time) >= epochMs) return true;
+        platform::SleepMs(20);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(Station, AHandleKeptOpenFollowsTheHourChange) {
+    testsupport::TempDir t;
+    const std::string root = t.path() + "/hour";
+    const std::string station = std::string(DVRSTATION);
+    ASSERT_EQ(std::system((station + " create '" + root +
+                           "' --cameras 1 --hours 0.01 --picture 160x120 --fps 5 --clock 2030-06-15T12:59:00 > /dev/null")
+                              .c_str()),
+              0);
+    const int64_t thirteen = dvrdb::DaysFromCivil(2030, 6, 15) * dvrdb::kDayMs + 13 * 3600000LL;
+    // The recorder runs from 12:59:56 on its own clock until stopped, on
+    // every way out of the test.
+    struct Recorder {
+        pid_t pid = -1;
+        void Stop() {
+            if (pid <= 0) return;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        ~Recorder() { Stop(); }
+    } recorder;
+    recorder.pid = fork();
+    if (recorder.pid == 0) {
+        execl(DVRSTATION, DVRSTATION, "record", root.c_str(), "--clock", "2030-06-15T12:59:56",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    DbHandle kept = dbOpenDatabase((root + "/cam1").c_str(), 1, 1);
+    ASSERT_NE(kept, DB_INVALID_HANDLE);
+    // The kept handle reads the hour file while it is the newest ...
+    ASSERT_TRUE(WaitForRecorded(kept, thirteen - 2800));
+    EXPECT_EQ(ReadShot(kept, thirteen - 2800).status, DB_STATUS_CURRENT);
+    // ... and again after the recorder has gone on into the next hour.
+    ASSERT_TRUE(WaitForRecorded(kept, thirteen + 2600));
+    recorder.Stop();
+    for (int64_t back : {2000, 1000, 100}) {
+        const Shot got = ReadShot(kept, thirteen - back);
+        DbHandle fresh = dbOpenDatabase((root + "/cam1").c_str(), 1, 1);
+        const Shot want = ReadShot(fresh, thirteen - back);
+        dbCloseDatabase(fresh);
+        EXPECT_EQ(want.status, DB_STATUS_CURRENT) << back;
+        EXPECT_EQ(got.status, want.status) << back << " ms before the hour";
+        EXPECT_TRUE(got.rgb == want.rgb) << back << " ms before the hour: another picture";
+    }
+    EXPECT_EQ(ReadShot(kept, thirteen + 1000).status, DB_STATUS_CURRENT);
+    dbCloseDatabase(kept);
+}
+
+TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
+    // One copy of the database per file that a fifo replaces.
+    testsupport::TempDir t;
+    platform::DirSearch s;
+    platform::DirEntry e;
+    ASSERT_TRUE(s.First((Cam(1) + "/Arh1_*.pdb").c_str(), e));
+    const std::string month = e.name;
+    ASSERT_TRUE(s.First((Cam(1) + "/video/*.avi").c_str(), e));
+    const std::string avi = "video/" + e.name;
+    std::vector<std::string> fifos;
+    for (const std::string& name : {month, avi + ".idx", avi, std::string("Prm.cfg")}) {
+        const std::string db = t.path() + "/" + std::to_string(fifos.size());
+        ASSERT_EQ(std::system(("cp -r '" + Cam(1) + "' '" + db + "'").c_str()), 0);
+        fifos.push_back(db + "/" + name);
+        ASSERT_EQ(unlink(fifos.back().c_str()), 0);
+        ASSERT_EQ(mkfifo(fifos.back().c_str(), 0644), 0);
+    }
+    struct Outcome {
+        int recorded = 0, pictures = 0;
+    };
+    // Two threads read each database through one handle, with pictures.
+    auto readAll = [&](DbHandle h, int offset) {
+        Outcome o;
+        for (int64_t at = history.start + offset; at < history.end; at += 2900) {
+            Shot shot = ReadShot(h, at);
+            o.recorded += shot.status != DB_STATUS_NOT_RECORDED;
+            o.pictures += !shot.rgb.empty();
+        }
+        return o;
+    };
+    std::vector<Outcome> outcomes(fifos.size());
+    std::vector<DbHandle> handles(fifos.size(), DB_INVALID_HANDLE);
+    std::atomic<int> done{0};
+    std::thread worker([&] {
+        for (size_t i = 0; i < fifos.size(); ++i) {
+            handles[i] = dbOpenDatabase((t.path() + "/" + std::to_string(i)).c_str(), 1, 1);
+            if (handles[i] == DB_INVALID_HANDLE) continue;
+            Outcome second;
+            std::thread other([&] { second = readAll(handles[i], 1450); });
+            outcomes[i] = readAll(handles[i], 0);
+            other.join();
+            outcomes[i].recorded += second.recorded;
+            outcomes[i].pictures += second.pictures;
+        }
+        done = 1;
+    });
+    const int64_t giveUp = platform::NowEpochMs() + 20000;
+    while (!done && platform::NowEpochMs() < giveUp) platform::SleepMs(10);
+    const bool hung = !done;
+    // A reader stuck on a fifo is let go by a writer, so the test can end.
+    while (!done) {
+        for (const std::string& f : fifos) {
+            int fd = open(f.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        platform::SleepMs(10);
+    }
+    worker.join();
+    ASSERT_FALSE(hung) << "a reader waited on a fifo";
+    EXPECT_EQ(outcomes[0].recorded, 0);    // month file: no samples ...
+    EXPECT_GT(outcomes[0].pictures, 0);    // ... but the pictures
+    EXPECT_GT(outcomes[1].recorded, 0);    // index: the samples ...
+    EXPECT_GT(outcomes[2].recorded, 0);    // AVI: the samples
+    EXPECT_EQ(handles[3], DB_INVALID_HANDLE);  // Prm.cfg: no database
+    for (DbHandle h : handles) dbCloseDatabase(h);
+}
+
+TEST_F(Station, AHandleKeptAcrossAReconnectionReadsNothing) {
+    const int64_t at = history.start + 60000;
+    DbHandle kept = dbOpenDatabase(Cam(1).c_str(), 1, 1);
+    ASSERT_NE(kept, DB_INVALID_HANDLE);
+    const DbDescriptor keptDescriptor = dbGetDBDsr(kept);
+    dbCloseDatabase(kept);
+    // A reconnection: the next open may take the same slot.
+    DbHandle other = dbOpenDatabase(Cam(2).c_str(), 1, 1);
+    ASSERT_NE(other, DB_INVALID_HANDLE);
+    EXPECT_NE(other, kept);
+    Shot stale = ReadShot(kept, at);
+    EXPECT_EQ(stale.status, DB_STATUS_NOT_RECORDED);
+    EXPECT_TRUE(stale.rgb.empty());
+    EXPECT_EQ(dbGetDBDsr(kept).resolver, nullptr);
+    EXPECT_EQ(dbGetArhDuration(kept), 0);
+    DbParameterInfo info;
+    dbGoToFirstParameter(kept);
+    EXPECT_FALSE(dbGetNextParameter(kept, &info));
+    uint16_t day;
+    int32_t time;
+    dbGetActualRecTime(kept, &day, &time);
+    EXPECT_EQ(day, 1);
+    const char* name = "TP101";
+    EXPECT_EQ(keptDescriptor.resolver(keptDescriptor.keyWithHeader, &name), nullptr);
+    // Closing the stale handle leaves the other database open.
+    dbCloseDatabase(kept);
+    EXPECT_EQ(ReadShot(other, at).status, DB_STATUS_CURRENT);
+    dbCloseDatabase(other);
+
+    // Many reconnections: every open database has its own handle, never
+    // DB_INVALID_HANDLE, and a handle comes back only after many opens.
+    testsupport::TempDir t;
+    t.Write("db/Prm.cfg", "DVRDB 1\nrecord=4\n");
+    const std::string small = t.path() + "/db";
+    std::vector<DbHandle> recent;
+    // Enough opens for every slot to go through all its generations.
+    for (int i = 0; i < 40000; ++i) {
+        DbHandle a = dbOpenDatabase(small.c_str(), 1, 1);
+        DbHandle b = dbOpenDatabase(small.c_str(), 1, 1);
+        ASSERT_NE(a, DB_INVALID_HANDLE) << i;
+        ASSERT_NE(b, DB_INVALID_HANDLE) << i;
+        ASSERT_NE(a, b);
+        if (i < 100) {
+            for (DbHandle r : recent) ASSERT_TRUE(r != a && r != b) << i;
+            recent.push_back(a);
+            recent.push_back(b);
+        }
+        dbCloseDatabase(a);
+        dbCloseDatabase(b);
+    }
+}
+
+TEST_F(Station, ReadsOfTheSamePictureAndOfTheNextAgree) {
+    // The library keeps the last decoded picture per thread and handle; a
+    // read of a new picture, or of another database, must not see it.
+    DbHandle h = dbOpenDatabase(Cam(1).c_str(), 1, 1);
+    DbHandle h2 = dbOpenDatabase(Cam(2).c_str(), 1, 1);
+    ASSERT_NE(h, DB_INVALID_HANDLE);
+    ASSERT_NE(h2, DB_INVALID_HANDLE);
+    const int64_t picture = (history.start + 30000) / 500 * 500;  // fps 2
+    const Shot first = ReadShot(h, picture + 100);
+    ASSERT_FALSE(first.rgb.empty());
+    EXPECT_TRUE(ReadShot(h, picture + 400).rgb == first.rgb);
+    const Shot next = ReadShot(h, picture + 600);
+    ASSERT_FALSE(next.rgb.empty());
+    EXPECT_FALSE(next.rgb == first.rgb);
+    EXPECT_FALSE(ReadShot(h2, picture + 100).rgb == first.rgb);
+    EXPECT_TRUE(ReadShot(h, picture + 100).rgb == first.rgb);
+    dbCloseDatabase(h);
+    dbCloseDatabase(h2);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
 #include "calendar.h"
 #include "dvrdb.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -107,4 +109,82 @@ TEST(InstantArithmetic, MonthIndexes) {
     EXPECT_EQ(dvrdb::MonthIndexOf(dvrdb::MonthStartEpochMs(311) - 1), 310);
     EXPECT_EQ(dvrdb::MonthStartEpochMs(12) - dvrdb::MonthStartEpochMs(11), 31LL * 86400000);
     EXPECT_EQ(dvrdb::MonthStartEpochMs(38) - dvrdb::MonthStartEpochMs(37), 29LL * 86400000);  // Feb 2004
+}
+
+TEST(InstantArithmetic, MovesBeyondTheDayNumbersStopAtTheirEnds) {
+    struct Case { uint16_t day; int32_t time; int64_t ms; uint16_t day2; int32_t time2; };
+    const Case cases[] = {
+        {1, 0, INT64_MAX, 0xFFFF, 86399999},
+        {1, 0, INT64_MIN, 0, 0},
+        {0xFFFF, 2147483647, INT64_MAX, 0xFFFF, 86399999},
+        {0, -2147483647 - 1, INT64_MIN, 0, 0},
+        {0xFFFF, 86399999, 1, 0xFFFF, 86399999},
+        {0, 0, -1, 0, 0},
+        {100, 0, 86400000LL * 70000, 0xFFFF, 86399999},
+        {100, 0, -86400000LL * 200, 0, 0},
+        {0xFFFE, 86399999, 1, 0xFFFF, 0},  // still inside: an ordinary move
+    };
+    for (const Case& c : cases) {
+        uint16_t d = c.day;
+        int32_t t = c.time;
+        dbAddMsToDateTime(&d, &t, c.ms);
+        EXPECT_EQ(d, c.day2) << c.day << " " << c.time << " " << c.ms;
+        EXPECT_EQ(t, c.time2) << c.day << " " << c.time << " " << c.ms;
+    }
+}
+
+TEST(InstantArithmetic, ConvertTakesFieldsBeyondTheirRangeAtTheirHighest) {
+    uint16_t day = 0;
+    int32_t time = -1;
+    dbConvertDateTimeToUAPformat(St(2026, 12, 11, 65535), &day, &time);
+    EXPECT_EQ(day, 9476);
+    EXPECT_EQ(time, 23 * 3600000);
+    dbConvertDateTimeToUAPformat(St(65535, 65535, 65535, 65535, 65535, 65535, 65535), &day, &time);
+    EXPECT_EQ(day, 0xFFFF);
+    EXPECT_EQ(time, 86399999);
+    dbConvertDateTimeToUAPformat(St(2026, 12, 11, 0, 60, 60, 1000), &day, &time);
+    EXPECT_EQ(time, 59 * 60000 + 59 * 1000 + 999);
+}
+
+TEST(Calendar, GregorianWithYearsBefore2001TakenAs2001) {
+    struct Case { unsigned y, mo, d; uint16_t day; };
+    const Case cases[] = {
+        {2001, 1, 1, 1},
+        {2004, 3, 1, 1156},
+        {2100, 2, 28, 36218},
+        {2100, 3, 1, 36219},     // 2100 is no leap year
+        {2000, 3, 1, 60},        // before 2001: the same date in 2001
+        {1999, 6, 5, 156},
+        {0, 0, 0, 1},            // month 0 as 1, day 0 as 1
+        {2005, 13, 1, 1796},     // month 13 as 12
+        {2003, 2, 31, 792},      // runs on into March
+        {2179, 12, 31, 65378},
+        {2180, 6, 5, 0xFFFF},    // the last day number
+        {2180, 6, 6, 0xFFFF},    // and beyond it
+        {4000000000u, 1, 1, 0xFFFF},
+        {2001, 1, 4000000000u, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dbDayNumber(c.y, c.mo, c.d), c.day) << c.y << "-" << c.mo << "-" << c.d;
+        if (c.y <= 0xFFFF && c.mo <= 0xFFFF && c.d <= 0xFFFF) {
+            uint16_t day = 0;
+            int32_t time;
+            dbConvertDateTimeToUAPformat(St(static_cast<int>(c.y), static_cast<int>(c.mo), static_cast<int>(c.d)), &day, &time);
+            EXPECT_EQ(day, c.day) << c.y << "-" << c.mo << "-" << c.d;
+        }
+    }
+    // Every day number has its date, the date its day number, and both
+    // agree with the system's calendar.
+    for (int32_t n = 0; n <= 0xFFFF; ++n) {
+        int32_t y, m, d;
+        dbDayNumberToDate(n, &y, &m, &d);
+        const platform::CalendarTime ref = platform::UtcFromEpochMs(dvrdb::UtcInstantToEpochMs(static_cast<uint16_t>(n), 0));
+        ASSERT_EQ(y * 10000 + m * 100 + d, ref.year * 10000 + ref.month * 100 + ref.day) << n;
+        if (n > 0) {
+            ASSERT_EQ(dbDayNumber(static_cast<uint32_t>(y), static_cast<uint32_t>(m), static_cast<uint32_t>(d)), n);
+        }
+    }
+    int32_t y, m, d;
+    dbDayNumberToDate(0, &y, &m, &d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 20001231);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <set>
 #include <string>
 
@@ -82,6 +84,41 @@ TEST(Directory, ReadWithMasksAndFilters) {
     EXPECT_FALSE(missing.Read());
 }
 
+// A folder below the test's folder whose whole path is exactly length
+// characters long.
+std::string PathOfLength(const TempDir& t, size_t length) {
+    std::string path = t.path() + "/";
+    while (path.size() + 101 < length) path += std::string(100, 'd') + "/";
+    path += std::string(length - path.size(), 'x');
+    t.MakeDir(path.substr(t.path().size() + 1));
+    return path;
+}
+
+TEST(Directory, PathsThatDoNotFitAreNotCut) {
+    // Folders whose paths take 258 and 259 characters: with its final
+    // slash only the first fits 260. Cut, the second would list entries of
+    // its parent that share its leading characters (itself among them).
+    TempDir t;
+    const std::string fits = PathOfLength(t, 258);
+    const std::string tooLong = fits + "y";
+    t.Write(fits.substr(t.path().size() + 1) + "/own.txt", "o");
+    t.Write(tooLong.substr(t.path().size() + 1) + "/inner.txt", "i");
+    struct Case { std::string path; bool stored; };
+    const Case cases[] = {{fits, true}, {fits + "/", true}, {tooLong, false}, {tooLong + "/", false}};
+    for (const Case& c : cases) {
+        CDirectory d(c.path.c_str());
+        if (c.stored) {
+            EXPECT_EQ(d.DirectoryPath(), fits + "/");
+            ASSERT_TRUE(d.Read()) << c.path;
+            EXPECT_EQ(Names(d), std::set<std::string>{"own.txt"});
+        } else {
+            EXPECT_STREQ(d.DirectoryPath(), "") << c.path;
+            EXPECT_FALSE(d.Read()) << c.path;
+            EXPECT_EQ(d.Count(), 0u) << c.path;
+        }
+    }
+}
+
 TEST(Directory, IndexAtCountGivesTheEmptyNode) {
     TempDir t;
     t.Write("a", "1");
@@ -132,6 +169,28 @@ TEST(Directory, MakeDirAndSequence) {
     EXPECT_TRUE(CDirectory::IsDirectoryExists((out + "/a/").c_str()));
     EXPECT_FALSE(CDirectory::IsDirectoryExists((out + "/blocked").c_str()));
     EXPECT_FALSE(CDirectory::IsDirectoryExists(nullptr));
+    EXPECT_FALSE(CDirectory::IsDirectoryExists(""));
+    EXPECT_TRUE(CDirectory::IsDirectoryExists("/"));
+}
+
+TEST(Directory, MakeDirSequenceTakesBackslashesAsSeparators) {
+    TempDir t;
+    const std::string out = t.MakeDir("out");
+    ASSERT_TRUE(CDirectory::MakeDirSequence((out + "\\").c_str(), "a\\b"));
+    EXPECT_TRUE(IsDir(out + "/a/b"));
+    ASSERT_TRUE(CDirectory::MakeDirSequence((t.path() + "\\out").c_str(), "c"));
+    EXPECT_TRUE(IsDir(out + "/c"));
+    CDirectory top(t.path().c_str());
+    ASSERT_TRUE(top.Read());
+    EXPECT_EQ(Names(top), (std::set<std::string>{"out"}));  // no sibling named with a backslash
+
+    // Paths past 259 characters are made whole, never cut into another name.
+    const std::string deep = std::string(150, 'p') + "/" + std::string(150, 'q');
+    ASSERT_TRUE(CDirectory::MakeDirSequence(out.c_str(), deep.c_str()));
+    EXPECT_TRUE(IsDir(out + "/" + deep));
+    CDirectory o(out.c_str());
+    ASSERT_TRUE(o.Read());
+    EXPECT_EQ(Names(o), (std::set<std::string>{"a", "c", std::string(150, 'p')}));
 }
 
 TEST(Directory, DeleteDirWithContent) {
@@ -149,6 +208,54 @@ TEST(Directory, DeleteDirWithContent) {
     EXPECT_FALSE(IsDir(empty));
     EXPECT_FALSE(CDirectory::DeleteDirWithContent((t / "missing").c_str()));
     EXPECT_FALSE(CDirectory::DeleteDirWithContent(nullptr));
+}
+
+TEST(Directory, DeleteDirWithContentOfDeepAndLongTrees) {
+    // Paths far past 259 characters, and past what one system call takes,
+    // built one folder at a time relative to the last.
+    TempDir t;
+    const std::string root = t.MakeDir("tree");
+    const std::string name(200, 'n');
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const size_t levels = PATH_MAX / name.size() + 5;
+    for (size_t i = 0; i < levels; ++i) {
+        int file = openat(fd, "f.txt", O_WRONLY | O_CREAT, 0444);  // read-only files go too
+        ASSERT_GE(file, 0);
+        close(file);
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        ASSERT_EQ(mkdirat(fd, "empty", 0755), 0);
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+    EXPECT_TRUE(CDirectory::DeleteDirWithContent(root.c_str()));
+    EXPECT_FALSE(IsDir(root));
+}
+
+TEST(Directory, DeleteDirWithContentRefusesTheCurrentFolderAndLinks) {
+    TempDir t;
+    const std::string keep = t.Write("cwd/keep.txt", "keep");
+    char previous[PATH_MAX];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir((t / "cwd").c_str()), 0);
+    const bool emptyPath = CDirectory::DeleteDirWithContent("");
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_FALSE(emptyPath);
+    EXPECT_EQ(testsupport::ReadFile(keep), "keep");
+
+    // A link to a folder is refused: neither the link nor anything in the
+    // folder it points to is removed.
+    const std::string target = t.Write("target/inner/t.txt", "t");
+    ASSERT_EQ(symlink((t / "target").c_str(), (t / "link").c_str()), 0);
+    for (const std::string& path : {t / "link", t / "link/", t / "link//"}) {
+        EXPECT_FALSE(CDirectory::DeleteDirWithContent(path.c_str())) << path;
+        EXPECT_EQ(testsupport::ReadFile(target), "t") << path;
+        struct stat st;
+        EXPECT_EQ(lstat((t / "link").c_str(), &st), 0) << path;
+    }
 }
 
 TEST(Directory, DeleteDirWithContentNeverFollowsLinks) {

@@ -144,6 +144,16 @@ TEST(VString, SetStringAndCopies) {
     s.SetString(nullptr);
     EXPECT_EQ(s.String(), nullptr);
 
+    // A pointer into its own text (not its start) is copied before the old
+    // text is freed. Long enough that a freed block's bookkeeping would
+    // overwrite the part that is read.
+    const char* text = "0123456789abcdefghijklmnopqrstuvwxyz0123456789";
+    s.SetString(text);
+    s.SetString(s.String() + 2);
+    EXPECT_STREQ(s.String(), text + 2);
+    s.SetString(s.String() + 20, 5);
+    EXPECT_STREQ(s.String(), "mnopq");
+
     CVString a("abc", 0);
     CVString b(a);
     CVString c(&a);

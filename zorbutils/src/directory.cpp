@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ZorbUtils {
 namespace {
@@ -23,6 +24,15 @@ std::string WithoutLastSlash(const char* path) {
     std::string p(path);
     if (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.pop_back();
     return p;
+}
+
+// A node is taken from a listing when its type passes the filter; entries
+// of unknown type (links, FIFOs, devices) never are.
+bool Takes(CDirectoryNode::ENodeType type, CDirectory::EReadFilter filter) {
+    if (type == CDirectoryNode::NODE_TYPE_DIRECTORY)
+        return filter == CDirectory::READ_ALL || filter == CDirectory::READ_DIRECTORIES;
+    if (type == CDirectoryNode::NODE_TYPE_FILE) return filter == CDirectory::READ_ALL || filter == CDirectory::READ_FILES;
+    return false;
 }
 
 } // namespace
@@ -76,6 +86,10 @@ void CDirectory::setDirectoryPath(const char* path) {
     FreeNodes();
     std::memset(m_path, 0, sizeof m_path);
     if (path && *path) {
+        // A path that does not fit with its final slash is not stored at
+        // all: cut, it would name another folder. Read then fails.
+        const size_t n = std::strlen(path);
+        if (n + (detail::EndsWithSlash(path) ? 0 : 1) >= sizeof m_path) return;
         CVString::AddLastSlashToPath(path, m_path, sizeof m_path);
     } else {
         detail::CopyBounded(m_path, sizeof m_path, "./");
@@ -86,6 +100,7 @@ const char* CDirectory::DirectoryPath() const { return m_path; }
 
 bool CDirectory::Read(const char* mask, EReadFilter filter) {
     FreeNodes();
+    if (!m_path[0]) return false;  // the path given was too long to keep
     std::string pattern = std::string(m_path) + (mask ? mask : "*");
     for (char& c : pattern) {
         if (c == '\\') c = '/';
@@ -96,9 +111,7 @@ bool CDirectory::Read(const char* mask, EReadFilter filter) {
     do {
         if (entry.name == "." || entry.name == "..") continue;
         CDirectoryNode::ENodeType type = TypeFromAttributes(entry.attributes);
-        bool take = (type == CDirectoryNode::NODE_TYPE_DIRECTORY && (filter == READ_ALL || filter == READ_DIRECTORIES)) ||
-                    (type == CDirectoryNode::NODE_TYPE_FILE && (filter == READ_ALL || filter == READ_FILES));
-        if (!take) continue;
+        if (!Takes(type, filter)) continue;
         uint32_t size = entry.size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(entry.size);
         CDirectoryNode* node = new (std::nothrow) CDirectoryNode(type, entry.name.c_str(), size, "");
         CDirectoryNode** grown =
@@ -123,9 +136,9 @@ const CDirectoryNode& CDirectory::DirectoryNodeByIndex(unsigned int index) const
 }
 
 bool CDirectory::IsDirectoryExists(const char* path) {
-    if (!path) return false;
+    if (!path || !*path) return false;
     std::string p = WithoutLastSlash(path);
-    if (p.empty()) p = "/";
+    if (p.empty()) p = "/";  // the root itself
     return platform::StatPath(p.c_str()).isDirectory;
 }
 
@@ -136,11 +149,14 @@ bool CDirectory::MakeDir(const char* path) {
 
 bool CDirectory::MakeDirSequence(const char* base, const char* relative) {
     if (!base || !relative) return false;
-    char current[MAX_PATH_LENGTH];
-    std::memset(current, 0, sizeof current);
-    if (*base) {
-        CVString::AddLastSlashToPath(base, current, sizeof current);
+    // Backslashes separate folders in the base as they do in the relative
+    // path; the joined path is built without a length limit, so it is never
+    // cut into the name of another folder.
+    std::string current(base);
+    for (char& c : current) {
+        if (c == '\\') c = '/';
     }
+    if (!current.empty() && current.back() != '/') current += '/';
     char** parts = nullptr;
     unsigned int count = 0;
     if (!CVString::FindSubstrings(relative, "\\/", &parts, &count, false)) {
@@ -149,14 +165,9 @@ bool CDirectory::MakeDirSequence(const char* base, const char* relative) {
     }
     bool ok = true;
     for (unsigned int i = 0; i < count && ok; ++i) {
-        char next[MAX_PATH_LENGTH];
-        detail::CopyBounded(next, sizeof next, current);
-        detail::AppendBounded(next, sizeof next, parts[i]);
-        ok = MakeDir(next);
-        if (ok) {
-            detail::CopyBounded(current, sizeof current, next);
-            detail::AppendBounded(current, sizeof current, "/");
-        }
+        current += parts[i];
+        ok = MakeDir(current.c_str());
+        current += '/';
     }
     CVString::FreeSubstrings(parts, count);
     return ok;
@@ -169,21 +180,47 @@ bool CDirectory::DeleteDir(const char* path) {
 }
 
 bool CDirectory::DeleteDirWithContent(const char* path) {
-    if (!path) return false;
-    CDirectory dir(path);
-    if (!dir.Read(nullptr, READ_ALL)) return false;
-    std::string base = dir.DirectoryPath();
-    for (unsigned int i = 0; i < dir.Count(); ++i) {
-        const CDirectoryNode& node = dir.DirectoryNodeByIndex(i);
-        std::string child = base + node.DirectoryNodeName();
-        if (node.DirectoryNodeType() == CDirectoryNode::NODE_TYPE_DIRECTORY) {
-            if (!DeleteDirWithContent(child.c_str())) return false;
+    if (!path || !*path) return false;  // "" would be the current folder
+    std::string top(path);
+    while (!top.empty() && (top.back() == '/' || top.back() == '\\')) top.pop_back();
+    if (top.empty()) return false;  // the root
+
+    // The walk holds each folder on its way down open and names entries
+    // relative to it: paths of any length below the top, no recursion on
+    // the stack, and a link is never followed (the top included; it is
+    // refused). Links, FIFOs and devices are not taken, so a folder holding
+    // one stays and the result is false.
+    struct Level {
+        platform::DirHandle dir;
+        std::string name;  // in the folder above
+        std::vector<platform::DirEntry> entries;
+        size_t next = 0;
+    };
+    std::vector<Level> stack(1);
+    if (!stack[0].dir.Open(top.c_str()) || !stack[0].dir.List(stack[0].entries)) return false;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.entries.size()) {
+            const std::string name = level.name;
+            stack.pop_back();
+            if (stack.empty()) break;
+            if (!stack.back().dir.RemoveDirectory(name)) return false;
+            continue;
+        }
+        const platform::DirEntry& entry = level.entries[level.next++];
+        const CDirectoryNode::ENodeType type = TypeFromAttributes(entry.attributes);
+        if (!Takes(type, READ_ALL)) continue;
+        if (type == CDirectoryNode::NODE_TYPE_DIRECTORY) {
+            Level child;
+            child.name = entry.name;
+            if (!child.dir.OpenChild(level.dir, entry.name) || !child.dir.List(child.entries)) return false;
+            stack.push_back(std::move(child));  // level is not used after this
         } else {
-            platform::SetWritable(child.c_str(), true);
-            if (!platform::RemoveFile(child.c_str())) return false;
+            level.dir.SetWritable(entry.name, true);
+            if (!level.dir.RemoveFile(entry.name)) return false;
         }
     }
-    return DeleteDir(path);
+    return platform::RemoveDirectory(top.c_str());
 }
 
 // --------------------------------------------------------------------- CFile

@@ -68,15 +68,19 @@ CVString& CVString::operator=(const CVString& other) {
 
 void CVString::SetString(const char* text, unsigned int maximum) {
     if (text && text == m_text) return;
+    // The copy is made before the old text is freed: text may point into it.
+    char* copy = nullptr;
+    if (text && *text) {
+        size_t n = std::strlen(text);
+        if (maximum != 0 && maximum < n) n = maximum;
+        copy = static_cast<char*>(std::malloc(n + 1));
+        if (copy) {
+            std::memcpy(copy, text, n);
+            copy[n] = '\0';
+        }
+    }
     std::free(m_text);
-    m_text = nullptr;
-    if (!text || !*text) return;
-    size_t n = std::strlen(text);
-    if (maximum != 0 && maximum < n) n = maximum;
-    m_text = static_cast<char*>(std::malloc(n + 1));
-    if (!m_text) return;
-    std::memcpy(m_text, text, n);
-    m_text[n] = '\0';
+    m_text = copy;
 }
 
 const char* CVString::String() const { return m_text; }

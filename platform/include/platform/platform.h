@@ -10,10 +10,20 @@
 #include <string>
 #include <vector>
 
-#if defined(TRAKVUE_PLATFORM_BUILDING)
-#define PLATFORM_API __attribute__((visibility("default")))
-#else
-#define PLATFORM_API
+// What the shared library exports: TRAKVUE_PLATFORM_BUILDING is defined
+// while the library itself is built, TRAKVUE_PLATFORM_SHARED for its users
+// (the CMake target passes it on).
+#if defined(_WIN32)
+#  if defined(TRAKVUE_PLATFORM_BUILDING)
+#    define PLATFORM_API __declspec(dllexport)
+#  elif defined(TRAKVUE_PLATFORM_SHARED)
+#    define PLATFORM_API __declspec(dllimport)
+#  endif
+#elif defined(TRAKVUE_PLATFORM_BUILDING) || defined(TRAKVUE_PLATFORM_SHARED)
+#  define PLATFORM_API __attribute__((visibility("default")))
+#endif
+#ifndef PLATFORM_API
+#  define PLATFORM_API
 #endif
 
 namespace platform {
@@ -235,9 +245,14 @@ PLATFORM_API void FreeLibrary(void* library);
 
 // ------------------------------------------------------- safe file output --
 
-// Opens a file for binary writing (created or emptied) without following a
-// link at its last component; null when it cannot be opened.
-PLATFORM_API std::FILE* OpenForWritingNoFollow(const char* path);
+// Creates a new, empty regular file in the folder of path, under a name of
+// its own, and opens it for binary writing; its path comes back in
+// tempPath. Nothing that already exists is opened. Null on failure.
+PLATFORM_API std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath);
+// Renames from to to, replacing the directory entry to (a file, a FIFO, one
+// name of a hard link whose other names keep their content); a folder at
+// to is not replaced.
+PLATFORM_API bool RenameOver(const std::string& from, const std::string& to);
 // True when a component of relative, below base, exists as a symbolic link.
 PLATFORM_API bool HasLinkBelow(const std::string& base, const std::string& relative);
 
@@ -256,6 +271,8 @@ public:
     PositionedFile(const PositionedFile&) = delete;
     PositionedFile& operator=(const PositionedFile&) = delete;
 
+    // Opens a regular file for reading, never waiting; false for anything
+    // else (a fifo, a device, a folder).
     bool OpenRead(const std::string& path);
     // Opens for reading and writing, creating the file when missing.
     bool OpenWrite(const std::string& path);
@@ -276,5 +293,81 @@ private:
 
 // Lets SIGINT and SIGTERM set *flag instead of ending the process.
 PLATFORM_API void InstallStopSignals(volatile int* flag);
+
+} // namespace platform
+
+namespace platform {
+
+// ---------------------------------------------------------- copy drives --
+
+// Where the drive lists are read from: the mount table and the block
+// device folder of sysfs.
+struct DriveRoots {
+    std::string mounts = "/proc/mounts";
+    std::string sysBlock = "/sys/block";
+};
+
+enum class DriveKind { Floppy, Optical, Removable };
+
+struct CopyDrive {
+    DriveKind kind = DriveKind::Removable;
+    std::string path;    // where a user copies to: a mount point, or the device node
+    std::string device;  // the block device's name in sysfs ("sr0", "sdb")
+};
+
+// Floppy drives (the kernel's fd devices), optical drives (SCSI type 5
+// in device/type) and other drives whose "removable" flag is 1, in the
+// order of their device names. A drive is listed once for each place one
+// of its file systems is mounted (first mount of each, in mount-table
+// order), or once by its device node "/dev/<name>" when none is mounted.
+PLATFORM_API std::vector<CopyDrive> ListCopyDrives(const DriveRoots& roots);
+// The same with the roots in effect (the system's unless replaced).
+PLATFORM_API std::vector<CopyDrive> ListCopyDrives();
+// Replaces the roots (tests); a default DriveRoots restores the system's.
+PLATFORM_API void SetDriveRoots(const DriveRoots& roots);
+
+// ------------------------------------------------- private work files --
+
+// Creates a new file readable and writable only by its owner, for a
+// temporary script or result that another program is going to read.
+// A stale entry of that name is removed first; the file is then created
+// exclusively, so a link or another user's file there is never written
+// through. Null when that fails.
+PLATFORM_API std::FILE* CreatePrivateFile(const char* path);
+
+PLATFORM_API int ProcessId();
+
+// ------------------------------------------- folders opened by descriptor --
+
+// An open folder whose entries are named relative to it, so that a walk
+// down a tree never depends on the length of the path above an entry and
+// never follows a link into another tree.
+class PLATFORM_API DirHandle {
+public:
+    DirHandle() = default;
+    ~DirHandle();
+    DirHandle(DirHandle&& other) noexcept;
+    DirHandle& operator=(DirHandle&& other) noexcept;
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+
+    // Opens path as a folder; false when it is missing, not a folder, or a
+    // symbolic link (also one to a folder).
+    bool Open(const char* path);
+    // Opens the entry name of parent as a folder, under the same rule.
+    bool OpenChild(const DirHandle& parent, const std::string& name);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // The entries without "." and "..", in the order and with the
+    // attributes that DirSearch gives.
+    bool List(std::vector<DirEntry>& entries) const;
+    bool RemoveFile(const std::string& name) const;
+    bool RemoveDirectory(const std::string& name) const;
+    bool SetWritable(const std::string& name, bool writable) const;
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace platform

@@ -1,0 +1,468 @@
+// Database archive creation without windows: the month ring, the zip's
+// name, and packing a database folder into a zip that other tools read,
+// also while the station records into it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Arcvo.h"
+#include "archive/archivejob.h"
+#include "dvrdb.h"
+#include "guards.h"
+#include "platform/platform.h"
+#include "tempdir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+std::string Capture(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int rc = pclose(p);
+        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    return out;
+}
+
+// The entry names of `unzip -l`, in archive order.
+std::vector<std::string> UnzipList(const std::string& zip) {
+    int status = -1;
+    std::istringstream in(Capture("unzip -l '" + zip + "'", &status));
+    EXPECT_EQ(status, 0) << zip;
+    std::vector<std::string> names;
+    std::string line;
+    int rules = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("---------", 0) == 0) {
+            ++rules;
+            continue;
+        }
+        if (rules != 1) continue;
+        // "   length  mm-dd-yyyy hh:mm   name"
+        std::istringstream fields(line);
+        std::string length, date, time;
+        fields >> length >> date >> time;
+        std::string name;
+        std::getline(fields, name);
+        names.push_back(name.substr(name.find_first_not_of(' ')));
+    }
+    return names;
+}
+
+// unzip and Python's zipfile both find every entry intact.
+void ExpectIntact(const std::string& zip) {
+    EXPECT_EQ(std::system(("unzip -tqq '" + zip + "'").c_str()), 0) << zip;
+    const std::string py = "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                           "sys.exit(1 if z.testzip() else 0)\" '" + zip + "'";
+    EXPECT_EQ(std::system(py.c_str()), 0) << zip;
+}
+
+struct Recorded : JobProgress {
+    int64_t range = -1, last = -1;
+    std::vector<std::string> texts;
+    std::function<void(const std::string&)> onText;
+    void Range(int64_t total) override { range = total; }
+    void Progress(int64_t done) override { last = done; }
+    void Text(const std::string& t) override {
+        texts.push_back(t);
+        if (onText) onText(t);
+    }
+};
+
+MonthTicks Ticks(std::initializer_list<int> months) {
+    MonthTicks t{};
+    for (int m : months) t[m] = true;
+    return t;
+}
+
+// A database folder of hand-made files: ring files 01 and 03 with their
+// videos, a video of ring 13 (not 03), an index file, and names of ring 03
+// that cannot be opened.
+struct Folder {
+    TempDir dir;
+    std::string db = dir.path() + "/cam1";
+    Folder() {
+        dir.Write("cam1/Prm.cfg", "DVRDB 1\nmonths=12\n");
+        dir.Write("cam1/Server.log", "01.03.2024 00:00:00 -> live recording started\n");
+        dir.Write("cam1/Arh1_01.pdb", std::string(5000, 'a'));
+        dir.Write("cam1/Arh1_03.pdb", Text(20000));
+        dir.Write("cam1/video/Arh1_20240301_03_000000.avi", Noise(30000, 1));
+        dir.Write("cam1/video/Arh1_20240301_03_010000.avi", Noise(20000, 2));
+        dir.Write("cam1/video/Arh1_20240301_03_010000.avi.idx", "idx");
+        dir.Write("cam1/video/Arh1_20240101_01_000000.avi", Noise(1000, 3));
+        dir.Write("cam1/video/Arh1_20250101_13_000000.avi", Noise(1000, 4));
+        // A link to nothing and a fifo: listed, but not openable.
+        EXPECT_EQ(symlink("gone.avi", (db + "/video/Arh1_20240301_03_020000.avi").c_str()), 0);
+        EXPECT_EQ(mkfifo((db + "/video/Arh1_20240301_03_030000.avi").c_str(), 0644), 0);
+    }
+    static std::string Text(size_t n) {
+        std::string s;
+        for (int i = 0; s.size() < n; ++i) s += "slot " + std::to_string(i) + " value " + std::to_string(i * 7 % 13) + "\n";
+        return s.substr(0, n);
+    }
+    static std::string Noise(size_t n, uint32_t seed) {
+        std::string s(n, '\0');
+        for (char& c : s) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<char>(seed >> 24);
+        }
+        return s;
+    }
+    ArchiveRequest Request(MonthTicks months, int duration = 12) {
+        ArchiveRequest r;
+        r.folder = db;
+        r.months = months;
+        r.destination = dir.path() + "/out.zip";
+        r.duration = [duration] { return duration; };
+        r.closeDatabases = [this] { ++closed; };
+        return r;
+    }
+    int closed = 0;
+};
+
+} // namespace
+
+TEST(ArchiveMonths, RingFilesOfTheTickedMonths) {
+    EXPECT_EQ(RingNumber(2, 12), 3);   // March in a ring of 12
+    EXPECT_EQ(RingNumber(8, 6), 3);    // September in a ring of 6
+    EXPECT_EQ(RingNumber(11, 12), 12);
+    EXPECT_EQ(RingNumber(11, 1), 1);
+
+    std::vector<std::pair<int, int>> everyMonth;
+    for (int m = 0; m < 12; ++m) everyMonth.push_back({m, m + 1});
+    struct Case {
+        MonthTicks ticked;
+        int duration;
+        std::vector<std::pair<int, int>> packed;  // month, ring
+    };
+    const Case cases[] = {
+        {Ticks({2}), 12, {{2, 3}}},
+        {Ticks({8}), 6, {{8, 3}}},
+        // Only as many months as the ring holds, the first in calendar order.
+        {Ticks({0, 1, 2}), 2, {{0, 1}, {1, 2}}},
+        {Ticks({3, 7}), 1, {{3, 1}}},
+        // Months that share a ring file pack it once.
+        {Ticks({0, 2}), 2, {{0, 1}}},
+        {Ticks({11, 5, 9}), 2, {{5, 2}}},
+        {Ticks({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), 12, everyMonth},
+        {Ticks({4}), 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> got;
+        for (const RingMonth& m : MonthsToPack(c.ticked, c.duration)) got.push_back({m.month, m.ring});
+        EXPECT_EQ(got, c.packed) << "duration " << c.duration;
+    }
+}
+
+TEST(ArchiveName, DestinationAtTheLocalTimeOfChoosing) {
+    testsupport::ClockGuard clock(testsupport::ClockGuard::Local(2012, 2, 3, 14, 5, 9, 700));
+    EXPECT_EQ(ArchiveFileName("/Backup", platform::LocalNow()), "/Backup/DVR_Archive - [03_02_2012 14_05_09].zip");
+    EXPECT_EQ(ArchiveFileName("/Backup/", platform::LocalNow()), "/Backup/DVR_Archive - [03_02_2012 14_05_09].zip");
+    EXPECT_EQ(ArchiveFileName("/", platform::LocalNow()), "/DVR_Archive - [03_02_2012 14_05_09].zip");
+}
+
+TEST(ArchivePacking, MonthWithItsVideosDeflatedAndStored) {
+    Folder f;
+    Recorded progress;
+    StopToken stop;
+    const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
+    EXPECT_EQ(out.status, PackStatus::Created);
+    EXPECT_EQ(f.closed, 1);
+    const std::string zip = f.dir.path() + "/out.zip";
+    // The unopenable names of ring 03 are left out; other rings and the
+    // index file were never listed.
+    const std::vector<std::string> expected = {"Prm.cfg", "Server.log", "video/", "Arh1_03.pdb",
+                                               "video/Arh1_20240301_03_000000.avi",
+                                               "video/Arh1_20240301_03_010000.avi"};
+    EXPECT_EQ(UnzipList(zip), expected);
+    EXPECT_EQ(out.entries, 6);
+    ExpectIntact(zip);
+    ASSERT_EQ(std::system(("unzip -qq '" + zip + "' -d '" + f.dir.path() + "/x'").c_str()), 0);
+    for (const std::string& name : expected) {
+        if (name.back() == '/') continue;
+        EXPECT_EQ(ReadFile(f.dir.path() + "/x/" + name), ReadFile(f.db + "/" + name)) << name;
+    }
+    // The database file deflated, the videos stored.
+    const std::string sizes = Capture(
+        "python3 -c \"import sys,zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
+        "print(i.filename, i.compress_size, i.file_size)\" '" + zip + "'");
+    std::istringstream in(sizes);
+    std::string name;
+    uint64_t packed = 0, size = 0;
+    while (in >> name >> packed >> size) {
+        if (name == "Arh1_03.pdb") {
+            EXPECT_LT(packed, size / 3);
+        }
+        if (name.rfind("video/Arh1", 0) == 0) {
+            EXPECT_GE(packed, size);
+        }
+    }
+    // One gauge unit per file, the two unopenable ones included.
+    EXPECT_EQ(progress.range, kGaugePerMonth);
+    EXPECT_EQ(progress.last, kGaugePerMonth / 40 + 1 + 4);
+    EXPECT_EQ(progress.texts, (std::vector<std::string>{f.db + "/Arh1_03.pdb", f.db + "/" + expected[4],
+                                                        f.db + "/" + expected[5]}));
+}
+
+TEST(ArchivePacking, DatabaseFileThatCannotBeAddedEndsWithAClosedZip) {
+    Folder f;
+    // January packs; March's database file is a folder and cannot be added.
+    platform::RemoveFile((f.db + "/Arh1_03.pdb").c_str());
+    f.dir.MakeDir("cam1/Arh1_03.pdb");
+    Recorded progress;
+    StopToken stop;
+    PackOutcome out = RunArchiveJob(f.Request(Ticks({0, 2})), stop, progress);
+    EXPECT_EQ(out.status, PackStatus::Failed);
+    EXPECT_EQ(out.file, f.db + "/Arh1_03.pdb");
+    EXPECT_NE(out.code, 0);
+    const std::string zip = f.dir.path() + "/out.zip";
+    EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "Server.log", "video/", "Arh1_01.pdb",
+                                                        "video/Arh1_20240101_01_000000.avi"}));
+    ExpectIntact(zip);
+
+    // A month that was never recorded has no database file; a fifo in a
+    // database file's place fails the same way instead of blocking the
+    // worker, and one in place of the log is left out like a missing log.
+    ASSERT_EQ(mkfifo((f.db + "/Arh1_06.pdb").c_str(), 0644), 0);
+    platform::RemoveFile((f.db + "/Server.log").c_str());
+    ASSERT_EQ(mkfifo((f.db + "/Server.log").c_str(), 0644), 0);
+    for (int month : {4, 5}) {
+        out = RunArchiveJob(f.Request(Ticks({month})), stop, progress);
+        EXPECT_EQ(out.status, PackStatus::Failed);
+        EXPECT_EQ(out.file, f.db + (month == 4 ? "/Arh1_05.pdb" : "/Arh1_06.pdb"));
+        EXPECT_EQ(out.code, 8);
+        EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "video/"}));
+        ExpectIntact(zip);
+    }
+}
+
+TEST(ArchivePacking, RingLengthZeroFailsBeforeTouchingAnything) {
+    Folder f;
+    Recorded progress;
+    StopToken stop;
+    const PackOutcome out = RunArchiveJob(f.Request(Ticks({2}), 0), stop, progress);
+    EXPECT_EQ(out.status, PackStatus::Failed);
+    EXPECT_EQ(f.closed, 0);
+    EXPECT_EQ(progress.range, -1);
+    EXPECT_FALSE(platform::StatPath((f.dir.path() + "/out.zip").c_str()).exists);
+}
+
+TEST(ArchivePacking, StopBetweenFilesKeepsAValidZipOfWhatWasAdded) {
+    Folder f;
+    Recorded progress;
+    StopToken stop;
+    // The stop arrives while the first video is being added.
+    progress.onText = [&](const std::string& t) {
+        if (t.find("_000000.avi") != std::string::npos) stop.RequestStop();
+    };
+    const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
+    EXPECT_EQ(out.status, PackStatus::Stopped);
+    const std::string zip = f.dir.path() + "/out.zip";
+    EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "Server.log", "video/", "Arh1_03.pdb",
+                                                        "video/Arh1_20240301_03_000000.avi"}));
+    ExpectIntact(zip);
+}
+
+// Writes more than 4 GiB; run with TRAKVUE_LARGE_TESTS=1.
+TEST(ArchivePacking, ArchivePastFourGiBIsReadByOtherTools) {
+    if (platform::GetEnv("TRAKVUE_LARGE_TESTS").empty()) GTEST_SKIP() << "set TRAKVUE_LARGE_TESTS=1";
+    TempDir dir;
+    dir.Write("cam1/Prm.cfg", "DVRDB 1\n");
+    dir.Write("cam1/Arh1_03.pdb", Folder::Text(5000));
+    // One video past the 4 GiB of a classic entry, one more behind it.
+    ASSERT_EQ(truncate(dir.Write("cam1/video/Arh1_20240301_03_000000.avi", "").c_str(), (4096ll + 300) << 20), 0);
+    const std::string last = dir.Write("cam1/video/Arh1_20240301_03_020000.avi", Folder::Noise(100000, 9));
+    ArchiveRequest r;
+    r.folder = dir.path() + "/cam1";
+    r.months = Ticks({2});
+    r.destination = dir.path() + "/big.zip";
+    r.duration = [] { return 12; };
+    Recorded progress;
+    StopToken stop;
+    ASSERT_EQ(RunArchiveJob(r, stop, progress).status, PackStatus::Created);
+    EXPECT_GT(platform::StatPath(r.destination.c_str()).size, 0x100000000ull);
+    EXPECT_EQ(UnzipList(r.destination).size(), 5u);
+    // Both videos, through the Zip64 records: the large one's size, the
+    // other one's offset.
+    EXPECT_EQ(std::system(("unzip -tqq '" + r.destination + "'").c_str()), 0);
+    const std::string entry = "video/Arh1_20240301_03_020000.avi";
+    const std::string py = "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                           "sys.exit(0 if z.read(sys.argv[2]) == open(sys.argv[3],'rb').read() else 1)\" '" +
+                           r.destination + "' '" + entry + "' '" + last + "'";
+    EXPECT_EQ(std::system(py.c_str()), 0);
+}
+
+namespace {
+
+// A station of one camera with a few seconds of history, made per test.
+struct Station {
+    TempDir dir;
+    std::string root = dir.path() + "/st";
+    std::string db = root + "/cam1";
+    Station() {
+        const std::string cmd = std::string(DVRSTATION) + " create '" + root +
+                                "' --cameras 1 --hours 0.01 --picture 64x48 > /dev/null";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // The month being recorded, in the ring's calendar (UTC).
+    static MonthTicks ThisMonth() { return Ticks({platform::UtcNow().month - 1}); }
+    ArchiveRequest Request(DbHandle& handle) {
+        handle = dbOpenDatabase(db.c_str(), 1, 1);
+        EXPECT_NE(handle, DB_INVALID_HANDLE);
+        ArchiveRequest r;
+        r.folder = db;
+        r.months = ThisMonth();
+        r.destination = dir.path() + "/DVR_Archive.zip";
+        r.duration = [&handle] { return static_cast<int>(dbGetArhDuration(handle)); };
+        r.closeDatabases = [&handle] {
+            dbCloseDatabase(handle);
+            handle = DB_INVALID_HANDLE;
+        };
+        return r;
+    }
+    // The files of the station that the month's zip holds, as entry names.
+    std::vector<std::string> MonthEntries(int ring) const {
+        char pdb[32], mask[48];
+        std::snprintf(pdb, sizeof pdb, "Arh1_%.2d.pdb", ring);
+        std::snprintf(mask, sizeof mask, "/video/Arh1_*_%.2d_*.avi", ring);
+        std::vector<std::string> names = {"Prm.cfg", "Server.log", "video/", pdb};
+        platform::DirSearch s;
+        platform::DirEntry e;
+        for (bool ok = s.First((db + mask).c_str(), e); ok; ok = s.Next(e)) names.push_back("video/" + e.name);
+        return names;
+    }
+};
+
+int RingOfThisMonth() { return RingNumber(platform::UtcNow().month - 1, 12); }
+
+} // namespace
+
+TEST(ArchiveStation, MonthOfTheStationByteForByte) {
+    Station st;
+    DbHandle handle = DB_INVALID_HANDLE;
+    ArchiveRequest r = st.Request(handle);
+    Recorded progress;
+    StopToken stop;
+    ASSERT_EQ(RunArchiveJob(r, stop, progress).status, PackStatus::Created);
+    EXPECT_EQ(handle, DB_INVALID_HANDLE);  // closed for the packing
+    const std::vector<std::string> names = st.MonthEntries(RingOfThisMonth());
+    ASSERT_GE(names.size(), 5u);  // at least one video
+    EXPECT_EQ(UnzipList(r.destination), names);
+    ExpectIntact(r.destination);
+    const std::string out = st.dir.path() + "/x";
+    ASSERT_EQ(std::system(("unzip -qq '" + r.destination + "' -d '" + out + "'").c_str()), 0);
+    for (const std::string& name : names) {
+        if (name.back() == '/') continue;
+        const std::string packed = ReadFile(out + "/" + name);
+        EXPECT_FALSE(packed.empty()) << name;
+        EXPECT_EQ(packed, ReadFile(st.db + "/" + name)) << name;
+    }
+}
+
+namespace {
+
+// `dvrstation record` in the background, for the life of the object.
+class Recorder {
+public:
+    explicit Recorder(const std::string& root) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execl(DVRSTATION, DVRSTATION, "record", root.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    bool Running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    // Stops it as Ctrl-C does; its exit status.
+    int Stop() {
+        if (m_pid <= 0) return -1;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~Recorder() { Stop(); }
+
+private:
+    pid_t m_pid = -1;
+};
+
+uint64_t SizeOf(const std::string& path) { return platform::StatPath(path.c_str()).size; }
+
+bool WaitFor(const std::function<bool()>& ready, int ms) {
+    for (int i = 0; i < ms / 20; ++i) {
+        if (ready()) return true;
+        platform::SleepMs(20);
+    }
+    return ready();
+}
+
+} // namespace
+
+TEST(ArchiveStation, PackingWhileTheStationRecords) {
+    Station st;
+    char pdbName[32];
+    std::snprintf(pdbName, sizeof pdbName, "Arh1_%.2d.pdb", RingOfThisMonth());
+    const std::string pdb = st.db + "/" + pdbName;
+    Recorder recorder(st.root);
+    // Recording live: a new video file of this hour and a growing month file.
+    const uint64_t before = SizeOf(pdb);
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(pdb) > before + 2000; }, 10000));
+
+    for (int round = 0; round < 3; ++round) {
+        // What each file holds when the packing starts.
+        const std::vector<std::string> names = st.MonthEntries(RingOfThisMonth());
+        std::vector<std::string> heldBefore;
+        for (const std::string& name : names) heldBefore.push_back(name.back() == '/' ? "" : ReadFile(st.db + "/" + name));
+
+        DbHandle handle = DB_INVALID_HANDLE;
+        ArchiveRequest r = st.Request(handle);
+        Recorded progress;
+        StopToken stop;
+        ASSERT_EQ(RunArchiveJob(r, stop, progress).status, PackStatus::Created);
+        ExpectIntact(r.destination);
+        const std::string out = st.dir.path() + "/x" + std::to_string(round);
+        ASSERT_EQ(std::system(("unzip -qq '" + r.destination + "' -d '" + out + "'").c_str()), 0);
+        // Each entry is the file as it was read: everything it held before,
+        // byte for byte, and no more than it holds now. The headers in front
+        // of an hour's first picture are rewritten when that hour ends.
+        const std::vector<std::string> listed = UnzipList(r.destination);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i].back() == '/') continue;
+            ASSERT_NE(std::find(listed.begin(), listed.end(), names[i]), listed.end()) << names[i];
+            const std::string packed = ReadFile(out + "/" + names[i]);
+            const std::string now = ReadFile(st.db + "/" + names[i]);
+            const size_t skip = names[i].find(".avi") != std::string::npos ? 224 : 0;
+            ASSERT_GE(packed.size(), heldBefore[i].size()) << names[i];
+            ASSERT_LE(packed.size(), now.size()) << names[i];
+            EXPECT_EQ(packed.substr(skip, heldBefore[i].size() - std::min(skip, heldBefore[i].size())),
+                      heldBefore[i].substr(std::min(skip, heldBefore[i].size())))
+                << names[i];
+            EXPECT_EQ(packed.substr(skip), now.substr(skip, packed.size() - std::min(skip, packed.size()))) << names[i];
+        }
+    }
+    // The recorder went on recording and stops cleanly.
+    const uint64_t after = SizeOf(pdb);
+    EXPECT_TRUE(WaitFor([&] { return SizeOf(pdb) > after; }, 5000));
+    EXPECT_TRUE(recorder.Running());
+    EXPECT_EQ(recorder.Stop(), 0);
+}
