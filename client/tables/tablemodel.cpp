@@ -1,6 +1,7 @@
 #include "tables/tablemodel.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "tables/tablelayout.h"
 
@@ -68,12 +69,22 @@ void TableModel::SetRows(std::vector<TableRow> rows) {
 void TableModel::ReadValues(const DataSession& session) {
     m_sliceReads = 0;
     // Each item's parameter, looked up once per refresh in the catalogue
-    // of the moment.
+    // of the moment; its value is prepared on the first column's sample and
+    // its text kept while the value does not change.
     const std::shared_ptr<const ParamCatalogue> catalogue = session.Catalogue();
-    std::vector<const ParamRecord*> records;
-    for (const TableRow& row : m_rows) records.push_back(FindCatalogueEntry(*catalogue, row.reference.c_str()));
+    struct Item {
+        const ParamRecord* record;
+        PreparedValue value;
+        DecodedValue last;
+        std::string text;
+    };
+    std::vector<Item> items;
+    for (const TableRow& row : m_rows) {
+        Item item{FindCatalogueEntry(*catalogue, row.reference.c_str()), PreparedValue(), DecodedValue(), std::string()};
+        item.last.type = -1;
+        items.push_back(std::move(item));
+    }
     const unsigned used = UsedDatabases(m_rows);
-    std::string text;
     for (int i = 0; i < TimeColumns(); ++i) {
         const Instant at = ColumnTime(i);
         for (int d = 0; d < 4; ++d) {
@@ -83,13 +94,23 @@ void TableModel::ReadValues(const DataSession& session) {
         }
         for (size_t k = 0; k < m_rows.size(); ++k) {
             TableCell& cell = m_cells[k][static_cast<size_t>(i)];
-            cell.set = records[k] != nullptr;
+            Item& item = items[k];
+            cell.set = item.record != nullptr;
             if (!cell.set) continue;
-            text.clear();
-            float number = 0;
-            const uint16_t status = ReadValue(m_slice, records[k]->progId, m_rows[k].database, &text, &number);
-            if (status == 0xFFFF) cell.text = text;
-            else cell.text.clear();
+            // As ReadValue reads the item from its database's sample.
+            const int d = m_rows[k].database;
+            if (d < 0 || d > 3 || StatusWord(m_slice.buffers[d]) != 0xFFFF) {
+                cell.text.clear();
+                continue;
+            }
+            const SampleSection& third = m_slice.buffers[d].section[2];
+            if (i == 0 || item.last.type == -1) item.value = PreparedValue(third, item.record->progId);
+            const DecodedValue v = item.value.Decode(third);
+            if (v.type != item.last.type || std::memcmp(v.bytes, item.last.bytes, sizeof v.bytes) != 0) {
+                item.value.Format(v, item.text);
+                item.last = v;
+            }
+            cell.text = item.text;
         }
     }
 }

@@ -240,6 +240,8 @@ void CTables::PrepareRows() {
     m_grid->BeginBatch();
     if (m_grid->GetNumberRows() > 0) m_grid->DeleteRows(0, m_grid->GetNumberRows());
     m_grid->AppendRows(n + 1);
+    m_shown.assign(static_cast<size_t>(n), std::vector<std::string>(static_cast<size_t>(columns - 1)));
+    m_shownHeader.clear();
     for (int k = 1; k <= n; ++k) {
         const TableRow& row = m_model.Rows()[static_cast<size_t>(k - 1)];
         m_grid->SetRowLabelValue(k, ToUi(row.label));
@@ -258,7 +260,12 @@ void CTables::PrepareRows() {
 void CTables::DrawTimeHeader() {
     const std::vector<std::string> texts = m_model.TimeHeader();
     m_grid->BeginBatch();
-    for (size_t i = 0; i < texts.size(); ++i) m_grid->SetCellValue(0, static_cast<int>(i), ToUi(texts[i]));
+    m_shownHeader.resize(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == m_shownHeader[i]) continue;
+        m_grid->SetCellValue(0, static_cast<int>(i), ToUi(texts[i]));
+        m_shownHeader[i] = texts[i];
+    }
     m_grid->EndBatch();
 }
 
@@ -272,10 +279,12 @@ void CTables::FillValues() {
         for (int i = 0; i < m_model.TimeColumns(); ++i) {
             const TableCell& cell = cells[k][static_cast<size_t>(i)];
             if (!cell.set) continue;
-            const int row = static_cast<int>(k) + 1;
-            m_grid->SetCellValue(row, i, ToUi(cell.text));
-            m_grid->SetCellBackgroundColour(row, i, *wxWHITE);
-            m_grid->SetCellTextColour(row, i, *wxBLACK);
+            // Value cells keep the grid's white background and black text;
+            // only a changed text is set.
+            std::string& shown = m_shown[k][static_cast<size_t>(i)];
+            if (cell.text == shown) continue;
+            m_grid->SetCellValue(static_cast<int>(k) + 1, i, ToUi(cell.text));
+            shown = cell.text;
         }
     }
     m_grid->SetRowLabelValue(0, wxEmptyString);

@@ -107,6 +107,9 @@ private:
     wxTimer m_timer;
     int m_databaseOverride = -1;
     std::string m_loadedFrame;
+    // The texts the grid shows, so a refresh sets only the cells that change.
+    std::vector<std::vector<std::string>> m_shown;
+    std::vector<std::string> m_shownHeader;
     int m_camera = 0;
 };
 
