@@ -292,31 +292,22 @@ void CTables::FillValues() {
     // The picture strip is filled here once it is part of the window.
 }
 
-void CTables::EnterLive() {
-    m_live = true;
-    m_archiveButton->SetBitmapLabel(m_off);
-    m_liveButton->SetBitmapLabel(m_on);
-    m_archiveButton->Refresh();
-    m_liveButton->Refresh();
-    m_begin->Enable(false);
-    m_forward->Enable(false);
-    m_back->Enable(false);
-    m_timer.Start(500);
-    FillSampleCombo();
-    m_sampleCombo->SetSelection(kTableInitialSampling);
-    SetSampling(kTableInitialSampling);
-}
+void CTables::EnterLive() { SetMode(true); }
 
-void CTables::EnterArchive() {
-    m_live = false;
-    m_liveButton->SetBitmapLabel(m_off);
-    m_archiveButton->SetBitmapLabel(m_on);
+void CTables::EnterArchive() { SetMode(false); }
+
+void CTables::SetMode(bool live) {
+    m_live = live;
+    m_archiveButton->SetBitmapLabel(live ? m_off : m_on);
+    m_liveButton->SetBitmapLabel(live ? m_on : m_off);
     m_archiveButton->Refresh();
     m_liveButton->Refresh();
-    m_begin->Enable(true);
-    m_forward->Enable(true);
-    m_back->Enable(true);
-    m_timer.Stop();
+    m_begin->Enable(!live);
+    m_forward->Enable(!live);
+    m_back->Enable(!live);
+    if (live) m_timer.Start(500);
+    else m_timer.Stop();
+    // Each switch starts again at 250 ms.
     FillSampleCombo();
     m_sampleCombo->SetSelection(kTableInitialSampling);
     SetSampling(kTableInitialSampling);

@@ -86,6 +86,7 @@ private:
     void BuildControls();
     void FillFrameCombo();
     void FillSampleCombo();
+    void SetMode(bool live);
     void PrepareRows();
     void OnTimer(wxTimerEvent&);
     void OnCloseWindow(wxCloseEvent&);
