@@ -10,6 +10,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
         wxApp::SetInstance(new wxApp);
         g_display = wxInitialize(argc, argv);
         if (g_display) wxInitAllImageHandlers();
+        // Toolkit log messages go to the test's output, never into a log
+        // window that waits for a click.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxSetAssertHandler(FailOnAssert);
     }
     FailUnexpectedDialogs fallback;

@@ -1,0 +1,168 @@
+#include "trends/searchpick.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <wx/display.h>
+#include <wx/icon.h>
+#include <wx/sizer.h>
+
+#include "widgets/messages.h"
+#include "widgets/text.h"
+
+CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camera, bool intervalMode, float viewLow,
+                         float viewHigh, const Instant& start, const Instant& end,
+                         const std::vector<std::string>& entries, Actions actions, const std::string& programFolder)
+    : wxDialog(parent, wxID_ANY, "Peak searcher", wxDefaultPosition, wxSize(380, 340),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_session(session.Snapshot()),
+      m_camera(camera),
+      m_actions(std::move(actions)),
+      m_timer(this, ID_TIMER),
+      m_progress(m_poster, nullptr, [this](int64_t s) { m_gauge->SetValue(static_cast<int>(std::clamp<int64_t>(s, 0, m_gauge->GetRange()))); }) {
+    wxIcon icon;
+    const wxString iconPath = ToUi(programFolder) + "Res/MainMenu_Export.ico";
+    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    m_settings.viewLow = viewLow;
+    m_settings.viewHigh = viewHigh;
+    m_settings.intervalMode = intervalMode;
+    m_settings.start = start;
+    m_settings.end = end;
+    m_state.current = start;
+
+    auto* grid = new wxFlexGridSizer(2, 4, 6);
+    auto add = [&](const char* label, wxWindow* control) {
+        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(control, 0);
+    };
+    m_startText = new wxTextCtrl(this, wxID_ANY, ToUi(PeakTimeText(start)), wxDefaultPosition, wxSize(140, 18),
+                                 wxTE_READONLY);
+    add("Start time:       ", m_startText);
+    m_endText = new wxTextCtrl(this, wxID_ANY, ToUi(PeakTimeText(end)), wxDefaultPosition, wxSize(140, 18),
+                               wxTE_READONLY);
+    add("End time: ", m_endText);
+    m_threshold = new wxTextCtrl(this, wxID_ANY, "0.03");
+    add("Threshold: ", m_threshold);
+    m_step = new wxTextCtrl(this, wxID_ANY, "1");
+    add("Step, s: ", m_step);
+    m_parameter = new wxChoice(this, wxID_ANY);
+    std::shared_ptr<const ParamCatalogue> cat = m_session->Catalogue();
+    for (const std::string& e : entries) {
+        const ParamRecord* r = FindCatalogueEntry(*cat, e.c_str());
+        m_parameter->Append(ToUi(r ? r->name : ""));
+        m_progIds.push_back(r ? r->progId : "");
+    }
+    if (!entries.empty()) m_parameter->SetSelection(0);
+    add("Parameter: ", m_parameter);
+    m_type = new wxChoice(this, wxID_ANY);
+    for (const char* t : {"Ascending", "Descending", "Both methods"}) m_type->Append(t);
+    m_type->SetSelection(0);
+    add("Search type: ", m_type);
+    m_result = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 20),
+                                wxST_NO_AUTORESIZE);
+    add("Result: ", m_result);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_stop = new wxButton(this, ID_STOP, "Stop");
+    m_play = new wxButton(this, ID_PLAY, "Play");
+    m_previous = new wxButton(this, ID_PREVIOUS, "Previous peak");
+    m_next = new wxButton(this, ID_NEXT, "Next peak");
+    for (wxButton* b : {m_stop, m_play, m_previous, m_next}) buttons->Add(b, 0, wxALL, 3);
+    const int64_t range = PeakGaugeRange(start, end);
+    m_gauge = new wxGauge(this, wxID_ANY, static_cast<int>(std::clamp<int64_t>(range, 1, INT32_MAX)),
+                          wxDefaultPosition, wxSize(340, 16), wxGA_HORIZONTAL);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxALL, 10);
+    top->Add(buttons, 0, wxLEFT | wxRIGHT, 7);
+    top->Add(m_gauge, 0, wxALL, 10);
+    SetSizer(top);
+    // Centred across the screen, 92 pixels from its top.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    SetPosition(wxPoint(screen.x + (screen.width - 380) / 2, screen.y + 92));
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); }, ID_STOP);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPlay(); }, ID_PLAY);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartWalk(PeakDirection::Forwards); }, ID_NEXT);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartWalk(PeakDirection::Backwards); }, ID_PREVIOUS);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); }, ID_TIMER);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        if (Searching()) {
+            e.Veto();  // a walk runs: nothing happens
+            return;
+        }
+        if (IsModal()) EndModal(kDialogDone);
+        else Hide();
+    });
+    // The dialog opens with a forward walk from the start.
+    StartWalk(PeakDirection::Forwards);
+}
+
+CSearchPick::~CSearchPick() {
+    m_timer.Stop();
+    m_thread.Stop();
+}
+
+void CSearchPick::EnableWalkButtons(bool play, bool walks) {
+    m_play->Enable(play);
+    m_next->Enable(walks);
+    m_previous->Enable(walks);
+}
+
+void CSearchPick::StartWalk(PeakDirection direction) {
+    if (Searching()) return;
+    // The settings are read here, on the user-interface thread.
+    std::string fixed;
+    m_settings.threshold = PeakThreshold(FromUi(m_threshold->GetValue()), &fixed);
+    if (!fixed.empty()) m_threshold->ChangeValue(ToUi(fixed));
+    m_settings.stepSeconds = PeakStepSeconds(FromUi(m_step->GetValue()));
+    m_settings.type = static_cast<PeakType>(m_type->GetSelection() + 1);
+    m_settings.direction = direction;
+    const int sel = m_parameter->GetSelection();
+    const std::string progId = sel >= 0 && sel < static_cast<int>(m_progIds.size()) ? m_progIds[sel] : std::string();
+    m_stop->SetLabel("Stop");
+    EnableWalkButtons(false, false);
+    m_pending = true;
+    const PeakSettings settings = m_settings;
+    m_thread.Start([this, settings, progId](const StopToken& stop) {
+        // The camera's database, counted from 0, whatever the entry's number.
+        SessionPeakReader reader(*m_session, m_camera, progId);
+        m_walk = WalkToPeak(settings, m_state, reader, stop, &m_progress);
+    });
+    m_timer.Start(20);
+}
+
+void CSearchPick::Poll() {
+    if (m_thread.Running()) return;
+    m_timer.Stop();
+    if (m_pending) Finish();
+}
+
+void CSearchPick::Finish() {
+    m_pending = false;
+    m_thread.Stop();  // joined: the walk's state is complete
+    if (const char* message = PeakEndMessage(m_walk.end); *message)
+        ShowMessage(message, "Peak searcher", wxOK | wxICON_INFORMATION | wxCENTRE, this);
+    m_result->SetLabel(ToUi(PeakResultText(m_walk)));
+    m_stop->SetLabel("Close");
+    if (m_walk.end == PeakEnd::Found) {
+        if (m_actions.showTimeInMiddle) m_actions.showTimeInMiddle(m_state.current);
+        EnableWalkButtons(true, true);
+    } else {
+        EnableWalkButtons(false, true);
+    }
+}
+
+void CSearchPick::OnStop() {
+    if (Searching()) {
+        m_thread.RequestStop();  // the poll shows "Peak not found" when the walk has ended
+        return;
+    }
+    if (IsModal()) EndModal(kDialogDone);
+    else Hide();
+}
+
+void CSearchPick::OnPlay() {
+    if (!m_actions.play) return;
+    m_actions.play(FromMs(ToMs(m_state.current) - 2000));
+}

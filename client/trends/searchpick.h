@@ -1,0 +1,83 @@
+// CSearchPick: the "Peak searcher" dialog. Each walk runs on a worker
+// thread over a snapshot of the session; a 20 ms timer learns when it ended
+// and the band then shows the peak in the middle of the window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "app/job.h"
+#include "data/session.h"
+#include "trends/peaksearch.h"
+#include "widgets/uipost.h"
+
+class CSearchPick : public wxDialog {
+public:
+    enum { ID_STOP = 1001, ID_PLAY = 1002, ID_NEXT = 1004, ID_PREVIOUS = 1005, ID_TIMER = 1 };
+
+    // What the dialog does to the trend window and the video: centre and
+    // select an instant on every band; play the camera from an instant.
+    struct Actions {
+        std::function<void(const Instant&)> showTimeInMiddle;
+        std::function<void(const Instant&)> play;
+    };
+
+    CSearchPick(wxWindow* parent, const DataSession& session, int camera, bool intervalMode, float viewLow,
+                float viewHigh, const Instant& start, const Instant& end, const std::vector<std::string>& entries,
+                Actions actions, const std::string& programFolder);
+    ~CSearchPick() override;
+
+    // "Next peak" (forwards) and "Previous peak" (backwards).
+    void StartWalk(PeakDirection direction);
+    void OnStop();
+    void OnPlay();
+    // The 20 ms poll: when the walk has ended, its results are shown.
+    void Poll();
+    bool Searching() const { return m_thread.Running() || m_pending; }
+    const PeakState& State() const { return m_state; }
+
+    wxTextCtrl* Threshold() { return m_threshold; }
+    wxTextCtrl* Step() { return m_step; }
+    wxChoice* Parameter() { return m_parameter; }
+    wxChoice* SearchType() { return m_type; }
+    wxStaticText* Result() { return m_result; }
+    wxButton* StopButton() { return m_stop; }
+    wxButton* PlayButton() { return m_play; }
+    wxButton* NextButton() { return m_next; }
+    wxButton* PreviousButton() { return m_previous; }
+    wxGauge* Gauge() { return m_gauge; }
+    wxTextCtrl* StartText() { return m_startText; }
+    wxTextCtrl* EndText() { return m_endText; }
+
+private:
+    void Finish();
+    void EnableWalkButtons(bool play, bool walks);
+
+    std::unique_ptr<DataSession> m_session;  // the snapshot the walks read
+    int m_camera;
+    PeakSettings m_settings;
+    PeakState m_state;
+    PeakResult m_walk;  // what the last walk found
+    std::vector<std::string> m_progIds;  // of the entries, empty without a record
+    Actions m_actions;
+    bool m_pending = false;  // a walk started whose end is not yet shown
+    wxTextCtrl *m_startText, *m_endText, *m_threshold, *m_step;
+    wxChoice *m_parameter, *m_type;
+    wxStaticText* m_result;
+    wxButton *m_stop, *m_play, *m_previous, *m_next;
+    wxGauge* m_gauge;
+    wxTimer m_timer;
+    UiPoster m_poster;
+    PostedProgress m_progress;
+    JobThread m_thread;  // last: stopped and joined before anything it uses goes
+};
