@@ -8,7 +8,7 @@
 #include "data/sample.h"
 #include "platform/platform.h"
 
-const ExportStepChoice kExportSampling[10] = {
+const SamplingChoice kExportSampling[10] = {
     {"500 s", 500000}, {"300 s", 300000}, {"100 s", 100000}, {"60 s", 60000},   {"20 s", 20000},
     {"10 s", 10000},   {"1 s", 1000},     {"250 ms", 250},   {"100 ms", 100}, {"40 ms", 40},
 };
@@ -38,7 +38,7 @@ const ExportMessage* CheckExport(const ExportInput& in) {
 int32_t ExportStep(const ExportInput& in) {
     if (in.manual) return ManualStep(in.manualText);
     const int c = in.choice >= 0 && in.choice < 10 ? in.choice : kExportInitialSampling;
-    return kExportSampling[c].step;
+    return kExportSampling[c].period;
 }
 
 int64_t ExportSeconds(const Instant& start, const Instant& end) {

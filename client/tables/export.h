@@ -12,13 +12,10 @@
 #include "data/catalogue.h"
 #include "data/instant.h"
 #include "data/session.h"
+#include "tables/tablelayout.h"
 
-struct ExportStepChoice {
-    const char* label;
-    int32_t step;
-};
-// The sampling choice of the export dialog, in order.
-extern const ExportStepChoice kExportSampling[10];
+// The sampling choice of the export dialog, in order (label and step).
+extern const SamplingChoice kExportSampling[10];
 constexpr int kExportInitialSampling = 7;  // "250 ms"
 
 // The manual step as the C library's atoi reads it: leading blanks and

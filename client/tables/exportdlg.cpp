@@ -51,7 +51,7 @@ CExport::CExport(wxWindow* parent, DataSession& session, std::vector<std::string
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* sampling = new wxStaticBoxSizer(wxHORIZONTAL, this, "Discrete sampling");
     wxArrayString steps;
-    for (const ExportStepChoice& c : kExportSampling) steps.Add(c.label);
+    for (const SamplingChoice& c : kExportSampling) steps.Add(c.label);
     // As large as the toolkit draws the longest step whole (70 x 20 pixels
     // cut "250 ms" in GTK's choice).
     m_sampling = new wxChoice(sampling->GetStaticBox(), ID_SAMPLING, wxDefaultPosition, wxDefaultSize, steps);
