@@ -72,9 +72,10 @@ char* Digits(char* p, unsigned v, int n) {
 
 } // namespace
 
-std::string ExportInstantText(const Instant& at) {
-    // "%2.2d.%2.2d.%4.4d\t%2.2d.%2.2d.%2.2d.%3.3d", without printf: it runs
-    // once per line of an export.
+namespace {
+
+// ExportInstantText appended to a line, without a string of its own.
+void AppendInstantText(std::string& line, const Instant& at) {
     const DateParts p = Decompose(at);
     char buf[32];
     char* q = Digits(buf, p.day, 2);
@@ -90,7 +91,17 @@ std::string ExportInstantText(const Instant& at) {
     q = Digits(q, p.second, 2);
     *q++ = '.';
     q = Digits(q, p.ms, 3);
-    return std::string(buf, q);
+    line.append(buf, q);
+}
+
+} // namespace
+
+std::string ExportInstantText(const Instant& at) {
+    // "%2.2d.%2.2d.%4.4d\t%2.2d.%2.2d.%2.2d.%3.3d", without printf: it runs
+    // once per line of an export.
+    std::string text;
+    AppendInstantText(text, at);
+    return text;
 }
 
 namespace {
@@ -155,7 +166,8 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
             break;
         }
         const Instant now = FromMs(at);
-        line = ExportInstantText(now);
+        line.clear();
+        AppendInstantText(line, now);
         for (int d = 0; d < 4; ++d)
             if (used & (1u << d)) ReadSlice(session, now, d, slice);
         // As ReadValue reads each key from its database's sample.
