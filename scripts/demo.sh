@@ -3,7 +3,8 @@
 # history for four cameras, keeps recording live in the background, and
 # starts Trakvue on a program folder of its own. Without a display it runs
 # the client under Xvfb, saves screenshots of the main window in live and
-# in archive mode, and stops everything it started.
+# in archive mode, of an open popup menu and of the configuration, frame
+# editor and date/time dialogs, and stops everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,11 @@ pids+=($!)
 
 cp -r "$BIN/Res" "$BIN/Help.html" "$DEMO/home/"
 python3 scripts/make_client_config.py "$DEMO/home/Reg_Client.ini" "$DEMO/station"
+# Two frames to show in the frame editor and the frame windows.
+printf '%s\r\n' "[Frame 1]" " <Boiler>" " <FRAME_TREND>" " <FRAME_CURRENT>" " <DVR>" \
+  "   {<N1: TP101><N1: PT102>}" "   {<N2: FT103>}" "   {<N1: LT104><N2: LT104>}" " <-->" \
+  "[Frame 2]" " <Levels>" " <FRAME_TABLE>" " <FRAME_CURRENT>" " <DVR>" " {<N1: LT104><N2: LT104><N3: TP101>}" \
+  > "$DEMO/home/Frames.ini"
 python3 scripts/add_demo_table_frame.py "$DEMO/home/Frames.ini"
 export TRAKVUE_HOME="$DEMO/home" TRAKVUE_RUNTIME_DIR="$DEMO/run" TRAKVUE_REGISTRY="$DEMO/registry.ini"
 
@@ -45,6 +51,6 @@ else
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   echo "demo: no display; running Trakvue under Xvfb :$n and taking screenshots"
   DISPLAY=":$n" "$BIN/Trakvue" --screenshots "$DEMO/screenshots"
-  echo "demo: screenshots of the main window, the table window and the export dialog in $DEMO/screenshots:"
+  echo "demo: screenshots in $DEMO/screenshots:"
   ls -l "$DEMO/screenshots"
 fi

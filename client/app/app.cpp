@@ -11,6 +11,7 @@
 #include "app/screenshots.h"
 #include "widgets/messages.h"
 #include "platform/platform.h"
+#include "widgets/fonts.h"
 #include "widgets/text.h"
 
 namespace {
@@ -22,6 +23,7 @@ const char kMutexName[] = "REG_CLIENT-088FA840-B10D-11D3-BC36-006067709674";
 class ZEMT_Client_App : public wxApp {
 public:
     bool OnInit() override {
+        InitUiDefaults();
         wxInitAllImageHandlers();
         wxString screenshots;
         for (int i = 1; i + 1 < argc; ++i) {
@@ -38,7 +40,6 @@ public:
         platform::SetLowPriority(5);
         std::unique_ptr<ScreenshotRun> run;
         if (!screenshots.empty()) run = std::make_unique<ScreenshotRun>(wnd, FromUi(screenshots), DemoScreenshotSteps());
-        wnd->Maximize();
         wnd->ShowModal();
         run.reset();
         wnd->Destroy();

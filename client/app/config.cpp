@@ -12,8 +12,12 @@ std::string ClientConfig::TextAt(size_t offset) const {
 }
 
 void ClientConfig::SetTextAt(size_t offset, const std::string& text) {
+    // An unchanged text keeps the bytes after its terminator as they were
+    // read; a changed one is written with zeros after it.
+    const std::string cut = text.substr(0, kText - 1);
+    if (TextAt(offset) == cut) return;
     std::memset(m_block + offset, 0, kText);
-    std::memcpy(m_block + offset, text.data(), text.size() < kText ? text.size() : kText - 1);
+    std::memcpy(m_block + offset, cut.data(), cut.size());
 }
 
 std::string ClientConfig::Path(int camera) const {
@@ -51,11 +55,15 @@ std::vector<std::string> ClientConfig::References(int camera) const {
 void ClientConfig::Parse(const std::string& bytes) {
     std::memset(m_block, 0, sizeof m_block);
     std::memcpy(m_block, bytes.data(), bytes.size() < kSize ? bytes.size() : kSize);
-    // Clean every field: text up to its terminator (or cut to 1,023), the
-    // rest zero; counts clamped.
+    // A text that fills its whole field gets a terminator in its last byte;
+    // counts above 4 read as 4. Everything else stays as it was read, the
+    // bytes after a text's terminator included.
+    auto terminate = [this](size_t offset) {
+        if (!std::memchr(m_block + offset, 0, kText)) m_block[offset + kText - 1] = 0;
+    };
     for (int c = 0; c < kCameras; ++c) {
-        SetTextAt(PathOffset(c), TextAt(PathOffset(c)));
-        for (int k = 0; k < kMainViewParams; ++k) SetTextAt(RefOffset(c, k), TextAt(RefOffset(c, k)));
+        terminate(PathOffset(c));
+        for (int k = 0; k < kMainViewParams; ++k) terminate(RefOffset(c, k));
         if (m_block[CountOffset(c)] > kMainViewParams) m_block[CountOffset(c)] = kMainViewParams;
     }
 }

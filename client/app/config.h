@@ -24,8 +24,10 @@ public:
     std::vector<std::string> References(int camera) const;
 
     // Reads a block of any length: a short file leaves the rest zero, a
-    // long one is cut; texts without a terminator are cut to their field
-    // and counts above 4 read as 4, so the next save writes a clean block.
+    // long one is cut; a text without a terminator is cut to 1,023 bytes
+    // and counts above 4 read as 4. Every other byte, those after a text's
+    // terminator included, stays as read and is saved as read until its
+    // text is changed.
     void Parse(const std::string& bytes);
     const uint8_t* Bytes() const { return m_block; }
 

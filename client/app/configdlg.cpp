@@ -7,6 +7,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconnect)
     : wxDialog(parent, wxID_ANY, "Configuration", wxDefaultPosition, wxSize(600, 390),
@@ -62,6 +63,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     top->Add(new wxButton(this, ID_CLOSE, "Close"), 0, wxALIGN_RIGHT | wxALL, 5);
     SetSizer(top);
 
+    PlaceDialog(*this);
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ShowCameraList(); }, ID_CAMERA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         CSelectParameters dlg(1, "Cameras main view parameters list", 0, this, m_camera->GetSelection(), this, false,

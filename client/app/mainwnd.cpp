@@ -16,6 +16,7 @@
 #include "widgets/messages.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxDialog(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
@@ -37,6 +38,17 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     m_splash->Show();
     if (m_exchange.Open(exchangeName)) m_exchange.Set(0);
     LoadConfig(folder, m_state.Config(), m_state.FirstRunFlag());
+    // Maximised over the work area from its top-left corner. The window has
+    // no sizing border, so a window manager neither maximises nor places
+    // it by itself: it gets the work area's size here and is moved to its
+    // corner once shown.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    SetSize(area);
+    Maximize();
+    Bind(wxEVT_SHOW, [this, area](wxShowEvent& e) {
+        if (e.IsShown()) CallAfter([this, area] { Move(area.GetTopLeft()); });
+        e.Skip();
+    });
     m_splash->SetText("Main window creating...");
     LoadFrames(folder, m_state.Frames());
     BuildControls();
@@ -47,8 +59,10 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     Bind(wxEVT_TIMER, &MainWnd::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainWnd::OnCloseWindow, this);
     Bind(wxEVT_MENU, &MainWnd::OnMenu, this);
+    // Activated, the main window comes to the front, its open dialogs
+    // staying above it.
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
-        if (e.GetActive()) Raise();
+        if (e.GetActive()) RaiseKeepingDialogsOnTop(*this);
         e.Skip();
     });
     m_connectTimer.StartOnce(20);
@@ -310,8 +324,8 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     }
     case ID_HELP:
-        // The result is ignored, as a missing viewer only means no help.
-        platform::ShellOpen(platform::ShellTarget::HelpViewer, m_state.ProgramFolder() + "Help.html");
+        if (!platform::ShellOpen(platform::ShellTarget::HelpViewer, m_state.ProgramFolder() + "Help.html"))
+            ShowMessage("The help cannot be shown: no help viewer was found.", "Help", wxOK | wxICON_WARNING, this);
         break;
     default:
         e.Skip();

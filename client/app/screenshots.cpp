@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "app/appstate.h"
@@ -11,6 +13,40 @@
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "platform/platform.h"
+#include "widgets/windows.h"
+
+namespace {
+
+// Clicks a button of the main window as the operator does, through the
+// pointer: a popup menu opens only from a real click.
+void Click(MainWnd& w, int id) {
+    wxWindow* b = w.FindWindow(id);
+    if (!b) return;
+    const wxRect r = b->GetScreenRect();
+    wxUIActionSimulator sim;
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    sim.MouseClick();
+}
+
+// Runs a menu command of the main window; one that opens a modal dialog
+// returns when the dialog closes (later steps run meanwhile).
+void Command(MainWnd& w, int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    w.GetEventHandler()->ProcessEvent(e);
+}
+
+// Closes the modal dialog on top, as its close box does.
+void CloseDialog(MainWnd& w) {
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+        auto* d = wxDynamicCast(*it, wxDialog);
+        if (d && d != &w && d->IsModal()) {
+            d->Close();
+            return;
+        }
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -55,7 +91,18 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     // The first picture waits until the live view (5 s behind the clock)
     // reaches what the recorder started recording when the client started.
     steps.push_back({8000, nullptr, "live.png"});
-    steps.push_back({0, [](MainWnd& w) {
+    // The service menu, open with its icons.
+    steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_SERVICE); }, ""});
+    steps.push_back({800, nullptr, "menu.png"});
+    steps.push_back({0, [](MainWnd&) { DismissPopupMenu(); }, ""});
+    // The configuration dialog and the frame editor over the live view.
+    steps.push_back({300, [](MainWnd& w) { Command(w, MainWnd::ID_CONFIGURATION); }, ""});
+    steps.push_back({1000, nullptr, "config.png"});
+    steps.push_back({0, CloseDialog, ""});
+    steps.push_back({300, [](MainWnd& w) { Command(w, MainWnd::ID_NEW_FRAME); }, ""});
+    steps.push_back({1000, nullptr, "editor.png"});
+    steps.push_back({0, CloseDialog, ""});
+    steps.push_back({300, [](MainWnd& w) {
                          w.EnterArchive();
                          Instant at = w.ViewInstant();
                          dbAddMsToDateTime(&at.day, &at.time, -600000);
@@ -64,6 +111,10 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     steps.push_back({1500, nullptr, "archive.png"});
+    // The date/time dialog of "Set time".
+    steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_SET_TIME); }, ""});
+    steps.push_back({1000, nullptr, "datetime.png"});
+    steps.push_back({0, CloseDialog, ""});
     // "Create database archive", ready to pack the current month of camera 1
     // into the program folder; shown without its modal loop, so the run goes on.
     static CArchiveData* archiveDialog = nullptr;
@@ -96,26 +147,32 @@ ScreenshotRun::ScreenshotRun(MainWnd* wnd, std::string dir, std::vector<Screensh
 }
 
 void ScreenshotRun::Next() {
+    // After the last step the program ends, once the windows that step
+    // closed are gone.
+    StartOnce(m_step < m_steps.size() ? std::max(1, m_steps[m_step].waitMs) : 500);
+}
+
+void ScreenshotRun::Notify() {
     if (m_step >= m_steps.size()) {
         m_wnd->EndWithoutQuestion();
         return;
     }
-    StartOnce(std::max(1, m_steps[m_step].waitMs));
-}
-
-void ScreenshotRun::Notify() {
-    const ScreenshotStep& s = m_steps[m_step];
+    // The next step is timed before this one acts: an act that opens a
+    // modal dialog or a menu returns only when it closes, and the steps
+    // that picture and close it run inside that loop.
+    const ScreenshotStep s = m_steps[m_step++];
+    Next();
     if (s.act) s.act(*m_wnd);
     if (!s.file.empty()) Grab(s.file);
-    ++m_step;
-    Next();
 }
 
 void ScreenshotRun::Grab(const std::string& name) {
     m_wnd->Update();
     wxYield();
     int code = 0;
-    const std::string cmd = "import -window root \"" + m_dir + "/" + name + "\"";
+    // -screen: read the screen as shown, popup menus included (they have a
+    // visual of their own, which a read of the root window leaves out).
+    const std::string cmd = "import -screen -window root \"" + m_dir + "/" + name + "\"";
     if (!platform::RunAndWait(cmd.c_str(), code) || code != 0)
         std::fprintf(stderr, "Trakvue: could not save %s/%s\n", m_dir.c_str(), name.c_str());
 }

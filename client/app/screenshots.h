@@ -13,7 +13,10 @@ class MainWnd;
 
 struct ScreenshotStep {
     int waitMs;                        // after the previous step
-    std::function<void(MainWnd&)> act;  // before the picture; may be empty
+    // Before the picture; may be empty. An act that opens a modal dialog or
+    // a popup menu returns when it closes: the next steps picture and close
+    // it from inside its loop.
+    std::function<void(MainWnd&)> act;
     std::string file;                  // the picture, in the run's folder; empty for none
 };
 

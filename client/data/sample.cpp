@@ -108,6 +108,16 @@ std::string Printed(const char* format, ...) {
     return buf;
 }
 
+// True when the format holds a conversion (a '%' not doubled).
+bool HasConversion(const char* format) {
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        if (p[1] != '%') return true;
+        ++p;
+    }
+    return false;
+}
+
 // The opaque type's text: the format itself, "%%" read as "%" and any
 // conversion left out (there is no argument for it).
 std::string LiteralText(const char* format) {
@@ -288,14 +298,16 @@ DecodedValue ValueByName(const SampleSection& section, const char* progId, std::
 }
 
 std::string FormatValue(const DecodedValue& v, const char* format) {
-    if (v.type == 0 || !format) return std::string();
+    if (v.type == 0 || !format || !*format) return std::string();
     if (v.type == 15) return Printed("%o", static_cast<unsigned>(v.bytes[0]));
-    if (v.type == 14) return LiteralText(format);
+    // A format without a conversion prints as itself, as printf would.
+    if (v.type == 14 || !HasConversion(format)) return LiteralText(format);
     if (v.type > 15) return std::string();
     const bool isFloat = v.type == 9 || v.type == 10;
     Conversion c;
     if (!SingleNumericConversion(format, c)) {
-        // Not a format for one number: show the value plainly.
+        // Not a format printf can be given one number with (a text or
+        // pointer conversion, several conversions): show the value plainly.
         if (isFloat) return Printed("%g", FloatOf(v));
         return SignedType(v.type) || v.type == 5 || v.type == 13 ? Printed("%lld", static_cast<long long>(IntegerOf(v)))
                                                                  : Printed("%llu", static_cast<unsigned long long>(IntegerOf(v)));

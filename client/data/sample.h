@@ -38,9 +38,10 @@ struct DecodedValue {
 
 DecodedValue ValueByName(const SampleSection& section, const char* progId, std::string* format);
 // The value printed with the format; conversions that do not fit the value
-// are printed as the value's type needs, and a format that is not a single
-// numeric conversion falls back to a plain one, so no format can read an
-// argument that is not there.
+// are printed as the value's type needs, and a format with a conversion
+// that is not a single numeric one falls back to a plain one, so no format
+// can read an argument that is not there. No value or an empty format give
+// an empty text; a format without a conversion gives the format's text.
 std::string FormatValue(const DecodedValue& value, const char* format);
 double NumericValue(const DecodedValue& value);
 

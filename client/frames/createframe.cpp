@@ -8,6 +8,7 @@
 
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
                            std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
@@ -57,6 +58,7 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, Frame
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
     SetSizer(top);
 
+    PlaceDialog(*this);
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { LoadFrame(); }, ID_NAME);
     Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { SelectKind(m_view->GetSelection()); }, ID_VIEW);
     Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowBand(); }, ID_BANDS);

@@ -39,18 +39,34 @@ std::vector<std::string> ParameterLine(const std::string& line, size_t i) {
     return out;
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
+// The lines of a text, without their line ends and without the blanks,
+// tabs and CRs before them; trimmed is set when a line had any beyond the
+// one CR of a CR LF.
+std::vector<std::string> SplitLines(const std::string& text, bool& trimmed) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
         std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t end = line.find_last_not_of(" \t\r");
+        const size_t keep = end == std::string::npos ? 0 : end + 1;
+        if (keep < line.size()) {
+            trimmed = true;
+            line.resize(keep);
+        }
         lines.push_back(line);
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
     return lines;
+}
+
+bool IsHeader(const std::string& line) { return !line.empty() && line[0] == '['; }
+
+bool IsBandEnd(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first != std::string::npos && line.compare(first, std::string::npos, "<-->") == 0;
 }
 
 // A line feed inside a text would split its line in two.
@@ -112,11 +128,15 @@ std::string FramesText(const FrameTable& table) {
 
 void ParseFrames(const std::string& text, FrameTable& table) {
     table.records.clear();
-    const std::vector<std::string> lines = SplitLines(text);
+    bool repaired = false;
+    const std::vector<std::string> lines = SplitLines(text, repaired);
     size_t n = 0;
     if (n < lines.size()) ++n;  // the first header
     while (n < lines.size()) {
-        if (n + 4 > lines.size()) break;  // cut off inside the frame's header lines
+        if (n + 4 > lines.size()) {  // cut off inside the frame's header lines
+            repaired = true;
+            break;
+        }
         FrameRecord r;
         r.name = Value(lines[n]);
         r.kind = Value(lines[n + 1]) == "FRAME_TREND" ? FRAME_TREND : FRAME_TABLE;
@@ -127,20 +147,34 @@ void ParseFrames(const std::string& text, FrameTable& table) {
         r.source = Value(lines[n + 3]) == "DVR" ? FRAME_SOURCE_DVR : FRAME_SOURCE_OTHER;
         n += 4;
         if (r.kind == FRAME_TREND) {
+            // The bands end at " <-->"; without it, at the next frame's
+            // header, which is never read as a band.
             int b = 0;
-            while (n < lines.size() && lines[n] != " <-->") {
+            bool ended = false;
+            for (; n < lines.size() && !IsHeader(lines[n]); ++n) {
+                if (IsBandEnd(lines[n])) {
+                    ended = true;
+                    if (lines[n] != " <-->") repaired = true;
+                    ++n;
+                    break;
+                }
                 if (b < kMaxBands) r.bands[b++].params = ParameterLine(lines[n], 5);
-                ++n;
+                else repaired = true;
             }
-            if (n < lines.size()) ++n;  // the terminator
+            if (!ended) repaired = true;
             r.bandCount = b;
-        } else if (n < lines.size()) {
+        } else if (n < lines.size() && !IsHeader(lines[n])) {
             r.tableParams = ParameterLine(lines[n], 3);
             ++n;
+        } else {
+            repaired = true;  // the table line is missing
         }
         if (table.Count() < kMaxFrames) table.records.push_back(std::move(r));
+        else repaired = true;
         if (n < lines.size()) ++n;  // the next header
     }
+    table.repaired = repaired;
+    table.readText = repaired ? FramesText(table) : std::string();
 }
 
 void LoadFrames(const std::string& programFolder, FrameTable& table) {
@@ -150,7 +184,16 @@ void LoadFrames(const std::string& programFolder, FrameTable& table) {
     ParseFrames(text, table);
 }
 
-bool SaveFrames(const std::string& programFolder, const FrameTable& table) {
+bool SaveFrames(const std::string& programFolder, FrameTable& table) {
+    const std::string path = programFolder + "Frames.ini";
     const std::string text = FramesText(table);
-    return platform::WriteFileAtomic(programFolder + "Frames.ini", text.data(), text.size());
+    if (table.repaired) {
+        if (text == table.readText) return true;  // nothing changed since it was read
+        if (platform::StatPath(path.c_str()).exists && !platform::CopyFileOverwrite(path.c_str(), (path + ".bak").c_str()))
+            return false;
+    }
+    if (!platform::WriteFileAtomic(path, text.data(), text.size())) return false;
+    table.repaired = false;
+    table.readText.clear();
+    return true;
 }

@@ -31,6 +31,12 @@ struct FrameRecord {
 
 struct FrameTable {
     std::vector<FrameRecord> records;  // at most kMaxFrames, in file order
+    // Set by ParseFrames when the text was not as the writer writes it and
+    // had to be read around: blanks, tabs or CRs at line ends, a missing
+    // band end line, frames or bands past the limits, a frame cut off.
+    bool repaired = false;
+    // The writer's text of the table as it was read, when repaired.
+    std::string readText;
     int Count() const { return static_cast<int>(records.size()); }
     // Index of the first record of that exact name, or -1.
     int Find(const std::string& name) const;
@@ -42,14 +48,20 @@ std::string FormatParameterLabel(const ParamCatalogue& catalogue, const std::str
 
 // The file's text (CR LF lines) of the whole table.
 std::string FramesText(const FrameTable& table);
-// Reads the frames of a file's text. Reading stops at the end of every
-// line and of the text; past 512 frames or 15 bands of a frame the rest is
-// left out; a frame whose header lines are cut off by the end is dropped.
+// Reads the frames of a file's text. Blanks, tabs and CRs at the end of a
+// line are not part of it. Reading stops at the end of every line and of
+// the text; the bands of a trend frame end at " <-->" or, when that line is
+// missing, at the next frame's header ("[..."); past 512 frames or 15 bands
+// of a frame the rest is left out; a frame whose header lines are cut off by
+// the end is dropped. Sets repaired when any of this was needed.
 void ParseFrames(const std::string& text, FrameTable& table);
 
 // Frames.ini of the program folder. A missing or unreadable file leaves
 // the table empty.
 void LoadFrames(const std::string& programFolder, FrameTable& table);
 // Writes a new file beside the old one and renames it over, so a failed or
-// interrupted write keeps the old file; false when nothing was written.
-bool SaveFrames(const std::string& programFolder, const FrameTable& table);
+// interrupted write keeps the old file. A file the reader had to repair is
+// rewritten only when the table differs from what was read (the user
+// changed something), and the first time it is, the old file is kept as
+// Frames.ini.bak. False when the file could not be written.
+bool SaveFrames(const std::string& programFolder, FrameTable& table);

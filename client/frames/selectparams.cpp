@@ -8,6 +8,7 @@
 
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 CSelectParameters::CSelectParameters(int listKind, const std::string& frameName, int band, IParameterListOwner* owner,
                                      int startCamera, wxWindow* parent, bool lockCamera,
@@ -72,6 +73,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
     top->Add(body, 1, wxEXPAND);
     SetSizer(top);
 
+    PlaceDialog(*this);
     Bind(wxEVT_TREE_SEL_CHANGED, &CSelectParameters::OnSelChanged, this, ID_TREE);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &CSelectParameters::OnActivated, this, ID_TREE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddSelected(); }, ID_ADD);

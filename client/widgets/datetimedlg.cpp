@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "widgets/fonts.h"
+#include "widgets/windows.h"
 
 wxString FormatDateTime(const wxDateTime& t) {
     if (!t.IsValid()) return wxString();
@@ -20,7 +21,9 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
       m_session(session),
       m_count(openDialogs) {
     wxIcon icon;
-    if (icon.LoadFile(iconFolder + "Res/Wnd_Time.ico", wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    // A missing icon leaves the window without one, and says nothing.
+    const wxString iconPath = iconFolder + "Res/Wnd_Time.ico";
+    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
     Instant at;
     at.day = day;
     at.time = time;
@@ -34,8 +37,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     auto* dateRow = new wxBoxSizer(wxHORIZONTAL);
     dateRow->Add(new wxStaticText(this, wxID_ANY, "Date:      "), 0, wxALIGN_CENTER_VERTICAL);
     wxDateTime start(static_cast<wxDateTime::wxDateTime_t>(p.day), static_cast<wxDateTime::Month>(p.month - 1), static_cast<int>(p.year));
-    m_date = new wxDatePickerCtrl(this, wxID_ANY, start, wxDefaultPosition, wxSize(130, 30), wxDP_DROPDOWN,
-                                  wxDefaultValidator, "datectrl");
+    m_date = new CDateField(this, wxID_ANY, start, wxDefaultPosition, wxSize(130, 30), "datectrl");
     m_date->SetFont(big);
     dateRow->Add(m_date, 0);
     top->Add(dateRow, 0, wxALL, 10);
@@ -43,8 +45,8 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     auto* timeRow = new wxBoxSizer(wxHORIZONTAL);
     timeRow->Add(new wxStaticText(this, wxID_ANY, "Time:      "), 0, wxALIGN_CENTER_VERTICAL);
     auto spin = [&](int value, int max) {
-        auto* s = new wxSpinCtrl(this, wxID_ANY, wxString::Format("%d", value), wxDefaultPosition, wxSize(50, 30),
-                                 wxSP_ARROW_KEYS | wxSP_WRAP, 0, max, value);
+        auto* s = new CSpinField(this, wxID_ANY, value, 0, max, wxDefaultPosition, wxSize(50, 30),
+                                 wxSP_ARROW_KEYS | wxSP_WRAP);
         s->SetFont(big);
         return s;
     };
@@ -64,6 +66,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     top->Add(new wxButton(this, ID_OK, "OK"), 0, wxALIGN_CENTER | wxBOTTOM, 10);
     SetSizer(top);
 
+    PlaceDialog(*this);
     Bind(wxEVT_BUTTON, &CSelectDateTime::OnOk, this, ID_OK);
     Bind(wxEVT_CLOSE_WINDOW, &CSelectDateTime::OnClose, this);
 }

@@ -5,15 +5,14 @@
 #include <atomic>
 
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/datetime.h>
 #include <wx/dialog.h>
-#include <wx/spinctrl.h>
 
 #include "data/instant.h"
 #include "data/session.h"
 #include "widgets/dialogcount.h"
 #include "widgets/messages.h"
+#include "widgets/timefields.h"
 
 class CSelectDateTime : public wxDialog {
 public:
@@ -27,18 +26,18 @@ public:
     const wxDateTime& Chosen() const { return m_chosen; }
     wxString DateTimeText() const;
 
-    wxDatePickerCtrl* Picker() { return m_date; }
-    wxSpinCtrl* Hour() { return m_hour; }
-    wxSpinCtrl* Minute() { return m_minute; }
-    wxSpinCtrl* Second() { return m_second; }
+    CDateField* Picker() { return m_date; }
+    CSpinField* Hour() { return m_hour; }
+    CSpinField* Minute() { return m_minute; }
+    CSpinField* Second() { return m_second; }
     wxCheckBox* Gmt() { return m_gmt; }
 
     void OnOk(wxCommandEvent&);
     void OnClose(wxCloseEvent&);
 
 private:
-    wxDatePickerCtrl* m_date;
-    wxSpinCtrl *m_hour, *m_minute, *m_second;
+    CDateField* m_date;
+    CSpinField *m_hour, *m_minute, *m_second;
     wxCheckBox* m_gmt;
     wxDateTime m_chosen;
     DataSession& m_session;

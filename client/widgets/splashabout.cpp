@@ -5,6 +5,8 @@
 #include <wx/icon.h>
 #include <wx/sizer.h>
 
+#include "widgets/windows.h"
+
 CSplashWnd::CSplashWnd(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(350, 35),
                wxSTAY_ON_TOP | wxBORDER_DOUBLE, "111") {
@@ -51,5 +53,6 @@ CAboutDialog::CAboutDialog(const wxString& programFolder)
     col->Add(new wxButton(this, ID_CLOSE, "Close"), 0, wxTOP, 10);
     row->Add(col, 1, wxALL, 10);
     SetSizer(row);
+    PlaceDialog(*this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { if (IsModal()) EndModal(0); }, ID_CLOSE);
 }

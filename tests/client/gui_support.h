@@ -10,8 +10,12 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <wx/timer.h>
 
 namespace guitest {
 
@@ -90,5 +94,58 @@ inline wxColour Pixel(const wxImage& img, int x, int y) {
 
 // True when some pixel of the rectangle differs from colour (text drawn there).
 bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour);
+
+// Handles the events due for about ms milliseconds: the toolkit lays out
+// and draws what was shown.
+void Settle(int ms = 150);
+
+// Every label of a window and of all its descendants that does not fit its
+// control, one line each naming the control, its text, the room it has and
+// the room it needs; empty when all fit. The window must be shown (Show
+// and Settle). It measures static texts, group boxes, buttons (the
+// toolkit's and the client's drawn ones), check boxes, radio buttons and
+// boxes, combo boxes and choices (every entry), the number and date fields
+// of the date/time dialog: each text's extent against its control's client
+// size, or the control's own minimum size for the text against the size it
+// was given. Text fields, lists and trees scroll and are not measured.
+std::vector<std::string> LabelsThatDoNotFit(wxWindow* window);
+
+// Steps run one after another on a timer while a modal loop (a dialog's or
+// a menu's) runs: each is asked again every 50 ms until it returns true.
+// After the last, or when timeoutMs have passed, onEnd runs once (it ends
+// the loop); TimedOut() tells which.
+class TimedSteps : public wxTimer {
+public:
+    TimedSteps(std::vector<std::function<bool()>> steps, std::function<void()> onEnd, int timeoutMs = 10000);
+    void Notify() override;
+    bool TimedOut() const { return m_timedOut; }
+    size_t Done() const { return m_next; }
+
+private:
+    std::vector<std::function<bool()>> m_steps;
+    std::function<void()> m_onEnd;
+    int64_t m_deadline;
+    size_t m_next = 0;
+    bool m_timedOut = false;
+};
+
+// The entries of the popup menu that is open, in order (empty when none
+// is): the label, the size of the icon when it is on screen (0 x 0 when it
+// is not), the place on the screen.
+struct PopupMenuEntry {
+    std::string label;
+    wxSize icon;
+    wxRect screen;
+};
+std::vector<PopupMenuEntry> OpenPopupMenuEntries();
+
+// Clicks the left mouse button at a point of the screen, through the
+// display (a popup menu opens only from a real click).
+void ClickAt(const wxPoint& screen);
+void ClickOn(wxWindow* window);
+
+// A station of two cameras with a minute of history, made once per test
+// program (dvrstation create).
+const std::string& TestStation();
 
 } // namespace guitest

@@ -59,6 +59,35 @@ TEST(ClientConfigBlock, BadFilesReadSafely) {
     EXPECT_EQ(c.Path(0).size(), 1023u);
 }
 
+TEST(ClientConfigFile, BytesAfterATerminatorStayUntilTheTextChanges) {
+    testsupport::TempDir t;
+    // Texts with leftovers of longer texts after their terminators, as
+    // another program may leave them.
+    std::string file(ClientConfig::kSize, '\0');
+    const std::string path = std::string("/srv/cam1\0old/longer/path", 25);
+    const std::string ref = std::string("N1: TP101\0XY", 12);
+    std::memcpy(&file[0], path.data(), path.size());
+    std::memcpy(&file[1024], path.data(), path.size());
+    std::memcpy(&file[4096], ref.data(), ref.size());
+    file[4096 + 4096] = 1;
+    t.Write("Reg_Client.ini", file);
+    ClientConfig c;
+    bool first = true;
+    LoadConfig(Folder(t), c, first);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(c.Path(0), "/srv/cam1");
+    // What the configuration dialog's "Close" does with nothing changed.
+    c.SetPath(0, "/srv/cam1");
+    c.SetReferences(0, {"N1: TP101"});
+    c.SetPath(1, "/srv/cam2");  // changed: written clean
+    ASSERT_TRUE(SaveConfig(Folder(t), c));
+    const std::string saved = testsupport::ReadFile(t / "Reg_Client.ini");
+    ASSERT_EQ(saved.size(), ClientConfig::kSize);
+    EXPECT_EQ(saved.substr(0, 1024), file.substr(0, 1024));
+    EXPECT_EQ(saved.substr(4096, 1024), file.substr(4096, 1024));
+    EXPECT_EQ(saved.substr(1024, 1024), "/srv/cam2" + std::string(1024 - 9, '\0'));
+}
+
 TEST(ClientConfigFile, FirstRunTakesTheRegistryAndSavesExactly) {
     testsupport::TempDir t;
     testsupport::EnvGuard registry("TRAKVUE_REGISTRY", t.path() + "/reg.ini");

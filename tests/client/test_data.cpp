@@ -237,7 +237,8 @@ TEST(Values, EveryTypeByName) {
         {"TXT", {14, "OK 100%%", 0}}, {"BIT5", {15, "U16|5", 0}}, {"BIT9", {15, "U16|9", 0}},
         {"NOBAR", {15, "U16", 0}}, {"LEAD", {15, "|3", 0}}, {"FAR", {15, "U16|400", 0}},
         {"F64", {10, "%.2f", 32}}, {"OUT", {6, "%d", 38}}, {"EVIL", {6, "%s%s%n", 10}}, {"INTF", {6, "%.2f", 10}},
-        {"FLTD", {9, "%05d", 30}}, {"TWO", {6, "%d %d", 10}},
+        {"FLTD", {9, "%05d", 30}}, {"TWO", {6, "%d %d", 10}}, {"NOFMT", {6, "", 10}},
+        {"UNITS", {6, "kg/m3", 10}}, {"PCT", {9, "100%% full", 30}}, {"NULLFMT", {6, nullptr, 10}},
     };
     f.Put<uint8_t>(0, 250);
     f.Put<int8_t>(1, -5);
@@ -257,6 +258,9 @@ TEST(Values, EveryTypeByName) {
         {"NOBAR", "", 0},         {"LEAD", "", 0},           {"FAR", "", 0},            {"OUT", "", 0},
         {"MISSING", "", 0},       {"EVIL", "-123456", -123456}, {"INTF", "-123456.00", -123456},
         {"TWO", "-123456", -123456},
+        // No format gives nothing; a format without a conversion is its own text.
+        {"NOFMT", "", -123456},   {"UNITS", "kg/m3", -123456}, {"PCT", "100% full", 12.25},
+        {"NULLFMT", "", -123456},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text(f, c.id), c.text) << c.id;

@@ -111,6 +111,75 @@ TEST(FramesFile, CasesOfTheReader) {
     }
 }
 
+TEST(FramesFile, HandEditedBandEndsAndHeaders) {
+    const std::string boiler = "[Frame 1]\r\n <Boiler>\r\n <FRAME_TREND>\r\n <FRAME_CURRENT>\r\n <DVR>\r\n"
+                               "   {<N1: TE101><N1: TE102>}\r\n   {<N2: PT7>}\r\n";
+    const std::string table1 = "[Frame 2]\r\n <Table1>\r\n <FRAME_TABLE>\r\n <FRAME_CURRENT>\r\n <DVR>\r\n {<N1: A>}\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"as written", boiler + " <-->\r\n" + table1, false},
+        {"LF only", boiler + " <-->\n" + table1, false},
+        {"a blank after the band end", boiler + " <--> \r\n" + table1, true},
+        {"a tab and blanks after it", boiler + " <-->\t  \r\n" + table1, true},
+        {"two CRs", boiler + " <-->\r\r\n" + table1, true},
+        {"no blank before it", boiler + "<-->\r\n" + table1, true},
+        {"blanks after a band line", "[F]\r\n <Boiler>\r\n <FRAME_TREND>\r\n <FRAME_CURRENT>\r\n <DVR>\r\n"
+                                     "   {<N1: TE101><N1: TE102>} \r\n   {<N2: PT7>}\t\r\n <-->\r\n" + table1, true},
+        {"the band end missing", boiler + table1, true},
+    };
+    for (const Case& c : cases) {
+        FrameTable t = Parse(c.text);
+        ASSERT_EQ(t.Count(), 2) << c.what;
+        EXPECT_EQ(t.records[0].bandCount, 2) << c.what;
+        EXPECT_EQ(t.records[0].bands[0].params, (std::vector<std::string>{"N1: TE101", "N1: TE102"})) << c.what;
+        EXPECT_EQ(t.records[0].bands[1].params, (std::vector<std::string>{"N2: PT7"})) << c.what;
+        EXPECT_EQ(t.records[1].name, "Table1") << c.what;
+        EXPECT_EQ(t.records[1].tableParams, (std::vector<std::string>{"N1: A"})) << c.what;
+        EXPECT_EQ(t.repaired, c.repaired) << c.what;
+    }
+    // A table frame whose parameter line is missing keeps the next frame.
+    FrameTable t = Parse("[F]\r\n <T>\r\n <FRAME_TABLE>\r\n <FRAME_CURRENT>\r\n <DVR>\r\n" + table1);
+    ASSERT_EQ(t.Count(), 2);
+    EXPECT_TRUE(t.records[0].tableParams.empty());
+    EXPECT_EQ(t.records[1].name, "Table1");
+    EXPECT_TRUE(t.repaired);
+}
+
+TEST(FramesFile, ARepairedFileIsSavedOnlyAfterAChangeAndKeptOnce) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string original = "[Frame 1]\r\n <Boiler>\r\n <FRAME_TREND>\r\n <FRAME_CURRENT>\r\n <DVR>\r\n"
+                                 "   {<N1: TE101>}\r\n <--> \r\n[Frame 2]\r\n <Table1>\r\n <FRAME_TABLE>\r\n"
+                                 " <FRAME_CURRENT>\r\n <DVR>\r\n {<N1: A>}\r\n";
+    dir.Write("Frames.ini", original);
+    FrameTable t;
+    LoadFrames(folder, t);
+    ASSERT_EQ(t.Count(), 2);
+    // Saved unchanged: the file stays as the user left it.
+    ASSERT_TRUE(SaveFrames(folder, t));
+    EXPECT_EQ(testsupport::ReadFile(folder + "Frames.ini"), original);
+    EXPECT_FALSE(platform::StatPath((folder + "Frames.ini.bak").c_str()).exists);
+    // Changed: written whole, the old file kept beside it.
+    t.records[0].bands[0].params.push_back("N1: TE102");
+    ASSERT_TRUE(SaveFrames(folder, t));
+    EXPECT_EQ(testsupport::ReadFile(folder + "Frames.ini.bak"), original);
+    FrameTable back;
+    LoadFrames(folder, back);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.records[1].name, "Table1");
+    EXPECT_FALSE(back.repaired);
+    // Only the first time: the next save leaves the kept file alone.
+    t.records.pop_back();
+    ASSERT_TRUE(SaveFrames(folder, t));
+    EXPECT_EQ(testsupport::ReadFile(folder + "Frames.ini.bak"), original);
+    LoadFrames(folder, back);
+    EXPECT_EQ(back.Count(), 1);
+}
+
 TEST(FramesFile, CapacitiesAndNames) {
     std::string text;
     for (int i = 0; i < 520; ++i) text += "[F]\r\n <F" + std::to_string(i) + ">\r\n <FRAME_TABLE>\r\n <FRAME_CURRENT>\r\n <DVR>\r\n {}\r\n";

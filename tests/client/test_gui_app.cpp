@@ -18,17 +18,7 @@
 
 namespace {
 
-// A station of two cameras, made once.
-const std::string& Station() {
-    static testsupport::TempDir* dir = new testsupport::TempDir;
-    static std::string root = [] {
-        const std::string r = dir->path() + "/st";
-        std::system((std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null")
-                        .c_str());
-        return r;
-    }();
-    return root;
-}
+const std::string& Station() { return guitest::TestStation(); }
 
 } // namespace
 
@@ -105,6 +95,28 @@ TEST_F(AppFixture, ConfigDialogCancelDuplicatesAndClose) {
     EXPECT_EQ(s.Config().Reference(1, 0), "N2: TP101");
     EXPECT_EQ(s.OpenDialogs(), 0);
     EXPECT_EQ(reconnects, 2);
+}
+
+// A camera folder whose name is not UTF-8 (Latin-1 "Kamera_ü"): the
+// configuration dialog shows it legibly, and "Close" with nothing touched
+// keeps it byte for byte and connected.
+TEST_F(AppFixture, Latin1PathThroughConfigurationStaysAsItWas) {
+    AppState& s = AppState::Get();
+    const std::string latin = home.path() + "/Kamera_\xFC";
+    ASSERT_EQ(symlink((Station() + "/cam1").c_str(), latin.c_str()), 0);
+    s.Config().SetPath(0, latin);
+    s.ConnectDatabases();
+    ASSERT_NE(s.Session().Handle(0), DB_INVALID_HANDLE);
+    CConfig dlg(nullptr, s, [&] { s.ConnectDatabases(); });
+    const wxString shown = dlg.PathField(0)->GetValue();
+    EXPECT_TRUE(shown.EndsWith(wxString("Kamera_") + wxUniChar(0xFFFD) + wxUniChar(0xE017C)));
+    dlg.OnCloseButton();
+    EXPECT_EQ(s.Config().Path(0), latin);
+    EXPECT_NE(s.Session().Handle(0), DB_INVALID_HANDLE);
+    // Edited around the byte, the byte stays.
+    dlg.PathField(0)->SetValue(shown + "/");
+    dlg.OnCloseButton();
+    EXPECT_EQ(s.Config().Path(0), latin + "/");
 }
 
 TEST_F(AppFixture, ConfigDialogDropsReferencesThatAreGone) {

@@ -249,3 +249,40 @@ TEST_F(Editor, RemoveFrameByTypedNameOfTheOtherKind) {
     EXPECT_EQ(ed->Name()->GetCount(), 0u);
     EXPECT_FALSE(ed->BandsGroup()->GetStaticBox()->IsShown());
 }
+
+// Frames.ini as people leave it: a Latin-1 frame name, a band end line with
+// a trailing blank. The editor loads, saves and removes such frames and
+// the file keeps every other frame byte for byte.
+TEST_F(Editor, Latin1NamesAndHandEditedFilesKeepEveryFrame) {
+    const std::string kessel = "Kessel_\xE4";  // "Kesselä" in Latin-1
+    const std::string original = "[Frame 1]\r\n <" + kessel + ">\r\n <FRAME_TREND>\r\n <FRAME_CURRENT>\r\n <DVR>\r\n"
+                                 "   {<" + Ref("S0") + ">}\r\n <--> \r\n[Frame 2]\r\n <Table1>\r\n <FRAME_TABLE>\r\n"
+                                 " <FRAME_CURRENT>\r\n <DVR>\r\n {<" + Ref("S1") + ">}\r\n";
+    dir.Write("Frames.ini", original);
+    LoadFrames(folder, table);
+    ASSERT_EQ(table.Count(), 2);
+    auto ed = Open(kessel);
+    // Shown legibly, the byte as a replacement character; loaded whole.
+    const wxString shown = ed->Name()->GetValue();
+    EXPECT_EQ(shown.substr(0, 7), "Kessel_");
+    EXPECT_EQ(shown[7], wxUniChar(0xFFFD));
+    ASSERT_EQ(ed->Draft().bands.size(), 1u);
+    EXPECT_EQ(ed->Draft().bands[0], std::vector<std::string>{Ref("S0")});
+    // Saved with a change: the name keeps its byte, Table1 stays, the
+    // repaired file is kept beside.
+    ed->AddParameter("x", Ref("S2"));
+    AnswerDialogs yes(wxID_YES);
+    ASSERT_TRUE(ed->SaveFrame(false));
+    EXPECT_EQ(yes.messages, std::vector<std::string>{"Frame already exist. Replace?"});
+    FrameTable stored = Stored();
+    ASSERT_EQ(stored.Count(), 2);
+    EXPECT_EQ(stored.records[0].name, kessel);
+    EXPECT_EQ(stored.records[0].bands[0].params.size(), 2u);
+    EXPECT_EQ(stored.records[1].name, "Table1");
+    EXPECT_EQ(testsupport::ReadFile(folder + "Frames.ini.bak"), original);
+    // Removed by the name the combo shows.
+    ed->RemoveFrame();
+    stored = Stored();
+    ASSERT_EQ(stored.Count(), 1);
+    EXPECT_EQ(stored.records[0].name, "Table1");
+}

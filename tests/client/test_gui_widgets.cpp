@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
 
 #include "widgets/bitmaptextbutton.h"
 #include "video/cameraview.h"
@@ -16,6 +17,8 @@
 #include "gui_support.h"
 #include "platform/platform.h"
 #include "widgets/splashabout.h"
+#include "widgets/text.h"
+#include "widgets/timefields.h"
 #include "tempdir.h"
 
 using guitest::AnyPixelDiffers;
@@ -255,6 +258,106 @@ TEST(DateTimeDialog, StartWrapAndGmt) {
     EXPECT_EQ(open, 0);
 }
 
+// The number field: arrows, keys, wheel and digits change it within its
+// range, wrapping with wxSP_WRAP; the arrows are where SpinLayout puts them.
+TEST(TimeFields, NumberFieldKeysArrowsAndDigits) {
+    SpinModel m(58, 0, 59, true);
+    m.Step(1);
+    EXPECT_EQ(m.Value(), 59);
+    m.Step(1);
+    EXPECT_EQ(m.Value(), 0);  // wraps, as the minute does past 59
+    m.Step(-1);
+    EXPECT_EQ(m.Value(), 59);
+    SpinModel h(5, 0, 23, false);
+    h.Step(-10);
+    EXPECT_EQ(h.Value(), 0);  // without wrap it stops at the end
+    struct Typed {
+        std::vector<int> digits;
+        int value;
+    };
+    const Typed typed[] = {{{1, 7}, 17}, {{2, 3}, 23}, {{2, 5}, 5}, {{9}, 9}, {{0, 0, 7}, 7}, {{1, 2, 3}, 3}};
+    for (const Typed& t : typed) {
+        SpinModel f(12, 0, 23, true);
+        for (int d : t.digits) f.Type(d);
+        EXPECT_EQ(f.Value(), t.value);
+    }
+    SpinModel b(0, 0, 59, true);
+    b.Type(4);
+    b.Type(2);
+    b.Back();
+    EXPECT_EQ(b.Value(), 4);
+
+    REQUIRE_DISPLAY();
+    wxFrame frame(nullptr, wxID_ANY, "t");
+    auto* f = new CSpinField(&frame, 7, 59, 0, 59, wxDefaultPosition, wxSize(50, 30), wxSP_ARROW_KEYS | wxSP_WRAP);
+    std::vector<int> events;
+    frame.Bind(wxEVT_SPINCTRL, [&](wxSpinEvent& e) { events.push_back(e.GetPosition()); });
+    const SpinGeometry g = SpinLayout(f->GetClientSize());
+    EXPECT_EQ(g.up.GetRight(), 48);
+    EXPECT_LT(g.up.GetBottom(), g.down.y);
+    auto click = [&](const wxRect& r) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN), up(wxEVT_LEFT_UP);
+        down.SetPosition(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+        f->GetEventHandler()->ProcessEvent(down);
+        f->GetEventHandler()->ProcessEvent(up);
+    };
+    click(g.up);
+    EXPECT_EQ(f->GetValue(), 0);
+    click(g.down);
+    EXPECT_EQ(f->GetValue(), 59);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_UP;
+    f->GetEventHandler()->ProcessEvent(key);
+    key.m_keyCode = '3';
+    f->GetEventHandler()->ProcessEvent(key);
+    EXPECT_EQ(f->GetValue(), 3);
+    EXPECT_EQ(f->Text(), "3");
+    EXPECT_EQ(events, (std::vector<int>{0, 59, 0, 3}));
+    // The number in the field, dark arrows in the middle of their buttons.
+    wxBitmap bmp(50, 30, 24);
+    {
+        wxMemoryDC dc(bmp);
+        DrawSpinField(dc, f, wxSize(50, 30), "59", SpinState());
+    }
+    const wxImage img = bmp.ConvertToImage();
+    const wxColour field = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    EXPECT_EQ(Pixel(img, g.text.x + g.text.width * 3 / 4, g.text.y + 2), field);
+    EXPECT_TRUE(AnyPixelDiffers(img, wxRect(g.text.x + 2, g.text.y, 20, g.text.height), field));
+    for (const wxRect& r : {g.up, g.down}) {
+        const wxColour c = Pixel(img, r.x + r.width / 2, r.y + r.height / 2);
+        EXPECT_LT(c.Red() + c.Green() + c.Blue(), 3 * 100);  // the arrow
+    }
+}
+
+// The date field reads and writes day.month.year; a typed date that is
+// not one gives way to the last good date when the field is left.
+TEST(TimeFields, DateFieldReadsDayMonthYear) {
+    wxDateTime d;
+    EXPECT_TRUE(ParseDate("29.02.2004", d));
+    EXPECT_EQ(d, wxDateTime(29, wxDateTime::Feb, 2004));
+    EXPECT_FALSE(ParseDate("29.02.2003", d));
+    EXPECT_FALSE(ParseDate("12/11/26", d));
+    EXPECT_FALSE(ParseDate("1.13.2026", d));
+    EXPECT_EQ(FormatDate(wxDateTime(1, wxDateTime::Mar, 2004)), "01.03.2004");
+
+    REQUIRE_DISPLAY();
+    wxFrame frame(nullptr, wxID_ANY, "t");
+    auto* f = new CDateField(&frame, wxID_ANY, wxDateTime(11, wxDateTime::Dec, 2026), wxDefaultPosition,
+                             wxSize(130, 30), "datectrl");
+    EXPECT_EQ(f->GetName(), "datectrl");
+    EXPECT_EQ(f->Combo()->GetValue(), "11.12.2026");
+    f->Combo()->SetValue("05.01.2027");  // typed
+    EXPECT_EQ(f->GetValue(), wxDateTime(5, wxDateTime::Jan, 2027));
+    f->Combo()->SetValue("5.1.20x");
+    EXPECT_EQ(f->GetValue(), wxDateTime(5, wxDateTime::Jan, 2027));
+    wxFocusEvent lost(wxEVT_KILL_FOCUS);
+    f->Combo()->GetTextCtrl()->GetEventHandler()->ProcessEvent(lost);
+    EXPECT_EQ(f->Combo()->GetValue(), "05.01.2027");
+    f->SetValue(wxDateTime(28, wxDateTime::Feb, 2026, 13, 14, 15));
+    EXPECT_EQ(f->GetValue(), wxDateTime(28, wxDateTime::Feb, 2026));
+    EXPECT_EQ(f->Combo()->GetValue(), "28.02.2026");
+}
+
 TEST(SplashAbout, TextLogoAndMissingLogo) {
     REQUIRE_DISPLAY();
     wxFrame frame(nullptr, wxID_ANY, "t");
@@ -272,4 +375,45 @@ TEST(SplashAbout, TextLogoAndMissingLogo) {
     EXPECT_FALSE(noLogo.Logo()->Bitmap().IsOk());
     EXPECT_EQ(noLogo.GetTitle(), "About program");
     EXPECT_EQ(noLogo.GetName(), "About DVR Client program");
+}
+
+// Bytes to controls and back: valid UTF-8 as it is; every byte that is not
+// part of valid UTF-8 shown as a replacement character and given back
+// unchanged, also when the text around it was edited.
+TEST(Texts, EveryByteStringRoundTrips) {
+    REQUIRE_DISPLAY();
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    struct Case {
+        std::string bytes;
+        int replaced;  // replacement characters shown
+    };
+    const Case cases[] = {
+        {"Boiler temperature", 0},
+        {"\xD0\xA2=", 0},                      // Cyrillic Te
+        {"Kamera_\xFC", 1},                     // Latin-1
+        {"\xC3\xBC\xFC", 1},                    // valid and invalid side by side
+        {"\xC3", 1},                             // cut off
+        {"\xE2\x82", 2},                         // cut off after two
+        {"\xC0\xAF", 2},                         // overlong
+        {"\xED\xA0\x80", 3},                     // a surrogate
+        {"\xF4\x90\x80\x80", 4},                 // above U+10FFFF
+        {"\xEF\xBF\xBD", 1},                     // a real replacement character stays one
+        {all, 128},                              // every byte once: those from 0x80 stand alone
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const wxString shown = ToUi(c.bytes);
+        EXPECT_EQ(FromUi(shown), c.bytes);
+        if (!c.bytes.empty()) {
+            EXPECT_FALSE(shown.empty());
+        }
+        int replaced = 0;
+        for (wxUniChar ch : shown) replaced += ch == wxUniChar(0xFFFD);
+        EXPECT_EQ(replaced, c.replaced) << c.bytes;
+        EXPECT_EQ(wxString::FromUTF8(shown.utf8_string()), shown);  // what the toolkit can show
+    }
+    // Text typed around a kept byte, and text typed by the user.
+    EXPECT_EQ(FromUi("x" + ToUi("Kamera_\xFC") + "2"), "xKamera_\xFC" "2");
+    EXPECT_EQ(FromUi(wxString::FromUTF8("K\xC3\xA4se")), "K\xC3\xA4se");
 }

@@ -1,0 +1,59 @@
+#include "widgets/windows.h"
+
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace {
+
+bool Owns(const wxWindow& owner, const wxWindow* w) {
+    for (const wxWindow* p = w->GetParent(); p; p = p->GetParent())
+        if (p == &owner) return true;
+    return false;
+}
+
+// Restacks without activating: the toolkit's Raise also hands the window
+// the focus, which a raised dialog would then keep taking back.
+void RaiseOnly(wxTopLevelWindow& w) {
+#ifdef __WXGTK__
+    if (GdkWindow* g = w.GetHandle() ? gtk_widget_get_window(w.GetHandle()) : nullptr) {
+        gdk_window_raise(g);
+        return;
+    }
+#endif
+    w.Raise();
+}
+
+} // namespace
+
+void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
+
+void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window) {
+    RaiseOnly(window);
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = wxDynamicCast(w, wxDialog);
+        if (!dialog || dialog == &window || !dialog->IsShown()) continue;
+        if (Owns(window, dialog) || dialog->IsModal()) RaiseOnly(*dialog);
+    }
+}
+
+bool DismissPopupMenu() {
+    bool closed = false;
+#ifdef __WXGTK__
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* win = GTK_WIDGET(l->data);
+        if (!gtk_widget_get_visible(win) || !GTK_IS_BIN(win)) continue;
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(win));
+        if (child && GTK_IS_MENU(child)) {
+            gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+            closed = true;
+        }
+    }
+    g_list_free(tops);
+#endif
+    return closed;
+}

@@ -1,0 +1,219 @@
+#include "gui_support.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include <wx/anybutton.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combo.h>
+#include <wx/combobox.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tokenzr.h>
+#include <wx/uiaction.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+#include "platform/platform.h"
+#include "tempdir.h"
+#include "widgets/bitmaptextbutton.h"
+#include "widgets/timefields.h"
+
+namespace guitest {
+
+namespace {
+
+std::string Describe(wxWindow* w, const wxString& text) {
+    std::ostringstream s;
+    s << w->GetClassInfo()->GetClassName() << " " << w->GetName().utf8_string() << " \"" << text.utf8_string() << "\"";
+    if (w->GetId() >= 0) s << " (id " << w->GetId() << ")";
+    return s.str();
+}
+
+void Fault(std::vector<std::string>& out, wxWindow* w, const wxString& text, const wxSize& room, const wxSize& need) {
+    if (need.x <= room.x && need.y <= room.y) return;
+    std::ostringstream s;
+    s << Describe(w, text) << ": room " << room.x << "x" << room.y << ", needs " << need.x << "x" << need.y;
+    out.push_back(s.str());
+}
+
+// The extent of a text of one or more lines in the window's font.
+wxSize Extent(wxWindow* w, const wxString& text, const wxFont& font) {
+    wxSize total(0, 0);
+    wxStringTokenizer lines(text, "\n", wxTOKEN_RET_EMPTY_ALL);
+    while (lines.HasMoreTokens()) {
+        int x = 0, y = 0;
+        w->GetTextExtent(lines.GetNextToken(), &x, &y, nullptr, nullptr, &font);
+        total.x = std::max(total.x, x);
+        total.y += y;
+    }
+    return total;
+}
+
+#ifdef __WXGTK__
+// The toolkit's own minimum size of a native control (its text, frame and
+// padding) against the size it was given.
+void CheckNative(std::vector<std::string>& out, wxWindow* w, const wxString& text) {
+    GtkWidget* g = w->GetHandle();
+    if (!g) return;
+    int minW = 0, minH = 0;
+    gtk_widget_get_preferred_width(g, &minW, nullptr);
+    gtk_widget_get_preferred_height(g, &minH, nullptr);
+    GtkAllocation a;
+    gtk_widget_get_allocation(g, &a);
+    Fault(out, w, text, wxSize(a.width, a.height), wxSize(minW, minH));
+}
+#else
+void CheckNative(std::vector<std::string>&, wxWindow*, const wxString&) {}
+#endif
+
+void Check(std::vector<std::string>& out, wxWindow* w) {
+    if (!w->IsShown()) return;
+    const wxSize client = w->GetClientSize();
+    if (auto* b = dynamic_cast<wxBitmapTextButton*>(w)) {
+        const ButtonLook& look = b->Look();
+        if (look.name.empty()) return;
+        const wxPoint at = ButtonTextPosition(look, client, true);  // pressed: one pixel further
+        const wxSize ext = Extent(w, look.name, look.font);
+        Fault(out, w, look.name, client, wxSize(at.x + ext.x + 2, at.y + ext.y));  // inside the 2-pixel edge
+    } else if (auto* s = dynamic_cast<CSpinField*>(w)) {
+        const SpinGeometry g = SpinLayout(client);
+        const wxString widest = wxString('8', wxString::Format("%d", s->GetMax()).size());
+        const wxSize ext = Extent(w, widest, w->GetFont());
+        Fault(out, w, s->Text(), g.text.GetSize(), wxSize(ext.x + 4, ext.y));
+    } else if (auto* d = dynamic_cast<CDateField*>(w)) {
+        wxTextCtrl* text = d->Combo()->GetTextCtrl();
+        if (!text) return;
+        const wxSize ext = Extent(text, text->GetValue(), text->GetFont());
+        wxSize room = text->GetClientSize();
+#ifdef __WXGTK__
+        GdkRectangle area;
+        gtk_entry_get_text_area(GTK_ENTRY(text->GetHandle()), &area);
+        room = wxSize(area.width, area.height);
+#endif
+        Fault(out, w, text->GetValue(), room, ext);
+    } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
+        Fault(out, w, t->GetLabelText(), client, Extent(w, t->GetLabelText(), w->GetFont()));
+    } else if (auto* c = dynamic_cast<wxComboBox*>(w)) {
+        for (unsigned i = 0; i < c->GetCount(); ++i) {
+            const wxSize ext = Extent(w, c->GetString(i), w->GetFont());
+            Fault(out, w, c->GetString(i), w->GetSize(), c->GetSizeFromTextSize(ext.x, ext.y));
+        }
+    } else if (auto* ch = dynamic_cast<wxChoice*>(w)) {
+        for (unsigned i = 0; i < ch->GetCount(); ++i) {
+            const wxSize ext = Extent(w, ch->GetString(i), w->GetFont());
+            Fault(out, w, ch->GetString(i), w->GetSize(), ch->GetSizeFromTextSize(ext.x, ext.y));
+        }
+    } else if (dynamic_cast<wxAnyButton*>(w) || dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxRadioButton*>(w) ||
+               dynamic_cast<wxRadioBox*>(w) || dynamic_cast<wxStaticBox*>(w)) {
+        CheckNative(out, w, w->GetLabel());
+    }
+}
+
+void Walk(std::vector<std::string>& out, wxWindow* w) {
+    Check(out, w);
+    for (wxWindow* child : w->GetChildren()) Walk(out, child);
+}
+
+} // namespace
+
+void Settle(int ms) {
+    const int64_t end = platform::MonotonicMicros() + int64_t(ms) * 1000;
+    while (platform::MonotonicMicros() < end) {
+        wxTheApp->Yield(true);
+        platform::SleepMs(5);
+    }
+}
+
+std::vector<std::string> LabelsThatDoNotFit(wxWindow* window) {
+    std::vector<std::string> out;
+    Walk(out, window);
+    return out;
+}
+
+TimedSteps::TimedSteps(std::vector<std::function<bool()>> steps, std::function<void()> onEnd, int timeoutMs)
+    : m_steps(std::move(steps)), m_onEnd(std::move(onEnd)),
+      m_deadline(platform::MonotonicMicros() + int64_t(timeoutMs) * 1000) {
+    Start(50);
+}
+
+void TimedSteps::Notify() {
+    if (m_next < m_steps.size() && platform::MonotonicMicros() > m_deadline) m_timedOut = true;
+    while (!m_timedOut && m_next < m_steps.size() && m_steps[m_next]()) ++m_next;
+    if (m_timedOut || m_next >= m_steps.size()) {
+        Stop();
+        if (m_onEnd) {
+            auto end = std::move(m_onEnd);
+            m_onEnd = nullptr;
+            end();
+        }
+    }
+}
+
+std::vector<PopupMenuEntry> OpenPopupMenuEntries() {
+    std::vector<PopupMenuEntry> out;
+#ifdef __WXGTK__
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* win = GTK_WIDGET(l->data);
+        GtkWidget* menu = GTK_IS_BIN(win) ? gtk_bin_get_child(GTK_BIN(win)) : nullptr;
+        if (!gtk_widget_get_visible(win) || !menu || !GTK_IS_MENU(menu)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i; i = i->next) {
+            GtkWidget* item = GTK_WIDGET(i->data);
+            if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item)) continue;
+            PopupMenuEntry e;
+            GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+            if (label && GTK_IS_LABEL(label)) e.label = gtk_label_get_text(GTK_LABEL(label));
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            GtkWidget* image =
+                GTK_IS_IMAGE_MENU_ITEM(item) ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) : nullptr;
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            GtkAllocation a;
+            if (image && gtk_widget_get_mapped(image)) {
+                gtk_widget_get_allocation(image, &a);
+                e.icon = wxSize(a.width, a.height);
+            }
+            gtk_widget_get_allocation(item, &a);
+            int x = 0, y = 0;
+            if (GdkWindow* g = gtk_widget_get_window(item)) gdk_window_get_origin(g, &x, &y);
+            e.screen = wxRect(x + a.x, y + a.y, a.width, a.height);
+            out.push_back(e);
+        }
+        g_list_free(items);
+    }
+    g_list_free(tops);
+#endif
+    return out;
+}
+
+void ClickAt(const wxPoint& screen) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen);
+    sim.MouseClick();
+}
+
+void ClickOn(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+}
+
+const std::string& TestStation() {
+    static testsupport::TempDir* dir = new testsupport::TempDir;
+    static std::string root = [] {
+        const std::string r = dir->path() + "/st";
+        std::system((std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null")
+                        .c_str());
+        return r;
+    }();
+    return root;
+}
+
+} // namespace guitest

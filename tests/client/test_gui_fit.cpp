@@ -1,0 +1,216 @@
+// Every window and dialog of the client, shown as the operator sees it at
+// the sizes its window gives: no label is cut, and dialogs open centred on
+// their parent. A window added to the client gets a line in Windows().
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/toplevel.h>
+
+#include "app/appstate.h"
+#include "app/configdlg.h"
+#include "app/mainwnd.h"
+#include "archive/archivedlg.h"
+#include "frames/createframe.h"
+#include "frames/selectparams.h"
+#include "gui_support.h"
+#include "tempdir.h"
+#include "trends/searchpick.h"
+#include "trends/setbounds.h"
+#include "widgets/datetimedlg.h"
+#include "widgets/splashabout.h"
+#include "widgets/windows.h"
+
+namespace {
+
+// What the windows are opened with: the main window as their parent, the
+// process-wide state, a catalogue of the test station, a program folder
+// with the program's icons.
+struct Env {
+    AppState& state;
+    MainWnd* main;
+    std::string folder;
+};
+
+struct WindowCase {
+    const char* what;
+    std::function<wxTopLevelWindow*(Env&)> open;
+    bool centredOnParent;  // false where the window's place is given
+};
+
+FrameTable DemoFrames() {
+    FrameTable t;
+    FrameRecord trend;
+    trend.name = "Boiler";
+    trend.kind = FRAME_TREND;
+    trend.bandCount = 2;
+    trend.bands[0].params = {"N1: TP101", "N1: PT102"};
+    trend.bands[1].params = {"N2: FT103"};
+    FrameRecord table;
+    table.name = "Levels";
+    table.kind = FRAME_TABLE;
+    table.tableParams = {"N1: LT104", "N2: LT104"};
+    t.records = {trend, table};
+    return t;
+}
+
+std::vector<WindowCase> Windows() {
+    auto cat = [](Env& e) { return e.state.Session().Catalogue(); };
+    return {
+        {"configuration", [](Env& e) -> wxTopLevelWindow* { return new CConfig(e.main, e.state, nullptr); }, true},
+        {"frame editor, trend",
+         [cat](Env& e) -> wxTopLevelWindow* {
+             return new CCreateFrame(e.main, "Boiler", e.state.Frames(), cat(e), e.state.OpenDialogs(), e.folder);
+         },
+         true},
+        {"frame editor, table",
+         [cat](Env& e) -> wxTopLevelWindow* {
+             return new CCreateFrame(e.main, "Levels", e.state.Frames(), cat(e), e.state.OpenDialogs(), e.folder);
+         },
+         true},
+        {"parameter selection, band",
+         [cat](Env& e) -> wxTopLevelWindow* {
+             auto* d = new CSelectParameters(0, "Boiler", 1, nullptr, 0, e.main, false, cat(e), e.state.OpenDialogs(),
+                                             wxString::FromUTF8(e.folder));
+             d->SelectEntry(1);  // the property lines filled
+             return d;
+         },
+         true},
+        {"parameter selection, table",
+         [cat](Env& e) -> wxTopLevelWindow* {
+             return new CSelectParameters(1, "Cameras main view parameters list", 0, nullptr, 1, e.main, true, cat(e),
+                                          e.state.OpenDialogs(), wxString::FromUTF8(e.folder));
+         },
+         true},
+        {"date/time",
+         [](Env& e) -> wxTopLevelWindow* {
+             // The widest date and time of the year.
+             return new CSelectDateTime(e.main, "Select date/time", DayNumber(28, 12, 2026), 86399000,
+                                        e.state.Session(), e.state.OpenDialogs(), wxString::FromUTF8(e.folder));
+         },
+         true},
+        {"about", [](Env& e) -> wxTopLevelWindow* { return new CAboutDialog(wxString::FromUTF8(e.folder)); }, false},
+        {"view bounds",
+         [cat](Env& e) -> wxTopLevelWindow* { return new CSetBounds(e.main, cat(e)->records[0], 400, 0); }, true},
+        {"peak searcher",  // placed 92 pixels from the top of the screen
+         [](Env& e) -> wxTopLevelWindow* {
+             Instant start, end;
+             dbGetActualRecTime(e.state.Session().Handle(0), &end.day, &end.time);
+             start = end;
+             dbAddMsToDateTime(&start.day, &start.time, -60000);
+             return new CSearchPick(e.main, e.state.Session(), 0, true, 0, 400, start, end, {"N1: TP101", "N1: PT102"},
+                                    {}, e.folder);
+         },
+         false},
+        {"database archive",
+         [](Env& e) -> wxTopLevelWindow* { return new CArchiveData(e.main, e.state, nullptr); }, true},
+        {"splash",
+         [](Env& e) -> wxTopLevelWindow* {
+             auto* s = new CSplashWnd(e.main);
+             s->SetText("Connection to database...");
+             return s;
+         },
+         true},
+    };
+}
+
+class EveryWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
+        AppState& s = AppState::Get();
+        symlink((std::string(TRAKVUE_PROGRAM_DIR) + "/Res").c_str(), (home.path() + "/Res").c_str());
+        s.SetProgramFolder(home.path() + "/");
+        s.Config() = ClientConfig();
+        s.Config().SetPath(0, guitest::TestStation() + "/cam1");
+        s.Config().SetPath(1, guitest::TestStation() + "/cam2");
+        s.Config().SetReferences(0, {"N1: TP101", "N1: PT102"});
+        SaveConfig(s.ProgramFolder(), s.Config());
+        s.Frames() = DemoFrames();
+        s.SetFirstRun(false);
+        s.OpenDialogs() = 0;
+        s.OpenFrames() = 0;
+    }
+    void TearDown() override { AppState::Get().Session().CloseAllDatabases(); }
+    testsupport::TempDir home;
+};
+
+} // namespace
+
+TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
+    AppState& s = AppState::Get();
+    auto* main = new MainWnd(s, "TrakvueTestExchangeFit_" + std::to_string(getpid()));
+    main->Reconnect();
+    main->Show();
+    guitest::Settle(300);
+    for (const std::string& fault : guitest::LabelsThatDoNotFit(main)) ADD_FAILURE() << "main window: " << fault;
+    // The date and time text at its widest.
+    main->EnterArchive();
+    main->SetViewInstant(Instant{DayNumber(28, 12, 2026), 86399999});
+    guitest::Settle(50);
+    for (const std::string& fault : guitest::LabelsThatDoNotFit(main)) ADD_FAILURE() << "main window: " << fault;
+
+    Env env{s, main, s.ProgramFolder()};
+    guitest::AnswerDialogs answers;  // what the windows say while they are open
+    for (const WindowCase& c : Windows()) {
+        SCOPED_TRACE(c.what);
+        wxTopLevelWindow* w = c.open(env);
+        w->Show();
+        guitest::Settle(200);
+        for (const std::string& fault : guitest::LabelsThatDoNotFit(w)) ADD_FAILURE() << c.what << ": " << fault;
+        if (c.centredOnParent) {
+            const wxRect parent = main->GetScreenRect(), mine = w->GetScreenRect();
+            EXPECT_NEAR(mine.x + mine.width / 2, parent.x + parent.width / 2, 2);
+            EXPECT_NEAR(mine.y + mine.height / 2, parent.y + parent.height / 2, 2);
+        }
+        w->Hide();
+        w->Destroy();
+        guitest::Settle(20);
+    }
+    EXPECT_EQ(s.OpenDialogs(), 0);
+    main->EndWithoutQuestion();
+    main->Destroy();
+    guitest::Settle(20);
+}
+
+// A popup menu opened by a click on its button shows every item's icon.
+TEST_F(EveryWindow, PopupMenuShowsItsIcons) {
+    AppState& s = AppState::Get();
+    auto* main = new MainWnd(s, "TrakvueTestExchangeMenu_" + std::to_string(getpid()));
+    wxWindow* service = main->FindWindow(MainWnd::ID_SERVICE);
+    ASSERT_TRUE(service);
+    std::vector<guitest::PopupMenuEntry> entries;
+    bool dismissed = false;
+    guitest::TimedSteps steps(
+        {[&] { return service->IsShownOnScreen(); },
+         [&] {
+             guitest::ClickOn(service);
+             return true;
+         },
+         [&] {
+             entries = guitest::OpenPopupMenuEntries();
+             return !entries.empty();
+         },
+         [&] {
+             dismissed = DismissPopupMenu();
+             return true;
+         }},
+        [&] {
+            DismissPopupMenu();
+            main->CallAfter([main] { main->EndWithoutQuestion(); });
+        });
+    main->ShowModal();
+    EXPECT_FALSE(steps.TimedOut());
+    EXPECT_TRUE(dismissed);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].label, "Configuration");
+    for (const auto& e : entries) EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
+    EXPECT_FALSE(DismissPopupMenu());  // none open any more
+    main->Destroy();
+    guitest::Settle(20);
+}
