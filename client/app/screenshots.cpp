@@ -72,7 +72,6 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
                          exportDialog->Add("N1: Steam pressure", "N1: PT102");
                          exportDialog->Add("N1: Pump running", "N1: RUN117");
                          exportDialog->Add("N2: Drum level", "N2: LT104");
-                         exportDialog->CentreOnParent();
                          exportDialog->Show();
                      },
                      ""});

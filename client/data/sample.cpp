@@ -261,7 +261,7 @@ DecodedValue PreparedValue::Decode(const SampleSection& section) const {
 void PreparedValue::Format(const DecodedValue& v, std::string& out) const {
     char buf[64];
     std::to_chars_result r{buf, std::errc()};
-    if (v.type != m_type || v.type == 0 || m_fast == Fast::None) {
+    if (v.type != m_type || v.type == 0 || m_fast == Fast::Printf) {
         out = FormatValue(v, m_hasFormat ? m_format.c_str() : nullptr);
         return;
     }

@@ -61,13 +61,13 @@ public:
     const std::string& FormatText() const { return m_format; }
 
 private:
-    enum class Fast { None, Int, Unsigned, Fixed };
+    enum class Fast { Printf, Int, Unsigned, Fixed };  // Printf: through FormatValue
     int m_type = 0;  // 0: the resolver does not know the parameter
     bool m_hasFormat = false;
     long m_offset = -1;  // of the value; for a bit, of its byte
     unsigned m_bit = 0;
     std::string m_format;
-    Fast m_fast = Fast::None;
+    Fast m_fast = Fast::Printf;
     int m_precision = 6;
 };
 

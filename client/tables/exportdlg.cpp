@@ -12,6 +12,7 @@
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 Instant ChosenInstant(const wxDateTime& t) {
     DbSystemTime st{};
@@ -100,6 +101,7 @@ CExport::CExport(wxWindow* parent, DataSession& session, std::vector<std::string
 
     if (start.IsValid()) SetStart(start);
     if (end.IsValid()) SetEnd(end);
+    PlaceDialog(*this);
 
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetManual(m_manual->GetValue()); }, ID_MANUAL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseTime(false); }, ID_SET_START);
