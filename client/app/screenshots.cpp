@@ -58,12 +58,18 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
     steps.push_back({0, [](MainWnd& w) {
                          Instant at = w.ViewInstant();
                          tables = ShowTablesWindow(&w, AppState::Get(), at);
+                         // The demo's largest table frame, in live mode.
+                         const int frame = tables->FrameCombo()->FindString("Boiler house table");
+                         if (frame != wxNOT_FOUND) {
+                             tables->FrameCombo()->SetSelection(frame);
+                             tables->OnSelectFrame();
+                         }
                          tables->EnterLive();
                      },
                      ""});
     steps.push_back({3000, nullptr, "tables.png"});
-    steps.push_back({0, [](MainWnd& w) {
-                         tables->Close();
+    steps.push_back({0, [](MainWnd&) { tables->Close(); }, ""});
+    steps.push_back({500, [](MainWnd& w) {
                          AppState& s = AppState::Get();
                          const wxDateTime end = wxDateTime::Now();
                          exportDialog = new CExport(&w, s.Session(), s.ExportList(), s.OpenDialogs(),
