@@ -16,4 +16,9 @@ struct Ratio {
 
 int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios);
 
+// The arguments with the repetitions of all benchmarks interleaved in a
+// random order (unless the caller chose otherwise), so that a machine
+// whose load drifts during the run weighs on measured and reference alike.
+std::vector<char*> Interleaved(int argc, char** argv);
+
 } // namespace benchsupport

@@ -11,6 +11,7 @@
 #include "frames/createframe.h"
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
+#include "video/saveavi.h"
 #include "widgets/datetimedlg.h"
 #include "app/mainlogic.h"
 #include "widgets/messages.h"
@@ -161,7 +162,7 @@ void MainWnd::BuildControls() {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
         AddMenuItem(menu, ID_CREATE_ARCHIVE, "Create database archive", "MenuArchive_Ar.ico", true);
-        AddMenuItem(menu, ID_SAVE_AVI, "Save file as AVI", "Film.ico", false);
+        AddMenuItem(menu, ID_SAVE_AVI, "Save file as AVI", "Film.ico", true);
         PopupAt(m_copyArchive, menu);
     }, ID_COPY_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -315,6 +316,11 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     case ID_CREATE_ARCHIVE: {
         CArchiveData dlg(this, m_state, [this] { Reconnect(); });
+        dlg.ShowModal();
+        break;
+    }
+    case ID_SAVE_AVI: {
+        CSaveAvi dlg(this, VideoContextOf(m_state));
         dlg.ShowModal();
         break;
     }

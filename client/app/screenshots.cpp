@@ -1,6 +1,7 @@
 #include "app/screenshots.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -13,6 +14,9 @@
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "platform/platform.h"
+#include "video/saveavi.h"
+#include "video/videoplay.h"
+#include "widgets/text.h"
 #include "widgets/windows.h"
 
 namespace {
@@ -129,7 +133,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                          archiveDialog->Months()->Check(month);
                          archiveDialog->Months()->SetSelection(month);
                          archiveDialog->Months()->EnsureVisible(month);
-                         archiveDialog->chooseFolder = [] { return wxString::FromUTF8(AppState::Get().ProgramFolder()); };
+                         archiveDialog->chooseFolder = [] { return ToUi(AppState::Get().ProgramFolder()); };
                          archiveDialog->OnSelect();
                          archiveDialog->CentreOnParent();
                          archiveDialog->Show();
@@ -142,6 +146,38 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                          archiveDialog = nullptr;
                      },
                      ""});
+    // The AVI dialog set to the minute before the archive instant, and the
+    // playback dialog a moment after it starts playing there; each shown
+    // without its modal loop and closed after its picture.
+    auto dialog = std::make_shared<wxDialog*>(nullptr);
+    steps.push_back({0, [dialog](MainWnd& w) {
+                         const Instant end = w.ViewInstant();
+                         Instant start = end;
+                         dbAddMsToDateTime(&start.day, &start.time, -60000);
+                         auto at = [](const Instant& i) {
+                             const DateParts p = Decompose(i);
+                             return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour,
+                                               p.minute, p.second);
+                         };
+                         auto* d = new CSaveAvi(&w, VideoContextOf(AppState::Get()), at(start), at(end));
+                         d->Destination()->SetValue("/tmp/camera1.avi");
+                         d->Centre();
+                         d->Show();
+                         *dialog = d;
+                     },
+                     ""});
+    steps.push_back({500, nullptr, "saveavi.png"});
+    steps.push_back({0, [dialog](MainWnd& w) {
+                         (*dialog)->Destroy();
+                         const Instant at = w.ViewInstant();
+                         auto* d = new CVideoPlay(&w, at.time, at.day, 0, 0, 0, VideoContextOf(AppState::Get()));
+                         d->Centre();
+                         d->Show();
+                         *dialog = d;
+                     },
+                     ""});
+    steps.push_back({1500, nullptr, "playback.png"});
+    steps.push_back({0, [dialog](MainWnd&) { (*dialog)->Destroy(); }, ""});
     AddTableSteps(steps);
     return steps;
 }

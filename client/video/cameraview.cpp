@@ -1,38 +1,12 @@
 #include "video/cameraview.h"
 
-#include <wx/dcclient.h>
-#include <wx/image.h>
-#include <wx/rawbmp.h>
-
 #include <cstring>
+
+#include "video/picturepaint.h"
 #include "widgets/text.h"
 
 namespace {
 const wxColour kFill(221, 221, 221);
-
-// The picture scaled (nearest pixel) straight into the pixels of the
-// scratch bitmap, which is reused while the size stays: no intermediate
-// image, no allocation per refresh.
-const wxBitmap& ScaledPicture(const uint8_t* rgb, int sw, int sh, int pw, int ph, wxBitmap& bmp) {
-    if (!bmp.IsOk() || bmp.GetWidth() != pw || bmp.GetHeight() != ph) bmp = wxBitmap(pw, ph, 24);
-    std::vector<int> columns(static_cast<size_t>(pw));
-    for (int x = 0; x < pw; ++x) columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sw / pw) * 3;
-    wxNativePixelData data(bmp);
-    if (!data) return bmp;
-    wxNativePixelData::Iterator row(data);
-    for (int y = 0; y < ph; ++y) {
-        const uint8_t* src = rgb + static_cast<size_t>(static_cast<int64_t>(y) * sh / ph) * sw * 3;
-        wxNativePixelData::Iterator p = row;
-        for (int x = 0; x < pw; ++x, ++p) {
-            const uint8_t* s = src + columns[static_cast<size_t>(x)];
-            p.Red() = s[0];
-            p.Green() = s[1];
-            p.Blue() = s[2];
-        }
-        row.OffsetY(data, 1);
-    }
-    return bmp;
-}
 } // namespace
 
 wxPoint ParameterLinePosition(int k, int w, int h) {
@@ -64,53 +38,103 @@ std::string ParameterLineText(const CameraFrame& f, int k) {
     return std::string(r->label) + " = " + value;
 }
 
-void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& f, wxBitmap& scratch) {
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(kFill));
-    dc.DrawRectangle(0, 0, w, h);
-    dc.SetPen(wxPen(wxColour(0, 128, 0)));
-    dc.SetBrush(wxBrush(kFill));
-    dc.DrawRectangle(10, 10, w - 20, h - 80);
-    dc.SetTextForeground(*wxBLACK);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+CameraLayout CameraViewLayout(const CameraFrame& f, int w, int h) {
+    CameraLayout l;
+    l.w = w;
+    l.h = h;
     const uint16_t status = f.sample ? StatusWord(*f.sample) : 0xFFFF;
     if (f.picture && f.width > 0 && f.height > 0) {
         const int ph = h - 84;
-        const int pw = static_cast<int>(static_cast<double>(f.width) / f.height * ph);
-        if (pw > 0 && ph > 0) dc.DrawBitmap(ScaledPicture(f.picture, f.width, f.height, pw, ph, scratch), ((w - 20) - pw - 4) / 2 + 12, 12);
-        if (f.sample && status == 0) {
-            dc.DrawRectangle(w / 2 - 60, (h - 80) / 2 - 5, 145, 25);
-            dc.DrawText("Image has expired", w / 2 - 50, (h - 80) / 2);
+        const int pw = FitWidth(f.width, f.height, ph);
+        l.picture = wxRect(((w - 20) - pw - 4) / 2 + 12, 12, pw, ph);
+        l.hasPicture = true;
+        l.expiredBox = f.sample && status == 0;
+    }
+    if (f.sample && status == 0xFFFF)
+        for (int k = 0; k < static_cast<int>(f.references.size()) && k < 4; ++k)
+            l.lines[static_cast<size_t>(k)] = ParameterLineText(f, k);
+    return l;
+}
+
+namespace {
+
+const wxColour kFrameColour(0, 128, 0);
+
+void DrawPicturePart(wxDC& dc, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
+    const int w = l.w, h = l.h;
+    if (l.hasPicture) {
+        DrawScaledPicture(dc, f.picture, f.width, f.height, l.picture.x, l.picture.y, l.picture.width,
+                          l.picture.height, scratch);
+        if (l.expiredBox) {
+            DrawBox(dc, wxRect(w / 2 - 60, (h - 80) / 2 - 5, 145, 25), kFrameColour, &kFill);
+            dc.SetTextForeground(*wxBLACK);
+            DrawTextFast(dc, "Image has expired", w / 2 - 50, (h - 80) / 2);
         }
     } else {
-        dc.DrawText("No image", w / 2 - 20, (h - 80) / 2);
+        dc.SetTextForeground(*wxBLACK);
+        DrawTextFast(dc, "No image", w / 2 - 20, (h - 80) / 2);
     }
-    dc.DrawText(wxString::Format("Camera %d", f.camera + 1), w / 2 - 20, h - 20);
-    if (f.sample && status == 0xFFFF) {
-        dc.SetTextForeground(wxColour(34, 68, 34));
-        for (int k = 0; k < static_cast<int>(f.references.size()) && k < 4; ++k) {
-            const std::string line = ParameterLineText(f, k);
-            if (!line.empty()) dc.DrawText(ToUi(line), ParameterLinePosition(k, w, h));
-        }
+}
+
+// The caption and the parameter lines, all below the picture frame.
+void DrawTextPart(wxDC& dc, const CameraLayout& l, int camera) {
+    const int w = l.w, h = l.h;
+    dc.SetTextForeground(*wxBLACK);
+    DrawTextFast(dc, wxString::Format("Camera %d", camera + 1), w / 2 - 20, h - 20);
+    dc.SetTextForeground(wxColour(34, 68, 34));
+    for (int k = 0; k < 4; ++k) {
+        if (l.lines[static_cast<size_t>(k)].empty()) continue;
+        const wxPoint at = ParameterLinePosition(k, w, h);
+        DrawTextFast(dc, ToUi(l.lines[static_cast<size_t>(k)]), at.x, at.y);
+    }
+}
+
+// Below the picture frame, where the texts go.
+wxRect TextBand(int w, int h) { return wxRect(0, h - 70, w, 70); }
+
+void DrawWhole(wxDC& dc, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
+    // The background and the picture frame's outline; the pixels under the
+    // picture are left to the picture.
+    FillAround(dc, wxRect(0, 0, l.w, l.h), l.picture, kFill);
+    DrawBox(dc, wxRect(10, 10, l.w - 20, l.h - 80), kFrameColour, nullptr);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    DrawPicturePart(dc, l, f, scratch);
+    DrawTextPart(dc, l, f.camera);
+}
+
+} // namespace
+
+void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& f, PicturePixels& scratch) {
+    DrawWhole(dc, CameraViewLayout(f, w, h), f, scratch);
+}
+
+void RedrawCameraView(wxDC& dc, const CameraLayout& drawn, const CameraFrame& f, int w, int h,
+                      PicturePixels& scratch, CameraLayout& now) {
+    now = CameraViewLayout(f, w, h);
+    // Only a picture of the same place, without the box, over a picture
+    // leaves the rest of the tile as it was.
+    const bool samePlace = drawn.w == w && drawn.h == h && drawn.hasPicture && now.hasPicture &&
+                           drawn.picture == now.picture && !drawn.expiredBox && !now.expiredBox;
+    if (!samePlace) {
+        DrawWhole(dc, now, f, scratch);
+        return;
+    }
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    DrawPicturePart(dc, now, f, scratch);
+    if (drawn.lines != now.lines) {
+        FillAround(dc, TextBand(w, h), now.picture, kFill);
+        DrawTextPart(dc, now, f.camera);
     }
 }
 
 CCameraView::CCameraView(wxWindow* parent, const wxPoint& pos, const wxSize& size, int camera)
-    : wxWindow(parent, wxID_ANY, pos, size, wxBORDER_RAISED | wxCLIP_CHILDREN, "dialogBox"),
-      m_bitmap(kBitmapWidth, kBitmapHeight, 24),
-      m_camera(camera) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_dc.SelectObject(m_bitmap);
-    Bind(wxEVT_PAINT, &CCameraView::OnPaint, this);
+    : COffscreenWindow(parent, pos, size, wxBORDER_RAISED), m_camera(camera) {
     ShowSample(nullptr, nullptr, 0, 0, {}, nullptr);
 }
 
-CCameraView::~CCameraView() { m_dc.SelectObject(wxNullBitmap); }
-
 void CCameraView::ShowSample(const SampleBuffer* sample, const uint8_t* picture, int width, int height,
                              const std::vector<std::string>& references, const ParamCatalogue* catalogue) {
-    wxSize s = GetClientSize();
-    const int w = std::min(s.x, kBitmapWidth), h = std::min(s.y, kBitmapHeight);
+    const wxSize s = DrawSize();
     CameraFrame f;
     f.sample = sample;
     f.picture = picture;
@@ -119,12 +143,10 @@ void CCameraView::ShowSample(const SampleBuffer* sample, const uint8_t* picture,
     f.camera = m_camera;
     f.references = references;
     f.catalogue = catalogue;
-    if (w > 0 && h > 0) DrawCameraView(m_dc, w, h, f, m_scratch);
+    if (s.x > 0 && s.y > 0) {
+        CameraLayout now;
+        RedrawCameraView(OffscreenDC(), m_drawn, f, s.x, s.y, m_scratch, now);
+        m_drawn = now;
+    }
     Refresh(false);
-}
-
-void CCameraView::OnPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    const wxSize s = GetClientSize();
-    dc.Blit(0, 0, std::min(s.x, kBitmapWidth), std::min(s.y, kBitmapHeight), &m_dc, 0, 0);
 }

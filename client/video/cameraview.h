@@ -2,15 +2,14 @@
 // off-screen bitmap and copies that bitmap to the screen when painted.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/window.h>
-
 #include "data/catalogue.h"
 #include "data/sample.h"
+#include "video/offscreen.h"
+#include "video/picture.h"
 
 // What one drawing of a tile shows.
 struct CameraFrame {
@@ -26,28 +25,37 @@ struct CameraFrame {
 wxPoint ParameterLinePosition(int k, int w, int h);
 // The text of the k-th line, or empty when its parameter is not found.
 std::string ParameterLineText(const CameraFrame& frame, int k);
+// Where a drawing of a w x h tile puts its parts, and its parameter lines.
+struct CameraLayout {
+    int w = -1, h = -1;
+    bool hasPicture = false;
+    wxRect picture;           // the scaled picture
+    bool expiredBox = false;  // "Image has expired" over the picture
+    std::array<std::string, 4> lines;  // empty: no line at that place
+};
+CameraLayout CameraViewLayout(const CameraFrame& frame, int w, int h);
+
 // Draws the tile into dc (w x h from its top-left corner); scratch holds
-// the scaled picture between drawings.
-void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& frame, wxBitmap& scratch);
+// the scaled picture where dc's pixels cannot take it directly.
+void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& frame, PicturePixels& scratch);
+// Brings a tile drawn as `drawn` to what DrawCameraView draws for frame,
+// redrawing only what changed: a picture of the same place leaves the
+// background, frame and caption as they are, and the texts are redrawn
+// only when they changed. now receives the new layout.
+void RedrawCameraView(wxDC& dc, const CameraLayout& drawn, const CameraFrame& frame, int w, int h,
+                      PicturePixels& scratch, CameraLayout& now);
 
-class CCameraView : public wxWindow {
+class CCameraView : public COffscreenWindow {
 public:
-    static constexpr int kBitmapWidth = 1920, kBitmapHeight = 1080;
-
     CCameraView(wxWindow* parent, const wxPoint& pos, const wxSize& size, int camera);
-    ~CCameraView() override;
 
     // Redraws the off-screen bitmap and invalidates the window.
     void ShowSample(const SampleBuffer* sample, const uint8_t* picture, int width, int height,
                     const std::vector<std::string>& references, const ParamCatalogue* catalogue);
-    const wxBitmap& Offscreen() const { return m_bitmap; }
     int Camera() const { return m_camera; }
 
 private:
-    void OnPaint(wxPaintEvent&);
-
-    wxBitmap m_bitmap;
-    wxBitmap m_scratch;
-    wxMemoryDC m_dc;
+    PicturePixels m_scratch;
+    CameraLayout m_drawn;  // what the off-screen bitmap shows
     int m_camera;
 };

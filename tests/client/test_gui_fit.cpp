@@ -23,6 +23,8 @@
 #include "tables/tableswnd.h"
 #include "tempdir.h"
 #include "trends/searchpick.h"
+#include "video/saveavi.h"
+#include "video/videoplay.h"
 #include "trends/setbounds.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/splashabout.h"
@@ -111,6 +113,19 @@ std::vector<WindowCase> Windows() {
          false},
         {"database archive",
          [](Env& e) -> wxTopLevelWindow* { return new CArchiveData(e.main, e.state, nullptr); }, true},
+        {"save file as AVI",
+         [](Env& e) -> wxTopLevelWindow* {
+             return new CSaveAvi(e.main, VideoContextOf(e.state), wxDateTime(28, wxDateTime::Dec, 2026, 23, 59, 59),
+                                 wxDateTime(28, wxDateTime::Dec, 2026, 23, 59, 59));
+         },
+         true},
+        {"video play",
+         [](Env& e) -> wxTopLevelWindow* {
+             Instant at;
+             dbGetActualRecTime(e.state.Session().Handle(0), &at.day, &at.time);
+             return new CVideoPlay(e.main, at.time, at.day, 0, at.time, at.day, VideoContextOf(e.state));
+         },
+         true},
         {"export",
          [](Env& e) -> wxTopLevelWindow* {
              const wxDateTime end(28, wxDateTime::Dec, 2026, 23, 59, 59);

@@ -77,7 +77,7 @@ wxImage Draw(const CameraFrame& f, int w = 400, int h = 300) {
     wxBitmap bmp(w, h, 24);
     {
         wxMemoryDC dc(bmp);
-        wxBitmap scratch;
+        PicturePixels scratch;
         DrawCameraView(dc, w, h, f, scratch);
     }
     return bmp.ConvertToImage();

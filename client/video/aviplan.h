@@ -1,0 +1,67 @@
+// Writing a camera interval to an AVI file, without a window: the frame
+// plan (one picture every 40 ms of recorded time from the start to the
+// end, played at 25 frames per second) and the loop that reads and writes
+// one instant per step.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "data/instant.h"
+
+constexpr int32_t kAviFrameMs = 40;
+constexpr double kAviFps = 25.0;
+
+struct AviFramePlan {
+    Instant start, end;
+
+    // False when the start is later than the end (equal is allowed).
+    bool Valid() const { return ToMs(start) <= ToMs(end); }
+    // Instants start, start + 40 ms, ... not after the end.
+    int64_t Count() const;
+    Instant At(int64_t k) const;
+    // The gauge's range in seconds: (end day x 86400 + end ms / 1000) -
+    // (start day x 86400 + start ms / 1000).
+    int64_t GaugeSeconds() const;
+};
+
+// A picture as the archive hands it out: RGB rows, owned by the reader and
+// valid until its next read; no data means no picture.
+struct RgbPicture {
+    const uint8_t* data = nullptr;
+    int width = 0, height = 0;
+    bool Ok() const { return data && width > 0 && height > 0; }
+};
+
+// Where the frames go.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual bool Write(const RgbPicture& picture) = 0;
+};
+
+class AviWriteLoop {
+public:
+    // read: the picture at an instant, of the camera chosen at the moment
+    // of the call.
+    AviWriteLoop(const AviFramePlan& plan, std::function<RgbPicture(const Instant&)> read, FrameSink& sink);
+
+    bool Done() const;
+    // One instant: its picture is written, or skipped when there is none;
+    // then the instant moves 40 ms on.
+    void Step();
+
+    const Instant& Current() const { return m_current; }
+    int64_t Written() const { return m_written; }
+    // Recorded time covered so far, and the gauge's position in seconds.
+    int64_t ElapsedMs() const { return m_elapsedMs; }
+    int64_t GaugeValue() const { return m_elapsedMs / 1000; }
+
+private:
+    AviFramePlan m_plan;
+    std::function<RgbPicture(const Instant&)> m_read;
+    FrameSink& m_sink;
+    Instant m_current;
+    int64_t m_written = 0;
+    int64_t m_elapsedMs = 0;
+};

@@ -1,0 +1,67 @@
+// The pacing of picture playback, without a window: the instant shown
+// follows a steady clock in real time, at most one picture per 40 ms,
+// paused and resumed from the paused instant, stepped by 5 s while paused,
+// and looped over a selected interval.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "data/instant.h"
+
+// A steady clock in nanoseconds; tests set their own.
+using SteadyClock = std::function<int64_t()>;
+SteadyClock DefaultSteadyClock();
+
+constexpr int32_t kFrameIntervalMs = 40;
+constexpr int32_t kStepMs = 5000;
+
+// "Video play", or "Video play (selected interval)" when there is an end time.
+std::string PlaybackTitle(int32_t endTime);
+
+class PlaybackModel {
+public:
+    // endTime: end of the selected interval as time of day; 0 = no interval.
+    PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock = DefaultSteadyClock());
+
+    bool Playing() const { return m_playing; }
+    const Instant& Current() const { return m_current; }
+    const Instant& Start() const { return m_start; }
+    int32_t EndTime() const { return m_endTime; }
+
+    // A frame tick: moves the instant on by the whole milliseconds that
+    // passed since the last move and returns it to be shown. Nothing while
+    // paused or when less than 40 ms passed since the last picture (the
+    // time is kept for the next tick). With an interval, an instant whose
+    // time of day is past the end time sends the next tick from the start.
+    std::optional<Instant> Tick();
+    // Play or pause; returns whether it plays now. Play goes on from the
+    // instant shown when it was paused, however long the pause.
+    bool TogglePlay();
+    // Back (-5 s) or forward (+5 s): only while paused; the instant to show.
+    std::optional<Instant> Step(int32_t ms);
+
+private:
+    Instant m_start, m_current;
+    int32_t m_endTime;
+    SteadyClock m_clock;
+    int64_t m_last;  // clock reading the instant was last moved to
+    bool m_playing = true;
+};
+
+// Set while a playback frame is read and drawn; a frame tick that arrives
+// meanwhile (from any playback dialog of the process) does nothing.
+class FrameBusy {
+public:
+    FrameBusy();
+    ~FrameBusy();
+    FrameBusy(const FrameBusy&) = delete;
+    FrameBusy& operator=(const FrameBusy&) = delete;
+    // False when another frame was busy already: do nothing then.
+    bool Acquired() const { return m_acquired; }
+
+private:
+    bool m_acquired;
+};

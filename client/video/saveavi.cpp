@@ -1,0 +1,198 @@
+#include "video/saveavi.h"
+
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include "video/avifile.h"
+#include "widgets/datetimedlg.h"
+#include "widgets/messages.h"
+#include "widgets/text.h"
+
+Instant InstantOfDateTime(const wxDateTime& t) {
+    Instant at;
+    at.time = t.GetMillisecond() + t.GetSecond() * 1000 + t.GetMinute() * 60000 + t.GetHour() * 3600000;
+    at.day = DayNumber(t.GetDay(), static_cast<unsigned>(t.GetMonth()) + 1, static_cast<unsigned>(t.GetYear()));
+    return at;
+}
+
+namespace {
+// One waiting event of the user-interface thread, if there is one.
+void DispatchOneEvent() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && loop->Pending()) loop->Dispatch();
+}
+
+void Fault(const char* text, const char* caption) { ShowMessage(text, caption, wxOK | wxICON_ERROR | wxCENTRE); }
+void Note(const char* text) { ShowMessage(text, "Save file as AVI", wxOK | wxICON_NONE | wxCENTRE); }
+} // namespace
+
+CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start, const wxDateTime& end)
+    : wxDialog(parent, wxID_ANY, "Save file as AVI", wxDefaultPosition, wxSize(385, 360),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_context(context) {
+    InitBuffer(m_buffer);
+    SetFilmIcon(*this, m_context.programFolder);
+
+    chooseTime = [this](const wxString& title, const wxDateTime& current) {
+        Instant at{0, 0};  // day 0, time 0: the dialog starts at the current time
+        if (current.IsValid()) at = InstantOfDateTime(current);
+        CSelectDateTime dlg(this, title, at.day, at.time, *m_context.session, *m_context.openDialogs,
+                            ToUi(m_context.programFolder));
+        return dlg.ShowModal() == kDialogDone ? dlg.Chosen() : wxDateTime();
+    };
+    chooseFile = [this] {
+        wxFileDialog d(this, "Select destination file", wxEmptyString, wxEmptyString, "Avi files (*.avi)|*.avi",
+                       wxFD_SAVE);
+        return d.ShowModal() == wxID_OK ? d.GetPath() : wxString();
+    };
+    betweenFrames = DispatchOneEvent;
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    wxArrayString cameras;
+    for (int c = 1; c <= 4; ++c) cameras.Add(wxString::Format("Camera #%d", c));
+    // GTK needs more than 20 pixels for a choice control: its own height.
+    m_camera = new wxChoice(this, ID_CAMERA, wxDefaultPosition, wxDefaultSize, cameras);
+    m_camera->SetSelection(0);
+    top->Add(m_camera, 0, wxALL | wxEXPAND, 8);
+
+    auto* interval = new wxStaticBoxSizer(wxVERTICAL, this, "Time interval");
+    auto timeRow = [&](const char* label, wxStaticText*& value, int id) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticText(interval->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+        value = new wxStaticText(interval->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                 wxSize(170, -1), wxST_NO_AUTORESIZE);
+        row->Add(value, 1, wxALIGN_CENTER_VERTICAL);
+        row->Add(new wxButton(interval->GetStaticBox(), id, "Set"), 0, wxALIGN_CENTER_VERTICAL);
+        interval->Add(row, 0, wxALL | wxEXPAND, 4);
+    };
+    timeRow("Begin:", m_startText, ID_SET_START);
+    timeRow("End:  ", m_endText, ID_SET_END);
+    top->Add(interval, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+
+    auto* destination = new wxStaticBoxSizer(wxVERTICAL, this, "Destination file");
+    m_destination = new wxTextCtrl(destination->GetStaticBox(), ID_DESTINATION, wxEmptyString, wxDefaultPosition,
+                                   wxSize(320, -1));
+    destination->Add(m_destination, 0, wxALL | wxEXPAND, 4);
+    destination->Add(new wxButton(destination->GetStaticBox(), ID_SELECT, "Select..."), 0,
+                     wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    top->Add(destination, 0, wxALL | wxEXPAND, 8);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_save = new wxButton(this, ID_SAVE, "Save");
+    buttons->Add(m_save, 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, ID_CLOSE, "Close"), 0);
+    top->Add(buttons, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, 8);
+    m_gauge = new wxGauge(this, wxID_ANY, 1, wxDefaultPosition, wxSize(-1, 16), wxGA_HORIZONTAL);
+    top->Add(m_gauge, 0, wxALL | wxEXPAND, 8);
+    SetSizer(top);
+
+    SetStart(start);
+    SetEnd(end);
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSetStart(); }, ID_SET_START);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSetEnd(); }, ID_SET_END);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelect(); }, ID_SELECT);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, ID_SAVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); }, ID_CLOSE);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
+}
+
+CSaveAvi::~CSaveAvi() { FreeBuffer(m_buffer); }
+
+void CSaveAvi::SetStart(const wxDateTime& t) {
+    m_start = t;
+    m_startText->SetLabel(FormatDateTime(t));
+}
+
+void CSaveAvi::SetEnd(const wxDateTime& t) {
+    m_end = t;
+    m_endText->SetLabel(FormatDateTime(t));
+}
+
+void CSaveAvi::OnSetStart() {
+    const wxDateTime t = chooseTime("Set the start time", m_start);
+    if (t.IsValid()) SetStart(t);
+}
+
+void CSaveAvi::OnSetEnd() {
+    const wxDateTime t = chooseTime("Set the end time", m_end);
+    if (t.IsValid()) SetEnd(t);
+}
+
+void CSaveAvi::OnSelect() {
+    const wxString path = chooseFile();
+    if (!path.empty()) m_destination->SetValue(path);
+}
+
+RgbPicture CSaveAvi::ReadPicture(const Instant& at) {
+    const int camera = m_camera->GetSelection() < 0 ? 0 : m_camera->GetSelection();
+    RgbPicture p;
+    uint8_t* data = nullptr;
+    int32_t w = 0, h = 0;
+    ReadSample(*m_context.session, m_context.session->Handle(camera), at, m_buffer, &w, &h, &data);
+    p.data = data;
+    p.width = w;
+    p.height = h;
+    return p;
+}
+
+void CSaveAvi::OnSave() {
+    if (m_writing) return;
+    if (m_startText->GetLabel().empty() || m_endText->GetLabel().empty()) {
+        Fault("Requested time is not defined", "Operation fault");
+        return;
+    }
+    AviFramePlan plan;
+    plan.start = InstantOfDateTime(m_start);
+    plan.end = InstantOfDateTime(m_end);
+    if (!plan.Valid()) {
+        Fault("The start time is bigger than end time", "Error");
+        return;
+    }
+    if (m_destination->GetValue().empty()) {
+        Fault("File name was not defined", "Error");
+        return;
+    }
+    Write(plan, FromUi(m_destination->GetValue()));
+}
+
+void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
+    m_gauge->SetRange(static_cast<int>(std::min<int64_t>(std::max<int64_t>(plan.GaugeSeconds(), 1), INT32_MAX)));
+    // The frame size is that of the picture at the start; without one there
+    // is no size to write.
+    const RgbPicture first = ReadPicture(plan.start);
+    AviFile file;
+    if (!first.Ok() || !file.Open(path, first.width, first.height)) {
+        Note("Unable to write avi file");
+        return;
+    }
+    m_save->Enable(false);
+    m_writing = true;
+    AviWriteLoop loop(plan, [this](const Instant& at) { return ReadPicture(at); }, file);
+    while (!m_stop && !loop.Done()) {
+        loop.Step();
+        if (betweenFrames) betweenFrames();
+        m_gauge->SetValue(static_cast<int>(std::min<int64_t>(loop.GaugeValue(), m_gauge->GetRange())));
+    }
+    file.Close();
+    m_framesWritten = loop.Written();
+    m_writing = false;
+    if (!m_stop) Note("File is saved");
+    m_gauge->SetValue(0);
+    m_save->Enable(true);
+    if (m_closeAfterWrite && IsModal()) EndModal(0);
+}
+
+void CSaveAvi::OnClose() {
+    m_stop = true;
+    // A running write still uses the dialog: it ends the dialog when it
+    // has finished its file.
+    if (m_writing) {
+        m_closeAfterWrite = true;
+        return;
+    }
+    if (IsModal()) EndModal(0);
+    else Hide();
+}

@@ -1,0 +1,85 @@
+// CSaveAvi: the modal dialog "Save file as AVI". It writes the pictures one
+// camera recorded between a start and an end instant into an AVI file, one
+// frame per 40 ms of recorded time at 25 frames per second, so the video
+// plays at recording speed. The writing runs in the "Save" handler on the
+// user-interface thread and lets one waiting event through per frame.
+#pragma once
+
+#include <functional>
+
+#include <wx/choice.h>
+#include <wx/datetime.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "data/sample.h"
+#include "video/aviplan.h"
+#include "video/videoplay.h"
+
+// The instant of a date and time of the calendar (milliseconds included).
+Instant InstantOfDateTime(const wxDateTime& t);
+
+class CSaveAvi : public wxDialog {
+public:
+    enum {
+        ID_CAMERA = 1, ID_SET_START = 11000, ID_SET_END = 11001, ID_DESTINATION = 11002, ID_SELECT = 11003,
+        ID_SAVE = 1002, ID_CLOSE = 1001,
+    };
+
+    // start and end: the interval to show at first; invalid ones are not set.
+    CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start = wxDefaultDateTime,
+             const wxDateTime& end = wxDefaultDateTime);
+    ~CSaveAvi() override;
+
+    void OnSetStart();
+    void OnSetEnd();
+    void OnSelect();
+    // "Save": checks the interval and the file name, then writes.
+    void OnSave();
+    // "Close" and the close box: stops a running write; the dialog ends
+    // with 0 once the write has let go of it.
+    void OnClose();
+
+    void SetStart(const wxDateTime& t);
+    void SetEnd(const wxDateTime& t);
+    const wxDateTime& Start() const { return m_start; }
+    const wxDateTime& End() const { return m_end; }
+    bool Writing() const { return m_writing; }
+    // Frames in the last file written.
+    int64_t FramesWritten() const { return m_framesWritten; }
+
+    wxChoice* Camera() { return m_camera; }
+    wxStaticText* StartText() { return m_startText; }
+    wxStaticText* EndText() { return m_endText; }
+    wxTextCtrl* Destination() { return m_destination; }
+    wxButton* SaveButton() { return m_save; }
+    wxGauge* Gauge() { return m_gauge; }
+
+    // How the date/time dialog is asked (invalid: cancelled), how the file
+    // dialog is asked (empty: cancelled), and what runs between two frames
+    // of a write (one waiting event of the user-interface thread); tests
+    // set their own.
+    std::function<wxDateTime(const wxString& title, const wxDateTime& current)> chooseTime;
+    std::function<wxString()> chooseFile;
+    std::function<void()> betweenFrames;
+
+private:
+    RgbPicture ReadPicture(const Instant& at);
+    void Write(const AviFramePlan& plan, const std::string& path);
+
+    VideoContext m_context;
+    wxDateTime m_start, m_end;
+    wxChoice* m_camera;
+    wxStaticText *m_startText, *m_endText;
+    wxTextCtrl* m_destination;
+    wxButton* m_save;
+    wxGauge* m_gauge;
+    SampleBuffer m_buffer;
+    bool m_stop = false;
+    bool m_writing = false;
+    bool m_closeAfterWrite = false;
+    int64_t m_framesWritten = 0;
+};

@@ -1,0 +1,64 @@
+#include "video/videodiagram.h"
+
+#include "video/picturepaint.h"
+#include "video/videoview.h"
+#include "widgets/fonts.h"
+
+namespace {
+const wxColour kSlotFill(221, 221, 221);
+} // namespace
+
+wxRect StripSlotFrame(const PictureSlot& s, int h) { return wxRect(s.left, 0, s.width, h); }
+wxPoint StripPicturePosition(const PictureSlot& s) { return wxPoint(s.left + 2, 2); }
+wxRect StripExpiredBox(const PictureSlot& s) { return wxRect(s.left + 20, 55, 140, 20); }
+wxRect StripStampBox(const PictureSlot& s, int h) { return wxRect(s.left + 43, h - 12, 110, 11); }
+
+void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
+    static const wxFont normal = UiFont(10);
+    FillPixels(dc, wxRect(0, 0, w, h), *wxWHITE);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const int shown = strip.ShownSlots(w);
+    for (int i = 0; i < shown; ++i) {
+        const PictureSlot& s = strip.Slot(i);
+        DrawBox(dc, StripSlotFrame(s, h), *wxBLACK, &kSlotFill);
+        dc.SetFont(normal);
+        dc.SetTextForeground(*wxBLACK);
+        if (s.hasPicture) {
+            DrawPicturePixels(dc, s.bitmap, StripPicturePosition(s).x, StripPicturePosition(s).y);
+            if (s.status == 0) {
+                DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
+                DrawTextFast(dc, "Image has expired", s.left + 45, 57);
+            }
+        } else {
+            DrawTextFast(dc, "No image", s.left + 50, 60);
+        }
+        Instant at;
+        at.day = s.day;
+        at.time = s.time;
+        DrawTimeStamp(dc, StripStampBox(s, h), wxPoint(s.left + 45, h - 12), at);
+    }
+}
+
+CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const VideoContext& context)
+    : COffscreenWindow(parent, pos, size, wxBORDER_SUNKEN), m_context(context) {
+    SetToolTip("Doubleclick left button for play");
+    Bind(wxEVT_LEFT_DCLICK, &CVideoDiagram::OnDoubleClick, this);
+    RedrawStrip();
+}
+
+void CVideoDiagram::RedrawStrip() {
+    const wxSize s = DrawSize();
+    if (s.x > 0 && s.y > 0) DrawStrip(OffscreenDC(), s.x, s.y, m_strip);
+    Refresh(false);
+}
+
+bool CVideoDiagram::PlayAt(int x) {
+    const int i = m_strip.SlotAt(x, DrawSize().x);
+    if (i < 0) return false;
+    const PictureSlot& s = m_strip.Slot(i);
+    CVideoPlay play(GetParent(), s.time, s.day, m_database, 0, 0, m_context);
+    play.ShowModal();
+    return true;
+}
+
+void CVideoDiagram::OnDoubleClick(wxMouseEvent& e) { PlayAt(e.GetX()); }

@@ -1,0 +1,75 @@
+// CVideoPlay: the modal playback dialog. It reads the camera's pictures at
+// successive instants in real time from a start instant, or loops over a
+// selected interval, and shows them in a CVideoView.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include "data/sample.h"
+#include "data/session.h"
+#include "video/playback.h"
+#include "video/videoview.h"
+#include "widgets/bitmaptextbutton.h"
+#include "widgets/dialogcount.h"
+
+// What the video windows read from: the database session, the open-dialog
+// count and the program folder (for the icons).
+struct VideoContext {
+    DataSession* session = nullptr;
+    std::atomic<int>* openDialogs = nullptr;
+    std::string programFolder;
+};
+class AppState;
+// The application's own.
+VideoContext VideoContextOf(AppState& state);
+// Gives a video dialog the film icon of the program folder, when there is one.
+void SetFilmIcon(wxDialog& dialog, const std::string& programFolder);
+
+class CVideoPlay : public wxDialog {
+public:
+    enum { ID_FRAME_TIMER = 0, ID_BACK = 20012, ID_PLAY = 20013, ID_FORWARD = 20014 };
+
+    // endTime: end of the selected interval as time of day, 0 for none; the
+    // end day is accepted and not used.
+    CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, int database, int32_t endTime,
+               uint16_t endDay, const VideoContext& context, SteadyClock clock = DefaultSteadyClock());
+    ~CVideoPlay() override;
+
+    // The frame timer's tick.
+    void OnFrame();
+    void OnPlayPause();
+    void OnBack();
+    void OnForward();
+    // The close box: stops the timer and ends the dialog with 4.
+    void OnClose(wxCloseEvent&);
+
+    const PlaybackModel& Model() const { return m_model; }
+    int Database() const { return m_database; }
+    CVideoView* View() { return m_view; }
+    wxBitmapTextButton* BackButton() { return m_back; }
+    wxBitmapTextButton* PlayButton() { return m_play; }
+    wxBitmapTextButton* ForwardButton() { return m_forward; }
+    bool TimerRunning() const { return m_timer.IsRunning(); }
+    // Pictures shown so far.
+    int Shown() const { return m_shown; }
+
+private:
+    wxBitmap Icon(const char* file) const;
+    void ShowInstant(const Instant& at);
+    void ShowPlaying();
+
+    DialogCountGuard m_count;
+    VideoContext m_context;
+    int m_database;
+    PlaybackModel m_model;
+    wxTimer m_timer;
+    CVideoView* m_view = nullptr;
+    wxBitmapTextButton *m_back = nullptr, *m_play = nullptr, *m_forward = nullptr;
+    wxBitmap m_playIcon, m_pauseIcon;
+    SampleBuffer m_buffer;
+    int m_shown = 0;
+};

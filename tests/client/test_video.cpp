@@ -1,0 +1,421 @@
+// The video windows' logic without a window: picture scaling, the picture
+// strip's slots, playback pacing on a set clock, the AVI frame plan and
+// write loop, and AVI files read back with OpenCV and ffprobe.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/videoio.hpp>
+
+#include "tempdir.h"
+#include "video/avifile.h"
+#include "video/aviplan.h"
+#include "video/picture.h"
+#include "video/picturestrip.h"
+#include "video/playback.h"
+
+namespace {
+
+Instant At(uint16_t day, int32_t time) { return Instant{day, time}; }
+constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+// A picture whose every pixel tells where it is: red = x, green = y, blue = x + y.
+std::vector<uint8_t> Gradient(int w, int h) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x + y);
+        }
+    return rgb;
+}
+
+// The nearest source pixel of every target pixel, computed plainly.
+uint32_t Expected(const std::vector<uint8_t>& rgb, int sw, int sh, int dw, int dh, int x, int y) {
+    const int sx = static_cast<int>(static_cast<int64_t>(x) * sw / dw), sy = static_cast<int>(static_cast<int64_t>(y) * sh / dh);
+    const uint8_t* p = &rgb[(static_cast<size_t>(sy) * sw + sx) * 3];
+    return PackPixel(p[0], p[1], p[2]);
+}
+
+} // namespace
+
+TEST(Picture, ScalesEveryPixelFromItsNearestSource) {
+    // Enlarged, reduced, equal, odd and extreme sizes: each goes through
+    // another of the scaler's paths. The source is allocated to its exact
+    // size, so a read past its end shows under the address sanitizer.
+    struct Case { int sw, sh, dw, dh; } cases[] = {
+        {64, 48, 701, 526}, {640, 480, 504, 378}, {64, 48, 64, 48}, {33, 17, 198, 132},
+        {250, 140, 198, 132}, {3, 2, 17, 9}, {1, 1, 5, 3}, {200, 100, 7, 3}, {9, 9, 1, 1},
+    };
+    for (const bool plain : {false, true}) {
+        UsePlainScaling(plain);
+        for (const Case& c : cases) {
+            const std::vector<uint8_t> rgb = Gradient(c.sw, c.sh);
+            const std::unique_ptr<uint8_t[]> exact(new uint8_t[rgb.size()]);
+            std::copy(rgb.begin(), rgb.end(), exact.get());
+            PicturePixels out;
+            ASSERT_TRUE(ScalePicture(exact.get(), c.sw, c.sh, c.dw, c.dh, out));
+            ASSERT_EQ(out.width, c.dw);
+            ASSERT_EQ(out.height, c.dh);
+            int wrong = 0;
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x)
+                    if (out.At(x, y) != Expected(rgb, c.sw, c.sh, c.dw, c.dh, x, y)) ++wrong;
+            EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << (plain ? " plain" : "");
+        }
+    }
+    UsePlainScaling(false);
+    PicturePixels out;
+    EXPECT_FALSE(ScalePicture(nullptr, 4, 4, 2, 2, out));
+    EXPECT_TRUE(out.Empty());
+}
+
+TEST(Picture, PartGoesWhereTheWholeWouldPutIt) {
+    // A part of the scaled picture written into a wider buffer with its own
+    // row step: exactly the pixels of the whole at those places, and nothing
+    // around them touched.
+    const int sw = 80, sh = 60, dw = 130, dh = 100;
+    const std::vector<uint8_t> rgb = Gradient(sw, sh);
+    PicturePixels whole;
+    ASSERT_TRUE(ScalePicture(rgb.data(), sw, sh, dw, dh, whole));
+    const PixelPart part{17, 9, 121, 88};
+    const int stride = 200;
+    std::vector<uint32_t> target(static_cast<size_t>(stride) * 120, 0x12345678u);
+    ScaleRgbPart(rgb.data(), sw, sh, dw, dh, part, &target[static_cast<size_t>(5) * stride + 3], stride);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < stride; ++x) {
+            const int px = x - 3 + part.x0, py = y - 5 + part.y0;
+            const bool inside = px >= part.x0 && px < part.x1 && py >= part.y0 && py < part.y1;
+            const uint32_t want = inside ? whole.At(px, py) : 0x12345678u;
+            ASSERT_EQ(target[static_cast<size_t>(y) * stride + x], want) << x << "," << y;
+        }
+    EXPECT_EQ(FitWidth(640, 480, 378), 504);
+    EXPECT_EQ(FitWidth(64, 48, 526), 701);
+    EXPECT_EQ(FitWidth(0, 48, 100), 0);
+}
+
+TEST(PictureStrip, SlotsFilledByTheirHosts) {
+    PictureStrip strip;
+    for (int i = 0; i < kStripSlots; ++i) {
+        EXPECT_EQ(strip.Slot(i).left, -1);
+        EXPECT_EQ(strip.Slot(i).hasPicture, 0);
+    }
+    EXPECT_EQ(strip.ShownSlots(1000), 0);
+
+    // The trend window's strip: one slot per 200 points, pictures 198 x 132.
+    const std::vector<uint8_t> rgb = Gradient(64, 48);
+    for (int i = 0; i < 5; ++i) {
+        strip.Place(i, i * 200, 200);
+        strip.Fill(i, At(100, H(12, 0, i)), 0xFFFF, i == 3 ? nullptr : rgb.data(), 64, 48, 198, 132);
+    }
+    strip.EndAt(5);
+    EXPECT_EQ(strip.Slot(2).hasPicture, 1);
+    EXPECT_EQ(strip.Slot(2).bitmap.width, 198);
+    EXPECT_EQ(strip.Slot(2).bitmap.height, 132);
+    EXPECT_EQ(strip.Slot(2).bitmap.At(197, 131), PackPixel(63, 47, 110));
+    EXPECT_EQ(strip.Slot(3).hasPicture, 0);  // no picture: no pixels either
+    EXPECT_TRUE(strip.Slot(3).bitmap.Empty());
+    EXPECT_EQ(strip.Slot(3).time, H(12, 0, 3));  // the instant is kept anyway
+    EXPECT_EQ(strip.Slot(5).left, -1);
+    EXPECT_EQ(strip.ShownSlots(1000), 5);
+    EXPECT_EQ(strip.ShownSlots(700), 4);  // slot 4 starts beyond 700 pixels
+
+    // A double click plays slot x / 200, and nothing beside the shown slots.
+    struct Case { int x, w, slot; } clicks[] = {
+        {0, 1000, 0}, {199, 1000, 0}, {200, 1000, 1}, {999, 1000, 4}, {1000, 1200, -1},
+        {1150, 1200, -1}, {650, 700, 3}, {-1, 1000, -1},
+    };
+    for (const Case& c : clicks) EXPECT_EQ(strip.SlotAt(c.x, c.w), c.slot) << c.x << " in " << c.w;
+
+    // Before any slot has a width nothing plays.
+    PictureStrip unplaced;
+    EXPECT_EQ(unplaced.SlotAt(10, 500), -1);
+    unplaced.Place(0, 0, 0);
+    EXPECT_EQ(unplaced.SlotAt(10, 500), -1);
+
+    // Indexes outside the 20 slots change nothing.
+    strip.Place(20, 0, 5);
+    strip.Place(-1, 0, 5);
+    strip.Fill(20, At(1, 0), 0, rgb.data(), 64, 48, 10, 10);
+    EXPECT_EQ(strip.Slot(19).left, -1);
+    EXPECT_EQ(strip.Slot(0).width, 200);
+
+    // A later, shorter fill ends the strip earlier.
+    strip.EndAt(2);
+    EXPECT_EQ(strip.ShownSlots(1000), 2);
+    EXPECT_EQ(strip.SlotAt(450, 1000), -1);
+}
+
+TEST(PictureStrip, TimeStampText) {
+    EXPECT_EQ(TimeStampText(At(1156, H(1, 2, 3, 45))), "01.03.2004  01:02:03.045");
+    EXPECT_EQ(TimeStampText(At(365, H(23, 59, 59, 999))), "31.12.2001  23:59:59.999");
+}
+
+class PacedClock {
+public:
+    SteadyClock Clock() {
+        return [this] { return m_ns; };
+    }
+    void Advance(double ms) { m_ns += static_cast<int64_t>(ms * 1e6); }
+
+private:
+    int64_t m_ns = 5'000'000'000;
+};
+
+TEST(Playback, TicksFollowTheClockAtMostOnePicturePer40Ms) {
+    PacedClock clock;
+    PlaybackModel m(At(100, H(10)), 0, clock.Clock());
+    EXPECT_TRUE(m.Playing());
+    clock.Advance(120);
+    std::optional<Instant> shown = m.Tick();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->time, H(10) + 120);
+    // Less than 40 ms later: no picture, and the time is kept for the next.
+    clock.Advance(30);
+    EXPECT_FALSE(m.Tick());
+    clock.Advance(20);
+    shown = m.Tick();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->time, H(10) + 170);
+    // Fractions of a millisecond are not lost: 3 x 40.5 ms move 121 ms.
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(40.5);
+        ASSERT_TRUE(m.Tick());
+    }
+    EXPECT_EQ(m.Current().time, H(10) + 291);
+    // Across midnight.
+    PlaybackModel late(At(100, H(23, 59, 59, 990)), 0, clock.Clock());
+    clock.Advance(45);
+    shown = late.Tick();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->day, 101);
+    EXPECT_EQ(shown->time, 35);
+}
+
+TEST(Playback, PauseResumesFromTheShownInstantAndStepsOnlyWhilePaused) {
+    PacedClock clock;
+    PlaybackModel m(At(100, H(10)), 0, clock.Clock());
+    EXPECT_FALSE(m.Step(kStepMs));  // playing: no stepping
+    clock.Advance(80);
+    ASSERT_TRUE(m.Tick());
+    EXPECT_FALSE(m.TogglePlay());
+    clock.Advance(3'600'000);  // an hour of pause
+    EXPECT_FALSE(m.Tick());
+    EXPECT_EQ(m.Current().time, H(10) + 80);
+    std::optional<Instant> at = m.Step(-kStepMs);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->time, H(10) + 80 - 5000);
+    at = m.Step(kStepMs);
+    at = m.Step(kStepMs);
+    EXPECT_EQ(at->time, H(10) + 80 + 5000);
+    EXPECT_TRUE(m.TogglePlay());
+    clock.Advance(40);
+    at = m.Tick();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->time, H(10) + 80 + 5000 + 40);
+    // Back from just after midnight lands on the day before.
+    PlaybackModel early(At(100, 1000), 0, clock.Clock());
+    early.TogglePlay();
+    at = early.Step(-kStepMs);
+    EXPECT_EQ(at->day, 99);
+    EXPECT_EQ(at->time, H(24) - 4000);
+}
+
+TEST(Playback, IntervalLoopsBackToItsStart) {
+    PacedClock clock;
+    PlaybackModel m(At(100, H(10)), H(10, 0, 0, 100), clock.Clock());
+    EXPECT_EQ(PlaybackTitle(m.EndTime()), "Video play (selected interval)");
+    EXPECT_EQ(PlaybackTitle(0), "Video play");
+    clock.Advance(60);
+    EXPECT_EQ(m.Tick()->time, H(10) + 60);
+    clock.Advance(60);
+    EXPECT_EQ(m.Tick()->time, H(10) + 120);  // shown, then back to the start
+    EXPECT_EQ(m.Current().time, H(10));
+    clock.Advance(40);
+    EXPECT_EQ(m.Tick()->time, H(10) + 40);
+
+    // An interval across midnight: its end time of day is earlier than the
+    // start, so the first tick jumps back.
+    PlaybackModel night(At(100, H(23, 59, 50)), H(0, 0, 10), clock.Clock());
+    clock.Advance(40);
+    EXPECT_EQ(night.Tick()->time, H(23, 59, 50) + 40);
+    EXPECT_EQ(night.Current().time, H(23, 59, 50));
+    EXPECT_EQ(night.Current().day, 100);
+}
+
+TEST(Playback, BusyFrameMakesTicksDoNothing) {
+    FrameBusy first;
+    EXPECT_TRUE(first.Acquired());
+    {
+        FrameBusy nested;
+        EXPECT_FALSE(nested.Acquired());
+    }
+    FrameBusy stillBusy;
+    EXPECT_FALSE(stillBusy.Acquired());  // the nested one did not free it
+}
+
+TEST(AviPlan, FramesEvery40MsOfTheInterval) {
+    struct Case { Instant start, end; int64_t frames, gauge; } cases[] = {
+        {At(100, H(10)), At(100, H(10)), 1, 0},
+        {At(100, H(10)), At(100, H(10, 0, 1)), 26, 1},
+        {At(100, H(10)), At(100, H(10, 0, 1, 39)), 26, 1},
+        {At(100, H(10)), At(100, H(10, 0, 1, 40)), 27, 1},
+        {At(100, H(23, 59, 59, 500)), At(101, H(0, 0, 0, 500)), 26, 1},
+        {At(100, H(10)), At(100, H(11)), 90001, 3600},
+        {At(100, H(10, 0, 1)), At(100, H(10)), 0, -1},
+    };
+    for (const Case& c : cases) {
+        const AviFramePlan plan{c.start, c.end};
+        EXPECT_EQ(plan.Count(), c.frames) << c.start.time << " .. " << c.end.time;
+        EXPECT_EQ(plan.GaugeSeconds(), c.gauge);
+        EXPECT_EQ(plan.Valid(), c.frames > 0);
+    }
+    const AviFramePlan midnight{At(100, H(23, 59, 59, 980)), At(101, 100)};
+    EXPECT_EQ(midnight.At(1).day, 101);
+    EXPECT_EQ(midnight.At(1).time, 20);
+}
+
+namespace {
+struct Recorder : FrameSink {
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<uint8_t> firstBytes;
+    std::function<void()> afterWrite;
+    bool Write(const RgbPicture& p) override {
+        sizes.emplace_back(p.width, p.height);
+        firstBytes.push_back(p.data[0]);
+        if (afterWrite) afterWrite();
+        return true;
+    }
+};
+} // namespace
+
+TEST(AviPlan, LoopSkipsMissingPicturesAndFollowsTheCameraOfTheMoment) {
+    // Two cameras: camera 0's pictures hold byte 10, camera 1's byte 20 and
+    // another size; camera 0 has no picture in the second 200 ms.
+    std::vector<uint8_t> cam0(8 * 6 * 3, 10), cam1(4 * 4 * 3, 20);
+    int camera = 0;
+    const AviFramePlan plan{At(100, H(10)), At(100, H(10, 0, 1))};
+    auto read = [&](const Instant& at) {
+        if (camera == 1) return RgbPicture{cam1.data(), 4, 4};
+        if (at.time >= H(10, 0, 0, 200) && at.time < H(10, 0, 0, 400)) return RgbPicture{};
+        return RgbPicture{cam0.data(), 8, 6};
+    };
+    Recorder sink;
+    AviWriteLoop loop(plan, read, sink);
+    while (!loop.Done()) loop.Step();
+    EXPECT_EQ(loop.Written(), 26 - 5);  // 200, 240, 280, 320, 360 ms missing
+    EXPECT_EQ(loop.ElapsedMs(), 26 * 40);
+    EXPECT_EQ(loop.GaugeValue(), 1);
+
+    // The camera chosen while frame 3 is written is read from frame 4 on.
+    Recorder switched;
+    camera = 0;
+    int written = 0;
+    switched.afterWrite = [&] {
+        if (++written == 3) camera = 1;
+    };
+    AviWriteLoop second(AviFramePlan{At(100, H(11)), At(100, H(11, 0, 0, 200))}, read, switched);
+    while (!second.Done()) second.Step();
+    ASSERT_EQ(switched.firstBytes.size(), 6u);
+    EXPECT_EQ(switched.firstBytes, (std::vector<uint8_t>{10, 10, 10, 20, 20, 20}));
+    EXPECT_EQ(switched.sizes[3], std::make_pair(4, 4));
+}
+
+namespace {
+
+// What ffprobe says of the video stream, as name=value lines; empty when
+// ffprobe is not installed.
+std::map<std::string, std::string> Probe(const std::string& file, bool countFrames) {
+    std::map<std::string, std::string> out;
+    const std::string cmd = "ffprobe -v error -select_streams v:0 " + std::string(countFrames ? "-count_frames " : "") +
+                            "-show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_frames"
+                            ",nb_read_frames -of default=nw=1 '" + file + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        const size_t eq = s.find('=');
+        if (eq != std::string::npos) out[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    pclose(p);
+    return out;
+}
+
+bool HaveFfmpeg() { return std::system("ffprobe -version > /dev/null 2>&1") == 0; }
+
+// Decodes the whole file with ffmpeg; true when it reports no error.
+bool FfmpegPlays(const std::string& file) {
+    return std::system(("ffmpeg -v error -xerror -i '" + file + "' -f null - > /dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace
+
+TEST(AviFile, WritesXvidAt25FramesPerSecondInTheWritersChannelOrder) {
+    testsupport::TempDir dir;
+    const std::string file = dir / "out.avi";
+    {
+        AviFile avi;
+        ASSERT_TRUE(avi.Open(file, 64, 48));
+        // Red 200, green 30, blue 60; and a picture of another size, scaled.
+        std::vector<uint8_t> rgb(64 * 48 * 3), other(100 * 80 * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 30, rgb[i + 2] = 60;
+        for (size_t i = 0; i < other.size(); i += 3) other[i] = 20, other[i + 1] = 180, other[i + 2] = 40;
+        for (int k = 0; k < 30; ++k) ASSERT_TRUE(avi.Write(RgbPicture{rgb.data(), 64, 48}));
+        for (int k = 0; k < 10; ++k) ASSERT_TRUE(avi.Write(RgbPicture{other.data(), 100, 80}));
+    }  // the destructor completes the file
+
+    cv::VideoCapture cap(file, cv::CAP_FFMPEG);
+    ASSERT_TRUE(cap.isOpened());
+    EXPECT_EQ(cap.get(cv::CAP_PROP_FRAME_COUNT), 40);
+    EXPECT_DOUBLE_EQ(cap.get(cv::CAP_PROP_FPS), 25.0);
+    EXPECT_EQ(cap.get(cv::CAP_PROP_FRAME_WIDTH), 64);
+    EXPECT_EQ(cap.get(cv::CAP_PROP_FRAME_HEIGHT), 48);
+    const int fourcc = static_cast<int>(cap.get(cv::CAP_PROP_FOURCC));
+    EXPECT_EQ(std::string({char(fourcc & 255), char((fourcc >> 8) & 255), char((fourcc >> 16) & 255),
+                           char((fourcc >> 24) & 255)}),
+              "XVID");
+    cv::Mat frame;
+    int frames = 0;
+    cv::Vec3b first, last;
+    while (cap.read(frame)) {
+        ASSERT_EQ(frame.cols, 64);
+        ASSERT_EQ(frame.rows, 48);
+        (frames == 0 ? first : last) = frame.at<cv::Vec3b>(24, 32);  // blue, green, red
+        ++frames;
+    }
+    EXPECT_EQ(frames, 40);
+    EXPECT_NEAR(first[2], 200, 12);  // red stays red: the channels were swapped for the writer
+    EXPECT_NEAR(first[1], 30, 12);
+    EXPECT_NEAR(first[0], 60, 12);
+    EXPECT_NEAR(last[1], 180, 12);   // the scaled picture
+
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffprobe is not installed";
+    std::map<std::string, std::string> p = Probe(file, true);
+    EXPECT_EQ(p["codec_name"], "mpeg4");
+    EXPECT_EQ(p["codec_tag_string"], "XVID");
+    EXPECT_EQ(p["r_frame_rate"], "25/1");
+    EXPECT_EQ(p["width"], "64");
+    EXPECT_EQ(p["height"], "48");
+    EXPECT_EQ(p["nb_frames"], "40");
+    EXPECT_EQ(p["nb_read_frames"], "40");
+    EXPECT_TRUE(FfmpegPlays(file));
+}
+
+TEST(AviFile, RefusesWhatCannotBeWritten) {
+    testsupport::TempDir dir;
+    AviFile avi;
+    EXPECT_FALSE(avi.Open(dir / "no/such/folder/out.avi", 64, 48));
+    EXPECT_FALSE(avi.Open(dir / "empty.avi", 0, 0));
+    EXPECT_FALSE(avi.IsOpen());
+    std::vector<uint8_t> rgb(12, 0);
+    EXPECT_FALSE(avi.Write(RgbPicture{rgb.data(), 2, 2}));
+}
