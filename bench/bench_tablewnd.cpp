@@ -1,6 +1,7 @@
 // One refresh of the table window (14 columns: a 1440-pixel work area, so
 // run it under xvfb-run -s "-screen 0 1440x1080x24") against the bare reads
-// it is made of: one slice per used database and time column.
+// it is made of: one slice per used database and time column, and the
+// pictures of the strip (640 x 480, read and decoded).
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -74,23 +75,33 @@ void BM_TableRefresh(benchmark::State& state) {
     }
 }
 
-void BM_TableBareReads(benchmark::State& state) {
+void BM_TableBarePictureReads(benchmark::State& state) {
     Fixture& f = F();
     Slice slice;
     InitSlice(slice);
+    SampleBuffer buffer;
+    InitBuffer(buffer);
     const TableModel& m = f.window->Model();
+    const std::vector<StripSlot> slots =
+        TableStripSlots(f.window->Strip()->GetClientSize().x, m.Columns(), m.Period(), m.Start());
     for (auto _ : state) {
         for (int i = 0; i < m.TimeColumns(); ++i) {
             ReadSlice(f.session, m.ColumnTime(i), 0, slice);
             ReadSlice(f.session, m.ColumnTime(i), 1, slice);
         }
-        benchmark::DoNotOptimize(slice.buffers[1].section[0].data);
+        for (const StripSlot& s : slots) {
+            int32_t w = 0, h = 0;
+            uint8_t* picture = nullptr;
+            ReadSample(f.session, f.session.Handle(0), s.at, buffer, &w, &h, &picture);
+            benchmark::DoNotOptimize(picture);
+        }
     }
     FreeSlice(slice);
+    FreeBuffer(buffer);
 }
 
 BENCHMARK(BM_TableRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_TableBareReads)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_TableBarePictureReads)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 } // namespace
 
@@ -102,7 +113,8 @@ int main(int argc, char** argv) {
     }
     wxInitAllImageHandlers();
     const int rc = benchsupport::RunWithRatios(argc, argv, {
-        {"table refresh / bare reads (goal <= 1.3)", "BM_TableRefresh/repeats:5", "BM_TableBareReads/repeats:5", false},
+        {"table refresh / its bare slice and picture reads (goal <= 1.3)", "BM_TableRefresh/repeats:5",
+         "BM_TableBarePictureReads/repeats:5", false},
     });
     std::fflush(stdout);
     std::_Exit(rc);

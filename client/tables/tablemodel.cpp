@@ -114,3 +114,20 @@ void TableModel::ReadValues(const DataSession& session) {
         }
     }
 }
+
+int FillTableStrip(const DataSession& session, int database, int stripWidth, const TableModel& model,
+                   PictureStrip& strip, SampleBuffer& buffer) {
+    const std::vector<StripSlot> slots = TableStripSlots(stripWidth, model.Columns(), model.Period(), model.Start());
+    const DbHandle handle = session.Handle(database);
+    int j = 0;
+    for (const StripSlot& slot : slots) {
+        strip.Place(j, slot.left, slot.width);
+        int32_t w = 0, h = 0;
+        uint8_t* picture = nullptr;
+        ReadSample(session, handle, slot.at, buffer, &w, &h, &picture);
+        strip.Fill(j, slot.at, StatusWord(buffer), picture, w, h, slot.width - 2, 132);
+        ++j;
+    }
+    strip.EndAt(j);
+    return j;
+}

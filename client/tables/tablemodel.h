@@ -12,6 +12,7 @@
 #include "data/instant.h"
 #include "data/sample.h"
 #include "data/session.h"
+#include "video/picturestrip.h"
 
 // The debug log lines of the table window.
 constexpr const char* kLogSelectTwice = "OnSelectFrame double entered, return";
@@ -88,3 +89,11 @@ private:
     Slice m_slice;
     int m_sliceReads = 0;
 };
+
+// Fills the picture strip of a table window stripWidth pixels wide over the
+// window's time columns: the slots of TableStripSlots, each with the
+// picture of the database at its instant scaled to (slot width - 2) x 132,
+// its status word and instant; the strip ends after the last slot. buffer
+// receives each sample read. Returns the number of pictures read.
+int FillTableStrip(const DataSession& session, int database, int stripWidth, const TableModel& model,
+                   PictureStrip& strip, SampleBuffer& buffer);

@@ -57,6 +57,7 @@ CTables::CTables(wxWindow* parent, const Context& context, const std::string& fr
       m_model(TableColumns(WorkArea().width - 9)),
       m_timer(this),
       m_databaseOverride(databaseOverride) {
+    InitBuffer(m_pictureBuffer);
     const wxString iconPath = ToUi(m_ctx.programFolder) + "Res/MenuFrame_Table.ico";
     wxIcon icon;
     if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
@@ -80,7 +81,10 @@ CTables::CTables(wxWindow* parent, const Context& context, const std::string& fr
     }
 }
 
-CTables::~CTables() { m_timer.Stop(); }
+CTables::~CTables() {
+    m_timer.Stop();
+    FreeBuffer(m_pictureBuffer);
+}
 
 wxBitmap CTables::Icon(const char* file) const {
     const wxString path = ToUi(m_ctx.programFolder) + "Res/" + file;
@@ -137,11 +141,12 @@ void CTables::BuildControls() {
     m_cameraCombo->SetFont(UiFont(8));
     m_cameraCombo->SetMinSize(wxSize(std::max(90, m_cameraCombo->GetBestSize().x), -1));
     row2->Add(m_cameraCombo, 0, wxLEFT | wxALIGN_TOP, 10);
-    // THE PICTURE STRIP GOES HERE: the video diagram (CVideoDiagram),
-    // (W - 410) x 140, filled by FillValues with the pictures of the
-    // selected camera at the slots of TableStripSlots. Until it lands the
-    // place stays empty.
-    row2->Add(m_width - 410, 140, 0, wxLEFT, 10);
+    VideoContext video;
+    video.session = &m_ctx.session;
+    video.openDialogs = &m_ctx.openDialogs;
+    video.programFolder = m_ctx.programFolder;
+    m_strip = new CVideoDiagram(this, wxDefaultPosition, wxSize(m_width - 410, 140), video);
+    row2->Add(m_strip, 0, wxLEFT, 10);
     top->Add(row2, 0);
 
     const int columns = m_model.Columns();
@@ -271,25 +276,28 @@ void CTables::DrawTimeHeader() {
 
 void CTables::FillValues() {
     const size_t n = m_model.Rows().size();
-    if (m_grid->GetNumberRows() < static_cast<int>(n) + 1) return;  // rows not built yet
-    m_model.ReadValues(m_ctx.session);
-    const auto& cells = m_model.Cells();
-    m_grid->BeginBatch();
-    for (size_t k = 0; k < n; ++k) {
-        for (int i = 0; i < m_model.TimeColumns(); ++i) {
-            const TableCell& cell = cells[k][static_cast<size_t>(i)];
-            if (!cell.set) continue;
-            // Value cells keep the grid's white background and black text;
-            // only a changed text is set.
-            std::string& shown = m_shown[k][static_cast<size_t>(i)];
-            if (cell.text == shown) continue;
-            m_grid->SetCellValue(static_cast<int>(k) + 1, i, ToUi(cell.text));
-            shown = cell.text;
+    // A grid whose rows are not built yet is not filled.
+    if (m_grid->GetNumberRows() >= static_cast<int>(n) + 1) {
+        m_model.ReadValues(m_ctx.session);
+        const auto& cells = m_model.Cells();
+        m_grid->BeginBatch();
+        for (size_t k = 0; k < n; ++k) {
+            for (int i = 0; i < m_model.TimeColumns(); ++i) {
+                const TableCell& cell = cells[k][static_cast<size_t>(i)];
+                if (!cell.set) continue;
+                // Value cells keep the grid's white background and black
+                // text; only a changed text is set.
+                std::string& shown = m_shown[k][static_cast<size_t>(i)];
+                if (cell.text == shown) continue;
+                m_grid->SetCellValue(static_cast<int>(k) + 1, i, ToUi(cell.text));
+                shown = cell.text;
+            }
         }
+        m_grid->SetRowLabelValue(0, wxEmptyString);
+        m_grid->EndBatch();
     }
-    m_grid->SetRowLabelValue(0, wxEmptyString);
-    m_grid->EndBatch();
-    // The picture strip is filled here once it is part of the window.
+    FillTableStrip(m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer);
+    m_strip->RedrawStrip();
 }
 
 void CTables::EnterLive() { SetMode(true); }
@@ -325,6 +333,7 @@ void CTables::SetCamera(int index) {
     if (index < 0 || index > 3) return;
     m_camera = index;
     if (m_cameraCombo->GetSelection() != index) m_cameraCombo->SetSelection(index);
+    m_strip->SetDatabase(index);
     FillValues();
 }
 

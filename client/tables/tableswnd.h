@@ -16,6 +16,7 @@
 #include "data/session.h"
 #include "frames/frametable.h"
 #include "tables/tablemodel.h"
+#include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
 
 class AppState;
@@ -80,6 +81,7 @@ public:
     wxBitmapTextButton* ForwardButton() { return m_forward; }
     wxBitmapTextButton* BackButton() { return m_back; }
     wxTimer& Timer() { return m_timer; }
+    CVideoDiagram* Strip() { return m_strip; }
 
 private:
     wxBitmap Icon(const char* file) const;
@@ -93,6 +95,7 @@ private:
 
     Context m_ctx;
     bool m_hidden = false;
+    CVideoDiagram* m_strip = nullptr;
     wxBitmapTextButton *m_liveButton = nullptr, *m_archiveButton = nullptr;
     wxBitmap m_on, m_off;
     bool m_live = false;
@@ -112,6 +115,7 @@ private:
     std::vector<std::vector<std::string>> m_shown;
     std::vector<std::string> m_shownHeader;
     int m_camera = 0;
+    SampleBuffer m_pictureBuffer;
 };
 
 // The main window's "Tables": shows its table window again, or creates it

@@ -249,6 +249,20 @@ TEST_F(TablesFixture, TableGridValuesAndSteps) {
     EXPECT_EQ(g->GetCellValue(3, 8), "-112");
     EXPECT_EQ(g->GetCellBackgroundColour(1, 0), *wxWHITE);
 
+    // The picture strip: W - 410 by 140, its slots over the time columns
+    // (this station records no pictures).
+    CVideoDiagram* strip = t.Strip();
+    EXPECT_EQ(strip->GetSize(), wxSize(t.StoredWidth() - 410, 140));
+    const std::vector<StripSlot> slots =
+        TableStripSlots(strip->GetClientSize().x, columns, 250, Instant{testsupport::SampleDay(), H(10)});
+    EXPECT_EQ(strip->Strip().ShownSlots(strip->GetClientSize().x), static_cast<int>(slots.size()));
+    EXPECT_EQ(strip->Slot(1).left, slots[1].left);
+    EXPECT_EQ(strip->Slot(1).time, slots[1].at.time);
+    EXPECT_EQ(strip->Slot(0).hasPicture, 0);
+    t.SetCamera(1);
+    EXPECT_EQ(strip->Database(), 1);
+    EXPECT_EQ(t.CameraCombo()->GetSelection(), 1);
+
     // One step on: the cell that showed 14.25 now stands on the missing
     // sample and is emptied.
     t.Step(+1);

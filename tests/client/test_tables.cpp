@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "station_fixture.h"
 #include "tables/export.h"
+#include "tables/tablelayout.h"
 #include "tables/tablemodel.h"
 #include "tempdir.h"
 
@@ -356,5 +357,54 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
         }
     }
     FreeSlice(slice);
+    session.CloseAllDatabases();
+}
+
+// The strip over the time columns: 399 pixels hold two pictures of 199,
+// 400 pixels three of 133, each picture 2 pixels narrower than its slot and
+// 132 high, read from the camera's database at the slot's instant.
+TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
+    testsupport::TempDir t;
+    ASSERT_EQ(std::system((std::string(DVRSTATION) + " create '" + t.path() +
+                           "/st' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null").c_str()),
+              0);
+    DataSession session;
+    const std::string a = t.path() + "/st/cam1", b = t.path() + "/st/cam2";
+    const char* paths[4] = {a.c_str(), b.c_str(), "", ""};
+    session.Reconnect(paths);
+    Instant last;
+    dbGetActualRecTime(session.Handle(0), &last.day, &last.time);
+    TableModel model(14);
+    model.SetPeriod(1000);
+    // The last 12 s: after the recording pause the station leaves in its history.
+    model.SetStart(FromMs(ToMs(last) - 12000));
+    SampleBuffer buffer;
+    InitBuffer(buffer);
+    struct Case { int width; size_t slots; int slotWidth; } cases[] = {{399, 2, 199}, {400, 3, 133}};
+    for (const Case& c : cases) {
+        PictureStrip strip;
+        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer), static_cast<int>(c.slots));
+        const std::vector<StripSlot> slots = TableStripSlots(c.width, 14, 1000, model.Start());
+        ASSERT_EQ(slots.size(), c.slots);
+        EXPECT_EQ(strip.ShownSlots(c.width), static_cast<int>(c.slots));
+        for (size_t j = 0; j < c.slots; ++j) {
+            const PictureSlot& s = strip.Slot(static_cast<int>(j));
+            EXPECT_EQ(s.left, slots[j].left);
+            EXPECT_EQ(s.width, c.slotWidth);
+            EXPECT_EQ(s.day, slots[j].at.day);
+            EXPECT_EQ(s.time, slots[j].at.time);
+            EXPECT_EQ(s.hasPicture, 1) << j;
+            EXPECT_EQ(s.status, 0xFFFF);
+            EXPECT_EQ(s.bitmap.width, c.slotWidth - 2);
+            EXPECT_EQ(s.bitmap.height, 132);
+        }
+        EXPECT_EQ(strip.Slot(static_cast<int>(c.slots)).left, -1);  // the strip ends there
+    }
+    // A camera whose database is not open: slots without pictures.
+    PictureStrip none;
+    FillTableStrip(session, 3, 400, model, none, buffer);
+    EXPECT_EQ(none.Slot(0).hasPicture, 0);
+    EXPECT_EQ(none.Slot(2).hasPicture, 0);
+    FreeBuffer(buffer);
     session.CloseAllDatabases();
 }
