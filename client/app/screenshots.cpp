@@ -60,6 +60,8 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
     static CTables* tables = nullptr;
     static CExport* exportDialog = nullptr;
     steps.push_back({0, [](MainWnd& w) {
+                         // The pointer away from the strip, whose tooltip would cover it.
+                         wxUIActionSimulator().MouseMove(w.GetScreenRect().GetRight(), w.GetScreenRect().GetBottom());
                          Instant at = w.ViewInstant();
                          tables = ShowTablesWindow(&w, AppState::Get(), at);
                          // The demo's largest table frame, in live mode.
