@@ -202,7 +202,9 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         if (at > endMs - step) break;  // the next step would pass the end (and at + step could overflow)
     }
     FreeSlice(slice);
-    if (std::fflush(file.get()) != 0) result = result == ExportResult::Written ? ExportResult::CannotCreate : result;
+    // A file that could not take every line (a full disk) is not reported as written.
+    const bool failed = std::fflush(file.get()) != 0 || std::ferror(file.get());
+    if (failed && result == ExportResult::Written) result = ExportResult::CannotCreate;
     progress.Progress(elapsed / 1000);
     return result;
 }

@@ -132,6 +132,10 @@ TEST_F(ExportStation, StopKeepsThePartialFileAndAFolderThatIsNotThereFails) {
     ExportRequest r = Request(0, 1000, 250);
     r.path = dir / "missing/Export.xls";
     EXPECT_EQ(RunExport(session, r, again, progress), ExportResult::CannotCreate);
+    // A file that opens but cannot take the lines (a full disk) is not
+    // reported as written.
+    r.path = "/dev/full";
+    EXPECT_EQ(RunExport(session, r, again, progress), ExportResult::CannotCreate);
 }
 
 TEST(ExportInput, ChecksInOrderAndTheManualStep) {
