@@ -24,6 +24,11 @@ FRAMES = [
         ["N1: DN115", "N1: DU116", "N1: RUN117"],
         ["N1: CNT106"],
     ]),
+    # The table window's frame: values of the first two cameras' parameters,
+    # bit parameters included.
+    ("table", "Boiler house table", ["N1: TP101", "N1: PT102", "N1: FT103", "N1: LT104", "N1: ST105", "N1: DN115",
+                                     "N1: DU116", "N1: RUN117", "N1: CNT106", "N2: TP101", "N2: PT102", "N2: LT104",
+                                     "N2: RUN117"]),
     # One parameter of every camera in one band, and bands of camera 2.
     ("trend", "Cameras", [
         ["N1: TP101", "N2: TP101", "N3: TP101", "N4: TP101"],

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/config.h"
 #include "frames/frametable.h"
@@ -27,6 +28,9 @@ public:
     // The configuration block (Reg_Client.ini).
     ClientConfig& Config() { return m_config; }
     FrameTable& Frames() { return m_frames; }
+    // The export list: the parameter references of the export dialog, in
+    // order; emptied whenever an export dialog opens.
+    std::vector<std::string>& ExportList() { return m_exportList; }
     // Set when Reg_Client.ini was missing: the configuration dialog opens
     // after the first connection.
     bool FirstRun() const { return m_firstRun; }
@@ -53,6 +57,7 @@ private:
     DataSession m_session;
     ClientConfig m_config;
     FrameTable m_frames;
+    std::vector<std::string> m_exportList;
     bool m_firstRun = false;
     std::atomic<int> m_openDialogs{0};
     std::atomic<int> m_openFrames{0};

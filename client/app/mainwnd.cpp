@@ -9,6 +9,8 @@
 #include "app/configdlg.h"
 #include "archive/archivedlg.h"
 #include "frames/createframe.h"
+#include "tables/exportdlg.h"
+#include "tables/tableswnd.h"
 #include "video/saveavi.h"
 #include "widgets/datetimedlg.h"
 #include "app/mainlogic.h"
@@ -96,7 +98,6 @@ void MainWnd::BuildControls() {
                                       style, wxDefaultValidator, "Export");
     m_service = new wxBitmapTextButton(this, ID_SERVICE, Icon("MainMenu_PO.ico"), wxDefaultPosition, wxSize(80, 30),
                                        style, wxDefaultValidator, "Service");
-    m_export->Enable(false);  // the export window comes with its own issue
     for (wxWindow* w : {static_cast<wxWindow*>(m_viewArchive), static_cast<wxWindow*>(m_copyArchive),
                         static_cast<wxWindow*>(m_export), static_cast<wxWindow*>(m_service)})
         row1->Add(w, 0, wxALL, 2);
@@ -154,7 +155,7 @@ void MainWnd::BuildControls() {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxMenu menu;
         AddMenuItem(menu, ID_TRENDS, "Trends", "MenuFrame_Trend.ico", true);
-        AddMenuItem(menu, ID_TABLES, "Tables", "MenuFrame_Table.ico", false);
+        AddMenuItem(menu, ID_TABLES, "Tables", "MenuFrame_Table.ico", true);
         menu.AppendSeparator();
         AddMenuItem(menu, ID_NEW_FRAME, "New frame", "Wnd_Modify.ico", true);
         PopupAt(m_viewArchive, menu);
@@ -173,6 +174,10 @@ void MainWnd::BuildControls() {
         AddMenuItem(menu, ID_ABOUT, "About program", "MainMenu_Help.ico", true);
         PopupAt(m_service, menu);
     }, ID_SERVICE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        CExport dlg(this, m_state.Session(), m_state.ExportList(), m_state.OpenDialogs(), m_state.ProgramFolder());
+        dlg.ShowModal();
+    }, ID_EXPORT);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); }, ID_LIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterArchive(); }, ID_ARCHIVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StepForward(); }, ID_FORWARD);
@@ -310,6 +315,9 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
     }
     case ID_TRENDS:
         OpenTrends();
+        break;
+    case ID_TABLES:
+        ShowTablesWindow(this, m_state, m_view);
         break;
     case ID_CREATE_ARCHIVE: {
         CArchiveData dlg(this, m_state, [this] { Reconnect(); });

@@ -8,9 +8,12 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "app/appstate.h"
 #include "app/mainwnd.h"
 #include "trends/trends.h"
 #include "archive/archivedlg.h"
+#include "tables/exportdlg.h"
+#include "tables/tableswnd.h"
 #include "platform/platform.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
@@ -46,6 +49,51 @@ void CloseDialog(MainWnd& w) {
             return;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The table window in live mode over the demo's table frame, then the
+// export dialog with an interval and parameters chosen.
+void AddTableSteps(std::vector<ScreenshotStep>& steps) {
+    static CTables* tables = nullptr;
+    static CExport* exportDialog = nullptr;
+    steps.push_back({0, [](MainWnd& w) {
+                         // The pointer away from the strip, whose tooltip would cover it.
+                         wxUIActionSimulator().MouseMove(w.GetScreenRect().GetRight(), w.GetScreenRect().GetBottom());
+                         Instant at = w.ViewInstant();
+                         tables = ShowTablesWindow(&w, AppState::Get(), at);
+                         // The demo's largest table frame, in live mode.
+                         const int frame = tables->FrameCombo()->FindString("Boiler house table");
+                         if (frame != wxNOT_FOUND) {
+                             tables->FrameCombo()->SetSelection(frame);
+                             tables->OnSelectFrame();
+                         }
+                         tables->EnterLive();
+                     },
+                     ""});
+    steps.push_back({3000, nullptr, "tables.png"});
+    steps.push_back({0, [](MainWnd&) { tables->Close(); }, ""});
+    steps.push_back({500, [](MainWnd& w) {
+                         AppState& s = AppState::Get();
+                         const wxDateTime end = wxDateTime::Now();
+                         exportDialog = new CExport(&w, s.Session(), s.ExportList(), s.OpenDialogs(),
+                                                    s.ProgramFolder(), end - wxTimeSpan::Hour(), end);
+                         exportDialog->Add("N1: Boiler temperature", "N1: TP101");
+                         exportDialog->Add("N1: Steam pressure", "N1: PT102");
+                         exportDialog->Add("N1: Pump running", "N1: RUN117");
+                         exportDialog->Add("N2: Drum level", "N2: LT104");
+                         exportDialog->Show();
+                     },
+                     ""});
+    steps.push_back({1500, nullptr, "export.png"});
+    steps.push_back({0, [](MainWnd&) {
+                         exportDialog->CloseDialog();
+                         exportDialog->Destroy();
+                     },
+                     ""});
 }
 
 } // namespace
@@ -170,6 +218,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                          if (w.Trends()) w.Trends()->Close();
                      },
                      ""});
+    AddTableSteps(steps);
     return steps;
 }
 

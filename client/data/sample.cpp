@@ -1,5 +1,6 @@
 #include "data/sample.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -196,41 +197,104 @@ uint16_t StatusWord(const SampleBuffer& buffer) {
     return w;
 }
 
-DecodedValue ValueByName(const SampleSection& section, const char* progId, std::string* format) {
-    DecodedValue v;
-    if (format) format->clear();
-    if (!section.data || !progId) return v;
+PreparedValue::PreparedValue(const SampleSection& section, const char* progId) {
+    if (!progId) return;
     const DbDescriptor d = DescriptorOf(section);
-    if (!d.resolver) return v;
+    if (!d.resolver) return;
     const char* name = progId;
     const DbValueInfo* info = d.resolver(d.keyWithHeader, &name);
-    if (!info) return v;
-    if (format && info->format) *format = info->format;
-    const uint8_t* record = section.data + 16;
-    const int capacity = RecordCapacity(section);
+    if (!info) return;
+    m_hasFormat = info->format != nullptr;
+    if (m_hasFormat) m_format = info->format;
     if (info->type == 15) {
         const char* text = info->format;
         const char* bar = text ? std::strchr(text, '|') : nullptr;
-        if (!bar || bar == text || bar[1] < '0' || bar[1] > '9') return v;
+        if (!bar || bar == text || bar[1] < '0' || bar[1] > '9') return;
         char* end = nullptr;
         unsigned long b = std::strtoul(bar + 1, &end, 10);
-        if (*end != '\0' || b > 0xFFFF) return v;
+        if (*end != '\0' || b > 0xFFFF) return;
         std::string base(text, static_cast<size_t>(bar - text));
         const char* baseName = base.c_str();
         const DbValueInfo* baseInfo = d.resolver(d.keyWithHeader, &baseName);
-        if (!baseInfo || baseInfo->offset < 0) return v;
-        const long byte = baseInfo->offset + static_cast<long>(b / 8);
-        if (byte >= capacity) return v;
+        if (!baseInfo || baseInfo->offset < 0) return;
+        m_type = 15;
+        m_offset = baseInfo->offset + static_cast<long>(b / 8);
+        m_bit = static_cast<unsigned>(b % 8);
+        return;
+    }
+    if (info->type < 1 || info->type > 14 || TypeSize(info->type) == 0 || info->offset < 0) return;
+    m_type = info->type;
+    m_offset = info->offset;
+    // Formats that print without printf: one plain conversion and nothing else.
+    Conversion c;
+    if (!m_hasFormat || !SingleNumericConversion(m_format.c_str(), c) || !c.before.empty() || !c.after.empty()) return;
+    const bool isFloat = m_type == 9 || m_type == 10;
+    if (!isFloat && m_type != 14 && c.spec.empty()) {
+        if (c.conv == 'd' || c.conv == 'i') m_fast = Fast::Int;
+        else if (c.conv == 'u') m_fast = Fast::Unsigned;
+    } else if (isFloat && c.conv == 'f' && (c.spec.empty() || (c.spec.size() <= 3 && c.spec[0] == '.'))) {
+        const std::string digits = c.spec.empty() ? "6" : c.spec.substr(1);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) return;
+        m_precision = digits.empty() ? 0 : std::atoi(digits.c_str());
+        m_fast = Fast::Fixed;
+    }
+}
+
+DecodedValue PreparedValue::Decode(const SampleSection& section) const {
+    DecodedValue v;
+    if (!section.data || m_type == 0) return v;
+    const uint8_t* record = section.data + 16;
+    const int capacity = RecordCapacity(section);
+    if (m_type == 15) {
+        if (m_offset >= capacity) return v;
         v.type = 15;
-        v.bytes[0] = static_cast<uint8_t>((record[byte] >> (b % 8)) & 1);
+        v.bytes[0] = static_cast<uint8_t>((record[m_offset] >> m_bit) & 1);
         return v;
     }
-    const int size = TypeSize(info->type);
-    if (info->type < 1 || info->type > 14 || size == 0) return v;
-    if (info->offset < 0 || info->offset + size > capacity) return v;
-    v.type = info->type;
-    std::memcpy(v.bytes, record + info->offset, static_cast<size_t>(size));
+    const int size = TypeSize(m_type);
+    if (m_offset + size > capacity) return v;
+    v.type = m_type;
+    std::memcpy(v.bytes, record + m_offset, static_cast<size_t>(size));
     return v;
+}
+
+void PreparedValue::Format(const DecodedValue& v, std::string& out) const {
+    char buf[64];
+    std::to_chars_result r{buf, std::errc()};
+    if (v.type != m_type || v.type == 0 || m_fast == Fast::Printf) {
+        out = FormatValue(v, m_hasFormat ? m_format.c_str() : nullptr);
+        return;
+    }
+    const bool wide = v.type == 7 || v.type == 8;
+    if (m_fast == Fast::Int) {
+        // As printf reads the argument FormatValue passes: 64-bit values as
+        // long long, the others as int.
+        if (wide) r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(IntegerOf(v)));
+        else r = std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(static_cast<uint32_t>(IntegerOf(v))));
+    } else if (m_fast == Fast::Unsigned) {
+        if (wide) r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(IntegerOf(v)));
+        else r = std::to_chars(buf, buf + sizeof buf, static_cast<uint32_t>(IntegerOf(v)));
+    } else {
+        const double x = FloatOf(v);
+        if (!std::isfinite(x)) {
+            out = FormatValue(v, m_format.c_str());
+            return;
+        }
+        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, m_precision);
+        if (r.ec != std::errc()) {
+            out = FormatValue(v, m_format.c_str());
+            return;
+        }
+    }
+    out.assign(buf, r.ptr);
+}
+
+DecodedValue ValueByName(const SampleSection& section, const char* progId, std::string* format) {
+    if (format) format->clear();
+    if (!section.data || !progId) return DecodedValue();
+    const PreparedValue prepared(section, progId);
+    if (format) *format = prepared.FormatText();
+    return prepared.Decode(section);
 }
 
 std::string FormatValue(const DecodedValue& v, const char* format) {

@@ -45,6 +45,32 @@ DecodedValue ValueByName(const SampleSection& section, const char* progId, std::
 std::string FormatValue(const DecodedValue& value, const char* format);
 double NumericValue(const DecodedValue& value);
 
+// A parameter looked up once in a database's descriptor. Decoding and
+// formatting it in many samples read from that database gives what
+// ValueByName and FormatValue give, without asking the resolver or parsing
+// the format each time; plain "%d", "%u" and "%.Nf" formats print without
+// printf.
+class PreparedValue {
+public:
+    PreparedValue() = default;
+    PreparedValue(const SampleSection& section, const char* progId);
+    // The section must carry the descriptor the value was prepared with.
+    DecodedValue Decode(const SampleSection& section) const;
+    // FormatValue of a decoded value with the parameter's format.
+    void Format(const DecodedValue& value, std::string& out) const;
+    const std::string& FormatText() const { return m_format; }
+
+private:
+    enum class Fast { Printf, Int, Unsigned, Fixed };  // Printf: through FormatValue
+    int m_type = 0;  // 0: the resolver does not know the parameter
+    bool m_hasFormat = false;
+    long m_offset = -1;  // of the value; for a bit, of its byte
+    unsigned m_bit = 0;
+    std::string m_format;
+    Fast m_fast = Fast::Printf;
+    int m_precision = 6;
+};
+
 uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* text, float* number);
 // ReadValue without the text, for walks that need only the number.
 uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number);

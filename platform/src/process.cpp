@@ -67,26 +67,36 @@ bool WaitFor(pid_t pid, int& status) {
     }
 }
 
-std::vector<std::string> ProgramsFor(ShellTarget kind) {
-    const char* env = nullptr;
-    std::vector<std::string> list;
+const char kTextFilter[] = "Text - txt - csv (StarCalc):9,34,76,1,1/2/2/2,1033,false,false";
+
+// The known programs of a kind, each a command line to which the document
+// is appended.
+std::vector<std::vector<std::string>> KnownPrograms(ShellTarget kind) {
     switch (kind) {
-    case ShellTarget::Spreadsheet:
-        env = "TRAKVUE_SPREADSHEET";
-        list = {"libreoffice --calc", "localc", "gnumeric"};
-        break;
-    case ShellTarget::TextEditor:
-        env = "TRAKVUE_TEXT_EDITOR";
-        list = {"gedit", "mousepad", "pluma", "kate", "xed", "leafpad", "xdg-open"};
-        break;
-    case ShellTarget::HelpViewer:
-        env = "TRAKVUE_HELP_VIEWER";
-        list = {"xdg-open", "sensible-browser", "firefox-esr", "firefox", "chromium"};
-        break;
+    case ShellTarget::Spreadsheet: {
+        // LibreOffice would ask how to split the text and would read
+        // "13.25" by the desktop's language: its import filter on the
+        // command line answers both. Gnumeric reads tab-separated text
+        // without asking and takes '.' as the decimal point in any language.
+        const std::string filter = std::string("--infilter=") + kTextFilter;
+        return {{"libreoffice", "--calc", filter}, {"localc", filter}, {"soffice", "--calc", filter},
+                {"gnumeric", "--no-warnings"}};
     }
-    std::string over = GetEnv(env);
-    if (!over.empty()) list.insert(list.begin(), over);
-    return list;
+    case ShellTarget::TextEditor:
+        return {{"gedit"}, {"mousepad"}, {"pluma"}, {"kate"}, {"xed"}, {"leafpad"}, {"xdg-open"}};
+    case ShellTarget::HelpViewer:
+        return {{"xdg-open"}, {"sensible-browser"}, {"firefox-esr"}, {"firefox"}, {"chromium"}};
+    }
+    return {};
+}
+
+const char* OverrideVariable(ShellTarget kind) {
+    switch (kind) {
+    case ShellTarget::Spreadsheet: return "TRAKVUE_SPREADSHEET";
+    case ShellTarget::TextEditor: return "TRAKVUE_TEXT_EDITOR";
+    case ShellTarget::HelpViewer: return "TRAKVUE_HELP_VIEWER";
+    }
+    return "";
 }
 
 } // namespace
@@ -165,11 +175,20 @@ bool ProgramOnPath(const std::string& name) {
     return false;
 }
 
+const char* SpreadsheetTextFilter() { return kTextFilter; }
+
+std::vector<std::vector<std::string>> ShellCommands(ShellTarget kind, const std::string& document) {
+    std::vector<std::vector<std::string>> commands;
+    const std::string over = GetEnv(OverrideVariable(kind));
+    if (!over.empty()) commands.push_back(SplitCommandLine(over.c_str()));
+    for (std::vector<std::string>& c : KnownPrograms(kind)) commands.push_back(std::move(c));
+    for (std::vector<std::string>& c : commands) c.push_back(document);
+    return commands;
+}
+
 bool ShellOpen(ShellTarget kind, const std::string& document) {
-    for (const std::string& program : ProgramsFor(kind)) {
-        std::vector<std::string> argv = SplitCommandLine(program.c_str());
-        if (argv.empty() || !ProgramOnPath(argv[0])) continue;
-        argv.push_back(document);
+    for (const std::vector<std::string>& argv : ShellCommands(kind, document)) {
+        if (argv.size() < 2 || !ProgramOnPath(argv[0])) continue;
         if (StartDetached(argv)) return true;
     }
     return false;

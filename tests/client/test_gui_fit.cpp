@@ -20,6 +20,8 @@
 #include "frames/createframe.h"
 #include "frames/selectparams.h"
 #include "gui_support.h"
+#include "tables/exportdlg.h"
+#include "tables/tableswnd.h"
 #include "tempdir.h"
 #include "trends/searchpick.h"
 #include "video/saveavi.h"
@@ -143,6 +145,22 @@ std::vector<WindowCase> Windows() {
              return new CVideoPlay(e.main, at.time, at.day, 0, at.time, at.day, VideoContextOf(e.state));
          },
          true},
+        {"export",
+         [](Env& e) -> wxTopLevelWindow* {
+             const wxDateTime end(28, wxDateTime::Dec, 2026, 23, 59, 59);
+             auto* d = new CExport(e.main, e.state.Session(), e.state.ExportList(), e.state.OpenDialogs(), e.folder,
+                                   end - wxTimeSpan::Hour(), end);
+             d->Add("N1: Boiler temperature", "N1: TP101");
+             return d;
+         },
+         true},
+        {"table window",  // placed at the work area's corner
+         [](Env& e) -> wxTopLevelWindow* {
+             const CTables::Context c{e.state.Session(), e.state.Frames(), e.state.OpenDialogs(),
+                                      e.state.OpenFrames(), e.state.DebugLogFile(), e.folder};
+             return new CTables(e.main, c, "Levels", -1, true, 0, 0);
+         },
+         false},
         {"splash",
          [](Env& e) -> wxTopLevelWindow* {
              auto* s = new CSplashWnd(e.main);

@@ -157,10 +157,21 @@ PLATFORM_API bool StartDetached(const std::vector<std::string>& argv);
 // True when a program of that name is found on PATH.
 PLATFORM_API bool ProgramOnPath(const std::string& name);
 
+// Spreadsheet: a tab-separated text file, UTF-8, numbers with a '.'
+// decimal point, whatever its name ends in; it opens in one step, split at
+// tabs only, numbers read as numbers in any desktop language.
 enum class ShellTarget { Spreadsheet, TextEditor, HelpViewer };
-// Opens a document with the desktop program for its kind, trying each
-// known program in turn; false when none could be started.
+// The command lines that open a document of that kind, in the order they
+// are tried: the program named by the kind's environment variable (its
+// command line with the document appended), then the known programs.
+PLATFORM_API std::vector<std::vector<std::string>> ShellCommands(ShellTarget kind, const std::string& document);
+// Opens a document with the first of its commands whose program is on
+// PATH and starts; false when none could be started.
 PLATFORM_API bool ShellOpen(ShellTarget kind, const std::string& document);
+// The LibreOffice text import filter of a spreadsheet document: tab the
+// only separator, '"' quotes, UTF-8, from line 1, the first two columns
+// (date, time) kept as text, numbers in US English, no special numbers.
+PLATFORM_API const char* SpreadsheetTextFilter();
 
 PLATFORM_API bool SetLowPriority(int niceValue);
 

@@ -1,0 +1,435 @@
+#include "tables/tableswnd.h"
+
+#include <algorithm>
+
+#include <wx/display.h>
+#include <wx/icon.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+#include "app/appstate.h"
+#include "frames/createframe.h"
+#include "platform/platform.h"
+#include "tables/exportdlg.h"
+#include "tables/tablelayout.h"
+#include "widgets/datetimedlg.h"
+#include "widgets/fonts.h"
+#include "widgets/messages.h"
+#include "widgets/text.h"
+
+namespace {
+
+// Set while a frame is being loaded: a combo event that arrives while the
+// grid is rebuilt must not load again.
+int g_selectFrameEntered = 0;
+
+const wxColour kRowLabelColour(221, 221, 255);
+const wxColour kTimeColour(255, 255, 0);
+const wxColour kUnitsColour(208, 255, 208);
+
+wxRect WorkArea() { return wxDisplay(0u).GetClientArea(); }
+
+// The main window runs modally for the life of the program, and GTK keeps
+// the input from every other window of the modal window's group: a frame
+// window takes a group of its own, so the operator can use it.
+void OwnInputGroup(wxTopLevelWindow* window) {
+#ifdef __WXGTK__
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(window->GetHandle()));
+    g_object_unref(group);
+#else
+    (void)window;
+#endif
+}
+
+} // namespace
+
+CTables::CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride,
+                 bool live, uint16_t startDay, int32_t startTime)
+    : wxFrame(parent, wxID_ANY, "Table", wxPoint(0, 0), WorkArea().GetSize()),
+      m_ctx(context),
+      m_width(WorkArea().width - 9),
+      m_height(WorkArea().height - 70),
+      m_model(TableColumns(WorkArea().width - 9)),
+      m_timer(this),
+      m_databaseOverride(databaseOverride) {
+    InitBuffer(m_pictureBuffer);
+    const wxString iconPath = ToUi(m_ctx.programFolder) + "Res/MenuFrame_Table.ico";
+    wxIcon icon;
+    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    OwnInputGroup(this);
+    m_on = Icon("Button_ON.ico");
+    m_off = Icon("Button_OFF.ico");
+    BuildControls();
+
+    FillFrameCombo();
+    const int named = frameName.empty() ? wxNOT_FOUND : m_frameCombo->FindString(ToUi(frameName), true);
+    if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(named != wxNOT_FOUND ? named : 0);
+    OnSelectFrame();
+
+    Bind(wxEVT_TIMER, &CTables::OnTimer, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CTables::OnCloseWindow, this);
+    if (live) {
+        EnterLive();
+    } else {
+        m_model.SetStart(Instant{startDay, startTime});
+        EnterArchive();
+    }
+}
+
+CTables::~CTables() {
+    m_timer.Stop();
+    FreeBuffer(m_pictureBuffer);
+}
+
+wxBitmap CTables::Icon(const char* file) const {
+    const wxString path = ToUi(m_ctx.programFolder) + "Res/" + file;
+    wxImage img;
+    if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
+    return wxBitmap();
+}
+
+void CTables::BuildControls() {
+    const long style = kBtnAutoDraw | kBtnLeft;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* row1 = new wxBoxSizer(wxHORIZONTAL);
+    m_frameCombo = new wxChoice(this, ID_FRAME, wxDefaultPosition, wxSize(190, -1));
+    m_liveButton = new wxBitmapTextButton(this, ID_LIVE, m_off, wxDefaultPosition, wxSize(120, 23), style,
+                                          wxDefaultValidator, "Live streaming");
+    m_archiveButton = new wxBitmapTextButton(this, ID_ARCHIVE, m_off, wxDefaultPosition, wxSize(80, 23), style,
+                                             wxDefaultValidator, "Archive");
+    // At least 130 and 90 pixels wide, and wide enough for the longest
+    // entry: GTK's drop-down takes more room than the 130 x 20 it had.
+    m_sampleCombo = new wxChoice(this, ID_SAMPLING, wxDefaultPosition, wxDefaultSize);
+    FillSampleCombo();
+    m_sampleCombo->SetFont(UiFont(8));
+    m_sampleCombo->SetMinSize(wxSize(std::max(130, m_sampleCombo->GetBestSize().x), -1));
+    // Drawn like the other buttons: the toolkit's push button has no room
+    // for its label at 25 x 23.
+    m_back = new wxBitmapTextButton(this, ID_BACK, wxBitmap(), wxDefaultPosition, wxSize(25, 23), kBtnAutoDraw,
+                                    wxDefaultValidator, "<-");
+    m_forward = new wxBitmapTextButton(this, ID_FORWARD, wxBitmap(), wxDefaultPosition, wxSize(25, 23), kBtnAutoDraw,
+                                       wxDefaultValidator, "->");
+    m_begin = new wxBitmapTextButton(this, ID_BEGIN, Icon("Wnd_Time.ico"), wxDefaultPosition, wxSize(23, 23), style,
+                                     wxDefaultValidator, wxEmptyString);
+    m_begin->SetToolTip("Set begin date/time");
+    m_modify = new wxBitmapTextButton(this, ID_MODIFY, Icon("Wnd_Modify.ico"), wxDefaultPosition, wxSize(23, 23),
+                                      style, wxDefaultValidator, wxEmptyString);
+    m_modify->SetToolTip("Modify frame");
+    row1->Add(new wxStaticText(this, wxID_ANY, "Frame:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    row1->Add(m_frameCombo, 0, wxALIGN_CENTER_VERTICAL);
+    row1->Add(new wxStaticText(this, wxID_ANY, " Mode:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    for (wxWindow* w : {static_cast<wxWindow*>(m_liveButton), static_cast<wxWindow*>(m_archiveButton),
+                        static_cast<wxWindow*>(m_sampleCombo), static_cast<wxWindow*>(m_back),
+                        static_cast<wxWindow*>(m_forward), static_cast<wxWindow*>(m_begin),
+                        static_cast<wxWindow*>(m_modify)})
+        row1->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 3);
+    row1->AddStretchSpacer();
+    row1->AddStretchSpacer();
+    top->Add(row1, 0, wxALL | wxEXPAND, 10);
+
+    auto* row2 = new wxBoxSizer(wxHORIZONTAL);
+    wxArrayString cameras;
+    for (int c = 1; c <= 4; ++c) cameras.Add(wxString::Format("Camera #%d", c));
+    m_cameraCombo = new wxChoice(this, ID_CAMERA, wxDefaultPosition, wxDefaultSize, cameras);
+    m_cameraCombo->SetSelection(0);
+    m_cameraCombo->SetFont(UiFont(8));
+    m_cameraCombo->SetMinSize(wxSize(std::max(90, m_cameraCombo->GetBestSize().x), -1));
+    row2->Add(m_cameraCombo, 0, wxLEFT | wxALIGN_TOP, 10);
+    VideoContext video;
+    video.session = &m_ctx.session;
+    video.openDialogs = &m_ctx.openDialogs;
+    video.programFolder = m_ctx.programFolder;
+    m_strip = new CVideoDiagram(this, wxDefaultPosition, wxSize(m_width - 410, 140), video);
+    row2->Add(m_strip, 0, wxLEFT, 10);
+    top->Add(row2, 0);
+
+    const int columns = m_model.Columns();
+    m_grid = new wxGrid(this, ID_GRID, wxDefaultPosition, wxSize(m_width - 25, m_height - 55),
+                        wxVSCROLL | wxSUNKEN_BORDER);
+    m_grid->CreateGrid(1, columns);
+    m_grid->SetRowLabelSize(kRowLabelWidth);
+    m_grid->SetRowLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+    m_grid->SetLabelBackgroundColour(kRowLabelColour);
+    m_grid->SetColLabelSize(0);
+    m_grid->SetDefaultRowSize(kRowHeight, true);
+    m_grid->SetDefaultCellBackgroundColour(*wxWHITE);
+    m_grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    // "hh:mm:ss.mmm" whole in a 78-pixel column.
+    m_grid->SetDefaultCellFont(UiFont(8));
+    m_grid->SetLabelFont(UiFont(8, true));
+    m_grid->EnableEditing(false);
+    m_grid->DisableDragRowSize();
+    m_grid->DisableDragColSize();
+    m_grid->DisableDragGridSize();
+    for (int c = 0; c < columns - 1; ++c) m_grid->SetColSize(c, kTimeColumnWidth);
+    m_grid->SetColSize(columns - 1, kUnitColumnWidth);
+    top->Add(m_grid, 0, wxLEFT | wxTOP, 10);
+    SetSizer(top);
+
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectFrame(); }, ID_FRAME);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SetSampling(m_sampleCombo->GetSelection()); }, ID_SAMPLING);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SetCamera(m_cameraCombo->GetSelection()); }, ID_CAMERA);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); }, ID_LIVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterArchive(); }, ID_ARCHIVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(+1); }, ID_FORWARD);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(-1); }, ID_BACK);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetBeginTime(); }, ID_BEGIN);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ModifyFrame(); }, ID_MODIFY);
+}
+
+void CTables::FillFrameCombo() {
+    m_frameCombo->Clear();
+    for (const FrameRecord& r : m_ctx.frames.records)
+        if (r.kind == FRAME_TABLE) m_frameCombo->Append(ToUi(r.name));
+}
+
+void CTables::FillSampleCombo() {
+    m_sampleCombo->Clear();
+    for (const SamplingChoice& c : kTableSampling) m_sampleCombo->Append(c.label);
+}
+
+int& CTables::SelectFrameFlag() { return g_selectFrameEntered; }
+
+void CTables::OnSelectFrame() {
+    if (g_selectFrameEntered) {
+        m_ctx.debugLog.Write(kLogSelectTwice);
+        return;
+    }
+    g_selectFrameEntered = 1;
+    m_ctx.debugLog.Write(kLogSelectStart);
+    const std::string name = FromUi(m_frameCombo->GetStringSelection());
+    if (name == m_loadedFrame) {
+        m_ctx.debugLog.Write(kLogSelectSame);
+        g_selectFrameEntered = 0;
+        return;
+    }
+    m_loadedFrame = name;
+    m_frameIndex = -1;
+    for (int i = 0; i < m_ctx.frames.Count(); ++i)
+        if (m_ctx.frames.records[static_cast<size_t>(i)].name == name) m_frameIndex = i;  // the last match wins
+    SetTitle(ToUi("Table - " + name));
+    PrepareRows();
+
+    const wxRect work = WorkArea();
+    m_height = work.height - 140;
+    const wxSize size(work.width - 44,
+                      TableGridHeight(m_grid->GetColLabelSize(), static_cast<int>(m_model.Rows().size()), work.height));
+    m_grid->SetSize(size);
+    m_grid->SetMinSize(size);
+    Layout();
+
+    m_ctx.debugLog.Write(kLogBeforeHeader);
+    DrawTimeHeader();
+    FillValues();
+    m_databaseOverride = -1;
+    m_ctx.debugLog.Write(kLogSelectDone);
+    g_selectFrameEntered = 0;
+}
+
+void CTables::PrepareRows() {
+    std::vector<std::string> none;
+    std::vector<std::string>& refs =
+        m_frameIndex >= 0 ? m_ctx.frames.records[static_cast<size_t>(m_frameIndex)].tableParams : none;
+    // The override moves the items of the frame in memory; Frames.ini keeps them.
+    if (m_databaseOverride != -1) ApplyDatabaseOverride(refs, m_databaseOverride);
+    m_model.SetRows(TableRows(*m_ctx.session.Catalogue(), refs));
+
+    const int columns = m_model.Columns();
+    const int n = static_cast<int>(m_model.Rows().size());
+    m_grid->BeginBatch();
+    if (m_grid->GetNumberRows() > 0) m_grid->DeleteRows(0, m_grid->GetNumberRows());
+    m_grid->AppendRows(n + 1);
+    m_shown.assign(static_cast<size_t>(n), std::vector<std::string>(static_cast<size_t>(columns - 1)));
+    m_shownHeader.clear();
+    for (int k = 1; k <= n; ++k) {
+        const TableRow& row = m_model.Rows()[static_cast<size_t>(k - 1)];
+        m_grid->SetRowLabelValue(k, ToUi(row.label));
+        if (!row.found) continue;
+        m_grid->SetCellValue(k, columns - 1, ToUi(row.units));
+        m_grid->SetCellBackgroundColour(k, columns - 1, kUnitsColour);
+        for (int j = 0; j < columns; ++j) {
+            if (j < columns - 1) m_grid->SetCellBackgroundColour(0, j, kTimeColour);
+            m_grid->SetCellAlignment(k, j, wxALIGN_CENTRE, wxALIGN_CENTRE);
+        }
+    }
+    for (int j = 0; j < columns; ++j) m_grid->SetCellAlignment(0, j, wxALIGN_CENTRE, wxALIGN_CENTRE);
+    m_grid->EndBatch();
+}
+
+void CTables::DrawTimeHeader() {
+    const std::vector<std::string> texts = m_model.TimeHeader();
+    m_grid->BeginBatch();
+    m_shownHeader.resize(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == m_shownHeader[i]) continue;
+        m_grid->SetCellValue(0, static_cast<int>(i), ToUi(texts[i]));
+        m_shownHeader[i] = texts[i];
+    }
+    m_grid->EndBatch();
+}
+
+void CTables::FillValues() {
+    const size_t n = m_model.Rows().size();
+    // A grid whose rows are not built yet is not filled.
+    if (m_grid->GetNumberRows() >= static_cast<int>(n) + 1) {
+        m_model.ReadValues(m_ctx.session);
+        const auto& cells = m_model.Cells();
+        m_grid->BeginBatch();
+        for (size_t k = 0; k < n; ++k) {
+            for (int i = 0; i < m_model.TimeColumns(); ++i) {
+                const TableCell& cell = cells[k][static_cast<size_t>(i)];
+                if (!cell.set) continue;
+                // Value cells keep the grid's white background and black
+                // text; only a changed text is set.
+                std::string& shown = m_shown[k][static_cast<size_t>(i)];
+                if (cell.text == shown) continue;
+                m_grid->SetCellValue(static_cast<int>(k) + 1, i, ToUi(cell.text));
+                shown = cell.text;
+            }
+        }
+        m_grid->SetRowLabelValue(0, wxEmptyString);
+        m_grid->EndBatch();
+    }
+    FillTableStrip(m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer);
+    m_strip->RedrawStrip();
+}
+
+void CTables::EnterLive() { SetMode(true); }
+
+void CTables::EnterArchive() { SetMode(false); }
+
+void CTables::SetMode(bool live) {
+    m_live = live;
+    m_archiveButton->SetBitmapLabel(live ? m_off : m_on);
+    m_liveButton->SetBitmapLabel(live ? m_on : m_off);
+    m_archiveButton->Refresh();
+    m_liveButton->Refresh();
+    m_begin->Enable(!live);
+    m_forward->Enable(!live);
+    m_back->Enable(!live);
+    if (live) m_timer.Start(500);
+    else m_timer.Stop();
+    // Each switch starts again at 250 ms.
+    FillSampleCombo();
+    m_sampleCombo->SetSelection(kTableInitialSampling);
+    SetSampling(kTableInitialSampling);
+}
+
+void CTables::SetSampling(int index) {
+    if (index < 0 || index >= static_cast<int>(sizeof kTableSampling / sizeof kTableSampling[0])) return;
+    if (m_sampleCombo->GetSelection() != index) m_sampleCombo->SetSelection(index);
+    m_model.SetPeriod(kTableSampling[index].period);
+    DrawTimeHeader();
+    FillValues();
+}
+
+void CTables::SetCamera(int index) {
+    if (index < 0 || index > 3) return;
+    m_camera = index;
+    if (m_cameraCombo->GetSelection() != index) m_cameraCombo->SetSelection(index);
+    m_strip->SetDatabase(index);
+    FillValues();
+}
+
+void CTables::Step(int direction) {
+    m_forward->Enable(false);
+    m_back->Enable(false);
+    m_model.Step(direction);
+    DrawTimeHeader();
+    FillValues();
+    m_forward->Enable(true);
+    m_back->Enable(true);
+}
+
+void CTables::SetBeginTime() {
+    const Instant start = m_model.Start();
+    CSelectDateTime dlg(this, "Select date/time", start.day, start.time, m_ctx.session, m_ctx.openDialogs,
+                        ToUi(m_ctx.programFolder));
+    if (dlg.ShowModal() != kDialogDone) return;
+    ApplyBeginTime(dlg.Chosen());
+}
+
+void CTables::ApplyBeginTime(const wxDateTime& chosen) {
+    m_model.SetStart(ChosenInstant(chosen));
+    DrawTimeHeader();
+    FillValues();
+}
+
+void CTables::ModifyFrame() {
+    const std::string name = FromUi(m_frameCombo->GetStringSelection());
+    {
+        CCreateFrame dlg(this, name, m_ctx.frames, m_ctx.session.Catalogue(), m_ctx.openDialogs,
+                         m_ctx.programFolder);
+        dlg.ShowModal();
+    }
+    const int selected = m_frameCombo->GetSelection();
+    if (selected != wxNOT_FOUND && m_ctx.frames.Find(FromUi(m_frameCombo->GetString(selected))) < 0) {
+        m_frameCombo->Delete(static_cast<unsigned>(selected));
+        if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
+        else m_frameCombo->SetSelection(wxNOT_FOUND);
+    }
+    m_ctx.debugLog.Write(kLogModifyDone);
+    m_loadedFrame.clear();
+    OnSelectFrame();
+}
+
+void CTables::LiveRefresh() {
+    if (m_ctx.openDialogs != 0) return;
+    m_model.SetLive(InstantFromLocalTime(ToSystemTime(platform::LocalNow())));
+    DrawTimeHeader();
+    FillValues();
+}
+
+void CTables::OnTimer(wxTimerEvent&) {
+    if (m_live) LiveRefresh();
+}
+
+void CTables::CloseWindow() {
+    m_timer.Stop();
+    m_hidden = true;
+    m_loadedFrame.clear();
+    Hide();
+    --m_ctx.openFrames;
+}
+
+void CTables::OnCloseWindow(wxCloseEvent& e) {
+    if (e.CanVeto()) e.Veto();
+    if (!m_hidden) CloseWindow();
+}
+
+void CTables::ShowAgain() {
+    FillFrameCombo();
+    if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
+    else m_frameCombo->SetSelection(wxNOT_FOUND);
+    OnSelectFrame();
+    if (m_live) m_timer.Start(500);
+    m_hidden = false;
+}
+
+CTables* ShowTablesWindow(wxWindow* mainWindow, AppState& state, Instant& viewInstant) {
+    CTables* tables = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* t = dynamic_cast<CTables*>(w); t && t->GetParent() == mainWindow) tables = t;
+    if (tables) {
+        if (tables->Hidden()) ++state.OpenFrames();
+        tables->ShowAgain();
+    } else {
+        uint16_t day = 1;
+        int32_t time = 0;
+        dbGetActualRecTime(state.Session().Handle(0), &day, &time);
+        if (day != 1 && time != 0) viewInstant = Instant{day, time};
+        ++state.OpenFrames();
+        const CTables::Context context{state.Session(), state.Frames(), state.OpenDialogs(), state.OpenFrames(),
+                                       state.DebugLogFile(), state.ProgramFolder()};
+        tables = new CTables(mainWindow, context, std::string(), -1, false, viewInstant.day, viewInstant.time);
+    }
+    tables->Show();
+    tables->Iconize(false);
+    return tables;
+}

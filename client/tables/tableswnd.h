@@ -1,0 +1,124 @@
+// CTables: the table frame window. One row per parameter of a table frame,
+// one column per sampling instant, in archive mode or live 30 s behind the
+// clock.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/timer.h>
+
+#include "app/logs.h"
+#include "data/session.h"
+#include "frames/frametable.h"
+#include "tables/tablemodel.h"
+#include "video/videodiagram.h"
+#include "widgets/bitmaptextbutton.h"
+
+class AppState;
+
+class CTables : public wxFrame {
+public:
+    enum {
+        ID_FRAME = 2, ID_CAMERA = 3, ID_SAMPLING = 4, ID_GRID = 100, ID_FORWARD = 1002, ID_BACK = 1003,
+        ID_MODIFY = 1005, ID_BEGIN = 1006, ID_LIVE = 3000, ID_ARCHIVE = 3001,
+    };
+    // What the window reads and changes of the process.
+    struct Context {
+        DataSession& session;
+        FrameTable& frames;
+        std::atomic<int>& openDialogs;
+        std::atomic<int>& openFrames;
+        DebugLog& debugLog;
+        std::string programFolder;
+    };
+
+    // frameName: the frame to show (empty or unknown: the first table
+    // frame); databaseOverride: -1, or the database (0-based) every item of
+    // the first loaded frame is moved to.
+    CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride, bool live,
+            uint16_t startDay, int32_t startTime);
+    ~CTables() override;
+
+    void OnSelectFrame();
+    // The process-wide flag that refuses a second OnSelectFrame while one runs.
+    static int& SelectFrameFlag();
+    void DrawTimeHeader();
+    void FillValues();
+    void EnterLive();
+    void EnterArchive();
+    void SetSampling(int index);
+    void SetCamera(int index);
+    // "->" (+1) and "<-" (-1).
+    void Step(int direction);
+    void SetBeginTime();
+    void ApplyBeginTime(const wxDateTime& chosen);
+    void ModifyFrame();
+    void LiveRefresh();
+    // The close request: the window is hidden, not destroyed.
+    void CloseWindow();
+    // The main window showing the hidden or shown window again: the frame
+    // combo refilled, the first frame loaded, the live timer restarted.
+    void ShowAgain();
+
+    bool Hidden() const { return m_hidden; }
+    bool Live() const { return m_live; }
+    const TableModel& Model() const { return m_model; }
+    const std::string& LoadedFrame() const { return m_loadedFrame; }
+    int FrameIndex() const { return m_frameIndex; }
+    int StoredWidth() const { return m_width; }
+    wxGrid* Grid() { return m_grid; }
+    wxChoice* FrameCombo() { return m_frameCombo; }
+    wxChoice* SampleCombo() { return m_sampleCombo; }
+    wxChoice* CameraCombo() { return m_cameraCombo; }
+    wxBitmapTextButton* LiveButton() { return m_liveButton; }
+    wxBitmapTextButton* ArchiveButton() { return m_archiveButton; }
+    wxBitmapTextButton* BeginButton() { return m_begin; }
+    wxBitmapTextButton* ForwardButton() { return m_forward; }
+    wxBitmapTextButton* BackButton() { return m_back; }
+    wxTimer& Timer() { return m_timer; }
+    CVideoDiagram* Strip() { return m_strip; }
+
+private:
+    wxBitmap Icon(const char* file) const;
+    void BuildControls();
+    void FillFrameCombo();
+    void FillSampleCombo();
+    void SetMode(bool live);
+    void PrepareRows();
+    void OnTimer(wxTimerEvent&);
+    void OnCloseWindow(wxCloseEvent&);
+
+    Context m_ctx;
+    bool m_hidden = false;
+    CVideoDiagram* m_strip = nullptr;
+    wxBitmapTextButton *m_liveButton = nullptr, *m_archiveButton = nullptr;
+    wxBitmap m_on, m_off;
+    bool m_live = false;
+    wxGrid* m_grid = nullptr;
+    int m_width = 0;   // W: the work area's width minus 9, at construction
+    int m_height = 0;  // H
+    TableModel m_model;
+    int m_frameIndex = -1;
+    // Read-only drop-down lists: GTK draws them without the cut text of its
+    // read-only combo box entry.
+    wxChoice *m_frameCombo = nullptr, *m_sampleCombo = nullptr, *m_cameraCombo = nullptr;
+    wxBitmapTextButton *m_back = nullptr, *m_forward = nullptr, *m_begin = nullptr, *m_modify = nullptr;
+    wxTimer m_timer;
+    int m_databaseOverride = -1;
+    std::string m_loadedFrame;
+    // The texts the grid shows, so a refresh sets only the cells that change.
+    std::vector<std::vector<std::string>> m_shown;
+    std::vector<std::string> m_shownHeader;
+    int m_camera = 0;
+    SampleBuffer m_pictureBuffer;
+};
+
+// The main window's "Tables": shows its table window again, or creates it
+// on the last recorded instant of the first database (which becomes the
+// main window's view instant).
+CTables* ShowTablesWindow(wxWindow* mainWindow, AppState& state, Instant& viewInstant);

@@ -1,0 +1,414 @@
+// The table window's model and the export to "Export.xls" without a
+// window, on small stations whose every value the tests chose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "guards.h"
+#include "platform/platform.h"
+#include "station_fixture.h"
+#include "tables/export.h"
+#include "tables/tablelayout.h"
+#include "tables/tablemodel.h"
+#include "tempdir.h"
+
+namespace {
+
+constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+Instant At(uint16_t day, int32_t time) {
+    Instant i;
+    i.day = day;
+    i.time = time;
+    return i;
+}
+
+const uint16_t kDay = testsupport::SampleDay();
+
+class ExportStation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::WriteSampleStation(dir.path());
+        const std::string a = dir / "cam1", b = dir / "cam2";
+        const char* paths[4] = {a.c_str(), b.c_str(), "", ""};
+        session.Reconnect(paths);
+    }
+    void TearDown() override { session.CloseAllDatabases(); }
+
+    ExportRequest Request(int32_t fromMs, int32_t toMs, int32_t step) {
+        ExportRequest r;
+        r.keys = {"N1: PT102", "N1: TP101", "N1: RUN117", "N1: DU116", "N2: LT104", "N1: GONE"};
+        r.start = At(kDay, H(10) + fromMs);
+        r.end = At(kDay, H(10) + toMs);
+        r.step = step;
+        r.path = dir / "Export.xls";
+        return r;
+    }
+
+    testsupport::TempDir dir;
+    DataSession session;
+};
+
+class Sink : public JobProgress {
+public:
+    void Range(int64_t total) override { range = total; }
+    void Progress(int64_t done) override {
+        last = done;
+        if (stopAfter && done >= 1) stopAfter->RequestStop();
+    }
+    int64_t range = -1, last = -1;
+    StopToken* stopAfter = nullptr;
+};
+
+size_t Lines(const std::string& text) {
+    size_t n = 0;
+    for (size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p + 2)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(ExportStation, FileByteForByte) {
+    StopToken stop;
+    Sink progress;
+    ASSERT_EQ(RunExport(session, Request(0, 1000, 250), stop, progress), ExportResult::Written);
+    // Bit parameters read "1"/"0", the missing sample 2 and the parameter
+    // the catalogue does not know are empty; N2 reads the second database
+    // under the name of the first record with that ProgID.
+    EXPECT_EQ(testsupport::ReadFile(dir / "Export.xls"),
+              "Date\tTime\tN1: Steam pressure\tN1: Boiler temperature\tN1: Pump running\tN1: Density in kg/m3\t"
+              "N2: Drum level\t\r\n"
+              "05.03.2024\t10.00.00.000\t13.25\t21.5\t0\t0\t-120\t\r\n"
+              "05.03.2024\t10.00.00.250\t14.25\t21.5\t1\t1\t-119\t\r\n"
+              "05.03.2024\t10.00.00.500\t\t\t\t\t-118\t\r\n"
+              "05.03.2024\t10.00.00.750\t16.25\t21.5\t1\t1\t-117\t\r\n"
+              "05.03.2024\t10.00.01.000\t17.25\t21.5\t0\t0\t-116\t\r\n");
+    EXPECT_EQ(progress.range, 1);
+    EXPECT_EQ(progress.last, 1);
+}
+
+TEST_F(ExportStation, LinesEndOnlyOnWholeSteps) {
+    struct Case { int32_t from, to, step; size_t lines; int64_t seconds; } cases[] = {
+        {500, 500, 250, 1, 0},              // start equal to end: one line
+        {0, 1000000, 500000, 3, 1000},     // start, +500 s, +1000 s
+        {0, 999000, 500000, 2, 999},
+        {0, 999, 1000, 1, 0},
+        {0, 1000, 40, 26, 1},
+    };
+    for (const Case& c : cases) {
+        StopToken stop;
+        Sink progress;
+        ASSERT_EQ(RunExport(session, Request(c.from, c.to, c.step), stop, progress), ExportResult::Written);
+        EXPECT_EQ(Lines(testsupport::ReadFile(dir / "Export.xls")), c.lines + 1) << c.to << " " << c.step;
+        EXPECT_EQ(progress.range, c.seconds);
+    }
+    // Across midnight: the date changes with the instant.
+    StopToken stop;
+    Sink progress;
+    ExportRequest r = Request(0, 0, 1000);
+    r.start = At(kDay, H(23, 59, 59));
+    r.end = At(kDay + 1, H(0, 0, 1));
+    ASSERT_EQ(RunExport(session, r, stop, progress), ExportResult::Written);
+    const std::string text = testsupport::ReadFile(dir / "Export.xls");
+    EXPECT_NE(text.find("\r\n05.03.2024\t23.59.59.000\t"), std::string::npos);
+    EXPECT_NE(text.find("\r\n06.03.2024\t00.00.01.000\t"), std::string::npos);
+    EXPECT_EQ(Lines(text), 4u);
+}
+
+TEST_F(ExportStation, StopKeepsThePartialFileAndAFolderThatIsNotThereFails) {
+    StopToken stop;
+    Sink progress;
+    progress.stopAfter = &stop;
+    ASSERT_EQ(RunExport(session, Request(0, 100000, 1000), stop, progress), ExportResult::Stopped);
+    const std::string text = testsupport::ReadFile(dir / "Export.xls");
+    EXPECT_EQ(Lines(text), 2u);  // the header and the line before the stop
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+
+    StopToken again;
+    ExportRequest r = Request(0, 1000, 250);
+    r.path = dir / "missing/Export.xls";
+    EXPECT_EQ(RunExport(session, r, again, progress), ExportResult::CannotCreate);
+    // A file that opens but cannot take the lines (a full disk) is not
+    // reported as written.
+    r.path = "/dev/full";
+    EXPECT_EQ(RunExport(session, r, again, progress), ExportResult::CannotCreate);
+}
+
+TEST(ExportInput, ChecksInOrderAndTheManualStep) {
+    EXPECT_EQ(ManualStep("250"), 250);
+    EXPECT_EQ(ManualStep("  12 ms"), 12);
+    EXPECT_EQ(ManualStep(""), 0);
+    EXPECT_EQ(ManualStep("abc"), 0);
+    EXPECT_EQ(ManualStep("-40"), -40);
+    EXPECT_EQ(ManualStep("99999999999"), 0);  // past int: refused, never undefined
+
+    ExportInput ok;
+    ok.keys = 1;
+    ok.startSet = ok.endSet = true;
+    ok.start = At(10, 5000);
+    ok.end = At(10, 5000);
+    EXPECT_EQ(CheckExport(ok), nullptr);  // equal instants are allowed
+    EXPECT_EQ(ExportStep(ok), 250);
+    struct Case { const char* manualText; bool manual; size_t keys; bool endSet; Instant end; const ExportMessage* m; };
+    const Case cases[] = {
+        {"0", true, 1, true, ok.end, &kBadSampling},
+        {"", true, 0, false, ok.end, &kBadSampling},  // the step is checked first
+        {"x9", true, 1, true, ok.end, &kBadSampling},
+        {"0", false, 1, true, ok.end, nullptr},       // the text does not count without the tick
+        {"40", true, 0, true, ok.end, &kNotDefined},
+        {"40", true, 1, false, ok.end, &kNotDefined},
+        {"40", true, 1, true, At(10, 4999), &kStartAfterEnd},
+        {"40", true, 1, true, At(9, 86399999), &kStartAfterEnd},
+    };
+    for (const Case& c : cases) {
+        ExportInput in = ok;
+        in.manual = c.manual;
+        in.manualText = c.manualText;
+        in.keys = c.keys;
+        in.endSet = c.endSet;
+        in.end = c.end;
+        EXPECT_EQ(CheckExport(in), c.m) << c.manualText << " " << c.keys;
+    }
+    ExportInput manual = ok;
+    manual.manual = true;
+    manual.manualText = "40";
+    EXPECT_EQ(ExportStep(manual), 40);
+    ok.choice = 0;
+    EXPECT_EQ(ExportStep(ok), 500000);
+    EXPECT_EQ(ExportSeconds(At(1, 999), At(2, 1000)), 86401);
+}
+
+// The file read back by the spreadsheet engines the program opens it with,
+// with the options the program passes, in a German desktop: 13.25 stays a
+// number, the date and time stay what the file says.
+TEST_F(ExportStation, SpreadsheetsReadNumbersInAGermanDesktop) {
+    StopToken stop;
+    Sink progress;
+    ASSERT_EQ(RunExport(session, Request(0, 1000, 250), stop, progress), ExportResult::Written);
+    const std::string file = dir / "Export.xls";
+
+    // The German locale, made in the test's own folder when the system has none.
+    int code = -1;
+    const std::string locales = dir.MakeDir("locales");
+    platform::RunAndWait(("localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8").c_str(), code);
+    if (code != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8";
+    testsupport::EnvGuard locpath("LOCPATH", locales);
+    testsupport::EnvGuard lang("LANG", std::string("de_DE.UTF-8"));
+    testsupport::EnvGuard all("LC_ALL", std::nullopt);
+    testsupport::EnvGuard numeric("LC_NUMERIC", std::nullopt);
+    testsupport::EnvGuard spreadsheet("TRAKVUE_SPREADSHEET", std::nullopt);
+
+    const std::vector<std::vector<std::string>> commands =
+        platform::ShellCommands(platform::ShellTarget::Spreadsheet, file);
+    int engines = 0;
+    // Gnumeric: the importer it picks for the file by itself, as the
+    // program starts it with nothing but the file.
+    if (platform::ProgramOnPath("ssconvert")) {
+        ++engines;
+        bool gnumericListed = false;
+        for (const auto& c : commands) gnumericListed |= c.front() == "gnumeric" && c.back() == file;
+        EXPECT_TRUE(gnumericListed);
+        const std::string out = dir / "gnumeric.xml";
+        ASSERT_TRUE(platform::RunAndWait(
+            ("ssconvert -T Gnumeric_XmlIO:sax:0 \"" + file + "\" \"" + out + "\"").c_str(), code));
+        ASSERT_EQ(code, 0);
+        const std::string xml = testsupport::ReadFile(out);
+        auto cell = [&](int row, int col) {
+            std::smatch m;
+            const std::regex re("<gnm:Cell Row=\"" + std::to_string(row) + "\" Col=\"" + std::to_string(col) +
+                                "\" ValueType=\"([0-9]+)\"[^>]*>([^<]*)</gnm:Cell>");
+            return std::regex_search(xml, m, re) ? m[1].str() + ":" + m[2].str() : std::string("none");
+        };
+        EXPECT_EQ(cell(0, 2), "60:N1: Steam pressure");
+        EXPECT_EQ(cell(1, 2), "40:13.25");   // 40: a number
+        EXPECT_EQ(cell(1, 3), "40:21.5");
+        EXPECT_EQ(cell(2, 4), "40:1");
+        EXPECT_EQ(cell(2, 6), "40:-119");
+        EXPECT_EQ(cell(3, 1), "60:10.00.00.500");  // 60: a text
+        EXPECT_EQ(cell(3, 2), "none");             // an empty cell
+        EXPECT_EQ(cell(5, 2), "40:17.25");
+    }
+    // LibreOffice: its import filter, exactly as the program passes it.
+    if (platform::ProgramOnPath("soffice")) {
+        ++engines;
+        std::string filter;
+        for (const auto& c : commands)
+            if (c.front() == "libreoffice")
+                for (const std::string& a : c)
+                    if (a.rfind("--infilter=", 0) == 0) filter = a;
+        ASSERT_FALSE(filter.empty());
+        const std::string profile = dir.MakeDir("profile");
+        ASSERT_TRUE(platform::RunAndWait(("soffice -env:UserInstallation=file://" + profile + " --headless \"" +
+                                          filter + "\" --convert-to fods --outdir \"" + dir.path() + "\" \"" +
+                                          file + "\"").c_str(),
+                                         code));
+        ASSERT_EQ(code, 0);
+        const std::string xml = testsupport::ReadFile(dir / "Export.fods");
+        // The cells of the first data line, in order.
+        const size_t row = xml.find("<table:table-row", xml.find("N1: Steam pressure"));
+        const std::string line = xml.substr(row, xml.find("</table:table-row>", row) - row);
+        std::vector<std::string> cells;
+        auto attribute = [](const std::string& tag, const std::string& name) {
+            std::smatch m;
+            return std::regex_search(tag, m, std::regex(" " + name + "=\"([^\"]*)\"")) ? m[1].str() : std::string();
+        };
+        const std::regex re("<table:table-cell[^>]*>");
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), re); it != std::sregex_iterator(); ++it) {
+            const std::string tag = it->str();
+            const std::string repeated = attribute(tag, "table:number-columns-repeated");
+            for (int n = repeated.empty() ? 1 : std::stoi(repeated); n > 0; --n)
+                cells.push_back(attribute(tag, "office:value-type") + ":" + attribute(tag, "office:value"));
+        }
+        EXPECT_EQ(cells, (std::vector<std::string>{"string:", "string:", "float:13.25", "float:21.5", "float:0",
+                                                   "float:0", "float:-120"}));
+    }
+    if (engines == 0) GTEST_SKIP() << "no spreadsheet engine (gnumeric or LibreOffice)";
+}
+
+TEST(TableModel, RowsOverrideAndDatabases) {
+    std::vector<std::string> refs = {"N1: TP101", "N3: X", "N2:PT102"};
+    ApplyDatabaseOverride(refs, 1);
+    EXPECT_EQ(refs, (std::vector<std::string>{"N2: TP101", "N2: X", "N2: T102"}));  // two characters after ':'
+    std::vector<std::string> kept = {"N1: TP101"};
+    ApplyDatabaseOverride(kept, -1);
+    EXPECT_EQ(kept[0], "N1: TP101");
+
+    testsupport::TempDir dir;
+    testsupport::SmallStation st(dir.path(), 1, 250);
+    st.Close();
+    DataSession session;
+    const std::string a = st.Folder(1);
+    const char* paths[4] = {a.c_str(), "", "", ""};
+    session.Reconnect(paths);
+    const std::vector<TableRow> rows = TableRows(*session.Catalogue(), {"N1: TP101", "N4: DN115", "N2: NONE"});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].label, "N1: Boiler temperature");
+    EXPECT_EQ(rows[0].units, "\xC2\xB0" "C");
+    EXPECT_EQ(rows[1].label, "N4: Density");
+    EXPECT_EQ(rows[1].units, "kg/m3");
+    EXPECT_FALSE(rows[2].found);
+    EXPECT_EQ(rows[2].label, "");
+    EXPECT_EQ(UsedDatabases(rows), 0b1011u);
+    session.CloseAllDatabases();
+}
+
+TEST_F(ExportStation, TableValuesOneSlicePerDatabaseAndColumn) {
+    TableModel model(14);
+    model.SetPeriod(250);
+    model.SetStart(At(kDay, H(10)));
+    model.SetRows(TableRows(*session.Catalogue(), {"N1: PT102", "N1: RUN117", "N2: LT104", "N1: GONE", "N1: TP101"}));
+    model.ReadValues(session);
+    EXPECT_EQ(model.SliceReads(), 2 * 13);  // two databases, thirteen time columns, whatever the item count
+    const auto& cells = model.Cells();
+    EXPECT_EQ(cells[0][0].text, "13.25");
+    EXPECT_EQ(cells[1][1].text, "1");
+    EXPECT_EQ(cells[2][8].text, "-112");
+    EXPECT_TRUE(cells[0][2].set);  // the missing sample: set, and empty
+    EXPECT_EQ(cells[0][2].text, "");
+    EXPECT_EQ(cells[2][9].text, "");  // past the recording
+    EXPECT_FALSE(cells[3][0].set);    // not in the catalogue: left alone
+    // A value that was shown and is not current after a step is cleared.
+    EXPECT_EQ(cells[0][3].text, "16.25");
+    model.Step(-1);
+    model.Step(+1);
+    model.Step(+1);  // column 2 is now 10:00:00.750, column 1 the missing sample
+    model.ReadValues(session);
+    EXPECT_TRUE(model.Cells()[0][1].set);
+    EXPECT_EQ(model.Cells()[0][1].text, "");
+    EXPECT_EQ(model.TimeHeader()[1], "10:00:00.500");
+
+    // A frame without items reads nothing.
+    model.SetRows({});
+    model.ReadValues(session);
+    EXPECT_EQ(model.SliceReads(), 0);
+}
+
+// The export prints values without printf where the format allows it: the
+// texts are those ReadValue prints, for every value type of the station.
+TEST(PreparedValue, PrintsWhatReadValuePrints) {
+    testsupport::TempDir dir;
+    testsupport::SmallStation st(dir.path(), 1, 250);
+    const std::vector<std::map<std::string, double>> samples = {
+        {{"TP101", 13.25}, {"PT102", 0.125}, {"FT103", -5}, {"LT104", -32768}, {"ST105", 65535}, {"CNT106", 4e9},
+         {"VP107", 255}, {"TR108", -128}, {"EN109", 5e12}, {"EV110", -1e15}, {"AL111", 7}, {"ConfigUPO", 0x21},
+         {"OH113", 4294967295.0}, {"DN115", -0.05}, {"SP118", 1e30}},
+        {{"TP101", std::nan("")}, {"PT102", -0.0}, {"FT103", 2147483647}, {"DN115", 0.25}, {"SP118", -1e-30}},
+        {{"TP101", 1e38}, {"PT102", 2.675}, {"CNT106", 3000000000.0}, {"DN115", 999.95}},
+    };
+    for (size_t k = 0; k < samples.size(); ++k) st.Record(1, At(kDay, H(10) + 250 * static_cast<int>(k)), samples[k]);
+    st.Close();
+    DataSession session;
+    const std::string a = st.Folder(1);
+    const char* paths[4] = {a.c_str(), "", "", ""};
+    session.Reconnect(paths);
+    const std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
+    Slice slice;
+    InitSlice(slice);
+    for (size_t k = 0; k < samples.size(); ++k) {
+        ReadSlice(session, At(kDay, H(10) + 250 * static_cast<int>(k)), 0, slice);
+        for (int i = 0; i < cat->count; ++i) {
+            const char* id = cat->records[i].progId;
+            std::string expected, fast;
+            float number;
+            ReadValue(slice, id, 0, &expected, &number);
+            const PreparedValue prepared(slice.buffers[0].section[2], id);
+            prepared.Format(prepared.Decode(slice.buffers[0].section[2]), fast);
+            EXPECT_EQ(fast, expected) << id << " sample " << k;
+        }
+    }
+    FreeSlice(slice);
+    session.CloseAllDatabases();
+}
+
+// The strip over the time columns: 399 pixels hold two pictures of 199,
+// 400 pixels three of 133, each picture 2 pixels narrower than its slot and
+// 132 high, read from the camera's database at the slot's instant.
+TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
+    testsupport::TempDir t;
+    ASSERT_EQ(std::system((std::string(DVRSTATION) + " create '" + t.path() +
+                           "/st' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null").c_str()),
+              0);
+    DataSession session;
+    const std::string a = t.path() + "/st/cam1", b = t.path() + "/st/cam2";
+    const char* paths[4] = {a.c_str(), b.c_str(), "", ""};
+    session.Reconnect(paths);
+    Instant last;
+    dbGetActualRecTime(session.Handle(0), &last.day, &last.time);
+    TableModel model(14);
+    model.SetPeriod(1000);
+    // The last 12 s: after the recording pause the station leaves in its history.
+    model.SetStart(FromMs(ToMs(last) - 12000));
+    SampleBuffer buffer;
+    InitBuffer(buffer);
+    struct Case { int width; size_t slots; int slotWidth; } cases[] = {{399, 2, 199}, {400, 3, 133}};
+    for (const Case& c : cases) {
+        PictureStrip strip;
+        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer), static_cast<int>(c.slots));
+        const std::vector<StripSlot> slots = TableStripSlots(c.width, 14, 1000, model.Start());
+        ASSERT_EQ(slots.size(), c.slots);
+        EXPECT_EQ(strip.ShownSlots(c.width), static_cast<int>(c.slots));
+        for (size_t j = 0; j < c.slots; ++j) {
+            const PictureSlot& s = strip.Slot(static_cast<int>(j));
+            EXPECT_EQ(s.left, slots[j].left);
+            EXPECT_EQ(s.width, c.slotWidth);
+            EXPECT_EQ(s.day, slots[j].at.day);
+            EXPECT_EQ(s.time, slots[j].at.time);
+            EXPECT_EQ(s.hasPicture, 1) << j;
+            EXPECT_EQ(s.status, 0xFFFF);
+            EXPECT_EQ(s.bitmap.width, c.slotWidth - 2);
+            EXPECT_EQ(s.bitmap.height, 132);
+        }
+        EXPECT_EQ(strip.Slot(static_cast<int>(c.slots)).left, -1);  // the strip ends there
+    }
+    // A camera whose database is not open: slots without pictures.
+    PictureStrip none;
+    FillTableStrip(session, 3, 400, model, none, buffer);
+    EXPECT_EQ(none.Slot(0).hasPicture, 0);
+    EXPECT_EQ(none.Slot(2).hasPicture, 0);
+    FreeBuffer(buffer);
+    session.CloseAllDatabases();
+}

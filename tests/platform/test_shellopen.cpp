@@ -1,0 +1,65 @@
+// The shell "open" of a spreadsheet document: which program is started,
+// with which arguments, in which order, on a PATH of stand-in programs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "guards.h"
+#include "platform/platform.h"
+#include "tempdir.h"
+
+namespace {
+
+// A stand-in program that writes its name and arguments, one per line.
+void StandIn(const testsupport::TempDir& bin, const std::string& name, const std::string& log) {
+    const std::string path =
+        bin.Write(name, "#!/bin/sh\n{ echo " + name + "; for a in \"$@\"; do echo \"$a\"; done; } > " + log + "\n");
+    chmod(path.c_str(), 0755);
+}
+
+std::string WaitFor(const std::string& file) {
+    for (int i = 0; i < 300 && testsupport::ReadFile(file).empty(); ++i) platform::SleepMs(10);
+    platform::SleepMs(20);
+    return testsupport::ReadFile(file);
+}
+
+} // namespace
+
+TEST(ShellOpen, SpreadsheetInOneStepElseGnumericElseNothing) {
+    testsupport::TempDir bin, out;
+    testsupport::EnvGuard over("TRAKVUE_SPREADSHEET", std::nullopt);
+    // sh for the stand-ins, and nothing else of the system.
+    const std::string sh = bin.MakeDir("sh");
+    ASSERT_EQ(symlink("/bin/sh", (sh + "/sh").c_str()), 0);
+    testsupport::EnvGuard path("PATH", bin.path() + ":" + sh);
+    const std::string doc = "/home/op/Export.xls";
+
+    // LibreOffice first: tab the only separator, US English numbers, no
+    // question, the document last.
+    StandIn(bin, "libreoffice", out / "lo");
+    StandIn(bin, "gnumeric", out / "gn");
+    ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, doc));
+    EXPECT_EQ(WaitFor(out / "lo"), "libreoffice\n--calc\n--infilter=Text - txt - csv (StarCalc):9,34,76,1,1/2/2/2,1033,"
+                                   "false,false\n/home/op/Export.xls\n");
+    EXPECT_EQ(std::string("--infilter=") + platform::SpreadsheetTextFilter(),
+              platform::ShellCommands(platform::ShellTarget::Spreadsheet, doc)[0][2]);
+
+    // Without LibreOffice: Gnumeric, which reads such a file as it is.
+    ASSERT_EQ(unlink((bin / "libreoffice").c_str()), 0);
+    ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, doc));
+    EXPECT_EQ(WaitFor(out / "gn"), "gnumeric\n--no-warnings\n/home/op/Export.xls\n");
+
+    // Without either: false, so the caller tries the text editor.
+    ASSERT_EQ(unlink((bin / "gnumeric").c_str()), 0);
+    EXPECT_FALSE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, doc));
+    StandIn(bin, "mousepad", out / "ed");
+    ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::TextEditor, doc));
+    EXPECT_EQ(WaitFor(out / "ed"), "mousepad\n/home/op/Export.xls\n");
+
+    // The variable's program comes before every known one.
+    StandIn(bin, "mycalc", out / "my");
+    testsupport::EnvGuard mine("TRAKVUE_SPREADSHEET", std::string("mycalc --fast"));
+    ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, doc));
+    EXPECT_EQ(WaitFor(out / "my"), "mycalc\n--fast\n/home/op/Export.xls\n");
+}
