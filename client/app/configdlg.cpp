@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include "widgets/text.h"
 #include "widgets/windows.h"
+#include "widgets/icons.h"
 
 CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconnect)
     : wxDialog(parent, wxID_ANY, "Configuration", wxDefaultPosition, wxSize(600, 390),
@@ -16,10 +17,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
       m_count(state.OpenDialogs()),
       m_reconnect(std::move(reconnect)) {
     const wxString folder = ToUi(m_state.ProgramFolder());
-    wxIcon icon;
-    if (wxFileExists(folder + "Res/MainMenu_Access.ico") &&
-        icon.LoadFile(folder + "Res/MainMenu_Access.ico", wxBITMAP_TYPE_ICO))
-        SetIcon(icon);
+    SetResIcon(*this, folder, "MainMenu_Access.ico");
     chooseFolder = [this](int camera, const wxString& start) {
         wxDirDialog d(this, wxString::Format("Select camera #%d database catalog", camera + 1), start);
         return d.ShowModal() == wxID_OK ? d.GetPath() : wxString();

@@ -19,6 +19,7 @@
 #include "widgets/text.h"
 #include "trends/trends.h"
 #include "widgets/windows.h"
+#include "widgets/icons.h"
 
 MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxDialog(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
@@ -28,9 +29,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
     const std::string folder = m_state.ProgramFolder();
-    wxIcon icon;
-    if (wxFileExists(folder + "Res/MainWnd.ico") && icon.LoadFile(folder + "Res/MainWnd.ico", wxBITMAP_TYPE_ICO))
-        SetIcon(icon);
+    SetResIcon(*this, ToUi(folder), "MainWnd.ico");
     m_state.DebugLogFile().Open(folder + "ClientLog.log");
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
@@ -78,12 +77,7 @@ MainWnd::~MainWnd() {
     FreeBuffer(m_buffer);
 }
 
-wxBitmap MainWnd::Icon(const char* file) {
-    const wxString path = ToUi(m_state.ProgramFolder()) + "Res/" + file;
-    wxImage img;
-    if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
-    return wxBitmap();
-}
+wxBitmap MainWnd::Icon(const char* file) { return ResBitmap(ToUi(m_state.ProgramFolder()), file); }
 
 void MainWnd::BuildControls() {
     const long style = kBtnAutoDraw | kBtnLeft;

@@ -9,6 +9,7 @@
 
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/icons.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
           m_poster, [this](int64_t range) { m_gauge->SetRange(static_cast<int>(range)); },
           [this](int64_t done) { m_gauge->SetValue(static_cast<int>(done)); },
           [this](const std::string& file) { m_file->SetValue(ToUi(file)); }) {
-    const wxString icon = ToUi(m_state.ProgramFolder()) + "Res/MenuArchive_Ar.ico";
-    wxIcon ico;
-    if (wxFileExists(icon) && ico.LoadFile(icon, wxBITMAP_TYPE_ICO)) SetIcon(ico);
+    SetResIcon(*this, ToUi(m_state.ProgramFolder()), "MenuArchive_Ar.ico");
     chooseFolder = [this] {
         wxDirDialog d(this, "Select directory where archive file will created:", wxEmptyString);
         return d.ShowModal() == wxID_OK ? d.GetPath() : wxString();

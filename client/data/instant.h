@@ -33,6 +33,12 @@ constexpr int64_t kDayMs = 86400000;
 // normalises the time into 0..86,399,999 and keeps the day in 0..65,535.
 inline int64_t ToMs(const Instant& at) { return static_cast<int64_t>(at.day) * kDayMs + at.time; }
 Instant FromMs(int64_t ms);
+// The whole seconds from start to end (each instant's ms truncated to
+// seconds first): the range of the progress gauges of long jobs.
+inline int64_t IntervalSeconds(const Instant& start, const Instant& end) {
+    return (static_cast<int64_t>(end.day) * 86400 + end.time / 1000) -
+           (static_cast<int64_t>(start.day) * 86400 + start.time / 1000);
+}
 
 // The sampling period of a trend screen (index into the live or archive
 // table) for a plot of points columns; current when the index is outside.

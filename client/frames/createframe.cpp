@@ -9,6 +9,7 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
+#include "widgets/icons.h"
 
 CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
                            std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
@@ -20,9 +21,7 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, Frame
       m_openDialogs(openDialogs),
       m_count(openDialogs),
       m_folder(programFolder) {
-    wxIcon icon;
-    const wxString iconPath = ToUi(programFolder) + "Res/Wnd_Modify.ico";
-    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    SetResIcon(*this, ToUi(programFolder), "Wnd_Modify.ico");
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Frame name:"), 0, wxLEFT | wxTOP, 8);

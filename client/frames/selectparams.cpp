@@ -9,6 +9,7 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
+#include "widgets/icons.h"
 
 CSelectParameters::CSelectParameters(int listKind, const std::string& frameName, int band, IParameterListOwner* owner,
                                      int startCamera, wxWindow* parent, bool lockCamera,
@@ -22,10 +23,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
       m_owner(owner),
       m_catalogue(catalogue ? std::move(catalogue) : std::make_shared<ParamCatalogue>()),
       m_count(openDialogs) {
-    wxIcon icon;
-    if (wxFileExists(programFolder + "Res/MenuFrame_Trend.ico") &&
-        icon.LoadFile(programFolder + "Res/MenuFrame_Trend.ico", wxBITMAP_TYPE_ICO))
-        SetIcon(icon);
+    SetResIcon(*this, programFolder, "MenuFrame_Trend.ico");
     m_nodes.resize(kMaxCatalogue);
 
     auto* top = new wxBoxSizer(wxVERTICAL);

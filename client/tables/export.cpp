@@ -41,10 +41,7 @@ int32_t ExportStep(const ExportInput& in) {
     return kExportSampling[c].period;
 }
 
-int64_t ExportSeconds(const Instant& start, const Instant& end) {
-    return (static_cast<int64_t>(end.day) * 86400 + end.time / 1000) -
-           (static_cast<int64_t>(start.day) * 86400 + start.time / 1000);
-}
+int64_t ExportSeconds(const Instant& start, const Instant& end) { return IntervalSeconds(start, end); }
 
 std::string ExportHeader(const ParamCatalogue& catalogue, const std::vector<std::string>& keys) {
     std::string line = "Date\tTime";

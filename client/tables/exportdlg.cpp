@@ -13,6 +13,7 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
+#include "widgets/icons.h"
 
 Instant ChosenInstant(const wxDateTime& t) {
     DbSystemTime st{};
@@ -45,9 +46,7 @@ CExport::CExport(wxWindow* parent, DataSession& session, std::vector<std::string
       m_progress(m_poster, [this](int64_t r) { m_gauge->SetRange(static_cast<int>(std::clamp<int64_t>(r, 1, INT32_MAX))); },
                  [this](int64_t v) { m_gauge->SetValue(static_cast<int>(std::min<int64_t>(v, m_gauge->GetRange()))); }) {
     m_keys.clear();
-    const wxString icon = ToUi(m_folder) + "Res/MainMenu_Export.ico";
-    wxIcon ic;
-    if (wxFileExists(icon) && ic.LoadFile(icon, wxBITMAP_TYPE_ICO)) SetIcon(ic);
+    SetResIcon(*this, ToUi(m_folder), "MainMenu_Export.ico");
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* sampling = new wxStaticBoxSizer(wxHORIZONTAL, this, "Discrete sampling");

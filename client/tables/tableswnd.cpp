@@ -7,10 +7,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 #include "app/appstate.h"
 #include "frames/createframe.h"
 #include "platform/platform.h"
@@ -20,6 +16,8 @@
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
+#include "widgets/icons.h"
 
 namespace {
 
@@ -33,19 +31,6 @@ const wxColour kUnitsColour(208, 255, 208);
 
 wxRect WorkArea() { return wxDisplay(0u).GetClientArea(); }
 
-// The main window runs modally for the life of the program, and GTK keeps
-// the input from every other window of the modal window's group: a frame
-// window takes a group of its own, so the operator can use it.
-void OwnInputGroup(wxTopLevelWindow* window) {
-#ifdef __WXGTK__
-    GtkWindowGroup* group = gtk_window_group_new();
-    gtk_window_group_add_window(group, GTK_WINDOW(window->GetHandle()));
-    g_object_unref(group);
-#else
-    (void)window;
-#endif
-}
-
 } // namespace
 
 CTables::CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride,
@@ -58,10 +43,8 @@ CTables::CTables(wxWindow* parent, const Context& context, const std::string& fr
       m_timer(this),
       m_databaseOverride(databaseOverride) {
     InitBuffer(m_pictureBuffer);
-    const wxString iconPath = ToUi(m_ctx.programFolder) + "Res/MenuFrame_Table.ico";
-    wxIcon icon;
-    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
-    OwnInputGroup(this);
+    SetResIcon(*this, ToUi(m_ctx.programFolder), "MenuFrame_Table.ico");
+    TakeOwnInputGroup(*this);
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
     BuildControls();
@@ -86,12 +69,7 @@ CTables::~CTables() {
     FreeBuffer(m_pictureBuffer);
 }
 
-wxBitmap CTables::Icon(const char* file) const {
-    const wxString path = ToUi(m_ctx.programFolder) + "Res/" + file;
-    wxImage img;
-    if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
-    return wxBitmap();
-}
+wxBitmap CTables::Icon(const char* file) const { return ResBitmap(ToUi(m_ctx.programFolder), file); }
 
 void CTables::BuildControls() {
     const long style = kBtnAutoDraw | kBtnLeft;

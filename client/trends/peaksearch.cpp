@@ -14,18 +14,6 @@ float PeakThreshold(const std::string& text, std::string* fixedText) {
 
 int PeakStepSeconds(const std::string& text) { return std::atoi(text.c_str()); }
 
-int64_t PeakGaugeRange(const Instant& start, const Instant& end) {
-    return (static_cast<int64_t>(end.day) - start.day) * 86400 + end.time / 1000 - start.time / 1000;
-}
-
-std::string PeakTimeText(const Instant& at) {
-    const DateParts p = Decompose(at);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2d.%.2d.%.4d  %.2d:%.2d:%.2d.%.3d", p.day, p.month, p.year, p.hour, p.minute,
-                  p.second, p.ms);
-    return buf;
-}
-
 std::string PeakResultText(const PeakResult& r) {
     if (r.end != PeakEnd::Found) return "Peak not found";
     return "Peak found (Previous value= " + r.previousText + ", peak= " + r.peakText + ")";

@@ -19,10 +19,6 @@ enum class PeakDirection { Forwards = 1, Backwards = 2 };
 float PeakThreshold(const std::string& text, std::string* fixedText);
 // The step of the "Step, s: " text in whole seconds (atoi).
 int PeakStepSeconds(const std::string& text);
-// The gauge's range: the interval in whole seconds.
-int64_t PeakGaugeRange(const Instant& start, const Instant& end);
-// "dd.mm.yyyy  hh:mm:ss.mmm" of the start and end fields.
-std::string PeakTimeText(const Instant& at);
 
 // What the walk reads.
 class PeakReader {

@@ -7,8 +7,10 @@
 #include <wx/icon.h>
 #include <wx/sizer.h>
 
+#include "video/picturestrip.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/icons.h"
 
 CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camera, bool intervalMode, float viewLow,
                          float viewHigh, const Instant& start, const Instant& end,
@@ -20,9 +22,7 @@ CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camer
       m_actions(std::move(actions)),
       m_timer(this, ID_TIMER),
       m_progress(m_poster, nullptr, [this](int64_t s) { m_gauge->SetValue(static_cast<int>(std::clamp<int64_t>(s, 0, m_gauge->GetRange()))); }) {
-    wxIcon icon;
-    const wxString iconPath = ToUi(programFolder) + "Res/MainMenu_Export.ico";
-    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    SetResIcon(*this, ToUi(programFolder), "MainMenu_Export.ico");
     m_settings.viewLow = viewLow;
     m_settings.viewHigh = viewHigh;
     m_settings.intervalMode = intervalMode;
@@ -35,10 +35,10 @@ CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camer
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control, 0);
     };
-    m_startText = new wxTextCtrl(this, wxID_ANY, ToUi(PeakTimeText(start)), wxDefaultPosition, wxSize(140, 18),
+    m_startText = new wxTextCtrl(this, wxID_ANY, ToUi(TimeStampText(start)), wxDefaultPosition, wxSize(140, 18),
                                  wxTE_READONLY);
     add("Start time:       ", m_startText);
-    m_endText = new wxTextCtrl(this, wxID_ANY, ToUi(PeakTimeText(end)), wxDefaultPosition, wxSize(140, 18),
+    m_endText = new wxTextCtrl(this, wxID_ANY, ToUi(TimeStampText(end)), wxDefaultPosition, wxSize(140, 18),
                                wxTE_READONLY);
     add("End time: ", m_endText);
     m_threshold = new wxTextCtrl(this, wxID_ANY, "0.03");
@@ -68,7 +68,7 @@ CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camer
     m_previous = new wxButton(this, ID_PREVIOUS, "Previous peak");
     m_next = new wxButton(this, ID_NEXT, "Next peak");
     for (wxButton* b : {m_stop, m_play, m_previous, m_next}) buttons->Add(b, 0, wxALL, 3);
-    const int64_t range = PeakGaugeRange(start, end);
+    const int64_t range = IntervalSeconds(start, end);
     m_gauge = new wxGauge(this, wxID_ANY, static_cast<int>(std::clamp<int64_t>(range, 1, INT32_MAX)),
                           wxDefaultPosition, wxSize(340, 16), wxGA_HORIZONTAL);
 

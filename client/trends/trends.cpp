@@ -6,16 +6,14 @@
 #include <wx/image.h>
 #include <wx/stattext.h>
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 #include "frames/createframe.h"
 #include "platform/platform.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
+#include "widgets/icons.h"
 
 CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
     : m_context(context), m_layout(LayoutTrendWindow(context.workWidth, context.workHeight, context.themes)) {
@@ -23,18 +21,8 @@ CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
     Create(parent, wxID_ANY, "Trend - ", wxPoint(w.x, w.y), wxSize(w.width, w.height),
            wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
     SetSizeHints(wxSize(w.width, w.height), wxSize(w.width, w.height));
-#ifdef __WXGTK__
-    // The main window runs modally for the life of the program; in a window
-    // group of its own this window still takes the mouse and the keyboard.
-    if (GtkWidget* widget = GetHandle()) {
-        GtkWindowGroup* group = gtk_window_group_new();
-        gtk_window_group_add_window(group, GTK_WINDOW(widget));
-        g_object_unref(group);
-    }
-#endif
-    const wxString iconPath = ToUi(m_context.programFolder) + "Res/MenuFrame_Trend.ico";
-    wxIcon icon;
-    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    TakeOwnInputGroup(*this);
+    SetResIcon(*this, ToUi(m_context.programFolder), "MenuFrame_Trend.ico");
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
     InitBuffer(m_pictureSample);
@@ -56,12 +44,7 @@ CTrends::~CTrends() {
     FreeBuffer(m_pictureSample);
 }
 
-wxBitmap CTrends::Icon(const char* file) const {
-    const wxString path = ToUi(m_context.programFolder) + "Res/" + file;
-    wxImage img;
-    if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
-    return wxBitmap();
-}
+wxBitmap CTrends::Icon(const char* file) const { return ResBitmap(ToUi(m_context.programFolder), file); }
 
 void CTrends::BuildControls() {
     m_panel = new wxPanel(this, wxID_ANY, wxPoint(0, 0), GetClientSize());

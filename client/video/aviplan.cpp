@@ -4,10 +4,7 @@ int64_t AviFramePlan::Count() const { return Valid() ? (ToMs(end) - ToMs(start))
 
 Instant AviFramePlan::At(int64_t k) const { return FromMs(ToMs(start) + k * kAviFrameMs); }
 
-int64_t AviFramePlan::GaugeSeconds() const {
-    return (static_cast<int64_t>(end.day) * 86400 + end.time / 1000) -
-           (static_cast<int64_t>(start.day) * 86400 + start.time / 1000);
-}
+int64_t AviFramePlan::GaugeSeconds() const { return IntervalSeconds(start, end); }
 
 AviWriteLoop::AviWriteLoop(const AviFramePlan& plan, std::function<RgbPicture(const Instant&)> read, FrameSink& sink)
     : m_plan(plan), m_read(std::move(read)), m_sink(sink), m_current(plan.start) {}

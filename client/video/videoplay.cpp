@@ -7,6 +7,7 @@
 #include "app/appstate.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/icons.h"
 
 VideoContext VideoContextOf(AppState& s) {
     VideoContext c;
@@ -17,9 +18,7 @@ VideoContext VideoContextOf(AppState& s) {
 }
 
 void SetFilmIcon(wxDialog& dialog, const std::string& programFolder) {
-    wxIcon icon;
-    const wxString film = ToUi(programFolder) + "Res/Film.ico";
-    if (wxFileExists(film) && icon.LoadFile(film, wxBITMAP_TYPE_ICO)) dialog.SetIcon(icon);
+    SetResIcon(dialog, ToUi(programFolder), "Film.ico");
 }
 
 CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, int database, int32_t endTime,
@@ -65,12 +64,7 @@ CVideoPlay::~CVideoPlay() {
     FreeBuffer(m_buffer);
 }
 
-wxBitmap CVideoPlay::Icon(const char* file) const {
-    const wxString path = ToUi(m_context.programFolder) + "Res/" + file;
-    wxImage img;
-    if (wxFileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_ICO)) return wxBitmap(img);
-    return wxBitmap();
-}
+wxBitmap CVideoPlay::Icon(const char* file) const { return ResBitmap(ToUi(m_context.programFolder), file); }
 
 void CVideoPlay::OnFrame() {
     FrameBusy busy;

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "widgets/fonts.h"
 #include "widgets/windows.h"
+#include "widgets/icons.h"
 
 wxString FormatDateTime(const wxDateTime& t) {
     if (!t.IsValid()) return wxString();
@@ -20,10 +21,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 220), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_session(session),
       m_count(openDialogs) {
-    wxIcon icon;
-    // A missing icon leaves the window without one, and says nothing.
-    const wxString iconPath = iconFolder + "Res/Wnd_Time.ico";
-    if (wxFileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_ICO)) SetIcon(icon);
+    SetResIcon(*this, iconFolder, "Wnd_Time.ico");
     Instant at;
     at.day = day;
     at.time = time;

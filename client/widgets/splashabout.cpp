@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "widgets/windows.h"
+#include "widgets/icons.h"
 
 CSplashWnd::CSplashWnd(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(350, 35),
@@ -39,10 +40,7 @@ void CZorbLogo::OnPaint(wxPaintEvent&) {
 CAboutDialog::CAboutDialog(const wxString& programFolder)
     : wxDialog(nullptr, wxID_ANY, "About program", wxDefaultPosition, wxSize(600, 295),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "About DVR Client program") {
-    wxIcon icon;
-    if (wxFileExists(programFolder + "Res/MainMenu_Help.ico") &&
-        icon.LoadFile(programFolder + "Res/MainMenu_Help.ico", wxBITMAP_TYPE_ICO))
-        SetIcon(icon);
+    SetResIcon(*this, programFolder, "MainMenu_Help.ico");
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_logo = new CZorbLogo(this, programFolder);
     row->Add(m_logo, 0, wxALL, 10);

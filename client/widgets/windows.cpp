@@ -57,3 +57,15 @@ bool DismissPopupMenu() {
 #endif
     return closed;
 }
+
+void TakeOwnInputGroup(wxTopLevelWindow& window) {
+#ifdef __WXGTK__
+    if (GtkWidget* widget = window.GetHandle()) {
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, GTK_WINDOW(widget));
+        g_object_unref(group);
+    }
+#else
+    (void)window;
+#endif
+}

@@ -15,6 +15,11 @@ void PlaceDialog(wxDialog& dialog);
 // keeps them above it). Nothing takes the keyboard focus.
 void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window);
 
+// The main window runs modally for the life of the program, and GTK keeps
+// the input from every other window of the modal window's group: a frame
+// window takes a group of its own, so the operator can use it.
+void TakeOwnInputGroup(wxTopLevelWindow& window);
+
 // Closes the popup menu that is open, if any; false when none was. For the
 // demo's screenshots and for tests, which cannot click beside the menu.
 bool DismissPopupMenu();

@@ -131,7 +131,7 @@ TEST(PeakSearch, IntervalEndsGaugeAndGaps) {
     EXPECT_EQ(gauge.last, -1);  // elapsed -1 s: the walk stands one second before the start
     // Starting in a gap, the first value is not a jump from nothing.
     EXPECT_EQ(w.st.current.day, 99);
-    EXPECT_EQ(PeakGaugeRange(At(0), Instant{101, 500}), 86400);
+    EXPECT_EQ(IntervalSeconds(At(0), Instant{101, 500}), 86400);
 }
 
 TEST(PeakSearch, StepZeroRunsUntilStop) {
@@ -159,7 +159,6 @@ TEST(PeakSearch, SettingsTexts) {
     }
     EXPECT_EQ(PeakStepSeconds("5"), 5);
     EXPECT_EQ(PeakStepSeconds("x"), 0);
-    EXPECT_EQ(PeakTimeText(Instant{DayNumber(3, 2, 2012), 50709007}), "03.02.2012  14:05:09.007");
 }
 
 TEST(PeakSearch, OldestMonthOfTheRing) {
