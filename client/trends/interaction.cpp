@@ -34,6 +34,22 @@ bool DragSelection::Release(int x) {
     return endX - startX > 10;
 }
 
+bool SelectionSpan(const TimeAxis& axis, const Instant& start, const Instant& end, int& x0, int& x1) {
+    if (ToMs(end) < ToMs(axis.start)) return false;
+    auto x = [&](const Instant& t) {
+        return kPlotLeft + static_cast<int>(std::min<int64_t>(axis.TimeToColumn(t), 1 << 20));
+    };
+    x0 = x(start);
+    x1 = x(end);
+    return true;
+}
+
+int SelectionXOf(const TimeAxis& axis, const Instant& at, int bandWidth) {
+    const int64_t x = kPlotLeft + std::min<int64_t>(axis.TimeToColumn(at), 1 << 20);
+    const int last = std::max(kPlotLeft + 1, bandWidth - 202);
+    return static_cast<int>(std::clamp<int64_t>(x, kPlotLeft + 1, last));
+}
+
 std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibleBands, bool scaled, int markers) {
     if (selection) {
         return {
@@ -55,6 +71,14 @@ std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibl
         {},
         {BandCommand::PlayFromTime, "Play video from selected time", "Film.ico", true},
     };
+}
+
+const ParamRecord* BoundsRecord(const ParamCatalogue& catalogue, const std::vector<std::string>& references) {
+    for (const std::string& ref : references) {
+        const ParamRecord* r = FindCatalogueEntry(catalogue, ref.c_str());
+        if (r && !HasNoScale(*r)) return r;
+    }
+    return references.empty() ? nullptr : FindCatalogueEntry(catalogue, references.front().c_str());
 }
 
 std::string BoundText(float v, const std::string& accuracy) {

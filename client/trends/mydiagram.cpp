@@ -19,6 +19,8 @@ CMyDiagram::CMyDiagram(wxWindow* parent, ITrendOwner* owner)
     Bind(wxEVT_LEFT_DOWN, &CMyDiagram::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CMyDiagram::OnLeftUp, this);
     Bind(wxEVT_MOTION, &CMyDiagram::OnMouseMove, this);
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { ContextMenu(e.GetX(), e.GetY()); });
+    Bind(wxEVT_RIGHT_UP, [](wxMouseEvent&) {});  // consumed
 }
 
 void CMyDiagram::SetBandGeometry(int scaledHeight, int normalHeight, int width, int normalTop) {
@@ -26,18 +28,24 @@ void CMyDiagram::SetBandGeometry(int scaledHeight, int normalHeight, int width, 
     NormalHeight = normalHeight;
     BandWidth = width;
     NormalTop = normalTop;
-    // The image has the client size the band gets: its size less the border.
-    const wxSize border = GetWindowBorderSize();
-    const int h = Scaled ? scaledHeight : normalHeight;
-    m_layout = LayoutBand(std::max(1, width - border.x), std::max(1, h - border.y));
-    m_image.Create(m_layout.width, m_layout.height);
-    m_stripBuild = -1;
-    ScrollShift = 0;
-    ScalesDirty = true;
+    MakeImage();
     std::shared_ptr<const ParamCatalogue> cat = m_owner->Session().Catalogue();
     if (cat && CountScales(*cat, Entries) == 1) OneScaleBounds(*cat, Entries, ViewLow, ViewHigh);
     SelectedTimeX = -1;
 }
+
+void CMyDiagram::MakeImage() {
+    // The image has the client size the band gets: its size less the border.
+    const wxSize border = GetWindowBorderSize();
+    const int h = Scaled ? ScaledHeight : NormalHeight;
+    m_layout = LayoutBand(std::max(1, BandWidth - border.x), std::max(1, h - border.y));
+    m_image.Create(m_layout.width, m_layout.height);
+    m_stripBuild = -1;
+    ScrollShift = 0;
+    ScalesDirty = true;
+}
+
+TimeAxis CMyDiagram::Axis() const { return TimeAxis{m_owner->WindowStart(), m_owner->PeriodFor(m_layout.plotColumns)}; }
 
 const BandModel& CMyDiagram::Model() const {
     std::shared_ptr<const ParamCatalogue> cat = m_owner->Session().Catalogue();
@@ -91,13 +99,9 @@ void CMyDiagram::DrawTrends(bool full) {
     const BandModel& model = Model();
     BandPixels px(m_image);
     const TrendPass pass = PrepareTrendPass(*px, m_layout, ScrollShift);
-    if (HasSelection && SelEndX - SelStartX > 10) {
-        const TimeAxis axis{m_owner->WindowStart(), m_owner->PeriodFor(m_layout.plotColumns)};
-        auto x = [&](const Instant& t) {
-            return kPlotLeft + static_cast<int>(std::min<int64_t>(axis.TimeToColumn(t), 1 << 20));
-        };
-        DrawSelection(*px, m_layout, pass, x(SelStartTime), x(SelEndTime));
-    }
+    int x0 = 0, x1 = 0;
+    if (HasSelection() && SelectionSpan(Axis(), SelStartTime, SelEndTime, x0, x1))
+        DrawSelection(*px, m_layout, pass, x0, x1);
     DrawCurves(*px, m_layout, model, m_owner->Points(), pass);
 }
 
@@ -200,23 +204,4 @@ void CMyDiagram::OnSize(wxSizeEvent& e) {
         RedrawBand(true);
     }
     e.Skip();
-}
-
-void CMyDiagram::OnLeftDown(wxMouseEvent& e) {
-    // A replayed press selects the same time: the time scale takes it once.
-    if (!Mirrored) {
-        if (CTimeScale* ts = m_owner->TimeScale()) ts->OnTimeScaleClick(e.GetX());
-        m_owner->MirrorMouse(1, BandIndex, e);
-    }
-}
-
-void CMyDiagram::OnLeftUp(wxMouseEvent& e) {
-    if (!Mirrored) m_owner->MirrorMouse(2, BandIndex, e);
-}
-
-void CMyDiagram::OnMouseMove(wxMouseEvent& e) {
-    if (!Mirrored) {
-        if (CTimeScale* ts = m_owner->TimeScale()) ts->OnMotion(e.GetX());
-        m_owner->MirrorMouse(3, BandIndex, e);
-    }
 }

@@ -4,6 +4,7 @@
 // copies that image to the screen when painted.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@
 #include "data/session.h"
 #include "trends/bandmodel.h"
 #include "trends/bandpaint.h"
+#include "trends/interaction.h"
 #include "trends/pointtable.h"
 #include "trends/timeaxis.h"
 #include "trends/trendlayout.h"
+#include "video/videoplay.h"
 
+class wxMenu;
 class CMyDiagram;
 class CTimeScale;
 
@@ -46,6 +50,12 @@ public:
     virtual void CursorLine(int x, bool hide) = 0;
     // Hides (hide) or shows again the visible bands.
     virtual void ShowBands(bool hide) = 0;
+    // Moves the window so that the instant is in the middle of the plot,
+    // and reads it.
+    virtual void CenterOnTime(uint16_t day, int32_t time) = 0;
+    // What the bands' dialogs open with: the session, the open-dialog count
+    // and the program folder.
+    virtual VideoContext DialogContext() = 0;
 };
 
 class CMyDiagram : public wxWindow {
@@ -65,10 +75,22 @@ public:
     // negative right, 0 a full redraw.
     int ScrollShift = 0;
     bool ScalesDirty = true;
-    // The state of selecting with the mouse.
-    bool Mirrored = false, SearchOpen = false, HasSelection = false, ButtonDown = false;
-    int SelStartX = 0, SelEndX = 0;
+    // Set while the owner replays another band's mouse event here: no
+    // forwarding and no menu then.
+    bool Mirrored = false;
+    // Set while the peak searcher opened from this band is on screen: a
+    // press starts no selection, a drag opens no menu.
+    bool SearchOpen = false;
+    // The interval being or last dragged (x of the press and of the drag),
+    // and its instants, taken while dragging: the highlight and every
+    // command follow the instants when the window moves.
+    DragSelection Drag;
     Instant SelStartTime, SelEndTime;
+    // The plot column (at most W - 430) and the y of the last right-click.
+    int ClickColumn = 0, ClickY = 0;
+    // Shows a context menu at a point of the band and returns the id of the
+    // item chosen, wxID_NONE when none was; tests set their own.
+    std::function<int(wxMenu&, const wxPoint&)> chooseFromMenu;
 
     // Stores the geometry, makes a white image of the band's size and takes
     // the view bounds of a band with one scale.
@@ -98,12 +120,42 @@ public:
     wxImage Picture();
 
     // Mouse input on the band: the time scale sees every press and motion,
-    // and every other band gets the same event.
+    // and every other band gets the same press, drag and release. A drag of
+    // more than 10 pixels to the right selects an interval and ends with
+    // the selection menu; a press clears a selection and the markers.
     void OnLeftDown(wxMouseEvent& e);
     void OnLeftUp(wxMouseEvent& e);
     void OnMouseMove(wxMouseEvent& e);
+    // A selected interval is shown and acted upon.
+    bool HasSelection() const { return Drag.Shown(); }
+
+    // The context menu of a right-click (or of the end of a drag) at x, y:
+    // none in the scale strip or the readout panel; the selection menu when
+    // an interval is selected, else the right-click menu, which first
+    // selects the clicked time. The chosen command runs once the menu has
+    // closed.
+    void ContextMenu(int x, int y);
+    // The menu's items with their enabling for the band as it is now.
+    std::vector<BandMenuItem> MenuItems() const;
+    void RunCommand(BandCommand command);
+    // The menu item id of a command.
+    static int MenuId(BandCommand command);
+    // Moves the owner's window so that the instant is in its middle and
+    // selects it there on every band and on the time scale (the peak
+    // searcher's result).
+    void ShowTimeInMiddle(const Instant& at);
 
 private:
+    void MakeImage();
+    TimeAxis Axis() const;
+    void ModifyViewBounds();
+    void ScaleBand();
+    void AddMarker();
+    void RemoveMarkers();
+    void SearchPeak();
+    void WriteAvi();
+    void ExportInterval();
+    void Play(const Instant& start, const Instant* end);
     void DrawScales();
     void DrawTrends(bool full);
     void ApplyDensityUnits(Slice& slice);
@@ -121,6 +173,8 @@ private:
     mutable float m_modelLow = 0, m_modelHigh = 0;
     mutable int m_modelHeight = -1;
     mutable int m_modelBuilds = 0;
+    // The instant of the last right-click outside a selection.
+    Instant m_clickTime;
     // The model build whose scales the image's strip shows; -1 none.
     int m_stripBuild = -1;
 };

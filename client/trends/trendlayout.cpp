@@ -29,10 +29,10 @@ TrendWindowLayout LayoutTrendWindow(int workWidth, int workHeight, bool themes) 
 
 Rect TrendWindowLayout::Band(int j, int bands) const {
     bands = std::max(1, bands);
-    return R(5, 190 + (j * bandArea) / bands, window.width - 19, bandArea / bands);
+    return R(5, kBandAreaTop + (j * bandArea) / bands, window.width - 19, bandArea / bands);
 }
 
-Rect TrendWindowLayout::ScaledBand() const { return R(5, 190, window.width - 19, bandArea); }
+Rect TrendWindowLayout::ScaledBand() const { return R(5, kBandAreaTop, window.width - 19, bandArea); }
 
 BandLayout LayoutBand(int width, int height) {
     BandLayout b;

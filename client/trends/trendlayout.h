@@ -11,6 +11,10 @@ struct Rect {
     bool Contains(int px, int py) const { return px >= x && px <= Right() && py >= y && py <= Bottom(); }
 };
 
+// The top of the band area: the first band, and a band enlarged with
+// "Scale band", start there.
+constexpr int kBandAreaTop = 190;
+
 struct TrendWindowLayout {
     Rect window;                  // on the desktop
     int bandArea = 0;             // H: height shared by the visible bands

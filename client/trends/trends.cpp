@@ -88,11 +88,7 @@ void CTrends::BuildControls() {
     for (wxComboBox* c : {m_frameList, m_screenList, m_cameraList}) c->SetFont(UiFont(8));
     // The toolkit's combo needs room for its button beside "Camera #4".
     m_cameraList->SetSize(std::max(l.cameraList.width, m_cameraList->GetBestSize().x), -1);
-    VideoContext video;
-    video.session = m_context.session;
-    video.openDialogs = m_context.openDialogs;
-    video.programFolder = m_context.programFolder;
-    m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), video);
+    m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), DialogContext());
     for (int j = 0; j < kMaxBands; ++j) {
         m_bands[j] = new CMyDiagram(m_panel, this);
         m_bands[j]->BandIndex = j;
@@ -405,6 +401,14 @@ void CTrends::MirrorMouse(int kind, int source, wxMouseEvent& event) {
 void CTrends::CursorLine(int x, bool hide) {
     for (CMyDiagram* band : m_bands) band->ShowCursorLine(x, hide);
     m_timeScale->ShowInterval(x);
+}
+
+VideoContext CTrends::DialogContext() {
+    VideoContext c;
+    c.session = m_context.session;
+    c.openDialogs = m_context.openDialogs;
+    c.programFolder = m_context.programFolder;
+    return c;
 }
 
 void CTrends::ShowBands(bool hide) {

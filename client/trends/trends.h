@@ -68,7 +68,6 @@ public:
     void OnBegin();
     void OnModify();
     void OnCamera(int camera);
-    void CenterOnTime(uint16_t day, int32_t time);
     void LiveTick();
     void OnClose();
 
@@ -104,6 +103,8 @@ public:
     void MirrorMouse(int kind, int source, wxMouseEvent& event) override;
     void CursorLine(int x, bool hide) override;
     void ShowBands(bool hide) override;
+    void CenterOnTime(uint16_t day, int32_t time) override;
+    VideoContext DialogContext() override;
 
 private:
     wxBitmap Icon(const char* file) const;

@@ -87,12 +87,16 @@ public:
     PointTable& Points() override { return table; }
     DataSession& Session() override { return session; }
     CTimeScale* TimeScale() override { return nullptr; }
-    int VisibleBands() const override { return 1; }
-    CMyDiagram* Band(int) override { return nullptr; }
+    int VisibleBands() const override { return band ? 1 : 0; }
+    CMyDiagram* Band(int j) override { return j == 0 ? band : nullptr; }
     int Camera() const override { return 0; }
     void MirrorMouse(int, int, wxMouseEvent&) override { ++mirrored; }
     void CursorLine(int, bool) override {}
     void ShowBands(bool) override {}
+    void CenterOnTime(uint16_t day, int32_t time) override { start = Instant{day, time}; }
+    VideoContext DialogContext() override { return VideoContext{&session, &dialogs, ""}; }
+    CMyDiagram* band = nullptr;
+    std::atomic<int> dialogs{0};
 };
 
 class BandFixture : public ::testing::Test {
@@ -102,6 +106,7 @@ protected:
         owner.session.PublishCatalogue(StandardCatalogue());
         frame = new wxFrame(nullptr, wxID_ANY, "band", wxPoint(0, 0), wxSize(1300, 400));
         band = new CMyDiagram(frame, &owner);
+        owner.band = band;
     }
     void TearDown() override {
         if (frame) frame->Destroy();
