@@ -98,6 +98,60 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
 
 } // namespace
 
+namespace {
+
+// A point of a trend band, as a fraction of its plot's width and of its height.
+wxPoint OnBand(MainWnd& w, int band, double across, double down) {
+    CTrends* t = w.Trends();
+    CMyDiagram* b = t ? t->Band(band) : nullptr;
+    if (!b) return wxPoint(0, 0);
+    const BandLayout& l = b->Layout();
+    return b->ClientToScreen(wxPoint(kPlotLeft + static_cast<int>(l.plotColumns * across),
+                                     static_cast<int>(l.height * down)));
+}
+
+// On the trend window: a band's context menu opened with a right-click; a
+// marker added where it was opened; an interval dragged on another band,
+// which ends with the selection menu (the drag draws the bands again, so
+// the marker stays on the time scale only); a click that clears both.
+void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(OnBand(w, 0, 0.3, 0.3));
+                         sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                     },
+                     ""});
+    steps.push_back({800, nullptr, "trends_menu.png"});
+    steps.push_back({0, [](MainWnd& w) {
+                         DismissPopupMenu();
+                         // "Add marker" at the column the menu was opened on.
+                         if (CTrends* t = w.Trends()) t->Band(0)->RunCommand(BandCommand::AddMarker);
+                     },
+                     ""});
+    steps.push_back({500, nullptr, "trends_marker.png"});
+    steps.push_back({300, [](MainWnd& w) {
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(OnBand(w, 1, 0.5, 0.5));
+                         sim.MouseDown();
+                         for (double at = 0.52; at <= 0.7; at += 0.02) {
+                             sim.MouseMove(OnBand(w, 1, at, 0.5));
+                         }
+                         sim.MouseUp();
+                     },
+                     ""});
+    steps.push_back({1000, nullptr, "trends_selection.png"});
+    steps.push_back({0, [](MainWnd& w) {
+                         DismissPopupMenu();
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(OnBand(w, 1, 0.9, 0.5));
+                         sim.MouseClick();
+                         sim.MouseMove(w.GetScreenRect().GetRight() - 5, w.GetScreenRect().GetBottom() - 5);
+                     },
+                     ""});
+}
+
+} // namespace
+
 std::vector<ScreenshotStep> DemoScreenshotSteps() {
     std::vector<ScreenshotStep> steps;
     // The first picture waits until the live view (5 s behind the clock)
@@ -205,6 +259,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     steps.push_back({2500, nullptr, "trends_archive.png"});
+    AddTrendMenuSteps(steps);
     steps.push_back({0, [selectFrame](MainWnd& w) {
                          if (CTrends* t = w.Trends()) {
                              selectFrame(t, "Cameras");

@@ -243,6 +243,59 @@ TEST(BandInteraction, MenuItemsAndEnabling) {
     EXPECT_EQ(sel[3].icon, "Play.ico");
 }
 
+TEST(BandInteraction, SelectionAcrossMidnightWhereItsDataAre) {
+    // A window of 1 s columns from 23:50 of day 100.
+    const TimeAxis axis{At(100, H(23, 50)), 1000};
+    struct Case {
+        Instant start, end;
+        bool shown;
+        int x0, x1;
+    } cases[] = {
+        {At(101, H(0, 1, 40)), At(101, H(0, 3, 20)), true, 850, 950},   // after midnight: not at the left edge
+        {At(100, H(23, 55)), At(101, H(0, 0, 10)), true, 450, 760},     // across midnight
+        {At(100, H(23, 40)), At(100, H(23, 51)), true, 150, 210},       // begins before the window
+        {At(100, H(23, 0)), At(100, H(23, 49, 59)), false, 0, 0},       // ends before it: nothing drawn
+        {At(99, H(23, 55)), At(100, H(0, 10)), false, 0, 0},            // on the day before, late in the day
+    };
+    for (const Case& c : cases) {
+        int x0 = 0, x1 = 0;
+        ASSERT_EQ(SelectionSpan(axis, c.start, c.end, x0, x1), c.shown) << c.x0;
+        if (!c.shown) continue;
+        EXPECT_EQ(x0, c.x0);
+        EXPECT_EQ(x1, c.x1);
+    }
+    // The instant a band is moved to is selected at its column: the middle
+    // of a window centred on it, else where it is, within the clickable part.
+    const int w = 1260;  // 910 columns
+    EXPECT_EQ(SelectionXOf(axis, At(101, H(0, 2, 35)), w), 150 + 755);
+    EXPECT_EQ(SelectionXOf(TimeAxis{At(101, 0), 1000}, At(101, H(0, 2)), w), 150 + 120);  // the window starts at midnight
+    EXPECT_EQ(SelectionXOf(axis, At(100, H(22, 0)), w), 151);
+    EXPECT_EQ(SelectionXOf(axis, At(102, 0), w), w - 202);
+}
+
+TEST(BandInteraction, BoundsRecordIsTheFirstAnalogEntry) {
+    const auto cat = trendtest::StandardCatalogue();
+    using trendtest::Ref;
+    struct Case {
+        std::vector<std::string> refs;
+        const char* progId;  // nullptr: none
+    } cases[] = {
+        {{Ref(1, "B0"), Ref(1, "GONE"), Ref(1, "A3"), Ref(1, "A1")}, "A3"},
+        {{Ref(1, "B1"), Ref(1, "B0")}, "B1"},  // only discrete: the first entry's
+        {{Ref(1, "GONE"), Ref(1, "B0")}, nullptr},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const ParamRecord* r = BoundsRecord(*cat, c.refs);
+        if (!c.progId) {
+            EXPECT_EQ(r, nullptr);
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << c.progId;
+        EXPECT_STREQ(r->progId, c.progId);
+    }
+}
+
 TEST(ViewBounds, InitialTextsAndRefusal) {
     EXPECT_EQ(BoundText(0, "%.1f"), "0.000E+000");
     EXPECT_EQ(BoundText(100, "%.1f"), "100.0");
