@@ -128,6 +128,18 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                          if (CTrends* t = w.Trends()) t->Band(0)->RunCommand(BandCommand::AddMarker);
                      },
                      ""});
+    // The time clicked further on and the pointer over the band there: the
+    // marker's line, its values and the "dT=" from it to the pointer.
+    steps.push_back({300, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         if (!t) return;
+                         CTimeScale* ts = t->TimeScale();
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(ts->ClientToScreen(wxPoint(kPlotLeft + ts->PlotColumns() * 45 / 100, 30)));
+                         sim.MouseClick();
+                         sim.MouseMove(OnBand(w, 0, 0.45, 0.8));
+                     },
+                     ""});
     steps.push_back({500, nullptr, "trends_marker.png"});
     steps.push_back({300, [](MainWnd& w) {
                          wxUIActionSimulator sim;
@@ -145,7 +157,12 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                          wxUIActionSimulator sim;
                          sim.MouseMove(OnBand(w, 1, 0.9, 0.5));
                          sim.MouseClick();
-                         sim.MouseMove(w.GetScreenRect().GetRight() - 5, w.GetScreenRect().GetBottom() - 5);
+                         // The pointer stays on the trend window (without a window
+                         // manager the window under it takes the focus), clear of
+                         // the controls and their tooltips.
+                         if (!w.Trends()) return;
+                         const wxRect r = w.Trends()->GetScreenRect();
+                         sim.MouseMove(r.GetRight() - 5, r.GetBottom() - 5);
                      },
                      ""});
 }

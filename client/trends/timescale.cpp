@@ -109,6 +109,7 @@ void CTimeScale::AddMarker(int column) {
 void CTimeScale::RemoveAllMarkers() {
     m_markers.clear();
     m_lastMarker = -1;
+    m_intervalText.clear();  // no marker to measure from
     Refresh(true);
 }
 

@@ -201,6 +201,8 @@ TEST_F(Interaction, DragSelectsOnEveryBandAndAPressClearsSelectionAndMarkers) {
         EXPECT_FALSE(Highlighted(b, 320));
     }
     EXPECT_EQ(ts->Markers().size(), 1u);  // a press without a selection keeps the markers
+    w->CursorLine(750, false);  // the mouse 50 columns right of the marker
+    EXPECT_EQ(ts->View().intervalText, "dT=00:00:50.000");
 
     // A press on any band clears the selection and the markers on all.
     Mouse(b1, wxEVT_LEFT_DOWN, 800);
@@ -208,6 +210,7 @@ TEST_F(Interaction, DragSelectsOnEveryBandAndAPressClearsSelectionAndMarkers) {
     EXPECT_FALSE(b0->HasSelection());
     EXPECT_FALSE(b1->HasSelection());
     EXPECT_TRUE(ts->Markers().empty());
+    EXPECT_EQ(ts->View().intervalText, "");  // nothing to measure from
     EXPECT_NE(Pixel(b1->Image().ToImage(), 700, h - 5), *wxBLACK);
     EXPECT_FALSE(Highlighted(b0, 305));
     EXPECT_EQ(menus.size(), 1u);
