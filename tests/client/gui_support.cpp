@@ -21,6 +21,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "data/session.h"
 #include "platform/platform.h"
 #include "tempdir.h"
 #include "widgets/bitmaptextbutton.h"
@@ -214,6 +215,25 @@ const std::string& TestStation() {
         return r;
     }();
     return root;
+}
+
+const std::string& ClockedStation() {
+    static testsupport::TempDir* dir = new testsupport::TempDir;
+    static const std::string root = [] {
+        const std::string r = dir->path() + "/st";
+        const std::string cmd = std::string(DVRSTATION) + " create '" + r +
+                                "' --cameras 1 --hours 1 --picture 32x24 --clock 2024-03-01T12:00:00 > /dev/null";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        return r;
+    }();
+    return root;
+}
+
+void ConnectClockedStation(DataSession& session) {
+    const std::string cam1 = ClockedStation() + "/cam1";
+    const char* paths[4] = {cam1.c_str(), "", "", ""};
+    session.Reconnect(paths);
+    ASSERT_NE(session.Handle(0), DB_INVALID_HANDLE);
 }
 
 } // namespace guitest

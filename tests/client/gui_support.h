@@ -17,6 +17,8 @@
 
 #include <wx/timer.h>
 
+class DataSession;
+
 namespace guitest {
 
 bool HaveDisplay();
@@ -147,5 +149,11 @@ void ClickOn(wxWindow* window);
 // A station of two cameras with a minute of history, made once per test
 // program (dvrstation create).
 const std::string& TestStation();
+// A station of one camera with an hour of history up to 12:00:00 UTC of
+// 1 March 2024, whose TP101 jumps by 60 every ten minutes (down at 11:10,
+// up at 11:20, down at 11:30, up at 11:40); made once per test program.
+const std::string& ClockedStation();
+// Opens its camera as the session's database 0.
+void ConnectClockedStation(DataSession& session);
 
 } // namespace guitest

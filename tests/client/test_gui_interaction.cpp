@@ -5,7 +5,6 @@
 // 11:20, down at 11:30, up at 11:40).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@
 #include "gui_support.h"
 #include "guards.h"
 #include "tables/exportdlg.h"
-#include "tempdir.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
@@ -64,18 +62,8 @@ class Interaction : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
-        static testsupport::TempDir* dir = new testsupport::TempDir;
-        static const std::string root = [] {
-            const std::string r = dir->path() + "/st";
-            const std::string cmd = std::string(DVRSTATION) + " create '" + r +
-                                    "' --cameras 1 --hours 1 --picture 32x24 --clock 2024-03-01T12:00:00 > /dev/null";
-            EXPECT_EQ(std::system(cmd.c_str()), 0);
-            return r;
-        }();
-        const std::string cam1 = root + "/cam1";
-        const char* paths[4] = {cam1.c_str(), "", "", ""};
-        session.Reconnect(paths);
-        ASSERT_NE(session.Handle(0), DB_INVALID_HANDLE);
+        guitest::ConnectClockedStation(session);
+        if (HasFatalFailure()) return;
         FrameRecord two;
         two.name = "Two bands";
         two.bandCount = 2;

@@ -3,7 +3,6 @@
 // up at 11:40).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <wx/app.h>
@@ -13,7 +12,6 @@
 #include "gui_support.h"
 #include "guards.h"
 #include "platform/platform.h"
-#include "tempdir.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "widgets/messages.h"
@@ -26,19 +24,8 @@ class Peaks : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
-        static testsupport::TempDir* dir = new testsupport::TempDir;
-        static const std::string root = [] {
-            const std::string r = dir->path() + "/st";
-            const std::string cmd = std::string(DVRSTATION) + " create '" + r +
-                                    "' --cameras 1 --hours 1 --picture 32x24 --clock 2024-03-01T12:00:00 > /dev/null";
-            EXPECT_EQ(std::system(cmd.c_str()), 0);
-            return r;
-        }();
-        const char* paths[4] = {(root + "/cam1").c_str(), "", "", ""};
-        const std::string cam1 = root + "/cam1";
-        paths[0] = cam1.c_str();
-        session.Reconnect(paths);
-        ASSERT_NE(session.Handle(0), DB_INVALID_HANDLE);
+        guitest::ConnectClockedStation(session);
+        if (HasFatalFailure()) return;
     }
     void TearDown() override { session.CloseAllDatabases(); }
 
