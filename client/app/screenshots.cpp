@@ -74,7 +74,10 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
                          tables->EnterLive();
                      },
                      ""});
-    steps.push_back({3000, nullptr, "tables.png"});
+    // Live, the table stands 30 s behind the clock: long enough after the
+    // start for the recorder's live samples (the history ends when it was
+    // made, a few seconds before the recorder starts).
+    steps.push_back({10000, nullptr, "tables.png"});
     steps.push_back({0, [](MainWnd&) { tables->Close(); }, ""});
     steps.push_back({500, [](MainWnd& w) {
                          AppState& s = AppState::Get();

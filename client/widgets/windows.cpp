@@ -33,10 +33,14 @@ void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
 
 void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window) {
     RaiseOnly(window);
+    // Owned windows stay above their owner, as the frame windows and
+    // dialogs of the main window always did: in the order they were made,
+    // so a dialog opened from a frame window stays above that window.
     for (wxWindow* w : wxTopLevelWindows) {
+        auto* top = wxDynamicCast(w, wxTopLevelWindow);
+        if (!top || top == &window || !top->IsShown()) continue;
         auto* dialog = wxDynamicCast(w, wxDialog);
-        if (!dialog || dialog == &window || !dialog->IsShown()) continue;
-        if (Owns(window, dialog) || dialog->IsModal()) RaiseOnly(*dialog);
+        if (Owns(window, top) || (dialog && dialog->IsModal())) RaiseOnly(*top);
     }
 }
 

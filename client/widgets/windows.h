@@ -9,10 +9,11 @@ class wxTopLevelWindow;
 // unless its place is given.
 void PlaceDialog(wxDialog& dialog);
 
-// Raises a window above the others, then the shown dialogs it owns and any
-// modal dialog above it again, in the order they were made: raising a
-// window never hides its dialogs (without a window manager nothing else
-// keeps them above it). Nothing takes the keyboard focus.
+// Raises a window above the others, then the shown windows it owns (frame
+// windows and dialogs) and any modal dialog above it again, in the order
+// they were made: raising a window never hides what it owns (without a
+// window manager nothing else keeps them above it). Nothing takes the
+// keyboard focus.
 void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window);
 
 // The main window runs modally for the life of the program, and GTK keeps

@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include <wx/display.h>
+#include <wx/frame.h>
 
 #include "app/appstate.h"
 #include "app/configdlg.h"
@@ -207,6 +208,26 @@ TEST_F(Windows, DialogFromTheMenuOpensAboveTheMainWindow) {
     EXPECT_FALSE(steps.TimedOut()) << "steps done: " << steps.Done();
     EXPECT_TRUE(isConfig);
     EXPECT_TRUE(above);
+    main->Destroy();
+    guitest::Settle(20);
+}
+
+// A frame window of the main window (the trend or table window) stays
+// above it when the main window is activated, as owned windows stay above
+// their owner.
+TEST_F(Windows, FrameWindowStaysAboveTheActivatedMainWindow) {
+    if (WindowManagerRuns()) GTEST_SKIP() << "a window manager stacks the windows here";
+    auto* main = new MainWnd(AppState::Get(), exchange);
+    main->Show();
+    auto* frame = new wxFrame(main, wxID_ANY, "Trend - ", wxPoint(3, 57), wxSize(600, 400));
+    frame->Show();
+    guitest::Settle(300);
+    wxActivateEvent activate(wxEVT_ACTIVATE, true, main->GetId());
+    main->GetEventHandler()->ProcessEvent(activate);
+    guitest::Settle(200);
+    EXPECT_TRUE(StackedAbove(frame, main));
+    frame->Destroy();
+    main->EndWithoutQuestion();
     main->Destroy();
     guitest::Settle(20);
 }
