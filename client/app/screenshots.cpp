@@ -160,9 +160,8 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                          wxUIActionSimulator sim;
                          sim.MouseMove(OnBand(w, 1, 0.9, 0.5));
                          sim.MouseClick();
-                         // The pointer stays on the trend window (without a window
-                         // manager the window under it takes the focus), clear of
-                         // the controls and their tooltips.
+                         // The pointer off the bands and the controls: no cursor
+                         // line or tooltip in the next pictures.
                          if (!w.Trends()) return;
                          const wxRect r = w.Trends()->GetScreenRect();
                          sim.MouseMove(r.GetRight() - 5, r.GetBottom() - 5);
