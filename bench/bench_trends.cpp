@@ -162,6 +162,8 @@ public:
     void MirrorMouse(int, int, wxMouseEvent&) override {}
     void CursorLine(int, bool) override {}
     void ShowBands(bool) override {}
+    void CenterOnTime(uint16_t, int32_t) override {}
+    VideoContext DialogContext() override { return VideoContext{&Hour().session, nullptr, ""}; }
 };
 
 struct Bands {
