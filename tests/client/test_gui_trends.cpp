@@ -503,12 +503,16 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
     const wxImage img = band->Image().ToImage();
     const int h = band->Layout().height;
     // The curve of camera 1 (the first colour) in a column.
-    auto rowOf = [&](int c) {
+    auto rowOf = [&](int c, int colour = 0) {
         for (int y = 0; y < h; ++y)
-            if (Pixel(img, kPlotLeft + c, y) == C(TrendColour(0))) return y;
+            if (Pixel(img, kPlotLeft + c, y) == C(TrendColour(colour))) return y;
         return -1;
     };
     const int before = rowOf(column - 3), after = rowOf(column + 3);
+    // Camera 2's TP101 (the second colour, drawn later) jumps at the same
+    // instant and may cover part of the first step (its levels are read a
+    // few columns away, hence a margin of a few rows).
+    const int before2 = rowOf(column - 3, 1), after2 = rowOf(column + 3, 1);
     ASSERT_GE(before, 0);
     ASSERT_GE(after, 0);
     const double pixels = 60.0 / 400.0 * (h - 2);
@@ -524,12 +528,17 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
     EXPECT_TRUE(near(column, after));
     EXPECT_FALSE(near(column - 2, after));
     EXPECT_FALSE(near(column + 1, before));
-    int tall = 0;
-    for (int y = std::min(before, after) + 3; y < std::max(before, after) - 3; ++y)
-        if (Pixel(img, kPlotLeft + column - 1, y) == C(TrendColour(0)) ||
-            Pixel(img, kPlotLeft + column, y) == C(TrendColour(0)))
-            ++tall;
-    EXPECT_GT(tall, pixels / 2);
+    // Every row between the two levels is drawn in one of the two columns.
+    auto drawn = [&](int y, int colour) {
+        return Pixel(img, kPlotLeft + column - 1, y) == C(TrendColour(colour)) ||
+               Pixel(img, kPlotLeft + column, y) == C(TrendColour(colour));
+    };
+    const bool second = before2 >= 0 && after2 >= 0;
+    int missing = 0;
+    for (int y = std::min(before, after) + 1; y < std::max(before, after); ++y)
+        if (!drawn(y, 0) && !(second && y >= std::min(before2, after2) - 3 && y <= std::max(before2, after2) + 3 && drawn(y, 1)))
+            ++missing;
+    EXPECT_EQ(missing, 0);
     // A line step moves the points and draws the same picture a full load draws.
     const int position = w->ScrollBar()->GetThumbPosition();
     w->OnScroll(ScrollKind::Step, position + 1);
