@@ -263,15 +263,23 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
     const uint8_t* pictures[2] = {};
     int32_t sizes[2][2] = {};
     std::vector<uint8_t> copies[2];
-    for (int k = 0; k < 2; ++k) {
-        InitBuffer(buffers[k]);
+    auto lineOf = [&](const SampleBuffer& b) {
+        return ParameterLineText(CameraFrame{&b, nullptr, 0, 0, 0, {"N1: TP101"}, cat.get()}, 0);
+    };
+    // Two recorded samples whose first line reads differently, so that the
+    // steps below change the texts too (neighbouring seconds may round to
+    // the same value).
+    for (int k = 0; k < 2; ++k) InitBuffer(buffers[k]);
+    for (int k = 0, ago = 3000; k < 2 && ago <= 30000; ago += 1000) {
         uint8_t* data = nullptr;
-        ReadSample(v.session, v.session.Handle(0), v.Before(3000 + 1000 * k), buffers[k], &sizes[k][0], &sizes[k][1],
-                   &data);
+        ReadSample(v.session, v.session.Handle(0), v.Before(ago), buffers[k], &sizes[k][0], &sizes[k][1], &data);
         ASSERT_TRUE(data);
+        if (k == 1 && lineOf(buffers[1]) == lineOf(buffers[0])) continue;
         copies[k].assign(data, data + sizes[k][0] * sizes[k][1] * 3);
         pictures[k] = copies[k].data();
+        ++k;
     }
+    ASSERT_TRUE(pictures[1]);
     const uint16_t expired = 0;
     SampleBuffer old;
     InitBuffer(old);
@@ -306,8 +314,6 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
         const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawCameraView(dc, w, h, f, scratchB); });
         EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << i;
     }
-    EXPECT_NE(ParameterLineText(CameraFrame{&buffers[0], nullptr, 0, 0, 0, {"N1: TP101"}, cat.get()}, 0),
-              ParameterLineText(CameraFrame{&buffers[1], nullptr, 0, 0, 0, {"N1: TP101"}, cat.get()}, 0));
     for (SampleBuffer& b : buffers) FreeBuffer(b);
     FreeBuffer(old);
 }
