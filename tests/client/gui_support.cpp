@@ -126,6 +126,7 @@ void Walk(std::vector<std::string>& out, wxWindow* w) {
 } // namespace
 
 void Settle(int ms) {
+    if (!wxTheApp) return;  // no display: the tests skip and there is no loop
     const int64_t end = platform::MonotonicMicros() + int64_t(ms) * 1000;
     while (platform::MonotonicMicros() < end) {
         wxTheApp->Yield(true);
