@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick openbox ffmpeg
   wodim genisoimage
   zip unzip python3
-  gnumeric locales
+  gnumeric locales tzdata
 )
 
 missing=()

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <climits>
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -55,6 +58,77 @@ TEST(Clock, LocalAndUtcDifferByZoneAndNegativeMsFloor) {
     EXPECT_EQ(u.year, 1969);
     EXPECT_EQ(u.second, 59);
     EXPECT_EQ(u.millisecond, 999);
+}
+
+// Local calendar times of a whole year in zones with summer time, half-hour
+// offsets, half-hour changes, changes at midnight and changes a month
+// apart, against the instants whose local time they are (searched over every
+// quarter of an hour of offset).
+TEST(Clock, LocalTimesResolveLikeTheirZoneAllYear) {
+    const char* zones[] = {"UTC", "Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "Asia/Kolkata",
+                           "America/Santiago", "Africa/Casablanca", "Pacific/Chatham"};
+    auto localOf = [](int64_t epochSec) {
+        const time_t tt = static_cast<time_t>(epochSec);
+        std::tm tm{};
+        localtime_r(&tt, &tm);
+        return tm;
+    };
+    for (const char* zone : zones) {
+        TzGuard tz(zone);
+        const int64_t yearStart = 1767225600;  // 2026-01-01 00:00:00 UTC
+        for (int64_t h = 0; h < 366 * 24; ++h) {
+            // Every hour at 17 min 29 s, and every 5 minutes of the hours
+            // whose offset differs from the hour before.
+            const bool change = localOf(yearStart + h * 3600).tm_gmtoff != localOf(yearStart + (h - 1) * 3600).tm_gmtoff;
+            for (int m = change ? -120 : 17; m < (change ? 120 : 18); m += change ? 5 : 1) {
+                const std::tm want = localOf(yearStart + h * 3600 + m * 60 + 29);
+                platform::CalendarTime t;
+                t.year = want.tm_year + 1900; t.month = want.tm_mon + 1; t.day = want.tm_mday;
+                t.hour = want.tm_hour; t.minute = want.tm_min; t.second = want.tm_sec; t.millisecond = 250;
+                // Every instant that shows this local time; the first one is the answer.
+                const int64_t asUtc = platform::EpochMsFromUtc(t) / 1000;
+                int64_t first = INT64_MAX;
+                for (int64_t q = -15 * 4; q <= 15 * 4; ++q) {
+                    const int64_t e = asUtc + q * 900;
+                    const std::tm got = localOf(e);
+                    if (got.tm_hour == want.tm_hour && got.tm_min == want.tm_min && got.tm_mday == want.tm_mday &&
+                        got.tm_mon == want.tm_mon && got.tm_year == want.tm_year && e < first)
+                        first = e;
+                }
+                ASSERT_NE(first, INT64_MAX);
+                ASSERT_EQ(platform::EpochMsFromLocal(t), first * 1000 + 250)
+                    << zone << " " << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute;
+            }
+        }
+        // A skipped hour moves forward by the change: 2026-03-29 02:30 in Berlin is 03:30 summer time.
+        if (std::string(zone) == "Europe/Berlin") {
+            platform::CalendarTime t;
+            t.year = 2026; t.month = 3; t.day = 29; t.hour = 2; t.minute = 30;
+            EXPECT_EQ(platform::EpochMsFromLocal(t), (1774747800LL) * 1000);  // 01:30 UTC
+        }
+        // Fields out of range are carried over: 31 February is 3 March.
+        platform::CalendarTime odd;
+        odd.year = 2026; odd.month = 2; odd.day = 31; odd.hour = 25; odd.minute = 61;
+        platform::CalendarTime plain;
+        plain.year = 2026; plain.month = 3; plain.day = 4; plain.hour = 2; plain.minute = 1;
+        EXPECT_EQ(platform::EpochMsFromLocal(odd), platform::EpochMsFromLocal(plain)) << zone;
+    }
+}
+
+// A change of TZ is seen at the next conversion.
+TEST(Clock, ChangedZoneSeenAtOnce) {
+    platform::CalendarTime t;
+    t.year = 2024; t.month = 1; t.day = 10; t.hour = 12;
+    int64_t utc, berlin;
+    {
+        TzGuard tz("UTC");
+        utc = platform::EpochMsFromLocal(t);
+    }
+    {
+        TzGuard tz("Europe/Berlin");
+        berlin = platform::EpochMsFromLocal(t);
+    }
+    EXPECT_EQ(utc - berlin, 3600 * 1000);
 }
 
 TEST(Clock, MonotonicNeverGoesBack) {
