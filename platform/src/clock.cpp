@@ -151,9 +151,11 @@ private:
     }
 
     void Refresh() {
-        const int64_t now = MonotonicMicros();
         const char* tz = std::getenv("TZ");
         const bool sameTz = tz ? (m_haveTz && m_tz == tz) : !m_haveTz;
+        // The clock is read every 64th call only: it costs as much as the rest.
+        if (m_checked && sameTz && (++m_calls & 63) != 0) return;
+        const int64_t now = MonotonicMicros();
         if (m_checked && sameTz && now - m_checkedAt < 1000000) return;
         tzset();
         m_checked = true;
@@ -165,6 +167,7 @@ private:
 
     DayOffset m_days[kSlots];
     bool m_checked = false, m_haveTz = false;
+    unsigned m_calls = 0;
     int64_t m_checkedAt = 0;
     std::string m_tz;
 };
