@@ -555,7 +555,12 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
 }
 
 TEST_F(TrendWindow, LiveModeStepsAndReconnection) {
+    // The clock stands a second after the station's newest record, so the
+    // live window's place does not depend on how long a load takes.
+    Instant newest;
     Open();
+    dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
+    testsupport::ClockGuard clock(dvrdb::LocalInstantToEpochMs(newest.day, newest.time) + 1000);
     w->EnterLive();
     EXPECT_TRUE(w->Live());
     EXPECT_EQ(w->ScreenList()->GetCount(), 9u);
