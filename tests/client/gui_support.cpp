@@ -23,6 +23,7 @@
 
 #include "data/session.h"
 #include "platform/platform.h"
+#include "station_clock.h"
 #include "tempdir.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/timefields.h"
@@ -211,7 +212,8 @@ const std::string& TestStation() {
     static testsupport::TempDir* dir = new testsupport::TempDir;
     static std::string root = [] {
         const std::string r = dir->path() + "/st";
-        std::system((std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null")
+        std::system((std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.01 --picture 64x48" +
+                     testsupport::kStationClock + " > /dev/null")
                         .c_str());
         return r;
     }();

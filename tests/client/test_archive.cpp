@@ -22,6 +22,7 @@
 #include "dvrdb.h"
 #include "guards.h"
 #include "platform/platform.h"
+#include "station_clock.h"
 #include "tempdir.h"
 
 namespace {
@@ -311,18 +312,20 @@ TEST(ArchivePacking, ArchivePastFourGiBIsReadByOtherTools) {
 
 namespace {
 
-// A station of one camera with a few seconds of history, made per test.
+// A station of one camera with a few seconds of history on the tests'
+// station clock, made per test.
 struct Station {
     TempDir dir;
     std::string root = dir.path() + "/st";
     std::string db = root + "/cam1";
     Station() {
         const std::string cmd = std::string(DVRSTATION) + " create '" + root +
-                                "' --cameras 1 --hours 0.01 --picture 64x48 > /dev/null";
+                                "' --cameras 1 --hours 0.01 --picture 64x48" + testsupport::kStationClock +
+                                " > /dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     // The month being recorded, in the ring's calendar (UTC).
-    static MonthTicks ThisMonth() { return Ticks({platform::UtcNow().month - 1}); }
+    static MonthTicks ThisMonth() { return Ticks({testsupport::kStationMonth - 1}); }
     ArchiveRequest Request(DbHandle& handle) {
         handle = dbOpenDatabase(db.c_str(), 1, 1);
         EXPECT_NE(handle, DB_INVALID_HANDLE);
@@ -350,7 +353,7 @@ struct Station {
     }
 };
 
-int RingOfThisMonth() { return RingNumber(platform::UtcNow().month - 1, 12); }
+int RingOfThisMonth() { return RingNumber(testsupport::kStationMonth - 1, 12); }
 
 } // namespace
 
@@ -378,7 +381,8 @@ TEST(ArchiveStation, MonthOfTheStationByteForByte) {
 
 namespace {
 
-// `dvrstation record` in the background, for the life of the object.
+// `dvrstation record` in the background, for the life of the object; its
+// clock goes on a second after the station clock where the history ends.
 class Recorder {
 public:
     explicit Recorder(const std::string& root) {
@@ -386,7 +390,7 @@ public:
         if (m_pid == 0) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
-            execl(DVRSTATION, DVRSTATION, "record", root.c_str(), static_cast<char*>(nullptr));
+            execl(DVRSTATION, DVRSTATION, "record", root.c_str(), "--clock", testsupport::kRecorderClock, static_cast<char*>(nullptr));
             _exit(127);
         }
     }

@@ -10,6 +10,7 @@
 #include "data/instant.h"
 #include "data/sample.h"
 #include "data/session.h"
+#include "station_clock.h"
 #include "tempdir.h"
 
 namespace {
@@ -321,7 +322,7 @@ TEST(Values, ReadValueAndReadValueText) {
 TEST(Values, CatalogueAndSamplesFromAStation) {
     testsupport::TempDir t;
     ASSERT_EQ(std::system((std::string(DVRSTATION) + " create '" + t.path() +
-                           "/st' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null").c_str()),
+                           "/st' --cameras 2 --hours 0.01 --picture 64x48" + testsupport::kStationClock + " > /dev/null").c_str()),
               0);
     // A third database of 1,100 parameters: the catalogue keeps 1,024.
     std::string prm = "DVRDB 1\nrecord=4\n";

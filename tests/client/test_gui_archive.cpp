@@ -18,6 +18,7 @@
 #include "gui_support.h"
 #include "guards.h"
 #include "platform/platform.h"
+#include "station_clock.h"
 #include "tempdir.h"
 #include "widgets/text.h"
 
@@ -37,7 +38,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
 
 std::string RingName(const char* format) {
     char name[64];
-    std::snprintf(name, sizeof name, format, platform::UtcNow().month);  // a ring of 12: NN is the month
+    std::snprintf(name, sizeof name, format, testsupport::kStationMonth);  // a ring of 12: NN is the month
     return name;
 }
 
@@ -48,7 +49,8 @@ protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
         const std::string cmd = std::string(DVRSTATION) + " create '" + station +
-                                "' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null";
+                                "' --cameras 2 --hours 0.01 --picture 64x48" + testsupport::kStationClock +
+                                " > /dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         AppState& s = AppState::Get();
         s.SetProgramFolder(home.path());
@@ -65,7 +67,7 @@ protected:
         AppState::Get().WorkLogFile().Close();
     }
     // Ticks the month being recorded (the ring is 12 months long).
-    static void TickThisMonth(CArchiveData& dlg) { dlg.Months()->Check(platform::UtcNow().month - 1); }
+    static void TickThisMonth(CArchiveData& dlg) { dlg.Months()->Check(testsupport::kStationMonth - 1); }
     std::function<void()> Reconnect() {
         return [this] {
             ++reconnects;

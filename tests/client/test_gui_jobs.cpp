@@ -61,7 +61,8 @@ TEST(Jobs, UpdatesReachTheWindowAndStopWithIt) {
     REQUIRE_DISPLAY();
     auto* w = new JobWindow;
     w->Start();
-    Pump(100);
+    // Until the first update is in (the worker may start late on a loaded machine).
+    for (int i = 0; i < 200 && w->updates == 0; ++i) Pump(50);
     EXPECT_EQ(w->range, 1000000);
     EXPECT_GT(w->updates, 0);
     EXPECT_GE(w->shown, 0);

@@ -202,7 +202,7 @@ TEST_F(TablesFixture, ExportReportsThroughTheEventLoopAndStopsOnClose) {
     dlg.StartExport();
     platform::SleepMs(300);
     EXPECT_EQ(dlg.Gauge()->GetValue(), 0);  // nothing reaches the gauge without the event loop
-    Pump(300);
+    for (int i = 0; i < 200 && dlg.Gauge()->GetValue() == 0; ++i) Pump(50);  // a loaded machine may be slow
     EXPECT_GT(dlg.Gauge()->GetValue(), 0);
     EXPECT_EQ(dlg.Gauge()->GetRange(), 86400);
     EXPECT_TRUE(dlg.Exporting());

@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 
 #include "app/appstate.h"
+#include "calendar.h"
 #include "app/mainwnd.h"
 #include "gui_support.h"
 #include "platform/platform.h"
@@ -483,8 +484,8 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
     bool found = false;
     Slice probe;
     InitSlice(probe);
-    for (int64_t jump = platform::NowEpochMs() / 600000 * 600000; !found && jump > platform::NowEpochMs() - 3600000;
-         jump -= 600000) {
+    const int64_t last = dvrdb::LocalInstantToEpochMs(newest.day, newest.time);
+    for (int64_t jump = last / 600000 * 600000; !found && jump > last - 3600000; jump -= 600000) {
         at = LocalInstant(jump);
         found = ToMs(at) + 10000 < ToMs(newest);
         for (int sec = -10; found && sec <= 10; ++sec) {
@@ -554,7 +555,12 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
 }
 
 TEST_F(TrendWindow, LiveModeStepsAndReconnection) {
+    // The clock stands a second after the station's newest record, so the
+    // live window's place does not depend on how long a load takes.
+    Instant newest;
     Open();
+    dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
+    testsupport::ClockGuard clock(dvrdb::LocalInstantToEpochMs(newest.day, newest.time) + 1000);
     w->EnterLive();
     EXPECT_TRUE(w->Live());
     EXPECT_EQ(w->ScreenList()->GetCount(), 9u);

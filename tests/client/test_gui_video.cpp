@@ -18,6 +18,7 @@
 #include "guards.h"
 #include "gui_support.h"
 #include "platform/platform.h"
+#include "station_clock.h"
 #include "tempdir.h"
 #include "video/cameraview.h"
 #include "video/saveavi.h"
@@ -39,7 +40,9 @@ constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 +
 std::string MakeStation(const char* name, const std::string& options) {
     static testsupport::TempDir* dir = new testsupport::TempDir;
     const std::string root = dir->path() + "/" + name;
-    std::system((std::string(DVRSTATION) + " create '" + root + "' " + options + " > /dev/null").c_str());
+    std::system((std::string(DVRSTATION) + " create '" + root + "' " + options + testsupport::kStationClock +
+                 " > /dev/null")
+                    .c_str());
     return root;
 }
 

@@ -14,6 +14,7 @@
 #include "tables/export.h"
 #include "tables/tablelayout.h"
 #include "tables/tablemodel.h"
+#include "station_clock.h"
 #include "tempdir.h"
 
 namespace {
@@ -370,7 +371,7 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
 TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
     testsupport::TempDir t;
     ASSERT_EQ(std::system((std::string(DVRSTATION) + " create '" + t.path() +
-                           "/st' --cameras 2 --hours 0.01 --picture 64x48 > /dev/null").c_str()),
+                           "/st' --cameras 2 --hours 0.01 --picture 64x48" + testsupport::kStationClock + " > /dev/null").c_str()),
               0);
     DataSession session;
     const std::string a = t.path() + "/st/cam1", b = t.path() + "/st/cam2";

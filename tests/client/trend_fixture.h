@@ -17,6 +17,7 @@
 #include "data/catalogue.h"
 #include "data/sample.h"
 #include "data/session.h"
+#include "station_clock.h"
 #include "tempdir.h"
 #include "trends/pointtable.h"
 
@@ -31,13 +32,14 @@ inline Instant At(uint16_t day, int32_t time) {
 // ms of a time of day.
 constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-// A recorded station of two cameras (24 minutes of history), made once.
+// A recorded station of two cameras (24 minutes of history, on the tests'
+// station clock), made once.
 inline const std::string& Station() {
     static testsupport::TempDir* dir = new testsupport::TempDir;
     static std::string root = [] {
         const std::string r = dir->path() + "/st";
-        const std::string cmd =
-            std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.4 --picture 32x24 > /dev/null";
+        const std::string cmd = std::string(DVRSTATION) + " create '" + r + "' --cameras 2 --hours 0.4 --picture 32x24" +
+                                testsupport::kStationClock + " > /dev/null";
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
         return r;
     }();

@@ -64,8 +64,11 @@ protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir;
         const std::string out = dir->path() + "/create.txt";
+        // Six minutes from 09:57 to 10:03 UTC: the pictures of the history
+        // lie in two hourly files, the samples in one month file.
         const std::string cmd = std::string(DVRSTATION) + " create '" + dir->path() +
-                                "/st' --cameras 2 --hours 0.1 --seed 7 --period 200 --picture 320x240 --fps 2 > '" +
+                                "/st' --cameras 2 --hours 0.1 --seed 7 --period 200 --picture 320x240 --fps 2"
+                                " --clock 2026-05-20T10:03:00 > '" +
                                 out + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::ifstream in(out);
@@ -437,8 +440,11 @@ TEST_F(Station, RecorderWritesWhileAnotherProcessReads) {
     Buffer buf(h);
     const int tp = Info(h, "TP101")->offset;
     int current = 0, inconsistent = 0, pictures = 0;
-    const int64_t until = platform::NowEpochMs() + 3000;
-    while (platform::NowEpochMs() < until) {
+    // A few seconds of reads; on a loaded machine as long as it takes to
+    // see enough of them.
+    const int64_t until = platform::NowEpochMs() + 3000, giveUp = until + 30000;
+    for (int64_t now = platform::NowEpochMs(); now < until || ((current <= 100 || pictures <= 100) && now < giveUp);
+         now = platform::NowEpochMs()) {
         // Ask for the moment just past: visible within a second.
         const int64_t at = platform::NowEpochMs() - 900;
         uint16_t day;

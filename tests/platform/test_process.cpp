@@ -59,7 +59,7 @@ TEST(Process, ShellOpenUsesTheOverrideAndFailsWithoutPrograms) {
     chmod(script.c_str(), 0755);
     setenv("TRAKVUE_HELP_VIEWER", script.c_str(), 1);
     ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::HelpViewer, "/x/Help.html"));
-    for (int i = 0; i < 200 && testsupport::ReadFile(marker).empty(); ++i) platform::SleepMs(10);
+    for (int i = 0; i < 2000 && testsupport::ReadFile(marker).empty(); ++i) platform::SleepMs(10);
     EXPECT_EQ(testsupport::ReadFile(marker), "/x/Help.html\n");
     unsetenv("TRAKVUE_HELP_VIEWER");
 

@@ -11,16 +11,18 @@
 
 namespace {
 
-// A stand-in program that writes its name and arguments, one per line.
+// A stand-in program that writes its name and arguments, one per line; the
+// log appears whole (renamed into place), never half written.
 void StandIn(const testsupport::TempDir& bin, const std::string& name, const std::string& log) {
-    const std::string path =
-        bin.Write(name, "#!/bin/sh\n{ echo " + name + "; for a in \"$@\"; do echo \"$a\"; done; } > " + log + "\n");
+    const std::string path = bin.Write(name, "#!/bin/sh\n{ echo " + name + "; for a in \"$@\"; do echo \"$a\"; done; } > " +
+                                                 log + ".part && /bin/mv " + log + ".part " + log + "\n");
     chmod(path.c_str(), 0755);
 }
 
+// The log of a started stand-in, waiting for it as long as a loaded
+// machine may need.
 std::string WaitFor(const std::string& file) {
-    for (int i = 0; i < 300 && testsupport::ReadFile(file).empty(); ++i) platform::SleepMs(10);
-    platform::SleepMs(20);
+    for (int i = 0; i < 2000 && testsupport::ReadFile(file).empty(); ++i) platform::SleepMs(10);
     return testsupport::ReadFile(file);
 }
 

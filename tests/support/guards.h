@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,15 +34,18 @@ public:
 
 class EnvGuard {
 public:
-    // value nullopt unsets the variable for the guard's life.
+    // value nullopt unsets the variable for the guard's life. A change of
+    // TZ takes effect at once (the C library reads it only on tzset).
     EnvGuard(const char* name, std::optional<std::string> value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
         if (value) setenv(name, value->c_str(), 1);
         else unsetenv(name);
+        if (m_name == "TZ") tzset();
     }
     ~EnvGuard() {
         if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
         else unsetenv(m_name.c_str());
+        if (m_name == "TZ") tzset();
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
