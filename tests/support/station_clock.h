@@ -1,8 +1,8 @@
 // The clock of the stations that tests record with dvrstation, unless a
 // test needs the real time: the history ends at 12:30:00 UTC on 20 May
-// 2026, so a span of up to 24 minutes crosses no hour, day or month, in
-// UTC and in every zone of whole, half or three-quarter hours, and no
-// daylight-saving change is near.
+// 2026, so a span of up to 24 minutes crosses no hour, day or month of
+// UTC (the clock of the hour and month files), no local midnight in any
+// zone, and no daylight-saving change is near.
 #pragma once
 
 namespace testsupport {
