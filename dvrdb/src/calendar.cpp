@@ -28,14 +28,7 @@ void FromEpochDays(int64_t epochDays, int64_t msOfDay, uint16_t& day, int32_t& t
 
 } // namespace
 
-int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+int64_t DaysFromCivil(int y, int m, int d) { return platform::DaysFromCivil(y, m, d); }
 
 void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     z += 719468;

@@ -86,9 +86,6 @@ CalendarTime UtcFromEpochMs(int64_t epochMs) {
     return FromTm(tm, ms);
 }
 
-namespace {
-
-// Days since 1970-01-01 of a Gregorian date.
 int64_t DaysFromCivil(int64_t y, int m, int d) {
     y -= m <= 2;
     const int64_t era = FloorDiv(y, 400);
@@ -97,6 +94,8 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
 }
+
+namespace {
 
 // Seconds east of UTC at an instant.
 int64_t OffsetAt(int64_t epochSec) {

@@ -51,6 +51,9 @@ PLATFORM_API CalendarTime UtcFromEpochMs(int64_t epochMs);
 // skipped hour moves forward, a repeated hour takes its first occurrence).
 PLATFORM_API int64_t EpochMsFromLocal(const CalendarTime& t);
 PLATFORM_API int64_t EpochMsFromUtc(const CalendarTime& t);
+// Days since 1970-01-01 of a date of the Gregorian calendar (day and month
+// beyond their ranges count on linearly).
+PLATFORM_API int64_t DaysFromCivil(int64_t year, int month, int day);
 
 inline CalendarTime LocalNow() { return LocalFromEpochMs(NowEpochMs()); }
 inline CalendarTime UtcNow() { return UtcFromEpochMs(NowEpochMs()); }
