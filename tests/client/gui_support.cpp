@@ -21,10 +21,13 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "app/appstate.h"
 #include "data/session.h"
 #include "platform/platform.h"
 #include "station_clock.h"
 #include "tempdir.h"
+#include "trends/trends.h"
+#include "widgets/windows.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/timefields.h"
 
@@ -237,6 +240,40 @@ void ConnectClockedStation(DataSession& session) {
     const char* paths[4] = {cam1.c_str(), "", "", ""};
     session.Reconnect(paths);
     ASSERT_NE(session.Handle(0), DB_INVALID_HANDLE);
+}
+
+AppState& FreshAppState(const std::string& programFolder, const std::vector<std::string>& cameraFolders) {
+    AppState& s = AppState::Get();
+    s.SetProgramFolder(programFolder);
+    s.Config() = ClientConfig();
+    for (size_t i = 0; i < cameraFolders.size(); ++i) s.Config().SetPath(static_cast<int>(i), cameraFolders[i]);
+    s.SetFirstRun(false);
+    s.OpenDialogs() = 0;
+    s.OpenFrames() = 0;
+    return s;
+}
+
+TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
+                           std::atomic<int>& openFrames) {
+    TrendsContext context;
+    context.session = &session;
+    context.frames = &frames;
+    context.openDialogs = &dialogs;
+    context.openFrames = &openFrames;
+    context.programFolder = std::string(TRAKVUE_PROGRAM_DIR) + "/";
+    return context;
+}
+
+void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuEntry>& entries,
+                                bool& dismissed) {
+    steps.push_back([&entries] {
+        entries = OpenPopupMenuEntries();
+        return !entries.empty();
+    });
+    steps.push_back([&dismissed] {
+        dismissed = DismissPopupMenu();
+        return true;
+    });
 }
 
 } // namespace guitest

@@ -17,7 +17,12 @@
 
 #include <wx/timer.h>
 
+#include <atomic>
+
+class AppState;
 class DataSession;
+struct FrameTable;
+struct TrendsContext;
 
 namespace guitest {
 
@@ -155,5 +160,20 @@ const std::string& TestStation();
 const std::string& ClockedStation();
 // Opens its camera as the session's database 0.
 void ConnectClockedStation(DataSession& session);
+
+// The application's state as a test starts it: the program folder, a new
+// configuration with the given camera folders, not a first run, no dialog
+// or frame window counted.
+AppState& FreshAppState(const std::string& programFolder, const std::vector<std::string>& cameraFolders);
+
+// A trend window's context over a session and a frame table, counting its
+// dialogs and frame windows in the given counters.
+TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
+                           std::atomic<int>& openFrames);
+
+// Two steps of a TimedSteps run: read the open popup menu's entries (once
+// there are any), then dismiss it.
+void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuEntry>& entries,
+                                bool& dismissed);
 
 } // namespace guitest

@@ -26,15 +26,8 @@ class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
-        AppState& s = AppState::Get();
-        s.SetProgramFolder(home.path());
-        s.Config() = ClientConfig();
-        s.Config().SetPath(0, Station() + "/cam1");
-        s.Config().SetPath(1, Station() + "/cam2");
-        s.SetFirstRun(false);
+        AppState& s = guitest::FreshAppState(home.path(), {Station() + "/cam1", Station() + "/cam2"});
         s.ConnectDatabases();
-        s.OpenDialogs() = 0;
-        s.OpenFrames() = 0;
         setenv("TRAKVUE_REGISTRY", (home.path() + "/reg.ini").c_str(), 1);
     }
     void TearDown() override {

@@ -177,16 +177,10 @@ protected:
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
         AppState& s = AppState::Get();
         symlink((std::string(TRAKVUE_PROGRAM_DIR) + "/Res").c_str(), (home.path() + "/Res").c_str());
-        s.SetProgramFolder(home.path() + "/");
-        s.Config() = ClientConfig();
-        s.Config().SetPath(0, guitest::TestStation() + "/cam1");
-        s.Config().SetPath(1, guitest::TestStation() + "/cam2");
+        guitest::FreshAppState(home.path() + "/", {guitest::TestStation() + "/cam1", guitest::TestStation() + "/cam2"});
         s.Config().SetReferences(0, {"N1: TP101", "N1: PT102"});
         SaveConfig(s.ProgramFolder(), s.Config());
         s.Frames() = DemoFrames();
-        s.SetFirstRun(false);
-        s.OpenDialogs() = 0;
-        s.OpenFrames() = 0;
     }
     void TearDown() override { AppState::Get().Session().CloseAllDatabases(); }
     testsupport::TempDir home;
@@ -238,20 +232,14 @@ TEST_F(EveryWindow, PopupMenuShowsItsIcons) {
     ASSERT_TRUE(service);
     std::vector<guitest::PopupMenuEntry> entries;
     bool dismissed = false;
+    std::vector<std::function<bool()>> open = {[&] { return service->IsShownOnScreen(); },
+                                               [&] {
+                                                   guitest::ClickOn(service);
+                                                   return true;
+                                               }};
+    guitest::AddReadAndDismissPopupMenu(open, entries, dismissed);
     guitest::TimedSteps steps(
-        {[&] { return service->IsShownOnScreen(); },
-         [&] {
-             guitest::ClickOn(service);
-             return true;
-         },
-         [&] {
-             entries = guitest::OpenPopupMenuEntries();
-             return !entries.empty();
-         },
-         [&] {
-             dismissed = DismissPopupMenu();
-             return true;
-         }},
+        open,
         [&] {
             DismissPopupMenu();
             main->CallAfter([main] { main->EndWithoutQuestion(); });

@@ -75,11 +75,7 @@ protected:
         one.bandCount = 1;
         one.bands[0].params = {"N1: RUN117"};  // a bit parameter only
         frames.records.push_back(one);
-        context.session = &session;
-        context.frames = &frames;
-        context.openDialogs = &dialogs;
-        context.openFrames = &openFrames;
-        context.programFolder = std::string(TRAKVUE_PROGRAM_DIR) + "/";
+        context = guitest::TrendContext(session, frames, dialogs, openFrames);
     }
     void TearDown() override {
         if (w) w->Destroy();
@@ -471,25 +467,19 @@ TEST_F(Interaction, RightClickMenuShowsItsIcons) {
     std::vector<guitest::PopupMenuEntry> entries;
     bool dismissed = false;
     wxGUIEventLoop loop;
+    std::vector<std::function<bool()>> open = {[&] { return b0->IsShownOnScreen(); },
+                                               [&] {
+                                                   guitest::Settle(100);
+                                                   wxUIActionSimulator sim;
+                                                   sim.MouseMove(b0->ClientToScreen(wxPoint(400, 30)));
+                                                   sim.MouseDown(wxMOUSE_BTN_RIGHT);
+                                                   sim.MouseUp(wxMOUSE_BTN_RIGHT);
+                                                   return true;
+                                               }};
+    guitest::AddReadAndDismissPopupMenu(open, entries, dismissed);
+    open.push_back([] { return guitest::OpenPopupMenuEntries().empty(); });
     guitest::TimedSteps steps(
-        {[&] { return b0->IsShownOnScreen(); },
-         [&] {
-             guitest::Settle(100);
-             wxUIActionSimulator sim;
-             sim.MouseMove(b0->ClientToScreen(wxPoint(400, 30)));
-             sim.MouseDown(wxMOUSE_BTN_RIGHT);
-             sim.MouseUp(wxMOUSE_BTN_RIGHT);
-             return true;
-         },
-         [&] {
-             entries = guitest::OpenPopupMenuEntries();
-             return !entries.empty();
-         },
-         [&] {
-             dismissed = DismissPopupMenu();
-             return true;
-         },
-         [&] { return guitest::OpenPopupMenuEntries().empty(); }},
+        open,
         [&] {
             DismissPopupMenu();
             w->CallAfter([&loop] { loop.Exit(); });

@@ -366,11 +366,7 @@ protected:
         table.name = "A table";
         table.kind = FRAME_TABLE;
         frames.records.push_back(table);
-        context.session = &session;
-        context.frames = &frames;
-        context.openDialogs = &dialogs;
-        context.openFrames = &openFrames;
-        context.programFolder = std::string(TRAKVUE_PROGRAM_DIR) + "/";
+        context = guitest::TrendContext(session, frames, dialogs, openFrames);
     }
     void TearDown() override {
         if (w) w->Destroy();
@@ -663,13 +659,7 @@ class TrendMainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
-        AppState& s = AppState::Get();
-        s.SetProgramFolder(home.path());
-        s.Config() = ClientConfig();
-        s.Config().SetPath(0, Station() + "/cam1");
-        s.SetFirstRun(false);
-        s.OpenDialogs() = 0;
-        s.OpenFrames() = 0;
+        AppState& s = guitest::FreshAppState(home.path(), {Station() + "/cam1"});
         SaveConfig(s.ProgramFolder(), s.Config());
         FrameTable frames;
         frames.records.emplace_back();

@@ -611,11 +611,7 @@ TEST(SaveAvi, CloseDuringAWriteLeavesAPlayableFileAndNoMessage) {
 TEST(SaveAvi, MainWindowMenuOpensIt) {
     REQUIRE_DISPLAY();
     testsupport::TempDir home;
-    AppState& s = AppState::Get();
-    s.SetProgramFolder(home.path());
-    s.Config() = ClientConfig();
-    s.Config().SetPath(0, Station() + "/cam1");
-    s.SetFirstRun(false);
+    AppState& s = guitest::FreshAppState(home.path(), {Station() + "/cam1"});
     SaveConfig(s.ProgramFolder(), s.Config());
     testsupport::EnvGuard registry("TRAKVUE_REGISTRY", home / "reg.ini");
     MainWnd wnd(s, "TrakvueTestExchangeAvi_" + std::to_string(getpid()));

@@ -119,14 +119,8 @@ class Windows : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
-        AppState& s = AppState::Get();
-        s.SetProgramFolder(home.path() + "/");
-        s.Config() = ClientConfig();
-        s.Config().SetPath(0, guitest::TestStation() + "/cam1");
+        AppState& s = guitest::FreshAppState(home.path() + "/", {guitest::TestStation() + "/cam1"});
         SaveConfig(s.ProgramFolder(), s.Config());
-        s.SetFirstRun(false);
-        s.OpenDialogs() = 0;
-        s.OpenFrames() = 0;
         exchange = "TrakvueTestExchangeWnd_" + std::to_string(getpid());
     }
     void TearDown() override { AppState::Get().Session().CloseAllDatabases(); }
