@@ -348,35 +348,48 @@ uint8_t CZipArchive::CloseArchive() {
     if (!m_archive) return R::RESULT_WRONG_STATE;
     const Binding& b = *m_binding;
     if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
+        // zipCloseFileInZip ends the entry whatever it answers, and zipClose
+        // frees the handle whatever it answers: the handle is cleared at
+        // once, so that nothing can close it a second time. After an entry
+        // that failed to close, the archive is still closed, with the
+        // entries written before it.
+        uint8_t code = R::RESULT_SUCCESS;
         if (m_writing) {
-            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
+            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) code = R::RESULT_ENTRY_CLOSE_WRITE;
             m_writing = 0;
         }
-        if (b.zipClose(m_archive, nullptr) != ZIP_OK) return R::RESULT_ARCHIVE_CLOSE;
-    } else if (m_mode == OPEN_MODE_READ) {
+        void* archive = m_archive;
+        m_archive = nullptr;
+        if (b.zipClose(archive, nullptr) != ZIP_OK && code == R::RESULT_SUCCESS) code = R::RESULT_ARCHIVE_CLOSE;
+        return code;
+    }
+    if (m_mode == OPEN_MODE_READ) {
         if (m_emptyArchive) {
             m_emptyArchive = 0;
             m_archive = nullptr;
             return R::RESULT_SUCCESS;
         }
         if (m_reading) {
-            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
+            // The entry is ended whatever the answer; a failure leaves the
+            // archive open, and a second close completes it.
             m_reading = 0;
+            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
         }
-        if (b.unzClose(m_archive) != UNZ_OK) return R::RESULT_ARCHIVE_CLOSE;
+        // unzClose frees the handle whatever it answers.
+        void* archive = m_archive;
+        m_archive = nullptr;
         FreeObjects();
-    } else {
-        return R::RESULT_ARCHIVE_CLOSE;
+        return b.unzClose(archive) == UNZ_OK ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_CLOSE;
     }
-    m_archive = nullptr;
-    return R::RESULT_SUCCESS;
+    return R::RESULT_ARCHIVE_CLOSE;
 }
 
 void CZipArchive::ForceCloseArchive() {
     CloseArchive();
     if (m_archive && m_ready && !m_emptyArchive) {
-        // CloseArchive failed part-way: release the handle all the same, so
-        // that nothing stays open behind a cleared pointer.
+        // CloseArchive stopped before releasing the handle (an entry open
+        // for reading that failed to close, or an invalid mode): release
+        // it here, so that nothing stays open behind a cleared pointer.
         if (m_mode == OPEN_MODE_READ) {
             m_binding->unzClose(m_archive);
         } else if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
