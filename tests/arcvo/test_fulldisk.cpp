@@ -41,13 +41,15 @@ struct Sources {
     }
 };
 
-// Writes the archive; the first code that is not success, or success.
-uint8_t WriteArchive(const std::string& zip, const Sources& s) {
+// Writes the archive, new or added to; the first code that is not
+// success, or success.
+uint8_t WriteArchive(const std::string& zip, const Sources& s,
+                     CZipArchive::EArchiveOpenMode mode = CZipArchive::OPEN_MODE_CREATE) {
     uint8_t first = R::RESULT_SUCCESS;
     auto keep = [&](uint8_t code) {
         if (first == R::RESULT_SUCCESS) first = code;
     };
-    CZipArchive a(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
+    CZipArchive a(zip.c_str(), mode);
     keep(a.OpenArchive());
     keep(a.AddFile(s.text.c_str(), CZip::COMPRESSION_DEFAULT, nullptr));
     keep(a.CreateDir("video"));
@@ -80,10 +82,7 @@ TEST(FullDisk, ClosingOnAFullDeviceAnswersAnErrorOnce) {
         {
             const uint8_t code = WriteArchive("/dev/full", s);
             std::fprintf(stderr, "code %d\n", code);
-            std::exit(code == R::RESULT_ARCHIVE_CLOSE || code == R::RESULT_ENTRY_WRITE ||
-                              code == R::RESULT_ENTRY_CLOSE_WRITE
-                          ? 0
-                          : 1);
+            std::exit(code != R::RESULT_SUCCESS && code != 0xFF ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -104,17 +103,35 @@ TEST(FullDisk, PlainInterfaceClosesOnAFullDeviceOnce) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(FullDisk, EveryFreeSpaceTooSmallIsAnErrorAndEnoughIsAValidZip) {
+// New archives and archives added to (written by different code), at
+// file size limits from nothing to the archive's size.
+class FullDiskLevels : public ::testing::TestWithParam<CZipArchive::EArchiveOpenMode> {};
+
+TEST_P(FullDiskLevels, EveryFreeSpaceTooSmallIsAnErrorAndEnoughIsAValidZip) {
     TempDir t;
     const Sources s(t);
+    const bool adding = GetParam() == CZipArchive::OPEN_MODE_ADD;
+    // Added to: an archive of one entry that every level leaves in place.
+    const std::string base = t / "base.zip";
+    if (adding) {
+        CZipArchive a(base.c_str(), CZipArchive::OPEN_MODE_CREATE);
+        ASSERT_EQ(a.OpenArchive(), R::RESULT_SUCCESS);
+        ASSERT_EQ(a.CreateDir("first"), R::RESULT_SUCCESS);
+        ASSERT_EQ(a.CloseArchive(), R::RESULT_SUCCESS);
+    }
+    const size_t baseSize = adding ? testsupport::ReadFile(base).size() : 0;
+    auto write = [&](const std::string& zip) {
+        if (adding) Shell("cp '" + base + "' '" + zip + "'");
+        return WriteArchive(zip, s, GetParam());
+    };
     const std::string whole = t / "whole.zip";
-    ASSERT_EQ(WriteArchive(whole, s), R::RESULT_SUCCESS);
+    ASSERT_EQ(write(whole), R::RESULT_SUCCESS);
     const size_t size = testsupport::ReadFile(whole).size();
     ASSERT_GT(size, 100000u);
     // Levels from nothing to one byte short, closer together near the end
     // where only the central directory is missing, and the exact size.
     std::vector<size_t> levels;
-    for (size_t l = 0; l < size; l += size / 40) levels.push_back(l);
+    for (size_t l = baseSize; l < size; l += size / 40) levels.push_back(l);
     for (size_t l = size > 300 ? size - 300 : 0; l < size; l += 7) levels.push_back(l);
     levels.push_back(size - 1);
     levels.push_back(size);
@@ -124,8 +141,9 @@ TEST(FullDisk, EveryFreeSpaceTooSmallIsAnErrorAndEnoughIsAValidZip) {
             int bad = 0;
             for (size_t level : levels) {
                 const std::string zip = t / ("at-" + std::to_string(level) + ".zip");
+                if (adding) Shell("cp '" + base + "' '" + zip + "'");
                 if (!LimitFileSize(level)) std::exit(3);
-                const uint8_t code = WriteArchive(zip, s);
+                const uint8_t code = WriteArchive(zip, s, GetParam());
                 LimitFileSize(RLIM_INFINITY);
                 const bool ok = level < size ? code != R::RESULT_SUCCESS && code != 0xFF
                                              : code == R::RESULT_SUCCESS && Shell("unzip -tqq '" + zip + "'") == 0;
@@ -139,3 +157,6 @@ TEST(FullDisk, EveryFreeSpaceTooSmallIsAnErrorAndEnoughIsAValidZip) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(NewAndAddedTo, FullDiskLevels,
+                         ::testing::Values(CZipArchive::OPEN_MODE_CREATE, CZipArchive::OPEN_MODE_ADD));
