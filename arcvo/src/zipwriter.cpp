@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -58,10 +60,16 @@ int StreamInit(const DeflateApi& api, z_stream& s, int level) {
 // 32 KiB as dictionary and ended by a sync flush (the last by the end of
 // the stream), so that the pieces joined in order are one valid stream.
 struct Piece {
-    std::vector<unsigned char> out;
+    std::vector<unsigned char> out;  // recycled: only its first `used` bytes count
+    size_t used = 0;
     uint32_t crc = 0;
     uint64_t length = 0;  // input bytes
 };
+
+// Sizes a recycled buffer without clearing what it holds.
+void Reserve(std::vector<unsigned char>& v, size_t size) {
+    if (v.size() < size) v.resize(size);
+}
 
 class BlockCoder {
 public:
@@ -82,7 +90,7 @@ public:
 private:
     uint8_t Stored(uint64_t start, size_t want, bool plannedLast, Piece& piece, bool& shortRead) {
         const size_t pieces = want == 0 ? 1 : (want + kStoredPiece - 1) / kStoredPiece;
-        piece.out.resize(pieces * 5 + want);
+        Reserve(piece.out, pieces * 5 + want);
         unsigned char* p = piece.out.data();
         size_t done = 0;
         shortRead = false;
@@ -103,7 +111,7 @@ private:
             done += n;
             if (shortRead) break;
         }
-        piece.out.resize(static_cast<size_t>(p - piece.out.data()));
+        piece.used = static_cast<size_t>(p - piece.out.data());
         piece.length = done;
         return R::RESULT_SUCCESS;
     }
@@ -116,8 +124,8 @@ private:
             return R::RESULT_ENTRY_WRITE;
         }
         const size_t dictionary = static_cast<size_t>(std::min<uint64_t>(kDictionary, start));
-        m_buffer.resize(dictionary + want);
-        const long long got = m_buffer.empty() ? 0 : m_in.ReadAt(start - dictionary, m_buffer.data(), m_buffer.size());
+        Reserve(m_buffer, dictionary + want);
+        const long long got = dictionary + want == 0 ? 0 : m_in.ReadAt(start - dictionary, m_buffer.data(), dictionary + want);
         if (got < 0) return R::RESULT_SOURCE_READ;
         const size_t length = static_cast<size_t>(got) > dictionary ? static_cast<size_t>(got) - dictionary : 0;
         shortRead = length < want;
@@ -125,7 +133,7 @@ private:
             m_api.deflateSetDictionary(&m_stream, m_buffer.data(), static_cast<unsigned>(dictionary)) != Z_OK)
             return R::RESULT_ENTRY_WRITE;
         const bool last = plannedLast || shortRead;
-        piece.out.resize(length + length / 8 + 4096);
+        Reserve(piece.out, length + length / 8 + 4096);
         m_stream.next_in = m_buffer.data() + dictionary;
         m_stream.avail_in = static_cast<uInt>(length);
         size_t produced = 0;
@@ -139,7 +147,7 @@ private:
             if (!last && m_stream.avail_out != 0 && m_stream.avail_in == 0) break;
             if (m_stream.avail_out == 0) piece.out.resize(piece.out.size() * 2);
         }
-        piece.out.resize(produced);
+        piece.used = produced;
         piece.crc = m_api.Crc(0, m_buffer.data() + dictionary, length);
         piece.length = length;
         return R::RESULT_SUCCESS;
@@ -250,18 +258,109 @@ uint8_t ZipWriter::Begin(const WriterEntry& entry) {
     return R::RESULT_SUCCESS;
 }
 
+namespace {
+
+unsigned WorkerCount(uint64_t blocks) {
+    const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    return blocks < cores ? static_cast<unsigned>(blocks) : cores;
+}
+
+// Runs work on the calling thread and count - 1 more.
+template <typename Work>
+void RunOnWorkers(unsigned count, Work& work) {
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(std::ref(work));
+        } catch (const std::exception&) {
+            break;  // fewer threads do the same work
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+}
+
+} // namespace
+
+// Stored blocks have sizes known in advance, so every core writes the
+// blocks it reads at their own place, from a buffer that stays in its
+// cache.
+uint8_t ZipWriter::WriteStored(const platform::PositionedFile& in, uint64_t size) {
+    const uint64_t blocks = size == 0 ? 1 : (size + kStoredBlock - 1) / kStoredBlock;
+    const uint64_t blockOut = kStoredBlock + 5 * (kStoredBlock / kStoredPiece);
+    std::vector<uint32_t> crcs(blocks, 0);
+    std::vector<uint64_t> lengths(blocks, 0);
+    std::mutex mutex;
+    uint64_t nextTake = 0, endBlock = blocks, endBytes = 0;
+    uint8_t error = R::RESULT_SUCCESS;
+    auto work = [&] {
+        BlockCoder coder(m_api, in, size, 0, kStoredBlock);
+        Piece piece;
+        for (;;) {
+            uint64_t index;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (error || nextTake >= endBlock) break;
+                index = nextTake++;
+            }
+            piece.crc = 0;
+            bool shortRead = false;
+            uint8_t code;
+            try {
+                code = coder.Run(index, index + 1 == blocks, piece, shortRead);
+            } catch (const std::bad_alloc&) {
+                code = R::RESULT_NO_MEMORY;
+            }
+            if (code == R::RESULT_SUCCESS && !m_file.WriteAt(m_dataStart + index * blockOut, piece.out.data(), piece.used))
+                code = R::RESULT_ENTRY_WRITE;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (code != R::RESULT_SUCCESS) {
+                if (!error) error = code;
+                break;
+            }
+            crcs[index] = piece.crc;
+            lengths[index] = piece.length;
+            // A file that ends sooner than it did when it was measured ends
+            // the entry with the block it ended in.
+            if (shortRead && index < endBlock) {
+                endBlock = index + 1;
+                endBytes = piece.used;
+            } else if (index + 1 == endBlock) {
+                endBytes = piece.used;
+            }
+        }
+    };
+    RunOnWorkers(WorkerCount(blocks), work);
+    if (error == R::RESULT_ENTRY_WRITE) m_failed = true;
+    for (uint64_t i = 0; i < endBlock; ++i) {
+        m_crc = i == 0 ? crcs[i]
+                       : static_cast<uint32_t>(m_api.crc32_combine(m_crc, crcs[i], static_cast<long>(lengths[i])));
+        m_uncompressed += lengths[i];
+    }
+    // Blocks past a short one may have been written: what follows the
+    // entry overwrites them, and Close cuts the file at its end.
+    m_position = m_dataStart + (endBlock - 1) * blockOut + endBytes;
+    if (error) {
+        m_position = m_dataStart;  // the entry holds nothing usable
+        m_crc = 0;
+        m_uncompressed = 0;
+    }
+    return error;
+}
+
 uint8_t ZipWriter::WriteFile(const platform::PositionedFile& in, uint64_t size) {
     if (!m_entryOpen || m_entry.directory || m_stream) return R::RESULT_WRONG_STATE;
-    const size_t block = m_entry.level == 0 ? kStoredBlock : kDeflateBlock;
+    if (m_entry.level == 0) return WriteStored(in, size);
+    const size_t block = kDeflateBlock;
     const uint64_t blocks = size == 0 ? 1 : (size + block - 1) / block;
-    unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-    if (blocks < threads) threads = static_cast<unsigned>(blocks);
+    const unsigned threads = WorkerCount(blocks);
     const uint64_t window = 2ull * threads;  // blocks in flight, which bounds the memory
 
     std::mutex mutex;
     std::condition_variable changed;
     uint64_t nextTake = 0, nextWrite = 0, endBlock = blocks;
     std::map<uint64_t, Piece> finished;
+    std::vector<std::vector<unsigned char>> spare;  // buffers of written pieces, used again
     bool writing = false;
     uint8_t error = R::RESULT_SUCCESS;
 
@@ -272,10 +371,19 @@ uint8_t ZipWriter::WriteFile(const platform::PositionedFile& in, uint64_t size) 
             changed.wait(lock, [&] { return error || nextTake >= endBlock || nextTake < nextWrite + window; });
             if (error || nextTake >= endBlock) break;
             const uint64_t index = nextTake++;
-            lock.unlock();
             Piece piece;
+            if (!spare.empty()) {
+                piece.out.swap(spare.back());
+                spare.pop_back();
+            }
+            lock.unlock();
             bool shortRead = false;
-            const uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
+            uint8_t code;
+            try {
+                code = coder.Run(index, index + 1 == blocks, piece, shortRead);
+            } catch (const std::bad_alloc&) {
+                code = R::RESULT_NO_MEMORY;
+            }
             lock.lock();
             if (code != R::RESULT_SUCCESS) {
                 if (!error) error = code;
@@ -294,9 +402,10 @@ uint8_t ZipWriter::WriteFile(const platform::PositionedFile& in, uint64_t size) 
                 finished.erase(it);
                 writing = true;
                 lock.unlock();
-                const bool ok = Put(next.out.data(), next.out.size());
+                const bool ok = Put(next.out.data(), next.used);
                 lock.lock();
                 writing = false;
+                spare.push_back(std::move(next.out));
                 if (!ok) {
                     error = R::RESULT_ENTRY_WRITE;
                     break;
@@ -310,10 +419,7 @@ uint8_t ZipWriter::WriteFile(const platform::PositionedFile& in, uint64_t size) 
             changed.notify_all();
         }
     };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
+    RunOnWorkers(threads, work);
     if (!error && nextWrite != endBlock) error = R::RESULT_ENTRY_WRITE;
     // Pieces written so far end at a block boundary; a final empty block
     // keeps the entry's stream whole.
@@ -468,8 +574,12 @@ uint8_t ZipWriter::Close() {
     Put32(end, start >= k32 ? 0xFFFFFFFF : static_cast<uint32_t>(start));
     Put16(end, 0);  // comment
     m_central += end;
-    const bool ok = Put(m_central.data(), m_central.size());
+    bool ok = Put(m_central.data(), m_central.size());
     m_central.clear();
+    // Nothing may follow the end record (a stored entry cut short leaves
+    // blocks written past its end).
+    const long long length = m_file.Size();
+    if (ok && length > 0 && static_cast<uint64_t>(length) > m_position) ok = m_file.Truncate(m_position);
     m_file.Close();
     if (!ok && code == R::RESULT_SUCCESS) code = R::RESULT_ARCHIVE_CLOSE;
     return code;

@@ -68,6 +68,7 @@ public:
 private:
     struct Stream;
     bool Put(const void* data, size_t length);
+    uint8_t WriteStored(const platform::PositionedFile& in, uint64_t size);
     uint8_t FinishStream();
 
     const DeflateApi& m_api;
