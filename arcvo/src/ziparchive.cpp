@@ -479,7 +479,7 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
         detail::ZipWriter& w = *m_binding->writer;
         platform::PositionedFile file;
         if (source && kind == CREATING_FILE) {
-            if (platform::StatPath(src.c_str()).isDirectory || !file.OpenRead(src)) return R::RESULT_SOURCE_OPEN;
+            if (!file.OpenRead(src)) return R::RESULT_SOURCE_OPEN;  // only a regular file, never waiting
         }
         detail::WriterEntry e;
         e.name = stored;
@@ -509,7 +509,9 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
     // that cannot be read leaves no empty entry of its name behind.
     std::FILE* in = nullptr;
     if (source && kind == CREATING_FILE) {
-        if (platform::StatPath(src.c_str()).isDirectory) return R::RESULT_SOURCE_OPEN;
+        // Only regular files: opening a FIFO would wait for a writer, and a
+        // device may never end.
+        if (!platform::StatPath(src.c_str()).isRegular) return R::RESULT_SOURCE_OPEN;
         in = std::fopen(src.c_str(), "rb");
         if (!in) return R::RESULT_SOURCE_OPEN;
     }

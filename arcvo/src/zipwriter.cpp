@@ -79,12 +79,18 @@ public:
         if (m_streamReady) m_api.deflateEnd(&m_stream);
     }
 
-    // Codes block index; short tells that the file ended inside it.
+    // Codes block index; shortRead tells that the file ended inside it.
     uint8_t Run(uint64_t index, bool plannedLast, Piece& piece, bool& shortRead) {
         const uint64_t start = index * m_block;
         const size_t want = start >= m_size ? 0 : static_cast<size_t>(std::min<uint64_t>(m_block, m_size - start));
-        return m_level == 0 ? Stored(start, want, plannedLast, piece, shortRead)
-                            : Deflated(start, want, plannedLast, piece, shortRead);
+        shortRead = false;
+        piece.crc = 0;
+        try {
+            return m_level == 0 ? Stored(start, want, plannedLast, piece, shortRead)
+                                : Deflated(start, want, plannedLast, piece, shortRead);
+        } catch (const std::bad_alloc&) {
+            return R::RESULT_NO_MEMORY;
+        }
     }
 
 private:
@@ -303,14 +309,8 @@ uint8_t ZipWriter::WriteStored(const platform::PositionedFile& in, uint64_t size
                 if (error || nextTake >= endBlock) break;
                 index = nextTake++;
             }
-            piece.crc = 0;
             bool shortRead = false;
-            uint8_t code;
-            try {
-                code = coder.Run(index, index + 1 == blocks, piece, shortRead);
-            } catch (const std::bad_alloc&) {
-                code = R::RESULT_NO_MEMORY;
-            }
+            uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
             if (code == R::RESULT_SUCCESS && !m_file.WriteAt(m_dataStart + index * blockOut, piece.out.data(), piece.used))
                 code = R::RESULT_ENTRY_WRITE;
             std::lock_guard<std::mutex> lock(mutex);
@@ -378,12 +378,7 @@ uint8_t ZipWriter::WriteFile(const platform::PositionedFile& in, uint64_t size) 
             }
             lock.unlock();
             bool shortRead = false;
-            uint8_t code;
-            try {
-                code = coder.Run(index, index + 1 == blocks, piece, shortRead);
-            } catch (const std::bad_alloc&) {
-                code = R::RESULT_NO_MEMORY;
-            }
+            const uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
             lock.lock();
             if (code != R::RESULT_SUCCESS) {
                 if (!error) error = code;
