@@ -8,12 +8,12 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libcairo2-dev libpango1.0-dev
   fonts-liberation2
   libopencv-dev
-  zlib1g-dev libminizip-dev
+  zlib1g-dev libminizip-dev libdeflate-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick openbox ffmpeg
   wodim genisoimage
-  zip unzip python3
+  zip unzip pigz python3
   gnumeric locales tzdata
 )
 

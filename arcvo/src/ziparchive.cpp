@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "ZorbUtils.h"
 #include "binding.h"
 #include "platform/platform.h"
+#include "zipwriter.h"
 
 using ZorbUtils::CDirectory;
 using ZorbUtils::CDirectoryNode;
@@ -42,6 +44,11 @@ struct CZipArchive::Binding {
     // 4 GiB are refused); without the second, Extract answers 3.
     decltype(&::zipOpenNewFileInZip4_64) zipOpenNewFileInZip4_64 = nullptr;
     decltype(&::crc32) crc32 = nullptr;
+    // zlib's deflate, for Arcvo's own writer of new archives; without it
+    // new archives are written through minizip as archives added to are.
+    detail::DeflateApi deflate;
+    bool deflateReady = false;
+    std::unique_ptr<detail::ZipWriter> writer;  // the new archive open for writing
 };
 
 namespace {
@@ -217,6 +224,7 @@ void CZipArchive::Init() {
     if (m_ready) {
         detail::Bind(m_library, "zipOpenNewFileInZip4_64", b.zipOpenNewFileInZip4_64);
         detail::Bind(m_library, "crc32", b.crc32);
+        b.deflateReady = b.deflate.Bind(m_library);
     }
 }
 
@@ -269,6 +277,14 @@ uint8_t CZipArchive::OpenArchive() {
     const Binding& b = *m_binding;
     switch (m_mode) {
     case OPEN_MODE_CREATE:
+        if (b.deflateReady) {
+            std::unique_ptr<detail::ZipWriter> writer(new (std::nothrow) detail::ZipWriter(b.deflate));
+            if (!writer) return R::RESULT_NO_MEMORY;
+            if (!writer->Create(m_archiveName)) return R::RESULT_ARCHIVE_OPEN;
+            m_binding->writer = std::move(writer);
+            m_archive = m_binding->writer.get();
+            return R::RESULT_SUCCESS;
+        }
         m_archive = b.zipOpen(m_archiveName, APPEND_STATUS_CREATE);
         return m_archive ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_OPEN;
     case OPEN_MODE_ADD:
@@ -346,37 +362,66 @@ uint8_t CZipArchive::OpenArchive() {
 uint8_t CZipArchive::CloseArchive() {
     if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (!m_archive) return R::RESULT_WRONG_STATE;
-    const Binding& b = *m_binding;
-    if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
+    Binding& b = *m_binding;
+    if (b.writer) {
+        uint8_t code = R::RESULT_SUCCESS;
         if (m_writing) {
-            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
+            if (b.writer->End() != R::RESULT_SUCCESS) code = R::RESULT_ENTRY_CLOSE_WRITE;
             m_writing = 0;
         }
-        if (b.zipClose(m_archive, nullptr) != ZIP_OK) return R::RESULT_ARCHIVE_CLOSE;
-    } else if (m_mode == OPEN_MODE_READ) {
+        const uint8_t closed = b.writer->Close();
+        b.writer.reset();
+        m_archive = nullptr;
+        if (code == R::RESULT_SUCCESS && closed != R::RESULT_SUCCESS) code = R::RESULT_ARCHIVE_CLOSE;
+        return code;
+    }
+    if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
+        // zipCloseFileInZip ends the entry whatever it answers, and zipClose
+        // frees the handle whatever it answers: the handle is cleared at
+        // once, so that nothing can close it a second time. After an entry
+        // that failed to close, the archive is still closed, with the
+        // entries written before it.
+        uint8_t code = R::RESULT_SUCCESS;
+        if (m_writing) {
+            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) code = R::RESULT_ENTRY_CLOSE_WRITE;
+            m_writing = 0;
+        }
+        void* archive = m_archive;
+        m_archive = nullptr;
+        if (b.zipClose(archive, nullptr) != ZIP_OK && code == R::RESULT_SUCCESS) code = R::RESULT_ARCHIVE_CLOSE;
+        return code;
+    }
+    if (m_mode == OPEN_MODE_READ) {
         if (m_emptyArchive) {
             m_emptyArchive = 0;
             m_archive = nullptr;
             return R::RESULT_SUCCESS;
         }
         if (m_reading) {
-            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
+            // The entry is ended whatever the answer; a failure leaves the
+            // archive open, and a second close completes it.
             m_reading = 0;
+            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
         }
-        if (b.unzClose(m_archive) != UNZ_OK) return R::RESULT_ARCHIVE_CLOSE;
+        // unzClose frees the handle whatever it answers.
+        void* archive = m_archive;
+        m_archive = nullptr;
         FreeObjects();
-    } else {
-        return R::RESULT_ARCHIVE_CLOSE;
+        return b.unzClose(archive) == UNZ_OK ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_CLOSE;
     }
-    m_archive = nullptr;
-    return R::RESULT_SUCCESS;
+    return R::RESULT_ARCHIVE_CLOSE;
 }
 
 void CZipArchive::ForceCloseArchive() {
     CloseArchive();
+    if (m_binding && m_binding->writer) {
+        m_binding->writer.reset();  // the file is closed as it stands
+        m_archive = nullptr;
+    }
     if (m_archive && m_ready && !m_emptyArchive) {
-        // CloseArchive failed part-way: release the handle all the same, so
-        // that nothing stays open behind a cleared pointer.
+        // CloseArchive stopped before releasing the handle (an entry open
+        // for reading that failed to close, or an invalid mode): release
+        // it here, so that nothing stays open behind a cleared pointer.
         if (m_mode == OPEN_MODE_READ) {
             m_binding->unzClose(m_archive);
         } else if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
@@ -426,17 +471,51 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
     zi.dosDate = 0;
     zi.internal_fa = 0;
 
+    std::string stored = entry;
+    if (kind == CREATING_DIRECTORY && stored.back() != '/') stored += '/';
+    if (m_binding->writer) {
+        // Arcvo's own writer: the source is read at positions, by every
+        // core, up to the size it has now.
+        detail::ZipWriter& w = *m_binding->writer;
+        platform::PositionedFile file;
+        if (source && kind == CREATING_FILE) {
+            if (!file.OpenRead(src)) return R::RESULT_SOURCE_OPEN;  // only a regular file, never waiting
+        }
+        detail::WriterEntry e;
+        e.name = stored;
+        e.dosTime = detail::DosTime(static_cast<int>(zi.tmz_date.tm_year), static_cast<int>(zi.tmz_date.tm_mon) + 1,
+                                    static_cast<int>(zi.tmz_date.tm_mday), static_cast<int>(zi.tmz_date.tm_hour),
+                                    static_cast<int>(zi.tmz_date.tm_min), static_cast<int>(zi.tmz_date.tm_sec));
+        e.externalAttributes = static_cast<uint32_t>(zi.external_fa);
+        e.flags = IsNonAsciiUtf8(stored) ? kUtf8NameFlag : 0;
+        e.directory = kind == CREATING_DIRECTORY;
+        e.level = detail::LevelOf(method);
+        e.zip64 = file.IsOpen() && size >= kZip64From;
+        if (w.Begin(e) != R::RESULT_SUCCESS) return R::RESULT_ENTRY_START;
+        if (kind == CREATING_DIRECTORY) {
+            return w.End() == R::RESULT_SUCCESS ? R::RESULT_SUCCESS : R::RESULT_ENTRY_CLOSE_WRITE;
+        }
+        if (!file.IsOpen()) {
+            m_writing = 1;
+            m_entryBytes = 0;
+            return R::RESULT_SUCCESS;
+        }
+        const uint8_t code = w.WriteFile(file, size);
+        if (w.End() != R::RESULT_SUCCESS) return R::RESULT_ENTRY_CLOSE_WRITE;
+        return code;
+    }
+
     // The source is opened before its entry is started, so that a source
     // that cannot be read leaves no empty entry of its name behind.
     std::FILE* in = nullptr;
     if (source && kind == CREATING_FILE) {
-        if (platform::StatPath(src.c_str()).isDirectory) return R::RESULT_SOURCE_OPEN;
+        // Only regular files: opening a FIFO would wait for a writer, and a
+        // device may never end.
+        if (!platform::StatPath(src.c_str()).isRegular) return R::RESULT_SOURCE_OPEN;
         in = std::fopen(src.c_str(), "rb");
         if (!in) return R::RESULT_SOURCE_OPEN;
     }
 
-    std::string stored = entry;
-    if (kind == CREATING_DIRECTORY && stored.back() != '/') stored += '/';
     const int compression = kind == CREATING_DIRECTORY ? 0 : Z_DEFLATED;
     // Large sources get Zip64 headers, so that sizes and offsets past 4 GiB
     // are recorded rather than wrapped; without the entry point that writes
@@ -572,6 +651,11 @@ uint8_t CZipArchive::AddData(const void* data, uint32_t length) {
     // An entry started by CreateFile has no Zip64 headers (its size is not
     // known in advance): it stops short of 4 GiB and stays valid.
     if (m_entryBytes + length > kPlainEntryMax) return R::RESULT_ENTRY_WRITE;
+    if (m_binding->writer) {
+        if (m_binding->writer->Write(data, length) != R::RESULT_SUCCESS) return R::RESULT_ENTRY_WRITE;
+        m_entryBytes += length;
+        return R::RESULT_SUCCESS;
+    }
     if (m_binding->zipWriteInFileInZip(m_archive, data, length) != ZIP_OK) return R::RESULT_ENTRY_WRITE;
     m_entryBytes += length;
     return R::RESULT_SUCCESS;
@@ -624,7 +708,11 @@ bool CZipArchive::ReadMatchesEntry(uint32_t crc, uint64_t bytes) const {
 uint8_t CZipArchive::CloseFile() {
     if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (m_writing) {
-        if (m_binding->zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
+        if (m_binding->writer) {
+            if (m_binding->writer->End() != R::RESULT_SUCCESS) return R::RESULT_ENTRY_CLOSE_WRITE;
+        } else if (m_binding->zipCloseFileInZip(m_archive) != ZIP_OK) {
+            return R::RESULT_ENTRY_CLOSE_WRITE;
+        }
         m_writing = 0;
     } else if (!m_reading) {
         return R::RESULT_WRONG_STATE;

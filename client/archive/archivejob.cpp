@@ -91,7 +91,14 @@ PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const Sto
     const int64_t range = kGaugePerMonth * plan.tickedMonths;
     int64_t done = 0;
     auto finish = [&](PackStatus status) {
-        zip.CloseArchive();
+        // A zip that cannot be completed (a full disk) is a failure, not
+        // an archive created.
+        const uint8_t closed = zip.CloseArchive();
+        if (closed != 0 && status != PackStatus::Failed) {
+            status = PackStatus::Failed;
+            out.file = zip.ArchiveFileName();
+            out.code = closed;
+        }
         out.status = status;
         return out;
     };

@@ -528,3 +528,31 @@ TEST(ZipArchive, NamesTooLongForTheirFieldAreRefused) {
     EXPECT_EQ(a.CreateDir(std::string(300, 'd').c_str()), 2);
     EXPECT_EQ(a.CreateDir(std::string(200, 'd').c_str()), 0);
 }
+
+// Sources that are no regular files are refused at once, in new archives
+// and in archives added to: a FIFO would wait for a writer for ever, a
+// device might never end. The child process gets a time limit, so that a
+// hang fails the test.
+TEST(ZipArchive, SpecialFilesAsSourcesAreRefusedWithoutWaiting) {
+    TempDir t;
+    const std::string fifo = t / "fifo.avi";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zip = t / "s.zip";
+    MakeArchive(zip, {{"first.txt", "1"}});
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            int bad = 0;
+            for (auto mode : {CZipArchive::OPEN_MODE_CREATE, CZipArchive::OPEN_MODE_ADD}) {
+                CZipArchive a((t / (mode == CZipArchive::OPEN_MODE_ADD ? "s.zip" : "new.zip")).c_str(), mode);
+                if (a.OpenArchive() != R::RESULT_SUCCESS) ++bad;
+                for (const char* source : {fifo.c_str(), "/dev/zero"}) {
+                    if (a.AddFile(source, CZip::COMPRESSION_FAST, nullptr) != R::RESULT_SOURCE_OPEN) ++bad;
+                }
+                if (a.CloseArchive() != R::RESULT_SUCCESS) ++bad;
+            }
+            std::exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(List(zip), std::vector<std::string>{"first.txt"});
+}

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,6 +253,28 @@ TEST(ArchivePacking, DatabaseFileThatCannotBeAddedEndsWithAClosedZip) {
         EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "video/"}));
         ExpectIntact(zip);
     }
+}
+
+// The disk fills up while the zip's directory is written: the job reports
+// the failure instead of "created". Run in a child whose file size limit
+// stands for the free space.
+TEST(ArchivePacking, ZipThatCannotBeCompletedOnAFullDiskFails) {
+    Folder f;
+    Recorded progress;
+    StopToken stop;
+    ASSERT_EQ(RunArchiveJob(f.Request(Ticks({2})), stop, progress).status, PackStatus::Created);
+    const uint64_t size = platform::StatPath((f.dir.path() + "/out.zip").c_str()).size;
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = size - 40;  // every entry fits, the central directory does not
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
+            std::exit(out.status == PackStatus::Failed && out.code != 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ArchivePacking, RingLengthZeroFailsBeforeTouchingAnything) {
