@@ -1,5 +1,5 @@
 // Wall clock, calendar conversions and the monotonic clock.
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 #include <chrono>
 #include <cstdlib>

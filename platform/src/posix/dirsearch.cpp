@@ -1,5 +1,5 @@
 // Find-first/find-next directory search with Windows-style masks.
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
 #include "fileat.h"
 
 #include <dirent.h>

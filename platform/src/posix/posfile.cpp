@@ -1,8 +1,7 @@
-// Positioned file access and stop signals.
-#include "platform/platform.h"
+// Positioned file access.
+#include "platform/posfile.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,21 +82,5 @@ long long PositionedFile::Size() const {
 }
 
 bool PositionedFile::Sync() { return m_fd >= 0 && ::fdatasync(m_fd) == 0; }
-
-namespace {
-volatile int* g_stopFlag = nullptr;
-void OnStop(int) {
-    if (g_stopFlag) *g_stopFlag = 1;
-}
-} // namespace
-
-void InstallStopSignals(volatile int* flag) {
-    g_stopFlag = flag;
-    struct sigaction sa{};
-    sa.sa_handler = OnStop;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-}
 
 } // namespace platform

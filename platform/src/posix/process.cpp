@@ -1,5 +1,6 @@
 // Starting programs: wait for an exit code, or detach; the shell "open".
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -196,6 +197,24 @@ bool ShellOpen(ShellTarget kind, const std::string& document) {
 
 bool SetLowPriority(int niceValue) {
     return ::setpriority(PRIO_PROCESS, 0, niceValue) == 0;
+}
+
+int ProcessId() { return static_cast<int>(::getpid()); }
+
+namespace {
+volatile int* g_stopFlag = nullptr;
+void OnStop(int) {
+    if (g_stopFlag) *g_stopFlag = 1;
+}
+} // namespace
+
+void InstallStopSignals(volatile int* flag) {
+    g_stopFlag = flag;
+    struct sigaction sa{};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 } // namespace platform

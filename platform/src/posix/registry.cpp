@@ -1,7 +1,10 @@
 // The registry file: "[ROOT\Key]" sections of "Name=value" lines.
-#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/files.h"
 
 #include <sys/stat.h>
+
+#include <vector>
 
 namespace platform {
 namespace {
