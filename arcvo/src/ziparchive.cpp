@@ -12,7 +12,9 @@
 
 #include "ZorbUtils.h"
 #include "binding.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/safefile.h"
 
 using ZorbUtils::CDirectory;
 using ZorbUtils::CDirectoryNode;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "binding.h"
-#include "platform/platform.h"
+#include "platform/dynlib.h"
 
 namespace Arcvo {
 namespace detail {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calendar.h"
+#include "platform/posfile.h"
 
 namespace dvrdb {
 namespace {

@@ -19,7 +19,8 @@
 
 #include "calendar.h"
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
 #include "scene.h"
 #include "signals.h"
 #include "tempdir.h"

@@ -6,7 +6,7 @@
 
 #include "calendar.h"
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace {
 

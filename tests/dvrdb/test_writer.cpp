@@ -9,7 +9,8 @@
 
 #include "calendar.h"
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 #include "prm.h"
 #include "signals.h"
 #include "store.h"

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
 #include "tempdir.h"
 
 using testsupport::TempDir;

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "tempdir.h"
 
 using platform::CopyDrive;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 #include "tempdir.h"
 
 using testsupport::ReadFile;

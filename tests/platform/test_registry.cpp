@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/registry.h"
 #include "tempdir.h"
 
 TEST(Registry, ReadsWritesAndKeepsOtherValues) {

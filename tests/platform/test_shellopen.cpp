@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/process.h"
 #include "tempdir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace testsupport {
 

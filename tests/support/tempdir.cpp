@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "ZorbUtils.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "tempdir.h"
 
 using ZorbUtils::CLogFile;
