@@ -81,6 +81,9 @@ public:
 
 private:
     int m_fd = -1;
+    // The folder's path, on systems that name entries by path only; the
+    // open handle keeps the folder from being moved or removed meanwhile.
+    std::string m_path;
 };
 
 } // namespace platform

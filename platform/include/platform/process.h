@@ -44,7 +44,42 @@ PLATFORM_API bool SetLowPriority(int niceValue);
 
 PLATFORM_API int ProcessId();
 
-// Lets SIGINT and SIGTERM set *flag instead of ending the process.
+// Lets a stop request set *flag instead of ending the process: SIGINT and
+// SIGTERM; on Windows Ctrl+C, closing the console, and ChildProcess's
+// RequestStop from another process.
 PLATFORM_API void InstallStopSignals(volatile int* flag);
+
+// Sets an environment variable of this process (and of the programs it
+// starts from now on); a null value removes it.
+PLATFORM_API bool SetEnv(const char* name, const char* value);
+
+// A program started without waiting, for a caller that watches it. A child
+// still running when its object goes is ended and reaped.
+class PLATFORM_API ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts argv[0] (searched on PATH) with argv as its arguments.
+    bool Start(const std::vector<std::string>& argv);
+    bool Started() const { return m_id > 0; }
+    int Id() const { return m_id; }
+    // Waits up to timeoutMs (negative: without limit) for the program to
+    // end; true with its exit code once it has (128 + the signal when a
+    // signal ended it).
+    bool Wait(int& exitCode, int timeoutMs = -1);
+    // Asks the program to stop (what InstallStopSignals watches).
+    bool RequestStop();
+    // Ends the program at once and reaps it.
+    void Kill();
+
+private:
+    int m_id = -1;
+    int m_handle = -1;  // the process handle, where the system has one
+    int m_exitCode = -1;
+    bool m_reaped = false;
+};
 
 } // namespace platform

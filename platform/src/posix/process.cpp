@@ -1,6 +1,10 @@
 // Starting programs: wait for an exit code, or detach; the shell "open".
 #include "platform/process.h"
 #include "platform/files.h"
+#include "platform/clock.h"
+#include "../programs.h"
+
+#include <chrono>
 
 #include <cerrno>
 #include <csignal>
@@ -68,7 +72,9 @@ bool WaitFor(pid_t pid, int& status) {
     }
 }
 
-const char kTextFilter[] = "Text - txt - csv (StarCalc):9,34,76,1,1/2/2/2,1033,false,false";
+} // namespace
+
+namespace detail {
 
 // The known programs of a kind, each a command line to which the document
 // is appended.
@@ -79,7 +85,7 @@ std::vector<std::vector<std::string>> KnownPrograms(ShellTarget kind) {
         // "13.25" by the desktop's language: its import filter on the
         // command line answers both. Gnumeric reads tab-separated text
         // without asking and takes '.' as the decimal point in any language.
-        const std::string filter = std::string("--infilter=") + kTextFilter;
+        const std::string filter = std::string("--infilter=") + SpreadsheetTextFilter();
         return {{"libreoffice", "--calc", filter}, {"localc", filter}, {"soffice", "--calc", filter},
                 {"gnumeric", "--no-warnings"}};
     }
@@ -91,43 +97,7 @@ std::vector<std::vector<std::string>> KnownPrograms(ShellTarget kind) {
     return {};
 }
 
-const char* OverrideVariable(ShellTarget kind) {
-    switch (kind) {
-    case ShellTarget::Spreadsheet: return "TRAKVUE_SPREADSHEET";
-    case ShellTarget::TextEditor: return "TRAKVUE_TEXT_EDITOR";
-    case ShellTarget::HelpViewer: return "TRAKVUE_HELP_VIEWER";
-    }
-    return "";
-}
-
-} // namespace
-
-std::vector<std::string> SplitCommandLine(const char* commandLine) {
-    std::vector<std::string> args;
-    if (!commandLine) return args;
-    std::string cur;
-    bool inArg = false, quoted = false;
-    for (const char* p = commandLine; *p; ++p) {
-        char c = *p;
-        if (c == '\\' && p[1] == '"') {
-            cur += '"';
-            inArg = true;
-            ++p;
-        } else if (c == '"') {
-            quoted = !quoted;
-            inArg = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inArg) args.push_back(cur);
-            cur.clear();
-            inArg = false;
-        } else {
-            cur += c;
-            inArg = true;
-        }
-    }
-    if (inArg) args.push_back(cur);
-    return args;
-}
+} // namespace detail
 
 bool RunAndWait(const char* commandLine, int& exitCode) {
     exitCode = -1;
@@ -176,17 +146,6 @@ bool ProgramOnPath(const std::string& name) {
     return false;
 }
 
-const char* SpreadsheetTextFilter() { return kTextFilter; }
-
-std::vector<std::vector<std::string>> ShellCommands(ShellTarget kind, const std::string& document) {
-    std::vector<std::vector<std::string>> commands;
-    const std::string over = GetEnv(OverrideVariable(kind));
-    if (!over.empty()) commands.push_back(SplitCommandLine(over.c_str()));
-    for (std::vector<std::string>& c : KnownPrograms(kind)) commands.push_back(std::move(c));
-    for (std::vector<std::string>& c : commands) c.push_back(document);
-    return commands;
-}
-
 bool ShellOpen(ShellTarget kind, const std::string& document) {
     for (const std::vector<std::string>& argv : ShellCommands(kind, document)) {
         if (argv.size() < 2 || !ProgramOnPath(argv[0])) continue;
@@ -215,6 +174,57 @@ void InstallStopSignals(volatile int* flag) {
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool SetEnv(const char* name, const char* value) {
+    if (!name || !*name) return false;
+    return (value ? ::setenv(name, value, 1) : ::unsetenv(name)) == 0;
+}
+
+// ---------------------------------------------------------- ChildProcess
+
+ChildProcess::~ChildProcess() {
+    if (Started() && !m_reaped) Kill();
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv) {
+    if (Started()) return false;
+    const pid_t pid = Spawn(argv, false);
+    if (pid < 0) return false;
+    m_id = static_cast<int>(pid);
+    m_reaped = false;
+    return true;
+}
+
+bool ChildProcess::Wait(int& exitCode, int timeoutMs) {
+    if (!Started()) return false;
+    if (m_reaped) {
+        exitCode = m_exitCode;
+        return true;
+    }
+    const int64_t until = MonotonicMicros() + static_cast<int64_t>(timeoutMs) * 1000;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(m_id, &status, timeoutMs < 0 ? 0 : WNOHANG);
+        if (r == m_id) {
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+            m_exitCode = exitCode;
+            m_reaped = true;
+            return true;
+        }
+        if (r < 0 && errno != EINTR) return false;
+        if (timeoutMs >= 0 && MonotonicMicros() >= until) return false;
+        if (r == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool ChildProcess::RequestStop() { return Started() && !m_reaped && ::kill(m_id, SIGTERM) == 0; }
+
+void ChildProcess::Kill() {
+    if (!Started() || m_reaped) return;
+    ::kill(m_id, SIGKILL);
+    int code = 0;
+    Wait(code);
 }
 
 } // namespace platform
