@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// Where the drive lists are read from: the mount table and the block
-// device folder of sysfs.
+// Where the drive lists are read from on Linux: the mount table and the
+// block device folder of sysfs. Windows lists its drive letters instead
+// (GetLogicalDrives, GetDriveTypeW) and has no roots to replace.
 struct DriveRoots {
     std::string mounts = "/proc/mounts";
     std::string sysBlock = "/sys/block";
@@ -19,8 +20,8 @@ enum class DriveKind { Floppy, Optical, Removable };
 
 struct CopyDrive {
     DriveKind kind = DriveKind::Removable;
-    std::string path;    // where a user copies to: a mount point, or the device node
-    std::string device;  // the block device's name in sysfs ("sr0", "sdb")
+    std::string path;    // where a user copies to: a mount point or the device node ("E:\\" on Windows)
+    std::string device;  // the block device's name in sysfs ("sr0", "sdb"; "E:" on Windows)
 };
 
 // Floppy drives (the kernel's fd devices), optical drives (SCSI type 5

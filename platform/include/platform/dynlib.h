@@ -1,6 +1,8 @@
 // Shared libraries loaded at run time.
 #pragma once
 
+#include <string>
+
 #include "platform/export.h"
 
 namespace platform {
@@ -10,5 +12,8 @@ namespace platform {
 PLATFORM_API void* LoadLibraryBeside(const void* addressInCaller, const char* fileName);
 PLATFORM_API void* LibrarySymbol(void* library, const char* name);
 PLATFORM_API void FreeLibrary(void* library);
+// The file name of a shared library of that base name on this system:
+// "libZorbZlib.so", "ZorbZlib.dll".
+PLATFORM_API std::string LibraryFileName(const std::string& baseName);
 
 } // namespace platform

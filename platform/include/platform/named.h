@@ -28,6 +28,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::string m_name;  // the name held, where the system's lock is per thread
 };
 
 // A one-byte block of shared memory that any process can open by name.
@@ -47,6 +48,7 @@ public:
 
 private:
     void* m_ptr = nullptr;
+    void* m_mapping = nullptr;  // the named object's handle, where the system has one
 };
 
 } // namespace platform

@@ -10,7 +10,8 @@
 namespace platform {
 
 // Sections named "[ROOT\Key\Path]" with "Name=value" lines. TRAKVUE_REGISTRY
-// names the file; the default is ~/.config/trakvue/registry.ini.
+// names the file; the default is ~/.config/trakvue/registry.ini, on Windows
+// %APPDATA%\trakvue\registry.ini.
 PLATFORM_API std::string RegistryPath();
 PLATFORM_API bool RegistryReadString(const std::string& root, const std::string& key,
                         const std::string& name, std::string& value);

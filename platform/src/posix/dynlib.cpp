@@ -30,4 +30,6 @@ void FreeLibrary(void* library) {
     if (library) ::dlclose(library);
 }
 
+std::string LibraryFileName(const std::string& baseName) { return "lib" + baseName + ".so"; }
+
 } // namespace platform

@@ -35,17 +35,6 @@ PathInfo FromAttributes(DWORD attributes, uint64_t size, const FILETIME& modifie
     return info;
 }
 
-bool WriteAll(HANDLE h, const char* data, size_t size) {
-    while (size > 0) {
-        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0) return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 std::string Slashed(std::wstring folder) {
     if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
     return detail::Narrow(folder);

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+// Names of the platform layer that windows.h defines as macros.
+#undef RemoveDirectory
+
 namespace platform {
 namespace detail {
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -22,6 +23,7 @@ struct Zone {
     bool loaded = false;
     std::string setting;  // TZ when loaded
     DYNAMIC_TIME_ZONE_INFORMATION info{};
+    std::map<int, TIME_ZONE_INFORMATION> years;  // the zone's rules of each year met
 };
 
 Zone& TheZone() {
@@ -38,6 +40,7 @@ std::string Setting() {
 void Load(Zone& z, const std::string& setting) {
     z.setting = setting;
     z.loaded = true;
+    z.years.clear();
     if (!setting.empty()) {
         const std::wstring key = Widen(setting);
         DYNAMIC_TIME_ZONE_INFORMATION d{};
@@ -63,7 +66,16 @@ int64_t ZoneOffsetAt(int64_t epochSec) {
     if (epochSec < first) epochSec = first;
     const FILETIME ft = FileTimeOf(epochSec);
     SYSTEMTIME utc, local;
-    if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTimeEx(&z.info, &utc, &local)) return 0;
+    if (!::FileTimeToSystemTime(&ft, &utc)) return 0;
+    // The rules of the instant's year (zones change their rules over the
+    // years), then the conversion under them.
+    auto year = z.years.find(utc.wYear);
+    if (year == z.years.end()) {
+        TIME_ZONE_INFORMATION tzi{};
+        if (!::GetTimeZoneInformationForYear(utc.wYear, &z.info, &tzi)) return 0;
+        year = z.years.emplace(utc.wYear, tzi).first;
+    }
+    if (!::SystemTimeToTzSpecificLocalTime(&year->second, &utc, &local)) return 0;
     FILETIME lft;
     if (!::SystemTimeToFileTime(&local, &lft)) return 0;
     return EpochSecondsOf(lft) - epochSec;

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the libraries, the recorder and the library tests for 64-bit
+# Windows with Debian's MinGW-w64 and runs the tests under Wine, headless.
+# Installs what it needs with apt-get. The third-party libraries that Debian
+# does not package for MinGW are built from Debian's own sources, at the
+# versions the Linux build uses, and kept in the build tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+
+BUILD_DIR="${BUILD_DIR:-build-windows}"
+JOBS="${JOBS:-$(nproc)}"
+mkdir -p "$BUILD_DIR"
+BUILD_DIR="$(cd "$BUILD_DIR" && pwd)"
+TOOLCHAIN="$PWD/cmake/mingw-w64-x86_64.cmake"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# ---------------------------------------------------------------- packages
+bash scripts/deps.sh
+PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev wine64 dpkg-dev nasm)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "test-windows: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The versions of Debian's packages that the Linux build uses: the Windows
+# build takes the same sources.
+source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+MINIZIP_VERSION="$(source_version libminizip-dev)"
+JPEG_VERSION="$(source_version libturbojpeg0-dev)"
+GTEST_VERSION="$(source_version googletest)"
+
+# ------------------------------------------------------ third-party sources
+THIRD="$BUILD_DIR/third_party"
+PREFIX="$THIRD/prefix"
+STAMP="minizip=$MINIZIP_VERSION jpeg=$JPEG_VERSION gtest=$GTEST_VERSION toolchain=$(sha1sum "$TOOLCHAIN" cmake/windows/minizip/CMakeLists.txt | sha1sum | cut -c1-12)"
+if [ "$(cat "$PREFIX/.built" 2>/dev/null)" != "$STAMP" ]; then
+  # apt-get source needs a deb-src entry for this release.
+  if ! apt-get source --print-uris -qq "minizip=$MINIZIP_VERSION" >/dev/null 2>&1; then
+    . /etc/os-release
+    echo "test-windows: adding deb-src entries for $VERSION_CODENAME"
+    $SUDO tee /etc/apt/sources.list.d/trakvue-deb-src.sources >/dev/null <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $VERSION_CODENAME $VERSION_CODENAME-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $VERSION_CODENAME-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    $SUDO apt-get update -qq
+  fi
+  rm -rf "$THIRD"
+  mkdir -p "$THIRD/src" "$PREFIX"
+  (cd "$THIRD/src" && apt-get source -qq "minizip=$MINIZIP_VERSION" "libjpeg-turbo=$JPEG_VERSION" 2>&1 |
+    grep -v "^W: Download is performed unsandboxed" || true)
+  MINIZIP_SRC="$(find "$THIRD/src" -maxdepth 1 -type d -name 'minizip-*' | head -1)"
+  JPEG_SRC="$(find "$THIRD/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)"
+  [ -n "$MINIZIP_SRC" ] && [ -n "$JPEG_SRC" ] || { echo "test-windows: Debian sources missing" >&2; exit 1; }
+  CROSS=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTRAKVUE_WINDOWS_PREFIX="$PREFIX"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX")
+  cmake -S cmake/windows/minizip -B "$THIRD/build-minizip" "${CROSS[@]}" -DMINIZIP_SOURCE_DIR="$MINIZIP_SRC" >/dev/null
+  cmake --build "$THIRD/build-minizip" -j "$JOBS" --target install >/dev/null
+  cmake -S "$JPEG_SRC" -B "$THIRD/build-jpeg" "${CROSS[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON >/dev/null
+  cmake --build "$THIRD/build-jpeg" -j "$JOBS" --target install >/dev/null
+  # GoogleTest from the sources Debian's googletest package installs.
+  cmake -S /usr/src/googletest -B "$THIRD/build-gtest" "${CROSS[@]}" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >/dev/null
+  cmake --build "$THIRD/build-gtest" -j "$JOBS" --target install >/dev/null
+  echo "$STAMP" >"$PREFIX/.built"
+fi
+
+# ------------------------------------------------------------------- build
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  -DTRAKVUE_WINDOWS_PREFIX="$PREFIX" -DTRAKVUE_GUI=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+# -------------------------------------------------------------------- test
+# A Wine prefix of the build's own; its first start takes a few seconds.
+export WINEPREFIX="$BUILD_DIR/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w
+fi
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"
+status=$?
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+echo "== Windows build and tests took $(( $(date +%s) - start )) s"
+exit $status
