@@ -62,8 +62,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts argv[0] (searched on PATH) with argv as its arguments.
-    bool Start(const std::vector<std::string>& argv);
+    // Starts argv[0] (searched on PATH) with argv as its arguments; its
+    // standard output goes to outputFile when one is named (replaced).
+    bool Start(const std::vector<std::string>& argv, const std::string& outputFile = std::string());
     bool Started() const { return m_id > 0; }
     int Id() const { return m_id; }
     // Waits up to timeoutMs (negative: without limit) for the program to

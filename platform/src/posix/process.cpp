@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ struct Argv {
 
 // Spawns argv[0] (searched on PATH) with no descriptors beyond the standard
 // three. Returns the child's pid, or -1 when it could not be started.
-pid_t Spawn(const std::vector<std::string>& args, bool newSession) {
+pid_t Spawn(const std::vector<std::string>& args, bool newSession, const std::string& outputFile = std::string()) {
     if (args.empty() || args[0].empty()) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -40,6 +41,8 @@ pid_t Spawn(const std::vector<std::string>& args, bool newSession) {
         posix_spawn_file_actions_destroy(&actions);
         return -1;
     }
+    if (!outputFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none;
     sigemptyset(&none);
@@ -187,9 +190,9 @@ ChildProcess::~ChildProcess() {
     if (Started() && !m_reaped) Kill();
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
     if (Started()) return false;
-    const pid_t pid = Spawn(argv, false);
+    const pid_t pid = Spawn(argv, false, outputFile);
     if (pid < 0) return false;
     m_id = static_cast<int>(pid);
     m_reaped = false;

@@ -43,15 +43,28 @@ std::wstring CommandLineOf(const std::vector<std::string>& argv, size_t from = 0
     return line;
 }
 
-// Starts a command line; the process handle on success, null otherwise.
-HANDLE Spawn(std::wstring commandLine, DWORD flags) {
+// Starts a command line, its standard output to outputFile when one is
+// named; the process handle on success, null otherwise.
+HANDLE Spawn(std::wstring commandLine, DWORD flags, const std::string& outputFile = std::string()) {
     if (commandLine.empty()) return nullptr;
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (!outputFile.empty()) {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        out = ::CreateFileW(detail::WidePath(outputFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &sa,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE) return nullptr;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = out;
+        si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    }
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, flags | CREATE_UNICODE_ENVIRONMENT,
-                          nullptr, nullptr, &si, &pi))
-        return nullptr;
+    const BOOL ok = ::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, out != INVALID_HANDLE_VALUE,
+                                     flags | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &si, &pi);
+    if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+    if (!ok) return nullptr;
     ::CloseHandle(pi.hThread);
     return pi.hProcess;
 }
@@ -170,9 +183,9 @@ ChildProcess::~ChildProcess() {
     if (m_handle >= 0) ::CloseHandle(detail::ToHandle(m_handle));
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
     if (Started() || argv.empty() || argv[0].empty()) return false;
-    HANDLE h = Spawn(CommandLineOf(argv), 0);
+    HANDLE h = Spawn(CommandLineOf(argv), 0, outputFile);
     if (!h) return false;
     m_handle = detail::FromHandle(h);
     m_id = static_cast<int>(::GetProcessId(h));
