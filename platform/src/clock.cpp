@@ -2,6 +2,7 @@
 // zone's offsets come from the system's half (zone.h); the calendar
 // arithmetic is the same on every system.
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "zone.h"
 
 #include <chrono>
@@ -172,7 +173,8 @@ private:
 
 int64_t EpochMsFromLocal(const CalendarTime& t) {
     // Fields out of their ranges are carried over, as mktime does.
-    thread_local LocalZone zone;
+    thread_local LocalZone* slot = nullptr;
+    LocalZone& zone = ThreadOwned(slot);
     return zone.ToEpoch(SecondsFromFields(t)) * 1000 + t.millisecond;
 }
 

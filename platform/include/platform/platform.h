@@ -12,3 +12,4 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/safefile.h"
+#include "platform/thread.h"
