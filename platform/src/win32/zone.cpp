@@ -10,9 +10,11 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace detail {
@@ -24,6 +26,9 @@ struct Zone {
     std::string setting;  // TZ when loaded
     DYNAMIC_TIME_ZONE_INFORMATION info{};
     std::map<int, TIME_ZONE_INFORMATION> years;  // the zone's rules of each year met
+    // Spans of one offset found so far: start -> (end, offset), epoch
+    // seconds, so that most instants need no system call.
+    std::map<int64_t, std::pair<int64_t, int64_t>> spans;
 };
 
 Zone& TheZone() {
@@ -36,31 +41,43 @@ std::string Setting() {
     return tz ? std::string(tz) : std::string();
 }
 
+// The system's zones, enumerated once: reading them walks the registry.
+const std::vector<DYNAMIC_TIME_ZONE_INFORMATION>& SystemZones() {
+    static const std::vector<DYNAMIC_TIME_ZONE_INFORMATION> zones = [] {
+        std::vector<DYNAMIC_TIME_ZONE_INFORMATION> all;
+        DYNAMIC_TIME_ZONE_INFORMATION d{};
+        for (DWORD i = 0; ::EnumDynamicTimeZoneInformation(i, &d) == ERROR_SUCCESS; ++i) all.push_back(d);
+        return all;
+    }();
+    return zones;
+}
+
 // The zone TZ names, else the system's.
 void Load(Zone& z, const std::string& setting) {
-    z.setting = setting;
-    z.loaded = true;
-    z.years.clear();
+    DYNAMIC_TIME_ZONE_INFORMATION info{};
+    bool found = false;
     if (!setting.empty()) {
         const std::wstring key = Widen(setting);
-        DYNAMIC_TIME_ZONE_INFORMATION d{};
-        for (DWORD i = 0; ::EnumDynamicTimeZoneInformation(i, &d) == ERROR_SUCCESS; ++i) {
+        for (const DYNAMIC_TIME_ZONE_INFORMATION& d : SystemZones()) {
             if (::_wcsicmp(d.TimeZoneKeyName, key.c_str()) == 0) {
-                z.info = d;
-                return;
+                info = d;
+                found = true;
+                break;
             }
         }
     }
-    ::GetDynamicTimeZoneInformation(&z.info);
+    if (!found) ::GetDynamicTimeZoneInformation(&info);
+    // Cached answers stay while the zone is the same one.
+    if (z.loaded && std::memcmp(&info, &z.info, sizeof info) == 0 && z.setting == setting) return;
+    z.setting = setting;
+    z.loaded = true;
+    z.info = info;
+    z.years.clear();
+    z.spans.clear();
 }
 
-} // namespace
-
-int64_t ZoneOffsetAt(int64_t epochSec) {
-    Zone& z = TheZone();
-    std::lock_guard<std::mutex> lock(z.mutex);
-    const std::string setting = Setting();
-    if (!z.loaded || setting != z.setting) Load(z, setting);
+// The offset at an instant as the system's rules give it.
+int64_t SystemOffset(Zone& z, int64_t epochSec) {
     // The system's calendar starts in 1601; earlier instants take its offset.
     const int64_t first = -11644473600LL + 86400 * 366;
     if (epochSec < first) epochSec = first;
@@ -79,6 +96,42 @@ int64_t ZoneOffsetAt(int64_t epochSec) {
     FILETIME lft;
     if (!::SystemTimeToFileTime(&local, &lft)) return 0;
     return EpochSecondsOf(lft) - epochSec;
+}
+
+} // namespace
+
+int64_t ZoneOffsetAt(int64_t epochSec) {
+    Zone& z = TheZone();
+    std::lock_guard<std::mutex> lock(z.mutex);
+    const std::string setting = Setting();
+    if (!z.loaded || setting != z.setting) Load(z, setting);
+    auto known = z.spans.upper_bound(epochSec);
+    if (known != z.spans.begin()) {
+        --known;
+        if (epochSec < known->second.first) return known->second.second;
+    }
+    // The whole day around the instant has one offset when its ends agree
+    // (zones change at most a few times a year, never twice in a day);
+    // otherwise the change is sought to the second.
+    const int64_t day = epochSec - ((epochSec % 86400) + 86400) % 86400;
+    const int64_t a = SystemOffset(z, day), b = SystemOffset(z, day + 86400);
+    int64_t start = day, end = day + 86400, offset = a;
+    if (a != b) {
+        int64_t lo = day, hi = day + 86400;  // offset a at lo, b at hi
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            (SystemOffset(z, mid) == a ? lo : hi) = mid;
+        }
+        if (epochSec < hi) {
+            end = hi;
+        } else {
+            start = hi;
+            offset = b;
+        }
+    }
+    if (z.spans.size() > 4096) z.spans.clear();
+    z.spans[start] = {end, offset};
+    return offset;
 }
 
 void ReloadZone() {
