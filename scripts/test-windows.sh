@@ -84,21 +84,42 @@ SRC
 fi
 
 # ------------------------------------------------------------------- build
+# The cross-read check compares with the Linux build's recorder and reader:
+# those of LINUX_BUILD_DIR (CI's Linux build), else a small build of them.
+LINUX_BUILD_DIR="${LINUX_BUILD_DIR:-build}"
+if [ ! -f "$LINUX_BUILD_DIR/CMakeCache.txt" ]; then
+  LINUX_BUILD_DIR="$BUILD_DIR/linux"
+  cmake -S . -B "$LINUX_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAKVUE_GUI=OFF >/dev/null
+fi
+LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)"
+cmake --build "$LINUX_BUILD_DIR" -j "$JOBS" --target dvrstation station_dump
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-  -DTRAKVUE_WINDOWS_PREFIX="$PREFIX" -DTRAKVUE_GUI=OFF >/dev/null
+  -DTRAKVUE_WINDOWS_PREFIX="$PREFIX" -DTRAKVUE_GUI=OFF -DTRAKVUE_LINUX_BUILD_DIR="$LINUX_BUILD_DIR" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # -------------------------------------------------------------------- test
-# A Wine prefix of the build's own; its first start takes a few seconds.
+# A Wine prefix of the build's own; its first start takes a few seconds. It
+# gets a floppy drive A:, a CD drive D: and a removable drive E: for the
+# copy-drive lists (TRAKVUE_TEST_WINE_DRIVES tells the test).
+WINE=/usr/lib/wine/wine64
 export WINEPREFIX="$BUILD_DIR/wine"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+if [ ! -f "$WINEPREFIX/.trakvue-drives" ]; then
+  "$WINE" cmd /c exit >/dev/null 2>&1 || true
+  for drive in a:floppy d:cdrom e:floppy; do
+    letter="${drive%%:*}"
+    mkdir -p "$BUILD_DIR/wine-drives/$letter"
+    ln -sfn "$BUILD_DIR/wine-drives/$letter" "$WINEPREFIX/dosdevices/$letter:"
+    "$WINE" reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /d "${drive#*:}" /f >/dev/null 2>&1
+  done
   /usr/lib/wine/wineserver -w
+  touch "$WINEPREFIX/.trakvue-drives"
 fi
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@"
-status=$?
+export TRAKVUE_TEST_WINE_DRIVES=1
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" "$@" || status=$?
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 echo "== Windows build and tests took $(( $(date +%s) - start )) s"
 exit $status
