@@ -45,7 +45,9 @@ public:
     ~EnvGuard() {
         // The old value is the system's already.
         platform::SetEnv(m_name.c_str(), m_old ? m_old->c_str() : nullptr);
+#ifndef _WIN32
         if (m_name == "TZ") tzset();
+#endif
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;

@@ -44,7 +44,11 @@ void SetEnv(const char* name, const char* value) {
     std::string v;
     if (value) v = tz ? SystemZone(value) : std::string(value);
     platform::SetEnv(name, value ? v.c_str() : nullptr);
+#ifndef _WIN32
+    // The C library reads TZ only on tzset; Windows' platform half reads
+    // it itself (and Wine's tzset takes a second or two).
     if (tz) tzset();
+#endif
 }
 
 bool MakeSymlink(const std::string& target, const std::string& link) {

@@ -25,7 +25,6 @@ const std::string NL = testsupport::kWindows ? "\r\n" : "\n";
 
 TEST(LogFile, TimeStampAtASetClock) {
     testsupport::SetEnv("TZ", "Europe/Berlin");
-    tzset();
     platform::CalendarTime at;
     at.year = 2012; at.month = 2; at.day = 1; at.hour = 9; at.minute = 5; at.second = 3; at.millisecond = 7;
     const int64_t ms = platform::EpochMsFromLocal(at);

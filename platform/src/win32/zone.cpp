@@ -20,10 +20,18 @@ namespace platform {
 namespace detail {
 namespace {
 
+// An SRW lock: taken in user mode (a pthread mutex may go to the kernel).
+struct ZoneLock {
+    explicit ZoneLock(SRWLOCK& l) : lock(l) { ::AcquireSRWLockExclusive(&lock); }
+    ~ZoneLock() { ::ReleaseSRWLockExclusive(&lock); }
+    SRWLOCK& lock;
+};
+
 struct Zone {
-    std::mutex mutex;
+    SRWLOCK mutex = SRWLOCK_INIT;
     bool loaded = false;
     std::string setting;  // TZ when loaded
+    ULONGLONG systemReadAt = 0;  // when the system's zone was last read (ms since boot)
     DYNAMIC_TIME_ZONE_INFORMATION info{};
     std::map<int, TIME_ZONE_INFORMATION> years;  // the zone's rules of each year met
     // Spans of one offset found so far: start -> (end, offset), epoch
@@ -66,7 +74,14 @@ void Load(Zone& z, const std::string& setting) {
             }
         }
     }
-    if (!found) ::GetDynamicTimeZoneInformation(&info);
+    if (!found) {
+        // The system's zone, read again at most every ten seconds: a
+        // change of it is rare, and reading it is slow under Wine.
+        const ULONGLONG now = ::GetTickCount64();
+        if (z.loaded && z.setting.empty() && setting.empty() && now - z.systemReadAt < 10000) return;
+        ::GetDynamicTimeZoneInformation(&info);
+        z.systemReadAt = now;
+    }
     // Cached answers stay while the zone is the same one.
     if (z.loaded && std::memcmp(&info, &z.info, sizeof info) == 0 && z.setting == setting) return;
     z.setting = setting;
@@ -102,7 +117,7 @@ int64_t SystemOffset(Zone& z, int64_t epochSec) {
 
 int64_t ZoneOffsetAt(int64_t epochSec) {
     Zone& z = TheZone();
-    std::lock_guard<std::mutex> lock(z.mutex);
+    ZoneLock lock(z.mutex);
     const std::string setting = Setting();
     if (!z.loaded || setting != z.setting) Load(z, setting);
     auto known = z.spans.upper_bound(epochSec);
@@ -136,7 +151,7 @@ int64_t ZoneOffsetAt(int64_t epochSec) {
 
 void ReloadZone() {
     Zone& z = TheZone();
-    std::lock_guard<std::mutex> lock(z.mutex);
+    ZoneLock lock(z.mutex);
     Load(z, Setting());
 }
 
