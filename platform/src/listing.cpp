@@ -52,6 +52,19 @@ bool MatchMask(const char* mask, const char* name) {
     return Glob(mask, name);
 }
 
+DirSearch::~DirSearch() { Close(); }
+
+void DirSearch::Close() {
+    m_entries.clear();
+    m_next = 0;
+}
+
+bool DirSearch::Next(DirEntry& entry) {
+    if (m_next >= m_entries.size()) return false;
+    entry = m_entries[m_next++];
+    return true;
+}
+
 namespace detail {
 
 // Name order: letters without case first, then bytes.

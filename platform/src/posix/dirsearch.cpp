@@ -33,13 +33,6 @@ uint32_t AttributesOf(int dirFd, const char* name, uint64_t& size) {
 
 } // namespace
 
-DirSearch::~DirSearch() { Close(); }
-
-void DirSearch::Close() {
-    m_entries.clear();
-    m_next = 0;
-}
-
 bool DirSearch::First(const char* pattern, DirEntry& entry) {
     Close();
     if (!pattern || !*pattern) return false;
@@ -66,12 +59,6 @@ bool DirSearch::First(const char* pattern, DirEntry& entry) {
     ::closedir(d);
     detail::SortByName(m_entries);
     return Next(entry);
-}
-
-bool DirSearch::Next(DirEntry& entry) {
-    if (m_next >= m_entries.size()) return false;
-    entry = m_entries[m_next++];
-    return true;
 }
 
 

@@ -8,8 +8,6 @@
 
 namespace platform {
 
-PositionedFile::~PositionedFile() { Close(); }
-
 bool PositionedFile::OpenRead(const std::string& path) {
     Close();
     // Without blocking: opening a fifo for reading would wait for a writer.
@@ -64,11 +62,6 @@ bool PositionedFile::WriteAt(uint64_t offset, const void* data, size_t size) {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-bool PositionedFile::Append(const void* data, size_t size) {
-    long long end = Size();
-    return end >= 0 && WriteAt(static_cast<uint64_t>(end), data, size);
 }
 
 bool PositionedFile::Truncate(uint64_t size) {

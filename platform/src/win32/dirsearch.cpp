@@ -47,13 +47,6 @@ bool ListFolder(const std::string& folder, const char* mask, std::vector<DirEntr
 
 } // namespace
 
-DirSearch::~DirSearch() { Close(); }
-
-void DirSearch::Close() {
-    m_entries.clear();
-    m_next = 0;
-}
-
 bool DirSearch::First(const char* pattern, DirEntry& entry) {
     Close();
     if (!pattern || !*pattern) return false;
@@ -74,12 +67,6 @@ bool DirSearch::First(const char* pattern, DirEntry& entry) {
     if (!ListFolder(folder, mask.c_str(), m_entries)) return false;
     detail::SortByName(m_entries);
     return Next(entry);
-}
-
-bool DirSearch::Next(DirEntry& entry) {
-    if (m_next >= m_entries.size()) return false;
-    entry = m_entries[m_next++];
-    return true;
 }
 
 // ------------------------------------------------------------- DirHandle

@@ -19,37 +19,31 @@ OVERLAPPED At(uint64_t offset) {
     return ov;
 }
 
-} // namespace
+// Opens path, a file on a disk only: a device or a pipe of that name is no file.
+int OpenDiskFile(const std::string& path, DWORD access, DWORD disposition) {
+    if (path.empty()) return -1;
+    HANDLE h = ::CreateFileW(detail::WidePath(path).c_str(), access, kShareAll, nullptr, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        return -1;
+    }
+    return detail::FromHandle(h);
+}
 
-PositionedFile::~PositionedFile() { Close(); }
+} // namespace
 
 bool PositionedFile::OpenRead(const std::string& path) {
     Close();
-    if (path.empty()) return false;
-    HANDLE h = ::CreateFileW(detail::WidePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    // Only files on a disk: a device or a pipe of that name is no file.
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
-        ::CloseHandle(h);
-        return false;
-    }
-    m_fd = detail::FromHandle(h);
-    return true;
+    m_fd = OpenDiskFile(path, GENERIC_READ, OPEN_EXISTING);
+    return m_fd >= 0;
 }
 
 bool PositionedFile::OpenWrite(const std::string& path) {
     Close();
-    if (path.empty()) return false;
-    HANDLE h = ::CreateFileW(detail::WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
-        ::CloseHandle(h);
-        return false;
-    }
-    m_fd = detail::FromHandle(h);
-    return true;
+    m_fd = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    return m_fd >= 0;
 }
 
 void PositionedFile::Close() {
@@ -87,11 +81,6 @@ bool PositionedFile::WriteAt(uint64_t offset, const void* data, size_t size) {
         done += n;
     }
     return true;
-}
-
-bool PositionedFile::Append(const void* data, size_t size) {
-    long long end = Size();
-    return end >= 0 && WriteAt(static_cast<uint64_t>(end), data, size);
 }
 
 bool PositionedFile::Truncate(uint64_t size) {
