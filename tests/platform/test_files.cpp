@@ -5,6 +5,8 @@
 #include "platform/dirsearch.h"
 #include "platform/files.h"
 #include "platform/posfile.h"
+#include "platform/process.h"
+#include "platform/clock.h"
 #include "system.h"
 #include "tempdir.h"
 
@@ -73,11 +75,11 @@ TEST(Files, FoldersEndInSlash) {
     }
 }
 
-// A file open in another process while it is replaced or deleted. Linux
-// removes the name and the reader keeps its bytes. Windows does the same
-// for files opened as the platform opens them (shared for deleting); a
-// file that a program holds without that sharing cannot be replaced or
-// deleted until it is closed.
+// A file open while it is replaced or deleted. Linux removes the name and
+// the reader keeps its bytes. Windows does the same for files opened as
+// the platform opens them (shared for deleting); a file that another
+// program holds without that sharing cannot be replaced or deleted until it
+// is closed.
 TEST(Files, OpenFileReplacedOrDeleted) {
     testsupport::TempDir t;
     const std::string f = t.Write("held.bin", "old bytes");
@@ -96,14 +98,22 @@ TEST(Files, OpenFileReplacedOrDeleted) {
     reader.Close();
     EXPECT_FALSE(platform::StatPath(f.c_str()).exists);
 
+    // Another process holds the file open through the C runtime.
     const std::string g = t.Write("stdio.bin", "x");
-    std::FILE* held = std::fopen(g.c_str(), "rb");
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(platform::RemoveFile(g.c_str()), !testsupport::kWindows);
+    const std::string note = t / "note";
+    platform::ChildProcess holder;
+    ASSERT_TRUE(holder.Start({TRAKVUE_TEST_HELPER, "hold", g, note}));
+    for (int i = 0; i < 2000 && testsupport::ReadFile(note) != "open"; ++i) platform::SleepMs(10);
+    ASSERT_EQ(testsupport::ReadFile(note), "open");
     EXPECT_EQ(platform::WriteFileAtomic(g, "y", 1), !testsupport::kWindows);
-    std::fclose(held);
+    EXPECT_EQ(platform::RemoveFile(g.c_str()), !testsupport::kWindows);
+    int code = -1;
+    ASSERT_TRUE(holder.RequestStop());
+    ASSERT_TRUE(holder.Wait(code, 20000));
+    EXPECT_EQ(code, 0);
     if (testsupport::kWindows) {
         EXPECT_TRUE(platform::WriteFileAtomic(g, "y", 1));
+        EXPECT_EQ(testsupport::ReadFile(g), "y");
         EXPECT_TRUE(platform::RemoveFile(g.c_str()));
     }
 }

@@ -6,6 +6,8 @@
 //   helper trylock NAME           (exit 0 when the lock was free)
 //   helper setbyte NAME VALUE
 //   helper wait-stop FILE         (writes "ready", then "stopped" on a stop request)
+//   helper hold FILE NOTE         (keeps FILE open with the C runtime, writes
+//                                  "open" to NOTE, until a stop request)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,19 @@ int main(int argc, char** argv) {
         if (!byte.Open(argv[2])) return 2;
         byte.Set(static_cast<uint8_t>(std::atoi(argv[3])));
         return 0;
+    }
+    if (what == "hold" && argc == 4) {
+        static volatile int stop = 0;
+        platform::InstallStopSignals(&stop);
+        std::FILE* held = std::fopen(argv[2], "rb");
+        if (!held) return 4;
+        if (std::FILE* f = std::fopen(argv[3], "wb")) {
+            std::fputs("open", f);
+            std::fclose(f);
+        }
+        for (int i = 0; i < 3000 && !stop; ++i) platform::SleepMs(10);
+        std::fclose(held);
+        return stop ? 0 : 3;
     }
     if (what == "wait-stop" && argc == 3) {
         static volatile int stop = 0;
