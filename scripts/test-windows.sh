@@ -19,18 +19,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 # ---------------------------------------------------------------- packages
-bash scripts/deps.sh
-PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev wine64 dpkg-dev nasm)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "test-windows: installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh windows
 
 # The versions of Debian's packages that the Linux build uses: the Windows
 # build takes the same sources.
@@ -70,7 +59,7 @@ SRC
   MINIZIP_SRC="$(find "$THIRD/src" -maxdepth 1 -type d -name 'minizip-*' | head -1)"
   JPEG_SRC="$(find "$THIRD/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)"
   [ -n "$MINIZIP_SRC" ] && [ -n "$JPEG_SRC" ] || { echo "test-windows: Debian sources missing" >&2; exit 1; }
-  CROSS=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTRAKVUE_WINDOWS_PREFIX="$PREFIX"
+  CROSS=(-G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DTRAKVUE_WINDOWS_PREFIX="$PREFIX"
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX")
   cmake -S cmake/windows/minizip -B "$THIRD/build-minizip" "${CROSS[@]}" -DMINIZIP_SOURCE_DIR="$MINIZIP_SRC" >/dev/null
   cmake --build "$THIRD/build-minizip" -j "$JOBS" --target install >/dev/null
