@@ -48,7 +48,7 @@ public:
 
 private:
     void* m_ptr = nullptr;
-    void* m_mapping = nullptr;  // the named object's handle, where the system has one
+    [[maybe_unused]] void* m_mapping = nullptr;  // the named object's handle, where the system has one
 };
 
 } // namespace platform

@@ -78,7 +78,7 @@ public:
 
 private:
     int m_id = -1;
-    int m_handle = -1;  // the process handle, where the system has one
+    [[maybe_unused]] int m_handle = -1;  // the process handle, where the system has one
     int m_exitCode = -1;
     bool m_reaped = false;
 };
