@@ -12,7 +12,7 @@
 #include <string>
 
 #include "archive/archivejob.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Arcvo.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 
 namespace {

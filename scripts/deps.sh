@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, tests and runs with.
 # This is the only list of them. Returns at once when all are present.
+# `deps.sh windows` adds what the Windows build and its tests under Wine
+# need (scripts/test-windows.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +18,12 @@ PACKAGES=(
   zip unzip pigz python3
   gnumeric locales tzdata
 )
+if [ "${1:-}" = windows ]; then
+  PACKAGES+=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev nasm wine64 dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -13,7 +13,9 @@
 
 #include "ZorbUtils.h"
 #include "binding.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/safefile.h"
 #include "zipwriter.h"
 
 using ZorbUtils::CDirectory;
@@ -49,6 +51,10 @@ struct CZipArchive::Binding {
     detail::DeflateApi deflate;
     bool deflateReady = false;
     std::unique_ptr<detail::ZipWriter> writer;  // the new archive open for writing
+    // An entry's header with 64-bit sizes. Without it the 32-bit call
+    // answers, whose sizes wrap past 4 GiB where a long has 32 bits
+    // (Windows).
+    decltype(&::unzGetCurrentFileInfo64) unzGetCurrentFileInfo64 = nullptr;
 };
 
 namespace {
@@ -63,6 +69,26 @@ constexpr uint64_t kZip64From = 0xC0000000ull;
 // room for deflate's expansion of incompressible data (under 0.1 %).
 constexpr uint64_t kPlainEntryMax = kZip32Limit - 0x1000000ull;
 constexpr uLong kUtf8NameFlag = 0x800;  // general purpose bit 11
+
+// The current entry's header with 64-bit sizes, with its name when name
+// is given; from the 32-bit call when the library lacks the other.
+int CurrentEntryInfo(decltype(&::unzGetCurrentFileInfo64) info64, decltype(&::unzGetCurrentFileInfo) info32,
+                     unzFile archive, unz_file_info64& info, char* name, uLong nameSize) {
+    if (info64) return info64(archive, &info, name, nameSize, nullptr, 0, nullptr, 0);
+    unz_file_info small{};
+    const int rc = info32(archive, &small, name, nameSize, nullptr, 0, nullptr, 0);
+    info = unz_file_info64{};
+    info.flag = small.flag;
+    info.compression_method = small.compression_method;
+    info.dosDate = small.dosDate;
+    info.crc = small.crc;
+    info.compressed_size = small.compressed_size;
+    info.uncompressed_size = small.uncompressed_size;
+    info.size_filename = small.size_filename;
+    info.external_fa = small.external_fa;
+    info.tmu_date = small.tmu_date;
+    return rc;
+}
 
 using R = CZip::EResultCode;
 
@@ -98,16 +124,38 @@ void FillDate(tm_zip& date, int64_t epochSec) {
     date.tm_year = static_cast<uInt>(t.year);
 }
 
+// A component that Windows would not keep as it is: a device name (CON,
+// NUL, COM1, "aux.txt"), or a name ending in a dot or a blank, which
+// Windows drops. Refused on every system, so an archive extracts the same
+// everywhere.
+bool WindowsAltersName(const char* part, size_t length) {
+    if (length == 0) return false;
+    const char last = part[length - 1];
+    if ((last == '.' || last == ' ') && !(length == 1 && last == '.')) return true;
+    size_t stem = 0;
+    while (stem < length && part[stem] != '.') ++stem;
+    char up[5] = {};
+    if (stem < 3 || stem > 4) return false;
+    for (size_t i = 0; i < stem; ++i) up[i] = static_cast<char>(part[i] >= 'a' && part[i] <= 'z' ? part[i] - 32 : part[i]);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (std::strcmp(up, device) == 0) return true;
+    }
+    return stem == 4 && (std::strncmp(up, "COM", 3) == 0 || std::strncmp(up, "LPT", 3) == 0) && up[3] >= '1' &&
+           up[3] <= '9';
+}
+
 // An entry name that may be written below a target: relative, no drive
-// letter, no ".." component (either separator counts).
+// letter, no ".." component (either separator counts), no ':' (a stream
+// of a file on Windows), no component that Windows would alter.
 bool SafeEntryName(const char* name) {
     if (!name || !*name) return false;
     if (name[0] == '/' || name[0] == '\\') return false;
-    if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':') return false;
+    if (std::strchr(name, ':')) return false;
     const char* part = name;
     for (const char* p = name;; ++p) {
         if (*p == '/' || *p == '\\' || *p == '\0') {
             if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (WindowsAltersName(part, static_cast<size_t>(p - part))) return false;
             if (*p == '\0') break;
             part = p + 1;
         }
@@ -225,8 +273,10 @@ void CZipArchive::Init() {
         detail::Bind(m_library, "zipOpenNewFileInZip4_64", b.zipOpenNewFileInZip4_64);
         detail::Bind(m_library, "crc32", b.crc32);
         b.deflateReady = b.deflate.Bind(m_library);
+        detail::Bind(m_library, "unzGetCurrentFileInfo64", b.unzGetCurrentFileInfo64);
     }
 }
+
 
 // ------------------------------------------------------------- accessors
 
@@ -315,9 +365,10 @@ uint8_t CZipArchive::OpenArchive() {
         uint32_t capacity = 0;
         int rc = b.unzGoToFirstFile(m_archive);
         while (rc == UNZ_OK && code == R::RESULT_SUCCESS) {
-            unz_file_info info{};
+            unz_file_info64 info{};
             char name[MAX_NAME_LENGTH];
-            if (b.unzGetCurrentFileInfo(m_archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            if (CurrentEntryInfo(b.unzGetCurrentFileInfo64, b.unzGetCurrentFileInfo, m_archive, info, name,
+                                 sizeof name) != UNZ_OK) {
                 code = R::RESULT_ENTRY_INFO;
                 break;
             }
@@ -700,8 +751,10 @@ uint8_t CZipArchive::GetData(void* buffer, uint32_t size, uint32_t* read) {
 // been read, so an entry declaring more than its data holds would
 // otherwise pass.
 bool CZipArchive::ReadMatchesEntry(uint32_t crc, uint64_t bytes) const {
-    unz_file_info info{};
-    if (m_binding->unzGetCurrentFileInfo(m_archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    unz_file_info64 info{};
+    if (CurrentEntryInfo(m_binding->unzGetCurrentFileInfo64, m_binding->unzGetCurrentFileInfo, m_archive, info, nullptr, 0) !=
+        UNZ_OK)
+        return false;
     return crc == static_cast<uint32_t>(info.crc) && bytes == static_cast<uint64_t>(info.uncompressed_size);
 }
 
@@ -729,7 +782,7 @@ uint8_t CZipArchive::CloseFile() {
 
 uint8_t CZipArchive::ExtractCurrent(const char* target, const char* name, const void* entryInfo) {
     const Binding& b = *m_binding;
-    const unz_file_info& info = *static_cast<const unz_file_info*>(entryInfo);
+    const unz_file_info64& info = *static_cast<const unz_file_info64*>(entryInfo);
     const uint32_t attributes = static_cast<uint32_t>(info.external_fa);
     const std::string rel = Slashed(name);
     const std::string base(target);
@@ -831,9 +884,10 @@ uint8_t CZipArchive::Extract(const char* target, const char* prefix) {
             return R::RESULT_TARGET_DIRECTORY;  // the target itself is created when missing
         int rc = b.unzGoToFirstFile(m_archive);
         while (rc == UNZ_OK) {
-            unz_file_info info{};
+            unz_file_info64 info{};
             char name[MAX_NAME_LENGTH];
-            if (b.unzGetCurrentFileInfo(m_archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            if (CurrentEntryInfo(b.unzGetCurrentFileInfo64, b.unzGetCurrentFileInfo, m_archive, info, name, sizeof name) !=
+                UNZ_OK)
                 return R::RESULT_ENTRY_INFO;
             if (info.size_filename >= sizeof name) return R::RESULT_ENTRY_INFO;  // never write under a cut name
             if (pre.empty() || std::strncmp(name, pre.c_str(), pre.size()) == 0) {

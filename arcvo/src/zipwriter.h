@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/posfile.h"
 
 namespace Arcvo {
 namespace detail {

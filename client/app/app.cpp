@@ -10,7 +10,9 @@
 #include "app/mainwnd.h"
 #include "app/screenshots.h"
 #include "widgets/messages.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/named.h"
+#include "platform/process.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
 

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 
 ClientConfig::ClientConfig() { std::memset(m_block, 0, sizeof m_block); }
 

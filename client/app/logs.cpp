@@ -1,6 +1,7 @@
 #include "app/logs.h"
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 std::string WorkLogLine(const std::string& message) {
     platform::CalendarTime t = platform::LocalNow();

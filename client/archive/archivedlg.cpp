@@ -10,6 +10,8 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/icons.h"
+#include "platform/clock.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "Arcvo.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
 
 const char* const kMonthNames[kMonthCount] = {"January", "February", "March",     "April",   "May",      "June",
                                               "July",    "August",   "September", "October", "November", "December"};

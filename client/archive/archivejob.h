@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/job.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace Arcvo {
 class CZipArchive;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data/sample.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 const SamplingChoice kExportSampling[10] = {
     {"500 s", 500000}, {"300 s", 300000}, {"100 s", 100000}, {"60 s", 60000},   {"20 s", 20000},

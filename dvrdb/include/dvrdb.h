@@ -11,18 +11,20 @@
 
 #include <stdint.h>
 
-/* Marks the exported functions: exported while the library is built
-   (DVRDB_BUILDING), imported by the programs that use it. */
+/* What the shared library exports: DVRDB_BUILDING is defined while the
+   library itself is built, DVRDB_SHARED for its users (the CMake target
+   passes it on). Code built into the library statically sees neither. */
 #if defined(_WIN32)
-#if defined(DVRDB_BUILDING)
-#define DVRDB_API __declspec(dllexport)
-#else
-#define DVRDB_API __declspec(dllimport)
+#  if defined(DVRDB_BUILDING)
+#    define DVRDB_API __declspec(dllexport)
+#  elif defined(DVRDB_SHARED)
+#    define DVRDB_API __declspec(dllimport)
+#  endif
+#elif defined(DVRDB_BUILDING) || defined(DVRDB_SHARED)
+#  define DVRDB_API __attribute__((visibility("default")))
 #endif
-#elif defined(DVRDB_BUILDING)
-#define DVRDB_API __attribute__((visibility("default")))
-#else
-#define DVRDB_API
+#ifndef DVRDB_API
+#  define DVRDB_API
 #endif
 
 #ifdef __cplusplus

@@ -8,6 +8,11 @@
 
 #include "calendar.h"
 #include "store.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
+#include "platform/thread.h"
 
 namespace dvrdb {
 namespace {
@@ -40,7 +45,16 @@ public:
     ~TjHandle() {
         if (h) tjDestroy(h);
     }
+    TjHandle(const TjHandle&) = delete;
+    TjHandle& operator=(const TjHandle&) = delete;
     tjhandle h;
+};
+
+struct TjCompress : TjHandle {
+    TjCompress() : TjHandle(true) {}
+};
+struct TjDecompress : TjHandle {
+    TjDecompress() : TjHandle(false) {}
 };
 
 } // namespace
@@ -390,7 +404,8 @@ bool VideoLibrary::FindPicture(int64_t instant, int64_t lookBackMs, int64_t& pic
 // --------------------------------------------------------------------- JPEG
 
 bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vector<uint8_t>& out) {
-    thread_local TjHandle tj(true);
+    thread_local TjCompress* slot = nullptr;  // per thread (platform/thread.h)
+    const TjHandle& tj = platform::ThreadOwned(slot);
     if (!tj.h) return false;
     unsigned char* buf = nullptr;
     unsigned long size = 0;
@@ -404,7 +419,8 @@ bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vec
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height) {
-    thread_local TjHandle tj(false);
+    thread_local TjDecompress* slot = nullptr;  // per thread (platform/thread.h)
+    const TjHandle& tj = platform::ThreadOwned(slot);
     if (!tj.h || !data || size < 4 || size > kMaxPictureBytes) return false;
     int w = 0, h = 0, sub = 0, cs = 0;
     if (tjDecompressHeader3(tj.h, data, static_cast<unsigned long>(size), &w, &h, &sub, &cs) != 0) return false;

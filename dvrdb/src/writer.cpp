@@ -4,6 +4,10 @@
 
 #include "calendar.h"
 #include "store.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
 
 namespace dvrdb {
 

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -19,11 +14,24 @@
 
 #include "Arcvo.h"
 #include "arcvo_test_util.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
+#include "system.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using Arcvo::CZip;
 using Arcvo::CZipArchive;
 using Arcvo::CZipObjectInfo;
+#ifndef _WIN32
 using arcvotest::Shell;
+#endif
+using testsupport::kWindows;
 using R = Arcvo::CZip::EResultCode;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -38,10 +46,7 @@ std::vector<std::string> List(const std::string& zip) {
     return out;
 }
 
-bool Exists(const std::string& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
+bool Exists(const std::string& p) { return platform::LstatPath(p.c_str()).exists; }
 
 // Writes an archive of the given entries (a name ending in "/" is a
 // directory) through CreateFile and AddData.
@@ -63,11 +68,11 @@ void MakeArchive(const std::string& zip, const std::vector<std::pair<std::string
 }
 
 std::set<std::string> Listing(const std::string& dir) {
+    platform::DirHandle h;
+    std::vector<platform::DirEntry> entries;
+    if (!h.Open(dir.c_str()) || !h.List(entries)) return {"<missing>"};
     std::set<std::string> out;
-    std::string cmd = "ls -A '" + dir + "' > '" + dir + ".ls' 2>/dev/null";
-    if (Shell(cmd) != 0) return {"<missing>"};
-    std::ifstream in(dir + ".ls");
-    for (std::string line; std::getline(in, line);) out.insert(line);
+    for (const platform::DirEntry& e : entries) out.insert(e.name);
     return out;
 }
 
@@ -89,7 +94,9 @@ TEST(ZipArchive, AddFileNamesEntriesByFolder) {
     EXPECT_EQ(a.AddFile((t / "data").c_str(), CZip::COMPRESSION_FAST, nullptr), 4);  // a directory
     ASSERT_EQ(a.CloseArchive(), 0);
     EXPECT_EQ(List(zip), (std::vector<std::string>{"video/a.txt", "video/a.txt", "a.txt", "x/y/a.txt"}));
+#ifndef _WIN32
     EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+#endif
 }
 
 TEST(ZipArchive, AddDirectoryWalksInListingOrder) {
@@ -212,9 +219,8 @@ TEST(ZipArchive, ExtractWithPrefixTimesAndReadOnly) {
     TempDir t;
     const std::string a = t.Write("src/video/clip.avi", std::string(500000, 'v'));
     const std::string b = t.Write("src/Arh1_01.pdb", "pdb");
-    chmod(b.c_str(), 0444);
-    struct timeval tv[2] = {{1500000000, 0}, {1500000000, 0}};
-    utimes(a.c_str(), tv);
+    ASSERT_TRUE(testsupport::SetWritable(b, false));
+    ASSERT_TRUE(platform::SetFileTimes(a.c_str(), 1500000000));
     const std::string zip = t / "x.zip";
     {
         CZipArchive w(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
@@ -228,12 +234,10 @@ TEST(ZipArchive, ExtractWithPrefixTimesAndReadOnly) {
     EXPECT_FALSE(Exists(t / "only/Arh1_01.pdb"));
     ASSERT_EQ(r.Extract((t / "all").c_str(), nullptr), 0);
     EXPECT_EQ(ReadFile(t / "all/video/clip.avi"), std::string(500000, 'v'));
-    struct stat st;
-    ASSERT_EQ(stat((t / "all/video/clip.avi").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, 1500000000);  // DOS times have 2-second steps; this one is even
-    EXPECT_TRUE(st.st_mode & S_IWUSR);
-    ASSERT_EQ(stat((t / "all/Arh1_01.pdb").c_str(), &st), 0);
-    EXPECT_FALSE(st.st_mode & S_IWUSR);
+    const platform::PathInfo clip = platform::StatPath((t / "all/video/clip.avi").c_str());
+    EXPECT_EQ(clip.modifiedEpochSec, 1500000000);  // DOS times have 2-second steps; this one is even
+    EXPECT_TRUE(clip.writable);
+    EXPECT_FALSE(platform::StatPath((t / "all/Arh1_01.pdb").c_str()).writable);
 }
 
 TEST(ZipArchive, ExtractFailures) {
@@ -250,10 +254,12 @@ TEST(ZipArchive, ExtractFailures) {
     CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
     ASSERT_EQ(r.OpenArchive(), 0);
     EXPECT_EQ(r.Extract((t / "blocked").c_str(), nullptr), 7);
-    // A link inside the target is never written through.
+    // A link inside the target is never written through (Windows lets no
+    // user make one).
+    if (kWindows) return;
     t.MakeDir("outside");
     t.MakeDir("linked");
-    ASSERT_EQ(symlink((t / "outside").c_str(), (t / "linked/dir").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeSymlink(t / "outside", t / "linked/dir"));
     EXPECT_EQ(r.Extract((t / "linked").c_str(), nullptr), 14);
     EXPECT_FALSE(Exists(t / "outside/f.txt"));
 }
@@ -269,11 +275,36 @@ TEST(ZipArchive, UnsafeNamesAreRefusedAndNothingIsWritten) {
         EXPECT_FALSE(Exists(target + "/ok.txt")) << f;
         EXPECT_FALSE(Exists(t / "target/evil.txt")) << f;
         EXPECT_FALSE(Exists(t / "evil.txt")) << f;
-        EXPECT_FALSE(Exists("/tmp/trakvue-evil.txt")) << f;
+        EXPECT_FALSE(Exists(platform::TempDirectory() + "trakvue-evil.txt")) << f;
         // A prefix that leaves the bad entry out extracts the rest.
         EXPECT_EQ(r.Extract(target.c_str(), "ok"), 0) << f;
         EXPECT_EQ(ReadFile(target + "/ok.txt"), "fine") << f;
     }
+}
+
+// Names Windows would turn into a device or cut (CON, nul.txt, COM1, a
+// trailing dot or blank) or into a file's stream (':'), and a UNC path, are
+// refused on every system before anything is written.
+TEST(ZipArchive, NamesWindowsWouldAlterAreRefused) {
+    for (const char* bad : {"CON", "sub/nul.txt", "Com1", "lpt9.log", "aux", "name.", "dir./f.txt", "trail ",
+                            "file.txt:stream", "\\\\server\\share\\evil.txt"}) {
+        TempDir t;
+        const std::string zip = t / "w.zip";
+        MakeArchive(zip, {{"ok.txt", "fine"}, {bad, "bad"}});
+        CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+        ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS) << bad;
+        const std::string target = t.MakeDir("target");
+        EXPECT_EQ(r.Extract(target.c_str(), nullptr), R::RESULT_ENTRY_INFO) << bad;
+        EXPECT_EQ(Listing(target), std::set<std::string>{}) << bad;
+    }
+    // Names that only look alike are kept.
+    TempDir t;
+    const std::string zip = t / "ok.zip";
+    MakeArchive(zip, {{"CONSOLE.txt", "1"}, {"com10", "2"}, {"a.b.c", "3"}, {"./x", "4"}, {".hidden", "5"}});
+    CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+    ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
+    ASSERT_EQ(r.Extract(t.MakeDir("target").c_str(), nullptr), R::RESULT_SUCCESS);
+    EXPECT_EQ(Listing(t / "target"), (std::set<std::string>{".hidden", "CONSOLE.txt", "a.b.c", "com10", "x"}));
 }
 
 TEST(ZipArchive, LinkEntriesBecomeNoLinks) {
@@ -282,9 +313,7 @@ TEST(ZipArchive, LinkEntriesBecomeNoLinks) {
     ASSERT_EQ(r.OpenArchive(), 0);
     const std::string target = t.MakeDir("target");
     EXPECT_EQ(r.Extract(target.c_str(), nullptr), 7);  // "link" is a plain file, so link/ cannot be a folder
-    struct stat st;
-    ASSERT_EQ(lstat((target + "/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(platform::LstatPath((target + "/link").c_str()).isRegular);
     EXPECT_EQ(ReadFile(target + "/link"), "/tmp");
     EXPECT_FALSE(Exists("/tmp/evil.txt"));
 }
@@ -347,16 +376,23 @@ TEST(ZipArchive, ExtractReplacesWhatStandsInTheWay) {
     CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
     ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
 
+    // A read-only file is replaced as well.
+    const std::string roDir = t.MakeDir("ro");
+    ASSERT_TRUE(testsupport::SetWritable(t.Write("ro/a.txt", "old"), false));
+    EXPECT_EQ(r.Extract(roDir.c_str(), nullptr), R::RESULT_SUCCESS);
+    EXPECT_EQ(ReadFile(roDir + "/a.txt"), "new");
+
+#ifndef _WIN32
     // A hard link to a file outside the target: the link is replaced, the
     // file outside keeps its content.
     const std::string outside = t.Write("outside/keep.txt", "keep");
     const std::string linked = t.MakeDir("linked");
-    ASSERT_EQ(link(outside.c_str(), (linked + "/a.txt").c_str()), 0);
+    ASSERT_EQ(::link(outside.c_str(), (linked + "/a.txt").c_str()), 0);
     EXPECT_EQ(r.Extract(linked.c_str(), nullptr), R::RESULT_SUCCESS);
     EXPECT_EQ(ReadFile(outside), "keep");
     EXPECT_EQ(ReadFile(linked + "/a.txt"), "new");
     struct stat st;
-    ASSERT_EQ(stat(outside.c_str(), &st), 0);
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u);
 
     // A FIFO is replaced without being opened. Should extraction open it
@@ -364,7 +400,7 @@ TEST(ZipArchive, ExtractReplacesWhatStandsInTheWay) {
     // than hangs.
     const std::string fifoDir = t.MakeDir("fifo");
     const std::string fifo = fifoDir + "/a.txt";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -387,9 +423,10 @@ TEST(ZipArchive, ExtractReplacesWhatStandsInTheWay) {
     cv.notify_one();
     unblock.join();
     EXPECT_EQ(code, R::RESULT_SUCCESS);
-    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     ASSERT_TRUE(S_ISREG(st.st_mode));  // reading a FIFO here would wait for a writer
     EXPECT_EQ(ReadFile(fifo), "new");
+#endif
 
     // A folder in the file's place cannot be replaced: a write error, not
     // a silent skip, and nothing left beside it.
@@ -415,7 +452,10 @@ TEST(ZipArchive, Utf8NamesCarryTheFlag) {
         }
         ASSERT_EQ(a.CloseArchive(), R::RESULT_SUCCESS);
     }
+#ifndef _WIN32
     EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+#endif
+#ifndef _WIN32
     const std::string out = zip + ".check";
     ASSERT_EQ(Shell("python3 '" + std::string(ARCVO_PEER) + "' check '" + zip + "' > '" + out + "'"), 0);
     std::vector<std::string> flagged;
@@ -424,6 +464,7 @@ TEST(ZipArchive, Utf8NamesCarryTheFlag) {
         if (line.back() == '1') flagged.push_back(line.substr(0, line.find('|')));
     }
     EXPECT_EQ(flagged, (std::vector<std::string>{"Камера 1/", "Камера 1/Видео.avi"}));
+#endif
     // The names themselves are stored as given.
     EXPECT_EQ(List(zip), (std::vector<std::string>{"Камера 1/", "Камера 1/Видео.avi", "plain.txt", "\xC8\xE7.txt",
                                                    "T=\xD0.txt"}));
@@ -466,11 +507,12 @@ TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
     // offset with them, need the Zip64 records.
     TempDir t;
     const std::string big = t / "big.bin";
-    {
-        std::ofstream o(big);
-    }
     const uint64_t bigSize = 0x100000000ull + 0x100000;
-    ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(bigSize)), 0);
+    {
+        platform::PositionedFile f;
+        ASSERT_TRUE(f.OpenWrite(big));
+        ASSERT_TRUE(f.Truncate(bigSize));
+    }
     const std::string small = t.Write("small.txt", "small");
     const std::string zip = t / "z.zip";
     {
@@ -484,6 +526,7 @@ TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
     // Python tests every entry (the big one's CRC over all its bytes);
     // Info-ZIP tests the entry that lies past 4 GiB (testing the big one
     // as well would take it half a minute).
+#ifndef _WIN32
     const std::string out = zip + ".check";
     ASSERT_EQ(Shell("python3 '" + std::string(ARCVO_PEER) + "' check '" + zip + "' > '" + out + "'"), 0);
     std::ifstream in(out);
@@ -495,6 +538,7 @@ TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
     EXPECT_EQ(smallLine.substr(0, 12), "small.txt|5|");
     EXPECT_GT(std::stoull(smallLine.substr(smallLine.rfind('|', smallLine.size() - 3) + 1)), bigSize);
     EXPECT_EQ(Shell("unzip -tqq '" + zip + "' small.txt"), 0);
+#endif
 
     // Read back here: the list's size field stops at its maximum. Debian's
     // minizip does not apply Zip64 sizes and offsets when it reads (it

@@ -22,7 +22,9 @@
 #include "archive/archivejob.h"
 #include "dvrdb.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 #include "station_clock.h"
 #include "tempdir.h"
 

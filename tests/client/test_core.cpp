@@ -10,7 +10,9 @@
 #include "app/logs.h"
 #include "app/mainlogic.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "tempdir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "catalogue_fixture.h"
 #include "frames/framedraft.h"
 #include "frames/frametable.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tempdir.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "app/mainwnd.h"
 #include "guards.h"
 #include "gui_support.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "station_clock.h"
 #include "tempdir.h"
 #include "video/cameraview.h"

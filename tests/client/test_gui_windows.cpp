@@ -24,7 +24,7 @@
 #include "app/mainwnd.h"
 #include "gui_support.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "tempdir.h"
 #include "widgets/windows.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "station_fixture.h"
 #include "tables/export.h"
 #include "tables/tablelayout.h"

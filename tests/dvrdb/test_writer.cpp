@@ -9,10 +9,12 @@
 
 #include "calendar.h"
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 #include "prm.h"
 #include "signals.h"
 #include "store.h"
+#include "system.h"
 #include "tempdir.h"
 #include "video.h"
 #include "writer.h"
@@ -107,8 +109,7 @@ TEST(Ring, ANewCycleReplacesTheOldMonthAndItsVideos) {
 }
 
 TEST(Ring, LocalReadsAcrossDaylightSaving) {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    testsupport::SetEnv("TZ", "Europe/Berlin");
     testsupport::TempDir t;
     const std::string db = t.path() + "/db";
     dvrdb::Writer w;
@@ -135,8 +136,7 @@ TEST(Ring, LocalReadsAcrossDaylightSaving) {
     EXPECT_EQ(status, DB_STATUS_CURRENT);
     EXPECT_EQ(readLocal(3, 30, status), 5400);  // 01:30 UTC, summer time
     EXPECT_EQ(readLocal(2, 30, status), 5400);  // the skipped hour reads as 03:30
-    unsetenv("TZ");
-    tzset();
+    testsupport::SetEnv("TZ", nullptr);
     dbCloseDatabase(h);
 }
 

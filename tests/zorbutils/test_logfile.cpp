@@ -4,7 +4,8 @@
 #include <ctime>
 
 #include "ZorbUtils.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "system.h"
 #include "tempdir.h"
 
 using ZorbUtils::CLogFile;
@@ -17,9 +18,13 @@ TEST(LogFile, WritesNothingBeforeOpening) {
     EXPECT_TRUE(testsupport::ReadFile(t / "x.log").empty());
 }
 
+namespace {
+// Log files are text: lines end in CR LF on Windows.
+const std::string NL = testsupport::kWindows ? "\r\n" : "\n";
+} // namespace
+
 TEST(LogFile, TimeStampAtASetClock) {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    testsupport::SetEnv("TZ", "Europe/Berlin");
     platform::CalendarTime at;
     at.year = 2012; at.month = 2; at.day = 1; at.hour = 9; at.minute = 5; at.second = 3; at.millisecond = 7;
     const int64_t ms = platform::EpochMsFromLocal(at);
@@ -35,7 +40,7 @@ TEST(LogFile, TimeStampAtASetClock) {
     EXPECT_FALSE(log.AddLogString(false, nullptr));
     EXPECT_FALSE(log.AddLogString(false, "%s", ""));  // nothing printed
     ASSERT_TRUE(log.CloseLogFile());
-    EXPECT_EQ(testsupport::ReadFile(t / "work_3.log"), "01.02.2012 09:05:03.007 started ok\n50%\n");
+    EXPECT_EQ(testsupport::ReadFile(t / "work_3.log"), "01.02.2012 09:05:03.007 started ok" + NL + "50%" + NL);
     platform::SetClock(nullptr);
 }
 
@@ -46,7 +51,7 @@ TEST(LogFile, ModesRewriteAndAppend) {
     ASSERT_TRUE(log.OpenLogFile());
     log.AddLogString(false, "new\n");
     log.CloseLogFile();
-    EXPECT_EQ(testsupport::ReadFile(path), "old\nnew\n");
+    EXPECT_EQ(testsupport::ReadFile(path), "old\nnew" + NL);
 
     log.SetLogFileMode(CLogFile::LOG_FILE_MODE_REWRITE);
     ASSERT_TRUE(log.OpenLogFile());
@@ -55,7 +60,7 @@ TEST(LogFile, ModesRewriteAndAppend) {
     // Changing the name closes the open stream; the line is on disk.
     log.SetLogFileName("%s", (t / "other.log").c_str());
     EXPECT_FALSE(log.CloseLogFile());
-    EXPECT_EQ(testsupport::ReadFile(path), "only\n");
+    EXPECT_EQ(testsupport::ReadFile(path), "only" + NL);
 
     log.SetLogFileMode(static_cast<CLogFile::ELogFileMode>(7));
     EXPECT_FALSE(log.OpenLogFile());

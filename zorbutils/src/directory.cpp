@@ -2,7 +2,8 @@
 #include "ZorbUtils.h"
 #include "text.h"
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "ZorbUtils.h"
 #include "text.h"
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Files and folders: status, creation, removal, copying, atomic writes.
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "fileat.h"
 
 #include <cerrno>
@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 namespace {
