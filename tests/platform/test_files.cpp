@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "faults.h"
 #include "platform/platform.h"
 #include "tempdir.h"
 
@@ -60,4 +61,28 @@ TEST(Files, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
 TEST(Files, FoldersEndInSlash) {
     EXPECT_EQ(platform::TempDirectory().back(), '/');
     EXPECT_EQ(platform::ExecutableDirectory().back(), '/');
+}
+
+// What is not a regular file (a FIFO, a device, a folder) reads as missing
+// and is never copied from or onto, and nothing waits on a FIFO.
+TEST(Files, SpecialFilesReadAsMissingWithoutWaiting) {
+    TempDir t;
+    const std::string fifo = t / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string plain = t.Write("plain", "content");
+    const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+        std::string text = "left over";
+        int failures = 0;
+        for (const std::string& path : {fifo, std::string("/dev/zero"), t.path(), t / "none"}) {
+            if (platform::ReadWholeFile(path, text) || !text.empty()) ++failures;
+        }
+        if (platform::CopyFileOverwrite(fifo.c_str(), plain.c_str())) ++failures;
+        if (platform::CopyFileOverwrite(plain.c_str(), fifo.c_str())) ++failures;
+        if (platform::CopyFileOverwrite(plain.c_str(), "/dev/null")) ++failures;
+        if (!platform::ReadWholeFile(plain, text) || text != "content") ++failures;
+        return failures;
+    }, 5000);
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(platform::LstatPath(fifo.c_str()).exists && !platform::StatPath(fifo.c_str()).isRegular);
 }

@@ -73,6 +73,7 @@ struct PathInfo {
     uint64_t size = 0;
     int64_t modifiedEpochSec = 0;
     uint32_t mode = 0;       // st_mode
+    uint64_t device = 0, inode = 0;  // the same pair: the same file
 };
 
 // Follows links (stat).
@@ -92,7 +93,18 @@ PLATFORM_API bool CopyFileOverwrite(const char* source, const char* target);
 // Writes data to a new file beside path and renames it over path, so
 // readers see the old or the new content, never a part.
 PLATFORM_API bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// Reads a regular file whole; anything else (missing, a FIFO, a device, a
+// folder) reads as missing, without waiting.
 PLATFORM_API bool ReadWholeFile(const std::string& path, std::string& out);
+// fopen for a regular file only: mode as fopen's ("r", "wb", "a+", ...).
+// The open never waits (a FIFO would block it until its other end came)
+// and takes nothing but a regular file, creating one where the mode does;
+// "w" empties the file only once it is known to be one. Null otherwise.
+PLATFORM_API std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// The absolute path of an existing file or folder with every link, "." and
+// ".." resolved; empty when it cannot be resolved.
+PLATFORM_API std::string RealPath(const std::string& path);
 
 // The folder for temporary files, ending in '/'.
 PLATFORM_API std::string TempDirectory();
@@ -249,9 +261,10 @@ PLATFORM_API void FreeLibrary(void* library);
 // ------------------------------------------------------- safe file output --
 
 // Creates a new, empty regular file in the folder of path, under a name of
-// its own, and opens it for binary writing; its path comes back in
+// its own (path, a tag, then ending, for a writer that goes by the name's
+// ending), and opens it for binary writing; its path comes back in
 // tempPath. Nothing that already exists is opened. Null on failure.
-PLATFORM_API std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath);
+PLATFORM_API std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath, const char* ending = "");
 // Renames from to to, replacing the directory entry to (a file, a FIFO, one
 // name of a hard link whose other names keep their content); a folder at
 // to is not replaced.
@@ -277,7 +290,8 @@ public:
     // Opens a regular file for reading, never waiting; false for anything
     // else (a fifo, a device, a folder).
     bool OpenRead(const std::string& path);
-    // Opens for reading and writing, creating the file when missing.
+    // Opens for reading and writing, creating the file when missing; false
+    // for anything but a regular file, never waiting.
     bool OpenWrite(const std::string& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -359,6 +373,16 @@ public:
     bool Open(const char* path);
     // Opens the entry name of parent as a folder, under the same rule.
     bool OpenChild(const DirHandle& parent, const std::string& name);
+    // What tells one folder from another (its device and inode), so that a
+    // folder closed on the way down is recognised when it is reopened.
+    struct Id {
+        uint64_t device = 0, inode = 0;
+        bool operator==(const Id& o) const { return device == o.device && inode == o.inode; }
+    };
+    Id FolderId() const;
+    // Opens the folder above child (its ".."); false unless that is the
+    // folder expected, so a tree moved meanwhile is never walked elsewhere.
+    bool OpenParent(const DirHandle& child, const Id& expected);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
