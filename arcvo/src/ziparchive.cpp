@@ -60,9 +60,12 @@ constexpr uLong kUtf8NameFlag = 0x800;  // general purpose bit 11
 using R = CZip::EResultCode;
 
 
+// The archive's path. One that does not fit its field is not stored at all
+// (OpenArchive then answers 2): cut, it would name another file, which the
+// archive would be written over.
 void CopyName(char* dst, const char* src) {
-    std::strncpy(dst, src ? src : "", MAX_NAME_LENGTH - 1);
-    dst[MAX_NAME_LENGTH - 1] = '\0';
+    if (!src || std::strlen(src) >= MAX_NAME_LENGTH) src = "";
+    std::strcpy(dst, src);
 }
 
 // An archive of nothing but its end record (and comment): 0 entries.
@@ -266,6 +269,12 @@ uint8_t CZipArchive::OpenArchive() {
     if (!m_archiveName[0] || m_mode == OPEN_MODE_NOT_SET) return R::RESULT_INVALID_ARGUMENT;
     if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (m_archive) return R::RESULT_WRONG_STATE;
+    // Only a regular file is an archive, or becomes one: minizip's open of a
+    // FIFO would wait for its other end for ever, and a device or folder is
+    // never written over.
+    const platform::PathInfo at = platform::StatPath(m_archiveName);
+    if ((at.exists && !at.isRegular) || (!at.exists && platform::LstatPath(m_archiveName).exists))
+        return R::RESULT_ARCHIVE_OPEN;
     const Binding& b = *m_binding;
     switch (m_mode) {
     case OPEN_MODE_CREATE:
@@ -349,10 +358,17 @@ uint8_t CZipArchive::CloseArchive() {
     const Binding& b = *m_binding;
     if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
         if (m_writing) {
-            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
+            // minizip ends the entry whatever it answers; the archive stays
+            // open, so a second CloseArchive can still complete it.
             m_writing = 0;
+            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
         }
-        if (b.zipClose(m_archive, nullptr) != ZIP_OK) return R::RESULT_ARCHIVE_CLOSE;
+        // zipClose frees its handle also when writing the central directory
+        // or closing the file fails (a full disk): the handle is gone either
+        // way and must never be closed again.
+        const int rc = b.zipClose(m_archive, nullptr);
+        m_archive = nullptr;
+        return rc == ZIP_OK ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_CLOSE;
     } else if (m_mode == OPEN_MODE_READ) {
         if (m_emptyArchive) {
             m_emptyArchive = 0;
@@ -360,16 +376,17 @@ uint8_t CZipArchive::CloseArchive() {
             return R::RESULT_SUCCESS;
         }
         if (m_reading) {
-            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
+            // The entry is ended whatever the answer (a CRC error included).
             m_reading = 0;
+            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
         }
-        if (b.unzClose(m_archive) != UNZ_OK) return R::RESULT_ARCHIVE_CLOSE;
+        // As zipClose, unzClose frees its handle whatever it answers.
+        const int rc = b.unzClose(m_archive);
+        m_archive = nullptr;
         FreeObjects();
-    } else {
-        return R::RESULT_ARCHIVE_CLOSE;
+        return rc == UNZ_OK ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_CLOSE;
     }
-    m_archive = nullptr;
-    return R::RESULT_SUCCESS;
+    return R::RESULT_ARCHIVE_CLOSE;
 }
 
 void CZipArchive::ForceCloseArchive() {
@@ -431,7 +448,7 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
     std::FILE* in = nullptr;
     if (source && kind == CREATING_FILE) {
         if (platform::StatPath(src.c_str()).isDirectory) return R::RESULT_SOURCE_OPEN;
-        in = std::fopen(src.c_str(), "rb");
+        in = platform::OpenFile(src, "rb");  // a FIFO swapped in meanwhile would block
         if (!in) return R::RESULT_SOURCE_OPEN;
     }
 
