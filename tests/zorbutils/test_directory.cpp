@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ZorbUtils.h"
+#include "faults.h"
 #include "tempdir.h"
 
 using ZorbUtils::CDirectory;
@@ -232,6 +233,36 @@ TEST(Directory, DeleteDirWithContentOfDeepAndLongTrees) {
     }
     close(fd);
     EXPECT_TRUE(CDirectory::DeleteDirWithContent(root.c_str()));
+    EXPECT_FALSE(IsDir(root));
+}
+
+// A tree far deeper than the descriptors a process may hold: the walk must
+// not keep one open per level.
+TEST(Directory, DeleteDirWithContentOfATreeDeeperThanTheOpenFileLimit) {
+    TempDir t;
+    const std::string root = t.MakeDir("tree");
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 1000 == 0) {
+            int file = openat(fd, "f.txt", O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(file, 0);
+            close(file);
+        }
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+    const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+        rlimit files{1024, 1024};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) return 2;
+        return CDirectory::DeleteDirWithContent(root.c_str()) ? 0 : 1;
+    }, 60000);
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.code, 0);
     EXPECT_FALSE(IsDir(root));
 }
 
