@@ -131,7 +131,7 @@ void CCDWriter::ScanBus() {
     std::vector<CCDDriveInfo> found;
     bool listed = false;
     if (CreateEmptyWorkFile(result) && RunScript(script, command)) {
-        if (std::FILE* in = platform::OpenFile(result, "r")) {
+        if (std::FILE* in = std::fopen(result, "r")) {
             listed = ReadScanOutput(in, found);
             std::fclose(in);
         }
@@ -206,7 +206,7 @@ uint8_t CCDWriter::QueryLastSession(const CCDDriveInfo& drive, bool& empty, int&
     uint8_t code;
     if (!CreateEmptyWorkFile(result) || !RunScript(script, command)) {
         code = CD_CHECK_FAILED;
-    } else if (std::FILE* in = platform::OpenFile(result, "r")) {
+    } else if (std::FILE* in = std::fopen(result, "r")) {
         code = ReadSessionOutput(in, empty, first, second);
         std::fclose(in);
     } else {
