@@ -225,27 +225,24 @@ TEST(ArchivePacking, MonthWithItsVideosDeflatedAndStored) {
                                                         f.db + "/" + expected[5], f.db + "/" + expected[6]}));
 }
 
-// The files beside the destination: the destination itself and whatever a
-// packing left there.
-std::set<std::string> NamesIn(const std::string& folder) {
-    std::set<std::string> names;
-    platform::DirSearch s;
-    platform::DirEntry e;
-    for (bool ok = s.First((folder + "/*").c_str(), e); ok; ok = s.Next(e)) {
-        if (e.name != "." && e.name != "..") names.insert(e.name);
-    }
-    return names;
+using testsupport::NamesIn;
+
+// Packs January to the folder's destination: the earlier archive that
+// later packings must leave as it is. Its bytes.
+std::string EarlierArchive(Folder& f) {
+    Recorded progress;
+    StopToken stop;
+    EXPECT_EQ(RunArchiveJob(f.Request(Ticks({0})), stop, progress).status, PackStatus::Created);
+    return ReadFile(f.dir.path() + "/out.zip");
 }
 
 TEST(ArchivePacking, FileThatCannotBeAddedFailsAndLeavesTheDestinationAsItWas) {
     Folder f;
     const std::string zip = f.dir.path() + "/out.zip";
-    // An earlier archive stands at the destination.
+    const std::string earlier = EarlierArchive(f);
+    const std::set<std::string> before = NamesIn(f.dir.path());
     Recorded progress;
     StopToken stop;
-    ASSERT_EQ(RunArchiveJob(f.Request(Ticks({0})), stop, progress).status, PackStatus::Created);
-    const std::string earlier = ReadFile(zip);
-    const std::set<std::string> before = NamesIn(f.dir.path());
 
     // January packs; March's database file is a folder and cannot be added.
     platform::RemoveFile((f.db + "/Arh1_03.pdb").c_str());
@@ -283,10 +280,9 @@ TEST(ArchivePacking, FileThatCannotBeAddedFailsAndLeavesTheDestinationAsItWas) {
 TEST(ArchivePacking, FullDiskFailsAndKeepsTheEarlierArchive) {
     Folder f;
     const std::string zip = f.dir.path() + "/out.zip";
+    const std::string earlier = EarlierArchive(f);
     Recorded progress;
     StopToken stop;
-    ASSERT_EQ(RunArchiveJob(f.Request(Ticks({0})), stop, progress).status, PackStatus::Created);
-    const std::string earlier = ReadFile(zip);
     ASSERT_EQ(RunArchiveJob(f.Request(Ticks({2})), stop, progress).status, PackStatus::Created);
     const uint64_t full = ReadFile(zip).size();
     platform::WriteFileAtomic(zip, earlier.data(), earlier.size());

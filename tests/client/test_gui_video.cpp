@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include <wx/app.h>
@@ -666,11 +667,7 @@ TEST(SaveAvi, DestinationsAndAFullDisk) {
         dlg.OnSave();
     }
     EXPECT_EQ(testsupport::ReadFile(file), "an earlier file");
-    platform::DirSearch s;
-    platform::DirEntry e;
-    int names = 0;
-    for (bool ok = s.First((dir.path() + "/*.avi*").c_str(), e); ok; ok = s.Next(e)) ++names;
-    EXPECT_EQ(names, 2);  // the earlier file and the fifo: nothing half written
+    EXPECT_EQ(testsupport::NamesIn(dir.path()), (std::set<std::string>{"earlier.avi", "fifo.avi"}));  // nothing half written
     {
         guitest::ExpectMessages expect({{"File already exist. Replace?", wxID_YES, "Save file as AVI"},
                                         {"File is saved", wxID_OK, "Save file as AVI"}});

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -440,16 +441,6 @@ int WriteSolid(const std::string& file, int frames) {
     return avi.Close() ? 0 : 2;
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    platform::DirSearch s;
-    platform::DirEntry e;
-    for (bool ok = s.First((folder + "/*").c_str(), e); ok; ok = s.Next(e)) {
-        if (e.name != "." && e.name != "..") names.push_back(e.name);
-    }
-    return names;
-}
-
 } // namespace
 
 // A disk that fills up at any point of the writing: the file is never
@@ -476,7 +467,7 @@ TEST(AviFile, FullDiskIsReportedAndLeavesNothingHalfWritten) {
         ASSERT_TRUE(end.exited) << end.Describe();
         EXPECT_NE(end.code, 0) << "room for " << room << " bytes: reported as written";
         EXPECT_EQ(testsupport::ReadFile(file), earlier) << "room for " << room << " bytes";
-        EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"out.avi"}) << "room for " << room << " bytes";
+        EXPECT_EQ(testsupport::NamesIn(dir.path()), std::set<std::string>{"out.avi"}) << "room for " << room << " bytes";
     }
 }
 
