@@ -8,6 +8,10 @@
 
 #include "platform/platform.h"
 
+RgbPicture FramePicture(const RgbPicture& picture, uint16_t status) {
+    return status == 0 ? RgbPicture{} : picture;
+}
+
 OutputPlace CheckOutputPlace(const std::string& path) {
     const platform::PathInfo at = platform::StatPath(path.c_str());
     if (at.exists) return at.isRegular ? OutputPlace::Existing : OutputPlace::Refused;

@@ -7,6 +7,12 @@
 
 #include "video/aviplan.h"
 
+// The picture an instant gives the video: none when the sample has no
+// picture or only an expired one (status word 0: the newest picture is too
+// old for the instant, as in a recording pause), so that no frame stands
+// for a time without a picture.
+RgbPicture FramePicture(const RgbPicture& picture, uint16_t status);
+
 // What stands at a path chosen for a file to write.
 enum class OutputPlace {
     New,       // nothing

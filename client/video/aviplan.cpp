@@ -6,10 +6,6 @@ Instant AviFramePlan::At(int64_t k) const { return FromMs(ToMs(start) + k * kAvi
 
 int64_t AviFramePlan::GaugeSeconds() const { return IntervalSeconds(start, end); }
 
-RgbPicture FramePicture(const RgbPicture& picture, uint16_t status) {
-    return status == 0 ? RgbPicture{} : picture;
-}
-
 AviWriteLoop::AviWriteLoop(const AviFramePlan& plan, std::function<RgbPicture(const Instant&)> read, FrameSink& sink)
     : m_plan(plan), m_read(std::move(read)), m_sink(sink), m_current(plan.start) {}
 

@@ -33,12 +33,6 @@ struct RgbPicture {
     bool Ok() const { return data && width > 0 && height > 0; }
 };
 
-// The picture an instant gives the video: none when the sample has no
-// picture or only an expired one (status word 0: the newest picture is too
-// old for the instant, as in a recording pause), so that no frame stands
-// for a time without a picture.
-RgbPicture FramePicture(const RgbPicture& picture, uint16_t status);
-
 // Where the frames go.
 class FrameSink {
 public:
