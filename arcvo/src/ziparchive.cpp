@@ -93,9 +93,12 @@ int CurrentEntryInfo(decltype(&::unzGetCurrentFileInfo64) info64, decltype(&::un
 using R = CZip::EResultCode;
 
 
+// The archive's path. One that does not fit its field is not stored at all
+// (OpenArchive then answers 2): cut, it would name another file, which the
+// archive would be written over.
 void CopyName(char* dst, const char* src) {
-    std::strncpy(dst, src ? src : "", MAX_NAME_LENGTH - 1);
-    dst[MAX_NAME_LENGTH - 1] = '\0';
+    if (!src || std::strlen(src) >= MAX_NAME_LENGTH) src = "";
+    std::strcpy(dst, src);
 }
 
 // An archive of nothing but its end record (and comment): 0 entries.
@@ -324,6 +327,12 @@ uint8_t CZipArchive::OpenArchive() {
     if (!m_archiveName[0] || m_mode == OPEN_MODE_NOT_SET) return R::RESULT_INVALID_ARGUMENT;
     if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (m_archive) return R::RESULT_WRONG_STATE;
+    // Only a regular file is an archive, or becomes one: minizip's open of a
+    // FIFO would wait for its other end for ever, and a device or folder is
+    // never written over.
+    const platform::PathInfo at = platform::StatPath(m_archiveName);
+    if ((at.exists && !at.isRegular) || (!at.exists && platform::LstatPath(m_archiveName).exists))
+        return R::RESULT_ARCHIVE_OPEN;
     const Binding& b = *m_binding;
     switch (m_mode) {
     case OPEN_MODE_CREATE:
@@ -563,7 +572,7 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
         // Only regular files: opening a FIFO would wait for a writer, and a
         // device may never end.
         if (!platform::StatPath(src.c_str()).isRegular) return R::RESULT_SOURCE_OPEN;
-        in = std::fopen(src.c_str(), "rb");
+        in = platform::OpenFile(src, "rb");
         if (!in) return R::RESULT_SOURCE_OPEN;
     }
 

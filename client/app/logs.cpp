@@ -44,7 +44,7 @@ DebugLog::~DebugLog() {
 bool DebugLog::Open(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file) std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "w");
+    m_file = platform::OpenFile(path, "w");  // a FIFO there would block the start
     return m_file != nullptr;
 }
 

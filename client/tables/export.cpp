@@ -129,7 +129,9 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
                        JobProgress& progress) {
     const int64_t total = ExportSeconds(request.start, request.end);
     progress.Range(total);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(request.path.c_str(), "wb"));
+    // Only a regular file (or none) is written: a FIFO there would block
+    // the worker for ever, and with it the dialog's Close.
+    std::unique_ptr<std::FILE, FileCloser> file(platform::OpenFile(request.path, "wb"));
     if (!file) return ExportResult::CannotCreate;
     std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
 
@@ -200,7 +202,8 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
     }
     FreeSlice(slice);
     // A file that could not take every line (a full disk) is not reported as written.
-    const bool failed = std::fflush(file.get()) != 0 || std::ferror(file.get());
+    bool failed = std::fflush(file.get()) != 0 || std::ferror(file.get());
+    failed = std::fclose(file.release()) != 0 || failed;
     if (failed && result == ExportResult::Written) result = ExportResult::CannotCreate;
     progress.Progress(elapsed / 1000);
     return result;

@@ -24,8 +24,13 @@ void DispatchOneEvent() {
     if (loop && loop->Pending()) loop->Dispatch();
 }
 
+const char kCaption[] = "Save file as AVI";
+const char kCannotWrite[] = "Unable to write avi file";
+// Worded as the frame editor asks before it replaces a frame.
+const char kReplace[] = "File already exist. Replace?";
+
 void Fault(const char* text, const char* caption) { ShowMessage(text, caption, wxOK | wxICON_ERROR | wxCENTRE); }
-void Note(const char* text) { ShowMessage(text, "Save file as AVI", wxOK | wxICON_NONE | wxCENTRE); }
+void Note(const char* text) { ShowMessage(text, kCaption, wxOK | wxICON_NONE | wxCENTRE); }
 } // namespace
 
 CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start, const wxDateTime& end)
@@ -135,7 +140,7 @@ RgbPicture CSaveAvi::ReadPicture(const Instant& at) {
     p.data = data;
     p.width = w;
     p.height = h;
-    return p;
+    return FramePicture(p, StatusWord(m_buffer));
 }
 
 void CSaveAvi::OnSave() {
@@ -155,7 +160,18 @@ void CSaveAvi::OnSave() {
         Fault("File name was not defined", "Error");
         return;
     }
-    Write(plan, FromUi(m_destination->GetValue()));
+    const std::string path = FromUi(m_destination->GetValue());
+    switch (CheckOutputPlace(path)) {
+    case OutputPlace::Refused:  // a FIFO would block the writer for ever
+        Note(kCannotWrite);
+        return;
+    case OutputPlace::Existing:
+        if (ShowMessage(kReplace, kCaption, wxYES_NO | wxICON_QUESTION | wxCENTRE) != wxYES) return;
+        break;
+    case OutputPlace::New:
+        break;
+    }
+    Write(plan, path);
 }
 
 void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
@@ -165,7 +181,7 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
     const RgbPicture first = ReadPicture(plan.start);
     AviFile file;
     if (!first.Ok() || !file.Open(path, first.width, first.height)) {
-        Note("Unable to write avi file");
+        Note(kCannotWrite);
         return;
     }
     m_save->Enable(false);
@@ -176,10 +192,11 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
         if (betweenFrames) betweenFrames();
         m_gauge->SetValue(static_cast<int>(std::min<int64_t>(loop.GaugeValue(), m_gauge->GetRange())));
     }
-    file.Close();
-    m_framesWritten = loop.Written();
+    // A file that could not be written whole (a full disk) is removed.
+    const bool saved = file.Close();
+    m_framesWritten = saved ? loop.Written() : 0;
     m_writing = false;
-    if (!m_stop) Note("File is saved");
+    if (!m_stop) Note(saved ? "File is saved" : kCannotWrite);
     m_gauge->SetValue(0);
     m_save->Enable(true);
     if (m_closeAfterWrite && IsModal()) EndModal(0);

@@ -40,7 +40,7 @@ typedef uint16_t DbHandle;
 /* Status word of a read sample (first 16-bit word of the first section's
    header). */
 #define DB_STATUS_CURRENT 0xFFFFu     /* recorded at the asked instant */
-#define DB_STATUS_EXPIRED_PICTURE 0u  /* recorded, but the newest picture is too old */
+#define DB_STATUS_EXPIRED_PICTURE 0u  /* the newest picture is too old for the instant, recorded or not */
 #define DB_STATUS_NOT_RECORDED 1u     /* nothing recorded there; the record is zeroed */
 
 /* Value type codes. */

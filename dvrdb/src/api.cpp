@@ -183,8 +183,10 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
                 if (width) *width = s.width;
                 if (height) *height = s.height;
                 *data = s.rgb.data();
-                if (at - ref.entry.instant > db->PictureBoundMs() && status0 == DB_STATUS_CURRENT)
-                    status0 = DB_STATUS_EXPIRED_PICTURE;
+                // A picture too old for the instant is an expired one, also
+                // where nothing was recorded (a pause, past the newest
+                // record): it is never passed off as the instant's picture.
+                if (at - ref.entry.instant > db->PictureBoundMs()) status0 = DB_STATUS_EXPIRED_PICTURE;
             }
         }
     }

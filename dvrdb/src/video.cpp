@@ -331,23 +331,30 @@ void VideoLibrary::Refresh(IndexCache& c) {
     const std::string avi = m_folder + "/" + c.name;
     const std::string idx = avi + ".idx";
     const platform::PathInfo st = platform::StatPath(idx.c_str());
-    if (!st.exists) {
-        // No index beside it (a copy of the AVI alone): its own entries.
-        if (!c.embeddedTried && c.entries.empty()) {
+    if (!st.isRegular) {
+        // No index beside it (a copy of the AVI alone), or something that is
+        // no index file (a FIFO, a device, a folder): the AVI's own entries.
+        if (!c.fromEmbedded) {
+            c.entries.clear();
+            c.bytesRead = 0;
+            c.sizeSeen = -1;
+            c.embeddedTried = false;
+        }
+        if (!c.embeddedTried) {
             c.embeddedTried = true;
             c.entries = ReadEmbeddedIndex(avi, c.start);
             c.fromEmbedded = true;
         }
         return;
     }
-    if (c.fromEmbedded || !st.isRegular || st.size < c.bytesRead) {
+    if (c.fromEmbedded || st.size < c.bytesRead) {
         // Another source than before, or rewritten: start over.
         c.entries.clear();
         c.bytesRead = 0;
         c.sizeSeen = -1;
         c.fromEmbedded = false;
+        c.embeddedTried = false;
     }
-    if (!st.isRegular) return;  // a fifo or a device is no index
     const uint64_t whole = std::min<uint64_t>(st.size / kIndexEntrySize * kIndexEntrySize, kMaxIndexBytes);
     if (whole <= c.bytesRead) return;
     // Entries left unread by the last read are damaged; they are tried again

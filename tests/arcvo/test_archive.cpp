@@ -24,6 +24,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifndef _WIN32
+#include "faults.h"
+#endif
 
 using Arcvo::CZip;
 using Arcvo::CZipArchive;
@@ -501,6 +504,80 @@ TEST(ZipArchive, TruncatedAndDamagedArchives) {
     EXPECT_EQ(f.OpenArchive(), 10);
 }
 
+#ifndef _WIN32
+// A disk that fills up at any point of the writing: each call answers with
+// its code, a close that could not complete says so, and the object goes
+// without a crash (minizip frees its handle also when closing fails).
+TEST(ZipArchive, FullDiskAtAnySizeAnswersAndNeverCrashes) {
+    TempDir t;
+    std::string noise(30000, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const std::string a = t.Write("src/a.bin", noise);
+    const std::string b = t.Write("src/b.txt", std::string(5000, 'b'));
+    const std::string zip = t / "full.zip";
+    // 0: everything written; 1: an entry failed; 2: only the close failed.
+    auto write = [&](const std::string& path) {
+        CZipArchive z(path.c_str(), CZipArchive::OPEN_MODE_CREATE);
+        if (z.OpenArchive() != 0) return 1;
+        int result = 0;
+        if (z.AddFile(a.c_str(), CZip::COMPRESSION_STORE, "video") != 0) result = 1;
+        if (z.CreateDir("video") != 0) result = 1;
+        if (z.AddFile(b.c_str(), CZip::COMPRESSION_DEFAULT, nullptr) != 0) result = 1;
+        const uint8_t closed = z.CloseArchive();
+        if (closed != 0 && closed != R::RESULT_ARCHIVE_CLOSE) return 3;
+        if (closed != 0 && result == 0) result = 2;
+        if (z.CloseArchive() != R::RESULT_WRONG_STATE) return 3;  // nothing left to close
+        return result;
+    };
+    ASSERT_EQ(write(zip), 0);
+    const uint64_t full = ReadFile(zip).size();
+    std::vector<uint64_t> limits;
+    for (uint64_t l = 0; l < full; l += 997) limits.push_back(l);
+    for (uint64_t l = full - 120; l < full; ++l) limits.push_back(l);  // the central directory and end record
+    limits.push_back(full);
+    for (uint64_t limit : limits) {
+        const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+            testsupport::FileSizeLimit room(limit);
+            return write(zip);
+        });
+        ASSERT_TRUE(end.exited) << "room for " << limit << " bytes: " << end.Describe();
+        if (limit == full) {
+            EXPECT_EQ(end.code, 0);
+            EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+        } else {
+            EXPECT_TRUE(end.code == 1 || end.code == 2) << "room for " << limit << " bytes: " << end.Describe();
+        }
+    }
+}
+#endif
+
+#ifndef _WIN32
+// What is not a regular file is never opened as an archive, in any mode: a
+// FIFO would block the open for ever, a device or folder is not written.
+TEST(ZipArchive, OnlyARegularFileIsOpenedAsAnArchive) {
+    TempDir t;
+    testsupport::Fifo fifo(t / "fifo.zip");
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_EQ(symlink((t / "none").c_str(), (t / "dangling.zip").c_str()), 0);
+    for (const std::string& path : {fifo.Path(), std::string("/dev/full"), t.path(), t / "dangling.zip"}) {
+        for (CZipArchive::EArchiveOpenMode mode :
+             {CZipArchive::OPEN_MODE_CREATE, CZipArchive::OPEN_MODE_ADD, CZipArchive::OPEN_MODE_READ}) {
+            uint8_t code = 0;
+            ASSERT_TRUE(testsupport::FinishesWithin(5000, fifo, [&] {
+                CZipArchive a(path.c_str(), mode);
+                code = a.OpenArchive();
+            })) << path << " waited in mode " << mode;
+            EXPECT_EQ(code, R::RESULT_ARCHIVE_OPEN) << path << " in mode " << mode;
+        }
+    }
+    EXPECT_FALSE(Exists(t / "none"));
+}
+#endif
+
 TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
     // A sparse source just past 4 GiB, stored, then a small file: the first
     // entry's sizes and the second's offset, the central directory's
@@ -571,8 +648,24 @@ TEST(ZipArchive, NamesTooLongForTheirFieldAreRefused) {
     ASSERT_EQ(a.OpenArchive(), 0);
     EXPECT_EQ(a.CreateDir(std::string(300, 'd').c_str()), 2);
     EXPECT_EQ(a.CreateDir(std::string(200, 'd').c_str()), 0);
+
+    // An archive path past its field is not cut into the name of another
+    // file (here a file that must keep its content): nothing is opened.
+    const std::string keep = t.Write(std::string(259 - t.path().size() - 1, 'k'), "keep");
+    ASSERT_EQ(keep.size(), 259u);
+    for (const std::string& name : {keep + ".zip", keep + std::string(100, 'z')}) {
+        CZipArchive over(name.c_str(), CZipArchive::OPEN_MODE_CREATE);
+        EXPECT_EQ(over.OpenArchive(), 2);
+        EXPECT_STREQ(over.ArchiveFileName(), "");
+        CZipArchive renamed;
+        renamed.SetArchiveFileName(name.c_str());
+        renamed.SetArchiveOpenMode(CZipArchive::OPEN_MODE_CREATE);
+        EXPECT_EQ(renamed.OpenArchive(), 2);
+    }
+    EXPECT_EQ(ReadFile(keep), "keep");
 }
 
+#ifndef _WIN32
 // Sources that are no regular files are refused at once, in new archives
 // and in archives added to: a FIFO would wait for a writer for ever, a
 // device might never end. The child process gets a time limit, so that a
@@ -600,3 +693,4 @@ TEST(ZipArchive, SpecialFilesAsSourcesAreRefusedWithoutWaiting) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(List(zip), std::vector<std::string>{"first.txt"});
 }
+#endif

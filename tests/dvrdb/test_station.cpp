@@ -329,6 +329,21 @@ TEST_F(Station, PicturesShowTheirInstantAndExpire) {
     dbNativeGetDataBySysTime(h2, day, time, &buf2.b, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(buf2.Status(), DB_STATUS_CURRENT);
 
+    // Where nothing was recorded (in the pause, past the newest record) the
+    // last picture before comes back expired, never as the instant's own;
+    // within the bound it is still the instant's picture.
+    for (int64_t t : {history.pauseFrom + 10000, history.end + 60000, history.end + 3000}) {
+        Utc(t, day, time);
+        rgb = nullptr;
+        dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hgt, &rgb, 0);
+        EXPECT_NE(rgb, nullptr) << t - history.end;
+        EXPECT_EQ(buf.Status(), DB_STATUS_EXPIRED_PICTURE) << t - history.end;
+    }
+    Utc(history.end + 200, day, time);
+    dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hgt, &rgb, 0);
+    EXPECT_NE(rgb, nullptr);
+    EXPECT_NE(buf.Status(), DB_STATUS_EXPIRED_PICTURE);
+
     // Before the first picture: none at all.
     Utc(history.start - 1000, day, time);
     rgb = reinterpret_cast<uint8_t*>(1);
@@ -613,7 +628,7 @@ TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
         Outcome o;
         for (int64_t at = history.start + offset; at < history.end; at += 2900) {
             Shot shot = ReadShot(h, at);
-            o.recorded += shot.status != DB_STATUS_NOT_RECORDED;
+            o.recorded += shot.status == DB_STATUS_CURRENT;
             o.pictures += !shot.rgb.empty();
         }
         return o;
@@ -647,9 +662,15 @@ TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
     }
     worker.join();
     ASSERT_FALSE(hung) << "a reader waited on a fifo";
+    // The station itself, for comparison.
+    const DbHandle whole = dbOpenDatabase(Cam(1).c_str(), 1, 1);
+    ASSERT_NE(whole, DB_INVALID_HANDLE);
+    const Outcome all = readAll(whole, 0), others = readAll(whole, 1450);
+    dbCloseDatabase(whole);
     EXPECT_EQ(outcomes[0].recorded, 0);    // month file: no samples ...
     EXPECT_GT(outcomes[0].pictures, 0);    // ... but the pictures
-    EXPECT_GT(outcomes[1].recorded, 0);    // index: the samples ...
+    EXPECT_GT(outcomes[1].recorded, 0);    // index: the samples, and every
+    EXPECT_EQ(outcomes[1].pictures, all.pictures + others.pictures);  // picture, through the AVI's own index ...
     EXPECT_GT(outcomes[2].recorded, 0);    // AVI: the samples
     EXPECT_EQ(handles[3], DB_INVALID_HANDLE);  // Prm.cfg: no database
     for (DbHandle h : handles) dbCloseDatabase(h);

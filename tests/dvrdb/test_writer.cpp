@@ -2,6 +2,10 @@
 // small databases written directly.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -198,6 +202,15 @@ TEST(Video, AnAviWithoutItsIndexFileKeepsItsPictures) {
     platform::DirSearch s;
     platform::DirEntry e;
     ASSERT_TRUE(s.First((db + "/video/*.idx").c_str(), e));
-    ASSERT_TRUE(platform::RemoveFile((db + "/video/" + e.name).c_str()));
+    const std::string idx = db + "/video/" + e.name;
+    ASSERT_TRUE(platform::RemoveFile(idx.c_str()));
     for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(find(asked[i]), withIndex[i]);
+    // Something that is no index file in its place reads as a missing one.
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(idx.c_str(), 0644), 0);
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(find(asked[i]), withIndex[i]) << "a fifo as index";
+    ASSERT_TRUE(platform::RemoveFile(idx.c_str()));
+#endif
+    ASSERT_EQ(platform::MakeDirectory(idx.c_str()), platform::MakeDirResult::Created);
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(find(asked[i]), withIndex[i]) << "a folder as index";
 }

@@ -8,6 +8,10 @@
 #include "platform/process.h"
 #include "platform/clock.h"
 #include "system.h"
+#include "platform/platform.h"
+#ifndef _WIN32
+#include "faults.h"
+#endif
 #include "tempdir.h"
 
 using testsupport::ReadFile;
@@ -117,3 +121,29 @@ TEST(Files, OpenFileReplacedOrDeleted) {
         EXPECT_TRUE(platform::RemoveFile(g.c_str()));
     }
 }
+
+#ifndef _WIN32
+// What is not a regular file (a FIFO, a device, a folder) reads as missing
+// and is never copied from or onto, and nothing waits on a FIFO.
+TEST(Files, SpecialFilesReadAsMissingWithoutWaiting) {
+    TempDir t;
+    const std::string fifo = t / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string plain = t.Write("plain", "content");
+    const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+        std::string text = "left over";
+        int failures = 0;
+        for (const std::string& path : {fifo, std::string("/dev/zero"), t.path(), t / "none"}) {
+            if (platform::ReadWholeFile(path, text) || !text.empty()) ++failures;
+        }
+        if (platform::CopyFileOverwrite(fifo.c_str(), plain.c_str())) ++failures;
+        if (platform::CopyFileOverwrite(plain.c_str(), fifo.c_str())) ++failures;
+        if (platform::CopyFileOverwrite(plain.c_str(), "/dev/null")) ++failures;
+        if (!platform::ReadWholeFile(plain, text) || text != "content") ++failures;
+        return failures;
+    }, 5000);
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(platform::LstatPath(fifo.c_str()).exists && !platform::StatPath(fifo.c_str()).isRegular);
+}
+#endif

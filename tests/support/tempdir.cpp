@@ -70,4 +70,14 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    platform::DirSearch s;
+    platform::DirEntry e;
+    for (bool ok = s.First((folder + "/*").c_str(), e); ok; ok = s.Next(e)) {
+        if (e.name != "." && e.name != "..") names.insert(e.name);
+    }
+    return names;
+}
+
 } // namespace testsupport

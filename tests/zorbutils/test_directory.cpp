@@ -7,6 +7,9 @@
 #include "ZorbUtils.h"
 #include "platform/files.h"
 #include "system.h"
+#ifndef _WIN32
+#include "faults.h"
+#endif
 #include "tempdir.h"
 
 #ifndef _WIN32
@@ -253,6 +256,38 @@ TEST(Directory, DeleteDirWithContentOfDeepAndLongTrees) {
     EXPECT_TRUE(CDirectory::DeleteDirWithContent(root.c_str()));
     EXPECT_FALSE(IsDir(root));
 }
+
+#ifndef _WIN32
+// A tree far deeper than the descriptors a process may hold: the walk must
+// not keep one open per level.
+TEST(Directory, DeleteDirWithContentOfATreeDeeperThanTheOpenFileLimit) {
+    TempDir t;
+    const std::string root = t.MakeDir("tree");
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 1000 == 0) {
+            int file = openat(fd, "f.txt", O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(file, 0);
+            close(file);
+        }
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+    const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+        rlimit files{1024, 1024};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) return 2;
+        return CDirectory::DeleteDirWithContent(root.c_str()) ? 0 : 1;
+    }, 60000);
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_FALSE(IsDir(root));
+}
+#endif
 
 TEST(Directory, DeleteDirWithContentRefusesTheCurrentFolderAndLinks) {
     TempDir t;

@@ -6,6 +6,10 @@
 #include "ZorbUtils.h"
 #include "platform/clock.h"
 #include "system.h"
+#include "platform/platform.h"
+#ifndef _WIN32
+#include "faults.h"
+#endif
 #include "tempdir.h"
 
 using ZorbUtils::CLogFile;
@@ -87,3 +91,24 @@ TEST(LogFile, LongNamesAndFormatsAreCut) {
     log.CloseLogFile();
     EXPECT_EQ(testsupport::ReadFile(t / "long.log"), std::string(1022, 'a'));
 }
+
+#ifndef _WIN32
+// A log that is no regular file (a FIFO, a folder) is not opened, in either
+// mode, and the open never waits.
+TEST(LogFile, OnlyARegularFileIsOpened) {
+    testsupport::TempDir t;
+    testsupport::Fifo fifo(t / "fifo.log");
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string& path : {fifo.Path(), t.path()}) {
+        for (ZorbUtils::CLogFile::ELogFileMode mode :
+             {ZorbUtils::CLogFile::LOG_FILE_MODE_REWRITE, ZorbUtils::CLogFile::LOG_FILE_MODE_APPEND}) {
+            bool opened = true;
+            ASSERT_TRUE(testsupport::FinishesWithin(5000, fifo, [&] {
+                ZorbUtils::CLogFile log(path.c_str(), mode);
+                opened = log.OpenLogFile();
+            })) << path << " waited";
+            EXPECT_FALSE(opened) << path;
+        }
+    }
+}
+#endif

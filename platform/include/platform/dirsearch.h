@@ -69,6 +69,16 @@ public:
     bool Open(const char* path);
     // Opens the entry name of parent as a folder, under the same rule.
     bool OpenChild(const DirHandle& parent, const std::string& name);
+    // What tells one folder from another (its device and inode), so that a
+    // folder closed on the way down is recognised when it is reopened.
+    struct Id {
+        uint64_t device = 0, inode = 0;
+        bool operator==(const Id& o) const { return device == o.device && inode == o.inode; }
+    };
+    Id FolderId() const;
+    // Opens the folder above child (its ".."); false unless that is the
+    // folder expected, so a tree moved meanwhile is never walked elsewhere.
+    bool OpenParent(const DirHandle& child, const Id& expected);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 

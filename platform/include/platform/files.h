@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/export.h"
@@ -19,6 +20,7 @@ struct PathInfo {
     uint64_t size = 0;
     int64_t modifiedEpochSec = 0;
     uint32_t mode = 0;       // st_mode
+    uint64_t device = 0, inode = 0;  // the same pair: the same file
 };
 
 // Follows links (stat).
@@ -38,7 +40,18 @@ PLATFORM_API bool CopyFileOverwrite(const char* source, const char* target);
 // Writes data to a new file beside path and renames it over path, so
 // readers see the old or the new content, never a part.
 PLATFORM_API bool WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// Reads a regular file whole; anything else (missing, a FIFO, a device, a
+// folder) reads as missing, without waiting.
 PLATFORM_API bool ReadWholeFile(const std::string& path, std::string& out);
+// fopen for a regular file only: mode as fopen's ("r", "wb", "a+", ...).
+// The open never waits (a FIFO would block it until its other end came)
+// and takes nothing but a regular file, creating one where the mode does;
+// "w" empties the file only once it is known to be one. Null otherwise.
+PLATFORM_API std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// The absolute path of an existing file or folder with every link, "." and
+// ".." resolved; empty when it cannot be resolved.
+PLATFORM_API std::string RealPath(const std::string& path);
 
 // The folder for temporary files, ending in '/'.
 PLATFORM_API std::string TempDirectory();

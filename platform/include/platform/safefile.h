@@ -10,9 +10,10 @@
 namespace platform {
 
 // Creates a new, empty regular file in the folder of path, under a name of
-// its own, and opens it for binary writing; its path comes back in
+// its own (path, a tag, then ending, for a writer that goes by the name's
+// ending), and opens it for binary writing; its path comes back in
 // tempPath. Nothing that already exists is opened. Null on failure.
-PLATFORM_API std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath);
+PLATFORM_API std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath, const char* ending = "");
 // Renames from to to, replacing the directory entry to (a file, a FIFO, one
 // name of a hard link whose other names keep their content); a folder at
 // to is not replaced.

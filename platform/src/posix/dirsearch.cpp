@@ -96,6 +96,24 @@ bool DirHandle::OpenChild(const DirHandle& parent, const std::string& name) {
     return m_fd >= 0;
 }
 
+DirHandle::Id DirHandle::FolderId() const {
+    Id id;
+    struct stat st;
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0) {
+        id.device = static_cast<uint64_t>(st.st_dev);
+        id.inode = static_cast<uint64_t>(st.st_ino);
+    }
+    return id;
+}
+
+bool DirHandle::OpenParent(const DirHandle& child, const Id& expected) {
+    Close();
+    if (child.m_fd < 0) return false;
+    m_fd = ::openat(child.m_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd >= 0 && !(FolderId() == expected)) Close();
+    return m_fd >= 0;
+}
+
 bool DirHandle::List(std::vector<DirEntry>& entries) const {
     entries.clear();
     if (m_fd < 0) return false;

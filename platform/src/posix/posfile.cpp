@@ -24,8 +24,17 @@ bool PositionedFile::OpenRead(const std::string& path) {
 
 bool PositionedFile::OpenWrite(const std::string& path) {
     Close();
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    return m_fd >= 0;
+    // As for reading: only a regular file is taken, and the open never
+    // waits (writes into a FIFO would block once its buffer is full).
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (m_fd < 0) return false;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        Close();
+        return false;
+    }
+    return true;
 }
 
 void PositionedFile::Close() {

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath) {
+std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath, const char* ending) {
     tempPath.clear();
     if (path.empty() || path.back() == '/') return nullptr;
     static std::atomic<unsigned> counter{0};
@@ -24,7 +24,7 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath) {
             static_cast<unsigned long long>(MonotonicMicros());
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx~", tag & 0xFFFFFFFFFFFFull);
-        const std::string candidate = path + suffix;
+        const std::string candidate = path + suffix + (ending ? ending : "");
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;

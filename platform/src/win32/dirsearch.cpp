@@ -120,6 +120,27 @@ bool DirHandle::OpenChild(const DirHandle& parent, const std::string& name) {
     return Open(Joined(parent.m_path, name).c_str());
 }
 
+DirHandle::Id DirHandle::FolderId() const {
+    Id id;
+    BY_HANDLE_FILE_INFORMATION fi;
+    if (m_fd >= 0 && ::GetFileInformationByHandle(detail::ToHandle(m_fd), &fi)) {
+        id.device = fi.dwVolumeSerialNumber;
+        id.inode = (static_cast<uint64_t>(fi.nFileIndexHigh) << 32) | fi.nFileIndexLow;
+    }
+    return id;
+}
+
+bool DirHandle::OpenParent(const DirHandle& child, const Id& expected) {
+    if (child.m_fd < 0) {
+        Close();
+        return false;
+    }
+    const std::string parent = Joined(child.m_path, "..");
+    if (!Open(parent.c_str())) return false;
+    if (!(FolderId() == expected)) Close();
+    return m_fd >= 0;
+}
+
 bool DirHandle::List(std::vector<DirEntry>& entries) const {
     entries.clear();
     if (m_fd < 0 || !ListFolder(m_path, nullptr, entries)) return false;

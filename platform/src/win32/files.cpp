@@ -6,9 +6,11 @@
 
 #include <windows.h>
 #include <io.h>
+#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -56,8 +58,12 @@ PathInfo StatPath(const char* path) {
     if (!ok) return PathInfo{};
     DWORD attributes = fi.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT);
     if (type != FILE_TYPE_DISK) attributes |= FILE_ATTRIBUTE_DEVICE;
-    return FromAttributes(attributes, (static_cast<uint64_t>(fi.nFileSizeHigh) << 32) | fi.nFileSizeLow,
-                          fi.ftLastWriteTime);
+    PathInfo info = FromAttributes(attributes, (static_cast<uint64_t>(fi.nFileSizeHigh) << 32) | fi.nFileSizeLow,
+                                   fi.ftLastWriteTime);
+    // The volume and the file's index tell one file from another.
+    info.device = fi.dwVolumeSerialNumber;
+    info.inode = (static_cast<uint64_t>(fi.nFileIndexHigh) << 32) | fi.nFileIndexLow;
+    return info;
 }
 
 PathInfo LstatPath(const char* path) {
@@ -147,6 +153,12 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    // Only a file on a disk has content to read: a pipe or a device of that
+    // name reads as missing.
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        return false;
+    }
     char buf[65536];
     bool ok = true;
     for (;;) {
@@ -160,6 +172,57 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     }
     ::CloseHandle(h);
     return ok;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    if (path.empty() || !mode || !*mode) return nullptr;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    DWORD access = 0, disposition = 0;
+    int flags = _O_BINARY;
+    switch (mode[0]) {
+    case 'r': access = GENERIC_READ; disposition = OPEN_EXISTING; flags |= update ? _O_RDWR : _O_RDONLY; break;
+    case 'w': access = GENERIC_WRITE; disposition = OPEN_ALWAYS; flags |= update ? _O_RDWR : _O_WRONLY; break;
+    case 'a': access = GENERIC_WRITE; disposition = OPEN_ALWAYS; flags |= _O_APPEND | (update ? _O_RDWR : _O_WRONLY); break;
+    default: return nullptr;
+    }
+    if (update) access = GENERIC_READ | GENERIC_WRITE;
+    if (!std::strchr(mode, 'b')) flags = (flags & ~_O_BINARY) | _O_TEXT;
+    HANDLE h = ::CreateFileW(detail::WidePath(path).c_str(), access,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    // A file on a disk only, emptied for "w" once it is known to be one.
+    bool ok = ::GetFileType(h) == FILE_TYPE_DISK;
+    if (ok && mode[0] == 'w') ok = ::SetEndOfFile(h) != 0;
+    if (!ok) {
+        ::CloseHandle(h);
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        return nullptr;
+    }
+    std::FILE* f = ::_fdopen(fd, mode);
+    if (!f) ::_close(fd);
+    return f;
+}
+
+std::string RealPath(const std::string& path) {
+    if (path.empty()) return std::string();
+    HANDLE h = ::CreateFileW(detail::WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    std::vector<wchar_t> buf(32768);
+    const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+    ::CloseHandle(h);
+    if (n == 0 || n >= buf.size()) return std::string();
+    std::wstring w(buf.data(), n);
+    // "\\?\C:\..." for a drive, "\\?\UNC\server\..." for a share.
+    if (w.compare(0, 8, L"\\\\?\\UNC\\") == 0) w = L"\\\\" + w.substr(8);
+    else if (w.compare(0, 4, L"\\\\?\\") == 0) w = w.substr(4);
+    return detail::Narrow(w);
 }
 
 std::string TempDirectory() {

@@ -29,7 +29,7 @@ std::FILE* StreamOf(HANDLE h) {
 
 } // namespace
 
-std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath) {
+std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath, const char* ending) {
     tempPath.clear();
     if (path.empty() || path.back() == '/' || path.back() == '\\') return nullptr;
     static std::atomic<unsigned> counter{0};
@@ -40,7 +40,7 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath) {
                                        (counter++ * 2654435761u) ^ static_cast<unsigned long long>(MonotonicMicros());
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx~", tag & 0xFFFFFFFFFFFFull);
-        const std::string candidate = path + suffix;
+        const std::string candidate = path + suffix + (ending ? ending : "");
         HANDLE h = ::CreateFileW(detail::WidePath(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
