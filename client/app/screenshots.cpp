@@ -44,7 +44,7 @@ void Command(MainWnd& w, int id) {
 // Closes the modal dialog on top, as its close box does.
 void CloseDialog(MainWnd& w) {
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-        auto* d = wxDynamicCast(*it, wxDialog);
+        auto* d = dynamic_cast<wxDialog*>(*it);
         if (d && d != &w && d->IsModal()) {
             d->Close();
             return;

@@ -37,9 +37,9 @@ void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window) {
     // dialogs of the main window always did: in the order they were made,
     // so a dialog opened from a frame window stays above that window.
     for (wxWindow* w : wxTopLevelWindows) {
-        auto* top = wxDynamicCast(w, wxTopLevelWindow);
+        auto* top = dynamic_cast<wxTopLevelWindow*>(w);
         if (!top || top == &window || !top->IsShown()) continue;
-        auto* dialog = wxDynamicCast(w, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(w);
         if (Owns(window, top) || (dialog && dialog->IsModal())) RaiseOnly(*top);
     }
 }
