@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Arcvo.h"
+#include "platform/safefile.h"
 #include "platform/clock.h"
 #include "platform/dirsearch.h"
 #include "platform/files.h"

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "data/sample.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 const SamplingChoice kExportSampling[10] = {

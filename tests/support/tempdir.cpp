@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/dirsearch.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"

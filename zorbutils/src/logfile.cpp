@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 #include <cstdarg>
 #include <cstdio>
