@@ -231,6 +231,7 @@ bool CDirectory::DeleteDirWithContent(const char* path) {
             if (!level.dir.RemoveFile(entry.name)) return false;
         }
     }
+    stack.clear();  // a folder held open cannot be removed on every system
     return platform::RemoveDirectory(top.c_str());
 }
 
