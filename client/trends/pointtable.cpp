@@ -41,15 +41,29 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     const PointRange range = PointsToRead(r.full, r.shift, points);
     LoadProgress shown(range, r.period);
     const int64_t begin = ToMs(r.begin);
-    for (int i = range.first; i < range.first + range.count; ++i) {
-        if (progress && shown.Shown()) {
-            const int percent = shown.Before(i);
-            if (percent >= 0) progress(percent);
+    // The points between two progress steps are read as one series per
+    // database.
+    std::vector<SampleBuffer*> buffers;
+    auto read = [&](int first, int end) {
+        if (first >= end) return;
+        const Instant at = FromMs(begin + static_cast<int64_t>(first) * r.period);
+        for (int d = 0; d < 4; ++d) {
+            if (!(r.mask & (1u << d))) continue;
+            buffers.clear();
+            for (int i = first; i < end; ++i) buffers.push_back(&table[i].buffers[d]);
+            ReadSeries(session, session.Handle(d), at, r.period, end - first, buffers.data());
         }
-        const Instant at = FromMs(begin + static_cast<int64_t>(i) * r.period);
-        for (int d = 0; d < 4; ++d)
-            if (r.mask & (1u << d)) ReadSlice(session, at, d, table[i]);
+    };
+    int first = range.first;
+    for (int i = range.first; i < range.first + range.count; ++i) {
+        if (!progress || !shown.Shown()) continue;
+        const int percent = shown.Before(i);
+        if (percent < 0) continue;
+        read(first, i);
+        first = i;
+        progress(percent);
     }
+    read(first, range.first + range.count);
 }
 
 uint8_t DatabaseBit(const std::string& reference) {

@@ -1,0 +1,535 @@
+#include "summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "calendar.h"
+
+namespace dvrdb {
+namespace {
+
+const char kSummaryMagic[8] = {'D', 'V', 'R', 'S', 'U', 'M', '1', '\0'};
+constexpr uint32_t kNodeMarker = 0x31535644;  // "DVS1"
+
+void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void Put64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+uint32_t Get32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint64_t Get64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+uint64_t NodeSeed(const MonthFileHeader& month, int level, int64_t index) {
+    return month.fileId ^ (static_cast<uint64_t>(static_cast<uint32_t>(month.monthIndex)) << 32) ^
+           (static_cast<uint64_t>(level) << 58) ^ (static_cast<uint64_t>(index) * 0x9E3779B97F4A7C15ull);
+}
+
+const ParamDef* FindParam(const DbConfig& config, const std::string& progId) {
+    for (const ParamDef& p : config.params)
+        if (p.progId == progId) return &p;
+    return nullptr;
+}
+
+bool NumericType(int t) { return (t >= 1 && t <= 6) || (t >= 8 && t <= 13); }
+
+// "name|bit" read as the client reads it: a name that is not empty, then
+// a decimal number of at most 0xFFFF.
+bool SplitBit(const std::string& text, std::string& name, unsigned& bit) {
+    const size_t bar = text.find('|');
+    if (bar == std::string::npos || bar == 0 || bar + 1 >= text.size()) return false;
+    const std::string digits = text.substr(bar + 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return false;
+    const unsigned long b = std::strtoul(digits.c_str(), nullptr, 10);
+    if (b > 0xFFFF) return false;
+    name = text.substr(0, bar);
+    bit = static_cast<unsigned>(b);
+    return true;
+}
+
+int LevelsFor(int periodMs) {
+    const int64_t slots = 31 * kDayMs / std::max(1, periodMs);
+    int levels = 1;
+    // Up to 64 top-level nodes in a month.
+    while (SummaryFormat::Slots(levels) * 64 < slots) ++levels;
+    return std::max(levels, 2);
+}
+
+} // namespace
+
+bool FindValueSource(const DbConfig& config, const std::string& name, ValueSource& out) {
+    if (const ParamDef* p = FindParam(config, name)) {
+        if (NumericType(p->type)) {
+            out = ValueSource{p->type, p->offset, 0};
+            return true;
+        }
+        if (p->type != 15) return false;
+        // A bit parameter: bit b of the value of another parameter, counted
+        // from the start of that value.
+        std::string base;
+        unsigned b = 0;
+        if (!SplitBit(p->accuracy, base, b)) return false;
+        const ParamDef* q = FindParam(config, base);
+        if (!q || q->type == 15 || q->offset < 0 || q->offset + static_cast<int>(b / 8) >= config.recordSize) return false;
+        out = ValueSource{15, q->offset + static_cast<int>(b / 8), static_cast<int>(b % 8)};
+        return true;
+    }
+    // "name|bit" of an integer parameter, within its value.
+    std::string base;
+    unsigned b = 0;
+    if (!SplitBit(name, base, b)) return false;
+    const ParamDef* q = FindParam(config, base);
+    if (!q) return false;
+    const bool integer = (q->type >= 1 && q->type <= 8) || (q->type >= 11 && q->type <= 13);
+    if (!integer || b >= static_cast<unsigned>(TypeSize(q->type) * 8)) return false;
+    out = ValueSource{15, q->offset + static_cast<int>(b / 8), static_cast<int>(b % 8)};
+    return true;
+}
+
+// ------------------------------------------------------------ SummaryFormat
+
+SummaryFormat::SummaryFormat(const DbConfig& config) : m_levels(LevelsFor(config.periodMs)), m_recordSize(config.recordSize) {
+    for (const ParamDef& p : config.params) {
+        ValueSource s;
+        if (!FindValueSource(config, p.progId, s)) continue;
+        if (IndexOf(s) >= 0) continue;
+        m_sources.push_back(s);
+    }
+    std::vector<int32_t> words = {m_recordSize, m_levels, static_cast<int32_t>(m_sources.size())};
+    for (const ValueSource& s : m_sources) {
+        words.push_back(s.type);
+        words.push_back(s.offset);
+        words.push_back(s.bit);
+    }
+    m_hash = Hash64(words.data(), words.size() * sizeof(int32_t), 0x53554d4dull);
+}
+
+int SummaryFormat::IndexOf(const ValueSource& source) const {
+    for (size_t i = 0; i < m_sources.size(); ++i)
+        if (m_sources[i] == source) return static_cast<int>(i);
+    return -1;
+}
+
+// ------------------------------------------------------------- SummaryShape
+
+SummaryShape::SummaryShape(const SummaryFormat& format, int64_t baseSlot)
+    : levels(format.Levels()), nodeBytes(format.NodeBytes()), firstBucket(baseSlot / kBucketSlots) {
+    origin = Pos(1, firstBucket);
+}
+
+int64_t SummaryShape::Pos(int level, int64_t index) const {
+    // Nodes complete children first: before node (level, index) come the
+    // whole subtrees of the nodes of its level before it, and the nodes of
+    // each higher level that completed before it.
+    const int64_t subtree = ((int64_t{1} << (2 * level)) - 1) / 3;
+    int64_t pos = index * subtree + subtree - 1;
+    for (int m = level + 1; m <= levels; ++m) pos += index >> (2 * (m - level));
+    return pos;
+}
+
+// --------------------------------------------------------------- nodes
+
+void EncodeNode(uint8_t* out, const SummaryFormat& format, const MonthFileHeader& month, int level, int64_t index,
+                int64_t records, const Stats* stats) {
+    std::memset(out, 0, static_cast<size_t>(format.NodeBytes()));
+    Put32(out + 8, kNodeMarker);
+    Put32(out + 12, static_cast<uint32_t>(records));
+    for (int i = 0; i < format.Count(); ++i) {
+        const Stats& s = stats[i];
+        uint8_t* e = out + kNodeHeaderSize + kEntrySize * i;
+        if (s.count == 0) continue;
+        std::memcpy(e, &s.min, 8);
+        std::memcpy(e + 8, &s.max, 8);
+        if (format.Source(i).ExactSum()) Put64(e + 16, static_cast<uint64_t>(s.exactSum));
+        else std::memcpy(e + 16, &s.sum, 8);
+        Put32(e + 24, static_cast<uint32_t>(s.minSlot));
+        Put32(e + 28, static_cast<uint32_t>(s.maxSlot));
+        Put32(e + 32, static_cast<uint32_t>(s.count));
+    }
+    Put64(out, Hash64(out + 8, static_cast<size_t>(format.NodeBytes() - 8), NodeSeed(month, level, index)));
+}
+
+bool NodeValid(const uint8_t* node, const SummaryFormat& format, const MonthFileHeader& month, int level,
+               int64_t index) {
+    if (Get32(node + 8) != kNodeMarker) return false;
+    return Get64(node) == Hash64(node + 8, static_cast<size_t>(format.NodeBytes() - 8), NodeSeed(month, level, index));
+}
+
+void DecodeEntry(const uint8_t* node, int i, const ValueSource& source, Stats& out) {
+    const uint8_t* e = node + kNodeHeaderSize + kEntrySize * i;
+    out = Stats();
+    out.count = Get32(e + 32);
+    if (out.count == 0) return;
+    std::memcpy(&out.min, e, 8);
+    std::memcpy(&out.max, e + 8, 8);
+    if (source.ExactSum()) out.exactSum = static_cast<int64_t>(Get64(e + 16));
+    else std::memcpy(&out.sum, e + 16, 8);
+    out.minSlot = Get32(e + 24);
+    out.maxSlot = Get32(e + 28);
+}
+
+void FormatSummaryHeader(uint8_t b[kSummaryHeaderSize], const SummaryFormat& format, const MonthFileHeader& month) {
+    std::memset(b, 0, kSummaryHeaderSize);
+    std::memcpy(b, kSummaryMagic, 8);
+    Put32(b + 8, static_cast<uint32_t>(month.monthIndex));
+    Put32(b + 12, month.periodMs);
+    Put32(b + 16, month.recordSize);
+    Put64(b + 20, static_cast<uint64_t>(month.baseSlot));
+    Put64(b + 28, month.fileId);
+    Put32(b + 36, static_cast<uint32_t>(month.version));
+    Put32(b + 40, static_cast<uint32_t>(format.Levels()));
+    Put32(b + 44, static_cast<uint32_t>(format.Count()));
+    Put64(b + 48, format.Hash());
+    Put32(b + 60, Fnv1a(b, 56));
+}
+
+bool SummaryHeaderMatches(const uint8_t* b, size_t size, const SummaryFormat& format, const MonthFileHeader& month) {
+    if (!b || size < static_cast<size_t>(kSummaryHeaderSize)) return false;
+    uint8_t want[kSummaryHeaderSize];
+    FormatSummaryHeader(want, format, month);
+    // Everything but the retired marker.
+    return std::memcmp(b, want, kRetiredOffset) == 0 && std::memcmp(b + 60, want + 60, 4) == 0;
+}
+
+// --------------------------------------------------------------- SummaryMap
+
+std::shared_ptr<const SummaryMap> SummaryMap::Open(const std::string& path) {
+    auto m = std::make_shared<SummaryMap>();
+    if (!m->m_file.Open(path)) return nullptr;
+    return m;
+}
+
+std::shared_ptr<const SummaryMap> SummaryMap::Remapped() const {
+    auto m = std::make_shared<SummaryMap>();
+    if (!m->m_file.Remap(m_file)) return nullptr;
+    return m;
+}
+
+// ------------------------------------------------------------ SummaryWriter
+
+bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, const MonthFileHeader& month,
+                          const platform::PositionedFile& monthFile, bool fresh) {
+    Stop();
+    m_path = path;
+    m_format = &format;
+    m_month = month;
+    m_monthFile = &monthFile;
+    m_shape = SummaryShape(format, month.baseSlot);
+    m_monthStart = MonthStartEpochMs(month.monthIndex);
+    m_rewritten = -1;
+    m_scratch.resize(static_cast<size_t>(format.NodeBytes()));
+
+    const uint64_t slotSize = static_cast<uint64_t>(kSlotHeaderSize) + month.recordSize;
+    const long long size = monthFile.Size();
+    const int64_t end = month.baseSlot + (size > kFileHeaderSize ? static_cast<int64_t>((size - kFileHeaderSize) / slotSize) : 0);
+
+    bool kept = false;
+    if (!fresh && platform::StatPath(path.c_str()).isRegular && m_file.OpenWrite(path)) {
+        uint8_t header[kSummaryHeaderSize];
+        kept = m_file.ReadAt(0, header, sizeof header) == static_cast<long long>(sizeof header) &&
+               SummaryHeaderMatches(header, sizeof header, format, month);
+        if (!kept) m_file.Close();
+    }
+    if (!kept && !CreateFile()) return false;
+
+    m_frontier = m_shape.firstBucket * kBucketSlots;
+    ResetOpen();
+    if (kept) {
+        // Every node before the open one is checked; what is missing or
+        // damaged is computed again from the records.
+        if (end > month.baseSlot) m_frontier = (end - 1) / kBucketSlots * kBucketSlots;
+        Repair(m_frontier);
+        ComputeFromRecords(m_frontier, end - m_frontier, m_openRecords, m_open);
+        m_lastSlot = end - 1;
+        return true;
+    }
+    // A new summary of a file that holds records already: take them in.
+    constexpr int64_t kRun = 4096;
+    std::vector<uint8_t> run;
+    for (int64_t first = month.baseSlot; first < end; first += kRun) {
+        const int64_t count = std::min(kRun, end - first);
+        run.resize(static_cast<size_t>(count) * slotSize);
+        const long long got = monthFile.ReadAt(SlotOffset(first, month.baseSlot, static_cast<int>(month.recordSize)),
+                                               run.data(), run.size());
+        if (got <= 0) break;
+        TakeSlots(first, run.data(), static_cast<int64_t>(static_cast<uint64_t>(got) / slotSize));
+    }
+    return true;
+}
+
+bool SummaryWriter::CreateFile() {
+    m_file.Close();
+    std::string temp;
+    std::FILE* f = platform::CreateFileBeside(m_path, temp);
+    if (!f) return false;
+    std::fclose(f);
+    uint8_t header[kSummaryHeaderSize];
+    FormatSummaryHeader(header, *m_format, m_month);
+    platform::PositionedFile old;
+    if (platform::LstatPath(m_path.c_str()).isRegular) old.OpenWrite(m_path);
+    bool ok = m_file.OpenWrite(temp) && m_file.WriteAt(0, header, sizeof header);
+    if (ok && !platform::RenameOver(temp, m_path)) {
+        // An empty folder in its place gives way; anything else stays.
+        ok = platform::StatPath(m_path.c_str()).isDirectory && platform::RemoveDirectory(m_path.c_str()) &&
+             platform::RenameOver(temp, m_path);
+    }
+    if (!ok) {
+        m_file.Close();
+        platform::RemoveFile(temp.c_str());
+        return false;
+    }
+    // Readers of the file it replaced move on to this one.
+    if (old.IsOpen()) MarkRetired(old);
+    return true;
+}
+
+void SummaryWriter::Stop() {
+    if (!m_file.IsOpen()) return;
+    FlushRewritten();
+    m_file.Close();
+}
+
+void SummaryWriter::ResetOpen() {
+    m_open.assign(static_cast<size_t>(m_format->Count()), Stats());
+    m_openRecords = 0;
+    m_lastSlot = -1;
+    m_openClean = true;
+}
+
+bool SummaryWriter::ReadNode(int level, int64_t index, std::vector<uint8_t>& bytes) {
+    bytes.resize(static_cast<size_t>(m_format->NodeBytes()));
+    return m_file.ReadAt(m_shape.Offset(level, index), bytes.data(), bytes.size()) ==
+               static_cast<long long>(bytes.size()) &&
+           NodeValid(bytes.data(), *m_format, m_month, level, index);
+}
+
+void SummaryWriter::WriteNode(int level, int64_t index, int64_t records, const Stats* stats) {
+    EncodeNode(m_scratch.data(), *m_format, m_month, level, index, records, stats);
+    m_file.WriteAt(m_shape.Offset(level, index), m_scratch.data(), m_scratch.size());
+}
+
+void SummaryWriter::Invalidate(int level, int64_t index) {
+    if (m_shape.BeforeFirst(level, index)) return;
+    const uint64_t at = m_shape.Offset(level, index);
+    if (static_cast<long long>(at) >= m_file.Size()) return;
+    const uint8_t zero[4] = {};
+    m_file.WriteAt(at + 8, zero, sizeof zero);
+}
+
+void SummaryWriter::ComputeFromRecords(int64_t firstSlot, int64_t count, int64_t& records, std::vector<Stats>& stats) {
+    records = 0;
+    stats.assign(static_cast<size_t>(m_format->Count()), Stats());
+    const int64_t from = std::max(firstSlot, m_month.baseSlot);
+    if (count <= 0 || from >= firstSlot + count) return;
+    const int recordSize = static_cast<int>(m_month.recordSize);
+    const uint64_t slotSize = static_cast<uint64_t>(kSlotHeaderSize + recordSize);
+    thread_local std::vector<uint8_t> run;
+    run.resize(static_cast<size_t>(firstSlot + count - from) * slotSize);
+    const long long got = m_monthFile->ReadAt(SlotOffset(from, m_month.baseSlot, recordSize), run.data(), run.size());
+    const int64_t n = got > 0 ? static_cast<int64_t>(static_cast<uint64_t>(got) / slotSize) : 0;
+    for (int64_t k = 0; k < n; ++k) {
+        const uint8_t* slot = run.data() + static_cast<uint64_t>(k) * slotSize;
+        const int64_t s = from + k;
+        if (!SlotValid(slot, m_monthStart + s * m_month.periodMs, recordSize, m_month.version)) continue;
+        ++records;
+        for (int i = 0; i < m_format->Count(); ++i) {
+            const ValueSource& src = m_format->Source(i);
+            double v;
+            if (src.Read(slot + kSlotHeaderSize, v)) stats[static_cast<size_t>(i)].Add(v, s, src.ExactSum());
+        }
+    }
+}
+
+void SummaryWriter::Compute(int level, int64_t index, int64_t& records, std::vector<Stats>& stats, bool writeChildren) {
+    if (level == 1) {
+        ComputeFromRecords(index * kBucketSlots, kBucketSlots, records, stats);
+        return;
+    }
+    records = 0;
+    stats.assign(static_cast<size_t>(m_format->Count()), Stats());
+    std::vector<uint8_t> bytes;
+    std::vector<Stats> child;
+    for (int64_t c = index * 4; c < index * 4 + 4; ++c) {
+        if (m_shape.BeforeFirst(level - 1, c)) continue;
+        int64_t n = 0;
+        if (ReadNode(level - 1, c, bytes)) {
+            n = NodeRecords(bytes.data());
+            child.resize(static_cast<size_t>(m_format->Count()));
+            for (int i = 0; i < m_format->Count(); ++i) DecodeEntry(bytes.data(), i, m_format->Source(i), child[static_cast<size_t>(i)]);
+        } else {
+            Compute(level - 1, c, n, child, writeChildren);
+            if (writeChildren) WriteNode(level - 1, c, n, child.data());
+        }
+        records += n;
+        for (int i = 0; i < m_format->Count(); ++i) stats[static_cast<size_t>(i)].Merge(child[static_cast<size_t>(i)]);
+    }
+}
+
+void SummaryWriter::Repair(int64_t endSlot) {
+    const int top = m_shape.levels;
+    const int64_t topSlots = SummaryFormat::Slots(top);
+    for (int64_t t = m_shape.firstBucket * kBucketSlots / topSlots; t * topSlots < endSlot; ++t) RepairNode(top, t, endSlot);
+}
+
+// Makes node (level, index) and the nodes under it that end by endSlot
+// valid; true when something was written.
+bool SummaryWriter::RepairNode(int level, int64_t index, int64_t endSlot) {
+    if (m_shape.BeforeFirst(level, index)) return false;
+    const int64_t slots = SummaryFormat::Slots(level);
+    const bool whole = (index + 1) * slots <= endSlot;
+    std::vector<uint8_t> bytes;
+    const bool valid = whole && ReadNode(level, index, bytes);
+    // An empty node may stand for a pause whose smaller nodes were never written.
+    if (valid && NodeRecords(bytes.data()) == 0) return false;
+    if (level == 1) {
+        if (valid || !whole) return false;
+        int64_t n = 0;
+        std::vector<Stats> stats;
+        Compute(1, index, n, stats, false);
+        WriteNode(1, index, n, stats.data());
+        return true;
+    }
+    bool changed = false;
+    for (int64_t c = index * 4; c < index * 4 + 4 && c * (slots / 4) < endSlot; ++c)
+        changed = RepairNode(level - 1, c, endSlot) || changed;
+    if (!whole || (valid && !changed)) return changed;
+    int64_t n = 0;
+    std::vector<Stats> stats;
+    Compute(level, index, n, stats, true);
+    WriteNode(level, index, n, stats.data());
+    return true;
+}
+
+void SummaryWriter::BeforeRecord(int64_t slot) {
+    if (!Active() || slot < m_month.baseSlot || slot >= m_frontier) return;
+    const int64_t bucket = slot / kBucketSlots;
+    if (bucket == m_rewritten) return;
+    FlushRewritten();
+    // The node of the slot and the written nodes above it stop counting
+    // before the record changes.
+    for (int level = 1; level <= m_shape.levels; ++level) {
+        const int64_t index = bucket >> (2 * (level - 1));
+        if ((index + 1) * SummaryFormat::Slots(level) > m_frontier) break;
+        Invalidate(level, index);
+    }
+    m_rewritten = bucket;
+}
+
+void SummaryWriter::FlushRewritten() {
+    if (m_rewritten < 0) return;
+    const int64_t bucket = m_rewritten;
+    m_rewritten = -1;
+    std::vector<Stats> stats;
+    int64_t n = 0;
+    for (int level = 1; level <= m_shape.levels; ++level) {
+        const int64_t index = bucket >> (2 * (level - 1));
+        if ((index + 1) * SummaryFormat::Slots(level) > m_frontier) break;
+        Compute(level, index, n, stats, true);
+        WriteNode(level, index, n, stats.data());
+    }
+}
+
+void SummaryWriter::AfterRecord(int64_t slot, const uint8_t* record) {
+    if (!Active() || slot < m_month.baseSlot || slot < m_frontier) return;
+    FlushRewritten();
+    if (slot >= m_frontier + kBucketSlots) {
+        CloseOpenNode();
+        if (slot >= m_frontier + kBucketSlots) SkipTo(slot / kBucketSlots * kBucketSlots);
+    }
+    if (slot <= m_lastSlot) {
+        m_openClean = false;  // a record of the open node written again
+        return;
+    }
+    m_lastSlot = slot;
+    if (!m_openClean) return;
+    ++m_openRecords;
+    for (int i = 0; i < m_format->Count(); ++i) {
+        const ValueSource& src = m_format->Source(i);
+        double v;
+        if (src.Read(record, v)) m_open[static_cast<size_t>(i)].Add(v, slot, src.ExactSum());
+    }
+}
+
+void SummaryWriter::TakeSlots(int64_t firstSlot, const uint8_t* slots, int64_t count) {
+    const int recordSize = static_cast<int>(m_month.recordSize);
+    const uint64_t slotSize = static_cast<uint64_t>(kSlotHeaderSize + recordSize);
+    for (int64_t k = 0; k < count; ++k) {
+        const uint8_t* p = slots + static_cast<uint64_t>(k) * slotSize;
+        const int64_t s = firstSlot + k;
+        if (SlotValid(p, m_monthStart + s * m_month.periodMs, recordSize, m_month.version))
+            AfterRecord(s, p + kSlotHeaderSize);
+    }
+}
+
+void SummaryWriter::CloseOpenNode() {
+    const int64_t bucket = m_frontier / kBucketSlots;
+    if (m_openClean) {
+        WriteNode(1, bucket, m_openRecords, m_open.data());
+    } else {
+        int64_t n = 0;
+        std::vector<Stats> stats;
+        ComputeFromRecords(m_frontier, kBucketSlots, n, stats);
+        WriteNode(1, bucket, n, stats.data());
+    }
+    m_frontier += kBucketSlots;
+    Complete(2);
+    ResetOpen();
+}
+
+// Writes the nodes from `level` up that end at the frontier.
+void SummaryWriter::Complete(int level) {
+    std::vector<Stats> stats;
+    for (int l = level; l <= m_shape.levels; ++l) {
+        const int64_t slots = SummaryFormat::Slots(l);
+        if (m_frontier % slots != 0) break;
+        int64_t n = 0;
+        Compute(l, m_frontier / slots - 1, n, stats, true);
+        WriteNode(l, m_frontier / slots - 1, n, stats.data());
+    }
+}
+
+void SummaryWriter::SkipTo(int64_t bucketStart) {
+    const std::vector<Stats> none(static_cast<size_t>(m_format->Count()));
+    while (m_frontier < bucketStart) {
+        int level = 1;
+        while (level < m_shape.levels && m_frontier % SummaryFormat::Slots(level + 1) == 0 &&
+               m_frontier + SummaryFormat::Slots(level + 1) <= bucketStart)
+            ++level;
+        WriteNode(level, m_frontier / SummaryFormat::Slots(level), 0, none.data());
+        m_frontier += SummaryFormat::Slots(level);
+        Complete(level + 1);
+    }
+    ResetOpen();
+}
+
+bool RebuildSummary(const std::string& monthPath, const std::string& summaryPath, const DbConfig& config) {
+    platform::PositionedFile month;
+    MonthFileHeader h;
+    if (!month.OpenRead(monthPath) || !ReadMonthHeader(month, h)) return false;
+    if (h.periodMs != static_cast<uint32_t>(config.periodMs) || h.recordSize != static_cast<uint32_t>(config.recordSize))
+        return false;
+    const SummaryFormat format(config);
+    SummaryWriter w;
+    if (!w.Start(summaryPath, format, h, month, true)) return false;
+    w.Stop();
+    return true;
+}
+
+int RebuildSummaries(const std::string& folder, const DbConfig& config) {
+    int rebuilt = 0;
+    for (int nn = 1; nn <= std::max(1, config.months); ++nn) {
+        const std::string month = folder + "/" + MonthFileName(nn);
+        if (!platform::StatPath(month.c_str()).isRegular) continue;
+        platform::NamedLock lock;
+        if (!lock.TryAcquire(RingLockName(folder, nn))) continue;
+        if (RebuildSummary(month, folder + "/" + SummaryFileName(nn), config)) ++rebuilt;
+    }
+    return rebuilt;
+}
+
+} // namespace dvrdb
