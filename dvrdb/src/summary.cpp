@@ -455,6 +455,17 @@ void SummaryWriter::AfterRecord(int64_t slot, const uint8_t* record) {
     }
 }
 
+void SummaryWriter::FinishMonth() {
+    if (!Active()) return;
+    FlushRewritten();
+    const int64_t monthSlots = (MonthStartEpochMs(m_month.monthIndex + 1) - m_monthStart) / m_month.periodMs;
+    const int64_t top = SummaryFormat::Slots(m_shape.levels);
+    const int64_t end = (monthSlots + top - 1) / top * top;
+    if (m_frontier >= end) return;
+    CloseOpenNode();
+    if (m_frontier < end) SkipTo(end);
+}
+
 void SummaryWriter::TakeSlots(int64_t firstSlot, const uint8_t* slots, int64_t count) {
     const int recordSize = static_cast<int>(m_month.recordSize);
     const uint64_t slotSize = static_cast<uint64_t>(kSlotHeaderSize + recordSize);
@@ -516,6 +527,9 @@ bool RebuildSummary(const std::string& monthPath, const std::string& summaryPath
     const SummaryFormat format(config);
     SummaryWriter w;
     if (!w.Start(summaryPath, format, h, month, true)) return false;
+    // A month that is over gets all its nodes; one still being recorded
+    // keeps its open node for the recorder.
+    if (platform::NowEpochMs() >= MonthStartEpochMs(h.monthIndex + 1)) w.FinishMonth();
     w.Stop();
     return true;
 }

@@ -206,6 +206,10 @@ public:
 
     void BeforeRecord(int64_t slot);
     void AfterRecord(int64_t slot, const uint8_t* record);
+    // The month is over (the writer has moved on to a later one): every
+    // node of it is written, the open one and those of the slots not
+    // recorded up to the month's end included.
+    void FinishMonth();
     // Takes in a whole run of the month file's slots from the frontier on,
     // already written (rebuilding), from the file's bytes.
     void TakeSlots(int64_t firstSlot, const uint8_t* slots, int64_t count);

@@ -135,6 +135,12 @@ bool Writer::EnsureMonth(int monthIndex, int64_t firstEpochMs) {
 bool Writer::WriteRecord(int64_t epochMs, const uint8_t* record) {
     const int m = MonthIndexOf(epochMs);
     if (!EnsureMonth(m, epochMs)) return false;
+    if (m > m_newestMonth) {
+        // The months before are over: their summaries get every node.
+        for (auto& other : m_months)
+            if (other.second->valid && other.second->header.monthIndex < m) other.second->summary.FinishMonth();
+        m_newestMonth = m;
+    }
     Month& mo = *m_months[RingNumber(m, m_config.months)];
     const int64_t slot = SlotIndex(epochMs, m_config.periodMs);
     if (slot < mo.header.baseSlot) return false;
@@ -198,6 +204,7 @@ void Writer::Close() {
         m.second->lock.Release();
     }
     m_months.clear();
+    m_newestMonth = INT_MIN;
 }
 
 } // namespace dvrdb

@@ -2,6 +2,7 @@
 // pictures into the hourly AVI files, lines into Server.log.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<SummaryFormat> m_format;
     bool m_summariesOn = true;
     std::map<int, std::unique_ptr<Month>> m_months;  // by ring number
+    int m_newestMonth = INT_MIN;                     // of the records written
     AviWriter m_avi;
     platform::PositionedFile m_index;
     int64_t m_aviHour = -1;
