@@ -194,9 +194,10 @@ DVRDB_API int32_t dbGetRangeStats(DbHandle handle, uint16_t fromDay, int32_t fro
    each the interval from the instant day/time moved by c x columnMs to the
    one moved by (c + 1) x columnMs, the smallest and the largest value of
    each of count parameters: minimum[p x columns + c], maximum[...]; NaN
-   where the column holds no value. Where a column spans 16 recording
-   periods or more it is made of whole summary nodes: every extreme lies in
-   the column of its instant, and a column never shows more than it holds.
+   where the column holds no value. A column shorter than 64 recording
+   periods is made of its records; a longer one of whole summary nodes,
+   each node's extremes put in the columns of their instants: every extreme
+   lies in its own column, and a column never shows more than it holds.
    Returns 1, or 0 for a handle that is not open or bad arguments. */
 DVRDB_API int32_t dbGetEnvelope(DbHandle handle, uint16_t day, int32_t time, int64_t columnMs, int32_t columns,
                                 int32_t utc, const char* const* progIds, int32_t count, double* minimum,

@@ -224,7 +224,7 @@ void Envelope(Database& db, const std::vector<int64_t>& edges, const std::vector
     std::vector<int> summarised, others;
     for (size_t p = 0; p < params.size(); ++p) {
         if (!params[p].known) continue;
-        (params[p].summaryIndex >= 0 && columnSlots >= 16 ? summarised : others).push_back(static_cast<int>(p));
+        (params[p].summaryIndex >= 0 && columnSlots >= kBucketSlots ? summarised : others).push_back(static_cast<int>(p));
     }
     for (int m = MonthIndexOf(from); m <= MonthIndexOf(to - 1); ++m) {
         const MonthSnapshot s = db.Snapshot(m);

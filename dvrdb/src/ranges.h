@@ -29,11 +29,11 @@ void RangeStats(Database& db, int64_t from, int64_t to, const std::vector<RangeP
 
 // The envelope of columns c = 0 .. edges.size() - 2, each [edges[c],
 // edges[c + 1]) in epoch ms (rising): minimum[p * columns + c] and maximum
-// alike, NaN where the column holds no value. Where a column spans at
-// least 16 periods it is made of the largest nodes no longer than a column,
-// and each node's extremes go to the columns of their instants; so every
-// extreme lies in its own column, and a column's range is never wider than
-// what it holds.
+// alike, NaN where the column holds no value. A column narrower than a
+// first-level node is made of its records; a wider one of the largest nodes
+// no longer than a column, each node's extremes going to the columns of
+// their instants: every extreme lies in its own column, and a column's
+// range is never wider than what it holds.
 void Envelope(Database& db, const std::vector<int64_t>& edges, const std::vector<RangeParam>& params, double* minimum,
               double* maximum);
 

@@ -132,11 +132,28 @@ bool Writer::EnsureMonth(int monthIndex, int64_t firstEpochMs) {
     return true;
 }
 
+void Writer::FinishEarlierMonth(int monthIndex) {
+    const int nn = RingNumber(monthIndex, m_config.months);
+    if (!m_summariesOn || nn == RingNumber(monthIndex + 1, m_config.months) || m_months.count(nn)) return;
+    const std::string path = m_folder + "/" + MonthFileName(nn);
+    platform::NamedLock lock;
+    platform::PositionedFile file;
+    MonthFileHeader h;
+    if (!platform::LstatPath(path.c_str()).isRegular || !lock.TryAcquire(RingLockName(m_folder, nn)) ||
+        !file.OpenRead(path) || !ReadMonthHeader(file, h) || h.monthIndex != monthIndex ||
+        h.periodMs != static_cast<uint32_t>(m_config.periodMs) || h.recordSize != static_cast<uint32_t>(m_config.recordSize))
+        return;
+    SummaryWriter summary;
+    if (summary.Start(m_folder + "/" + SummaryFileName(nn), *m_format, h, file, false)) summary.FinishMonth();
+}
+
 bool Writer::WriteRecord(int64_t epochMs, const uint8_t* record) {
     const int m = MonthIndexOf(epochMs);
     if (!EnsureMonth(m, epochMs)) return false;
     if (m > m_newestMonth) {
-        // The months before are over: their summaries get every node.
+        // The months before are over: their summaries get every node, also
+        // that of the month before when a recorder stopped in it.
+        if (m_newestMonth == INT_MIN) FinishEarlierMonth(m - 1);
         for (auto& other : m_months)
             if (other.second->valid && other.second->header.monthIndex < m) other.second->summary.FinishMonth();
         m_newestMonth = m;

@@ -58,6 +58,7 @@ private:
     bool EnsureMonth(int monthIndex, int64_t firstEpochMs);
     bool ReplaceMonthFile(int ringNumber, const MonthFileHeader& header, Month& month);
     static void DropSummary(const std::string& path);
+    void FinishEarlierMonth(int monthIndex);
     bool StartVideoFile(int64_t epochMs);
 
     std::string m_folder;
