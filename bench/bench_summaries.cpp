@@ -2,9 +2,9 @@
 // cameras recording one sample a second for 30 days (kept between runs):
 //
 // - the trend's full load of "Screen = 1 month" against "Screen = 30 min"
-//   (the same number of reads, a month scattered over the file against
-//   consecutive records), and the month's reads against bare copies of the
-//   same records out of mapped files;
+//   (the same number of reads, a month scattered over the files against
+//   consecutive records), and the month's load against bare copies of the
+//   same records out of mapped files into the same sections;
 // - the min/max envelope of 1920 columns x 10 parameters x 4 databases on
 //   "Screen = 1 month" against the point load of "Screen = 30 min";
 // - the statistics of a month's selection against those of an hour, and a
@@ -42,18 +42,19 @@ constexpr int kPoints = 1920;
 const char* const kBand[10] = {"TP101", "PT102", "FT103", "LT104", "ST105", "VP107", "TR108", "DN115", "CNT106", "OH113"};
 
 struct Station {
-    std::string root = platform::TempDirectory() + "trakvue-bench-summaries-month";
+    std::string root = platform::TempDirectory() + "trakvue-bench-summaries-31d";
     DataSession session;
     Instant newest;
     int64_t newestEpoch = 0;
     Station() {
-        // 30 days and a little of four cameras at one sample a second,
+        // 31 days of four cameras at one sample a second (a month on screen
+        // is 30.75 days),
         // pictures rare: about 300 MB a camera.
         if (!platform::StatPath((root + "/cam4/Arh1_01.sum").c_str()).exists &&
             !platform::StatPath((root + "/done").c_str()).exists) {
             std::system(("rm -rf '" + root + "'").c_str());
             const std::string cmd = std::string(DVRSTATION) + " create '" + root +
-                                    "' --hours 725 --period 1000 --fps 0.01 --picture 32x24 > /dev/null";
+                                    "' --hours 745 --period 1000 --fps 0.01 --picture 32x24 > /dev/null";
             if (std::system(cmd.c_str()) != 0) std::abort();
             platform::WriteFileAtomic(root + "/done", "", 0);
         }
@@ -102,22 +103,26 @@ void BM_FullLoadMonth(benchmark::State& state) { FullLoad(state, 0); }
 void BM_FullLoad30Min(benchmark::State& state) { FullLoad(state, 6); }
 
 // The records of the month's load copied straight out of mapped month
-// files: for every point and database the slot of the point and the one
-// before it, at offsets worked out before.
+// files, at offsets worked out before: for every point and database the
+// slot of the point and the one before it. Into the sections of the point
+// table, as a load leaves them (the point's record into the first and
+// third, the one before into the second), and for comparison into one
+// array in a row.
 struct BareMonth {
     std::vector<std::unique_ptr<platform::MappedFile>> files;
     std::vector<const uint8_t*> slots;  // the slot before each point's slot
-    size_t bytes = 0;                   // two slots
+    std::vector<uint8_t*> sections;     // three a point
+    size_t slotSize = 0, recordSize = 0;
     std::vector<uint8_t> out;
     BareMonth() {
         Station& s = TheStation();
         const LoadRequest r = Request(0);
+        LoadTrendData(Table(), s.session, r);  // the buffers prepared
         for (int d = 0; d < 4; ++d) {
             const std::string cam = s.root + "/cam" + std::to_string(d + 1);
             std::vector<std::pair<int, const platform::MappedFile*>> maps;
             for (int i = 0; i < kPoints; ++i) {
-                const int64_t wall = ToMs(r.begin) + i * r.period;
-                const Instant at = FromMs(wall);
+                const Instant at = FromMs(ToMs(r.begin) + i * r.period);
                 const int64_t epoch = dvrdb::LocalInstantToEpochMs(at.day, at.time);
                 const int m = dvrdb::MonthIndexOf(epoch);
                 const platform::MappedFile* map = nullptr;
@@ -131,25 +136,46 @@ struct BareMonth {
                 }
                 dvrdb::MonthFileHeader h;
                 dvrdb::ParseMonthHeader(map->Data(), map->Size(), h);
-                bytes = 2 * (16 + h.recordSize);
+                recordSize = h.recordSize;
+                slotSize = 16 + h.recordSize;
                 const uint64_t at0 = dvrdb::SlotOffset(dvrdb::SlotIndex(epoch, 1000) - 1, h.baseSlot, static_cast<int>(h.recordSize));
-                if (at0 + bytes > map->Size()) std::abort();
+                if (at0 + 2 * slotSize > map->Size()) std::abort();  // the station covers the screen
                 slots.push_back(map->Data() + at0);
+                for (const DbSampleSection& sec : Table()[i].buffers[d].section) sections.push_back(sec.current + 16);
             }
         }
-        out.resize(slots.size() * bytes);
+        out.resize(slots.size() * 2 * slotSize);
     }
 };
 
-void BM_BareMappedReadsMonth(benchmark::State& state) {
+BareMonth& Bare() {
     static BareMonth* bare = new BareMonth;
+    return *bare;
+}
+
+void BM_BareCopiesToSectionsMonth(benchmark::State& state) {
+    BareMonth& b = Bare();
     for (auto _ : state) {
-        uint8_t* to = bare->out.data();
-        for (const uint8_t* from : bare->slots) {
-            std::memcpy(to, from, bare->bytes);
-            to += bare->bytes;
+        uint8_t* const* to = b.sections.data();
+        for (const uint8_t* from : b.slots) {
+            std::memcpy(to[0], from + b.slotSize + 16, b.recordSize);
+            std::memcpy(to[1], from + 16, b.recordSize);
+            std::memcpy(to[2], from + b.slotSize + 16, b.recordSize);
+            to += 3;
         }
-        benchmark::DoNotOptimize(bare->out.data());
+        benchmark::DoNotOptimize(b.sections[0][0]);
+    }
+}
+
+void BM_BareCopiesInARowMonth(benchmark::State& state) {
+    BareMonth& b = Bare();
+    for (auto _ : state) {
+        uint8_t* to = b.out.data();
+        for (const uint8_t* from : b.slots) {
+            std::memcpy(to, from, 2 * b.slotSize);
+            to += 2 * b.slotSize;
+        }
+        benchmark::DoNotOptimize(b.out.data());
     }
 }
 
@@ -320,11 +346,12 @@ void BM_SequentialReadMonth(benchmark::State& state) {
 
 BENCHMARK(BM_FullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_BareMappedReadsMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_StatisticsHour)->Unit(benchmark::kMicrosecond)->Repetitions(7);
-BENCHMARK(BM_BruteForceMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BruteForceMonth)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_RecorderWithSummaries)->Repetitions(7);
 BENCHMARK(BM_RecorderWithoutSummaries)->Repetitions(7);
 BENCHMARK(BM_RebuildMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -337,8 +364,10 @@ int main(int argc, char** argv) {
     std::vector<char*> args = benchsupport::Interleaved(argc, argv);
     return benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth/repeats:7", "BM_FullLoad30Min/repeats:7", false},
-        {"full load of 1 month / bare copies from mapped files (goal <= 1.5)", "BM_FullLoadMonth/repeats:7",
-         "BM_BareMappedReadsMonth/repeats:7", false},
+        {"full load of 1 month / bare copies of its records from mapped files into its sections (goal <= 1.5)",
+         "BM_FullLoadMonth/repeats:7", "BM_BareCopiesToSectionsMonth/repeats:7", false},
+        {"full load of 1 month / bare copies of its records in a row", "BM_FullLoadMonth/repeats:7",
+         "BM_BareCopiesInARowMonth/repeats:7", false},
         {"envelope 1920 x 10 x 4, 1 month / load of 30 min (goal <= 1.2)", "BM_EnvelopeMonth/repeats:7",
          "BM_FullLoad30Min/repeats:7", false},
         {"statistics: 1 month / 1 hour selected (goal <= 2)", "BM_StatisticsMonth/repeats:7", "BM_StatisticsHour/repeats:7",

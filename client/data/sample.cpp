@@ -199,11 +199,13 @@ void ReadSlice(const DataSession& session, const Instant& at, int database, Slic
 }
 
 void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
-                SampleBuffer* const* buffers) {
+                SampleBuffer* const* buffers, bool prepared) {
     if (count <= 0) return;
-    const DbDescriptor d = dbGetDBDsr(handle);
-    for (int i = 0; i < count; ++i)
-        if (buffers[i]) FitSections(d, *buffers[i], false);
+    if (!prepared) {
+        const DbDescriptor d = dbGetDBDsr(handle);
+        for (int i = 0; i < count; ++i)
+            if (buffers[i]) FitSections(d, *buffers[i], false);
+    }
     dbReadSeries(handle, start.day, start.time, period, count, session.Gmt() ? 1 : 0, buffers);
 }
 

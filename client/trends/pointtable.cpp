@@ -15,7 +15,23 @@ void PointTable::Prepare(const DataSession& session) {
     for (int d = 0; d < 4; ++d) {
         const DbHandle h = session.Handle(d);
         for (int i = 0; i < kPoints; ++i) PrepareBuffer(h, m_slices[static_cast<size_t>(i)].buffers[d]);
+        m_prepared[d] = dbGetDBDsr(h);
+        m_preparedPoints[d] = kPoints;
     }
+}
+
+void PointTable::PrepareFor(int database, DbHandle handle, int points) {
+    const DbDescriptor d = dbGetDBDsr(handle);
+    DbDescriptor& p = m_prepared[database];
+    int& done = m_preparedPoints[database];
+    const bool same = d.resolver && d.recordSize == p.recordSize && d.keyWithHeader == p.keyWithHeader &&
+                      d.keyNoHeader == p.keyNoHeader && d.resolver == p.resolver && d.blockSize == p.blockSize &&
+                      d.periodMs == p.periodMs;
+    if (!same) done = 0;
+    // The records move only among the first `points`: those prepared stay so.
+    for (int i = done; i < points; ++i) PrepareBuffer(handle, (*this)[i].buffers[database]);
+    p = d;
+    done = std::max(done, points);
 }
 
 void PointTable::Move(int shift, int points) {
@@ -51,7 +67,8 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
             if (!(r.mask & (1u << d))) continue;
             buffers.clear();
             for (int i = first; i < end; ++i) buffers.push_back(&table[i].buffers[d]);
-            ReadSeries(session, session.Handle(d), at, r.period, end - first, buffers.data());
+            table.PrepareFor(d, session.Handle(d), points);
+            ReadSeries(session, session.Handle(d), at, r.period, end - first, buffers.data(), true);
         }
     };
     int first = range.first;

@@ -2,6 +2,7 @@
 #include "dvrdb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <limits>
 #include <cstring>
@@ -118,29 +119,62 @@ void ClearPicture(int32_t* width, int32_t* height, uint8_t** data) {
 // time of the days it meets, are looked up once for the whole call.
 class SeriesReader {
 public:
-    SeriesReader(Database& db, bool utc)
-        : m_db(db), m_c(db.Config()), m_utc(utc), m_days(utc ? nullptr : &dvrdb::LocalDays::Current()) {}
+    // Where the sample of an instant lies: the slot at or before it and
+    // the one before that (null where the mapping holds none), unchecked.
+    struct Place {
+        int64_t slot = 0;  // epoch ms of the slot at or before the instant
+        const uint8_t* slot0 = nullptr;
+        const uint8_t* slot1 = nullptr;
+    };
 
-    // Fills the three sections with the record at or before the instant
-    // (wall ms in the clock of the call) and the one before it; the status
-    // of the first (DB_STATUS_CURRENT or DB_STATUS_NOT_RECORDED) in status.
-    void Fill(int64_t wallMs, DbSampleBuffer& buffer, uint16_t& status, int64_t& epochMs) {
+    SeriesReader(Database& db, bool utc)
+        : m_db(db), m_c(db.Config()), m_utc(utc), m_days(utc ? nullptr : &dvrdb::LocalDays::Current()),
+          m_slotSize(dvrdb::kSlotHeaderSize + m_c.recordSize) {}
+
+    Place Locate(int64_t wallMs) {
+        Place p;
         const int64_t period = m_c.periodMs;
-        epochMs = m_utc ? wallMs : m_days->ToEpoch(wallMs);
-        const int64_t slot0 = FloorDiv(epochMs, period) * period;
-        const uint8_t* rec0 = Record(slot0);
-        const uint8_t* rec1 = Record(slot0 - period);
+        const int64_t epoch = m_utc ? wallMs : m_days->ToEpoch(wallMs);
+        p.slot = FloorDiv(epoch, period) * period;
+        p.slot0 = SlotBytes(p.slot);
+        p.slot1 = SlotBytes(p.slot - period);
+        return p;
+    }
+
+    // Reads a byte of every cache line of a place's slots. A run of these
+    // keeps many page walks and cache misses going at once; the reads of
+    // the run then find them done.
+    static uint32_t Touch(const Place& p, int slotSize) {
+        uint32_t sum = 0;
+        for (const uint8_t* s : {p.slot1, p.slot0}) {
+            if (!s) continue;
+            for (int at = 0; at < slotSize; at += 64) sum += s[at];
+            sum += s[slotSize - 1];
+        }
+        return sum;
+    }
+    int SlotSize() const { return m_slotSize; }
+
+    // Fills the three sections with the records of the place; the status
+    // of the first (DB_STATUS_CURRENT or DB_STATUS_NOT_RECORDED) in status.
+    void Fill(const Place& p, DbSampleBuffer& buffer, uint16_t& status) const {
+        const int64_t period = m_c.periodMs;
+        const int size = m_c.recordSize;
+        const uint8_t* rec0 = p.slot0 && dvrdb::SlotValid(p.slot0, p.slot, size, m_version) ? p.slot0 + 16 : nullptr;
+        const uint8_t* rec1 =
+            p.slot1 && dvrdb::SlotValid(p.slot1, p.slot - period, size, m_version) ? p.slot1 + 16 : nullptr;
         status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
         uint16_t d0, d1;
         int32_t t0, t1;
-        dvrdb::WallMsToInstant(m_utc ? slot0 : m_days->ToLocal(slot0), d0, t0);
-        dvrdb::WallMsToInstant(m_utc ? slot0 - period : m_days->ToLocal(slot0 - period), d1, t1);
+        const int64_t wall0 = m_utc ? p.slot : m_days->ToLocal(p.slot);
+        dvrdb::WallMsToInstant(wall0, d0, t0);
+        dvrdb::WallMsToInstant(m_utc ? p.slot - period : m_days->ToLocal(p.slot - period), d1, t1);
         Put(buffer.section[0], status, d0, t0, rec0);
         Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
         Put(buffer.section[2], status, d0, t0, rec0);
     }
     // The first section's status word, after a picture changed it.
-    void SetStatus(DbSampleBuffer& buffer, uint16_t status) {
+    void SetStatus(DbSampleBuffer& buffer, uint16_t status) const {
         if (uint8_t* p = Target(buffer.section[0])) std::memcpy(p, &status, 2);
         if (uint8_t* p = Target(buffer.section[2])) std::memcpy(p, &status, 2);
     }
@@ -159,8 +193,8 @@ private:
         return q;
     }
 
-    // The record of the slot that begins at epoch ms slot, or null.
-    const uint8_t* Record(int64_t slot) {
+    // The bytes of the slot that begins at epoch ms slot, or null.
+    const uint8_t* SlotBytes(int64_t slot) {
         MonthCache* m = &m_months[0];
         if (slot < m->start || slot >= m->end) {
             m = &m_months[1];
@@ -169,20 +203,25 @@ private:
                 // and the first slot's predecessor lies in the month before.
                 std::swap(m_months[0], m_months[1]);
                 m = &m_months[0];
+                if (m->map) m_kept.push_back(m->map);
                 *m = MonthCache();
                 m->index = dvrdb::MonthIndexOf(slot);
                 m->start = dvrdb::MonthStartEpochMs(m->index);
                 m->end = dvrdb::MonthStartEpochMs(m->index + 1);
                 m->map = m_db.Month(m->index);
+                if (m->map) m_version = m->map->Header().version;
             }
         }
         const int64_t k = (slot - m->start) / m_c.periodMs;
-        if (m->map && k < m->map->EndSlot()) return m->map->Record(k);
-        // Past the end of the mapping: the file may have grown since.
+        if (m->map && k < m->map->EndSlot()) return m->map->SlotBytes(k);
+        // Past the end of the mapping: the file may have grown since. The
+        // places found in the old mapping stay valid for the call.
         if (m->grown) return nullptr;
         m->grown = true;
+        if (m->map) m_kept.push_back(m->map);
         m->map = m_db.Month(m->index, k);
-        return m->map ? m->map->Record(k) : nullptr;
+        if (m->map) m_version = m->map->Header().version;
+        return m->map ? m->map->SlotBytes(k) : nullptr;
     }
 
     uint8_t* Target(DbSampleSection& s) const {
@@ -204,8 +243,14 @@ private:
     const dvrdb::DbConfig& m_c;
     bool m_utc;
     dvrdb::LocalDays* m_days;
+    int m_slotSize;
+    int m_version = dvrdb::kMonthVersion;
     MonthCache m_months[2];
+    std::vector<std::shared_ptr<const dvrdb::MonthMap>> m_kept;  // mappings replaced during the call
 };
+
+// Where the touches of a series go, so that they are not left out.
+std::atomic<uint32_t> g_touched{0};
 
 // What the sections can hold reads as not recorded (a handle that is not open).
 void FillNotRecorded(DbSampleBuffer* buffer, uint16_t day, int32_t time) {
@@ -229,9 +274,10 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     }
     SeriesReader reader(*db, utc);
     uint16_t status0 = DB_STATUS_NOT_RECORDED;
-    int64_t at = 0;
-    reader.Fill(dvrdb::InstantWallMs(day, time), *buffer, status0, at);
+    const int64_t wall = dvrdb::InstantWallMs(day, time);
+    reader.Fill(reader.Locate(wall), *buffer, status0);
     if (!wantPicture) return;
+    const int64_t at = utc ? wall : dvrdb::LocalDays::Current().ToEpoch(wall);
 
     // The last picture decoded by this thread for each slot: the live
     // views ask for the same picture many times before the next one is
@@ -408,12 +454,28 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
         return;
     }
     SeriesReader reader(*db, utc != 0);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!buffers[i]) continue;
-        uint16_t status;
-        int64_t at;
-        reader.Fill(start + i * stepMs, *buffers[i], status, at);
+    // Runs of samples: the places of the whole run are found, then their
+    // slots and the sections they go to are touched in one tight loop, then
+    // the samples are filled.
+    constexpr int32_t kRun = 32;
+    SeriesReader::Place places[kRun];
+    uint32_t touched = 0;
+    for (int32_t first = 0; first < count; first += kRun) {
+        const int32_t n = std::min(count - first, kRun);
+        for (int32_t i = 0; i < n; ++i) places[i] = reader.Locate(start + (first + i) * stepMs);
+        for (int32_t i = 0; i < n; ++i) {
+            touched += SeriesReader::Touch(places[i], reader.SlotSize());
+            // The sections the samples go to, likewise.
+            if (DbSampleBuffer* b = buffers[first + i])
+                for (const DbSampleSection& sec : b->section) __builtin_prefetch(sec.current, 1);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (!buffers[first + i]) continue;
+            uint16_t status;
+            reader.Fill(places[i], *buffers[first + i], status);
+        }
     }
+    g_touched = touched;
 }
 
 int32_t dbGetRangeStats(DbHandle handle, uint16_t fromDay, int32_t fromTime, uint16_t toDay, int32_t toTime,

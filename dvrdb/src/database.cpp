@@ -158,7 +158,7 @@ std::shared_ptr<const MonthMap> Database::Month(int monthIndex, int64_t needSlot
     return m;
 }
 
-MonthSnapshot Database::Snapshot(int monthIndex) {
+MonthSnapshot Database::Snapshot(int monthIndex, int64_t needSlot) {
     MonthSnapshot s;
     s.monthIndex = monthIndex;
     s.monthStart = MonthStartEpochMs(monthIndex);
@@ -169,18 +169,22 @@ MonthSnapshot Database::Snapshot(int monthIndex) {
     const int64_t now = platform::MonotonicMicros();
     std::shared_ptr<const MonthMap> m = CurrentMonth(ring, nn, now);
     if (!m || !Matches(*m, monthIndex)) return s;
-    if (m->File().CurrentSize() > static_cast<long long>(m->File().Size())) {
+    if (needSlot >= m->EndSlot() && m->File().CurrentSize() > static_cast<long long>(m->File().Size())) {
         if (std::shared_ptr<const MonthMap> grown = m->Remapped()) ring.month = m = grown;
     }
     s.month = m;
     std::shared_ptr<const SummaryMap> sum = CurrentSummary(ring, nn, now);
-    if (sum && sum->File().CurrentSize() > static_cast<long long>(sum->File().Size())) {
+    if (!sum || !sum->Matches(m_format, m->Header())) return s;
+    s.shape = SummaryShape(m_format, m->Header().baseSlot);
+    // The nodes the writer has written by now reach at least the first
+    // level node before the one holding the last mapped slot.
+    const int64_t lastWhole = (m->EndSlot() - 1) / kBucketSlots - 1;
+    if (lastWhole >= s.shape.firstBucket &&
+        s.shape.Offset(1, lastWhole) + static_cast<uint64_t>(s.shape.nodeBytes) > sum->File().Size() &&
+        sum->File().CurrentSize() > static_cast<long long>(sum->File().Size())) {
         if (std::shared_ptr<const SummaryMap> grown = sum->Remapped()) ring.summary = sum = grown;
     }
-    if (sum && sum->Matches(m_format, m->Header())) {
-        s.summary = sum;
-        s.shape = SummaryShape(m_format, m->Header().baseSlot);
-    }
+    s.summary = sum;
     return s;
 }
 

@@ -80,8 +80,11 @@ public:
     // it is missing or holds another. A slot at or past the end of the
     // mapping (needSlot) makes it look whether the file has grown.
     std::shared_ptr<const MonthMap> Month(int monthIndex, int64_t needSlot = -1);
-    // The month file and its summary, both looked at again for growth.
-    MonthSnapshot Snapshot(int monthIndex);
+    // The month file and its summary. Where a slot at or past the end of
+    // the month file's mapping is needed (needSlot), or the summary's
+    // mapping ends before the nodes of the mapped slots, the files are
+    // looked at again for growth.
+    MonthSnapshot Snapshot(int monthIndex, int64_t needSlot);
 
     std::atomic<size_t> parameterCursor{0};
 

@@ -1,7 +1,9 @@
 #include "ranges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "calendar.h"
@@ -10,6 +12,31 @@ namespace dvrdb {
 namespace {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// Where the touches of the nodes go, so that they are not left out.
+std::atomic<uint32_t> g_touched{0};
+
+// Walks the nodes first .. last of a level over [a, b): a run of nodes is
+// touched first (a byte of every cache line, in one tight loop, so that
+// their page walks and cache misses overlap), then walked.
+template <typename Walker>
+void WalkLevel(const MonthSnapshot& s, Walker& walker, int level, int64_t a, int64_t b) {
+    const int64_t slots = SummaryFormat::Slots(level);
+    const int64_t first = a / slots, last = (b - 1) / slots;
+    constexpr int64_t kRun = 16;
+    uint32_t touched = 0;
+    for (int64_t run = first; run <= last; run += kRun) {
+        const int64_t end = std::min(last + 1, run + kRun);
+        for (int64_t i = run; i < end; ++i) {
+            if (s.shape.BeforeFirst(level, i)) continue;
+            const uint8_t* node = s.summary->NodeBytes(s.shape, level, i);
+            if (!node) break;
+            for (int64_t at = 0; at < s.shape.nodeBytes; at += 64) touched += node[at];
+        }
+        for (int64_t i = run; i < end; ++i) walker.Walk(level, i, a, b);
+    }
+    g_touched += touched;
+}
 
 // The slots of the month that lie in [from, to).
 void SlotRange(const MonthSnapshot& s, int64_t from, int64_t to, int periodMs, int64_t& k0, int64_t& k1) {
@@ -26,6 +53,7 @@ public:
         : m_s(s), m_format(format), m_params(params), m_which(which), m_out(out) {}
 
     void Records(int64_t a, int64_t b) {
+        if (m_which.empty()) return;
         for (int64_t k = a; k < b; ++k) {
             const uint8_t* rec = m_s.month->Record(k);
             if (!rec) continue;
@@ -44,9 +72,10 @@ public:
         const int64_t s = index * slots, e = s + slots;
         if (m_s.shape.BeforeFirst(level, index) || s >= m_s.month->EndSlot()) return;
         const uint8_t* node = m_s.summary->NodeBytes(m_s.shape, level, index);
-        const bool valid = node && NodeValid(node, m_format, m_s.month->Header(), level, index);
+        const uint64_t seed = NodeSeed(m_s.month->Header(), level, index);
+        const bool valid = node && NodeHeaderValid(node, seed);
         if (valid && NodeRecords(node) == 0) return;
-        if (valid && a <= s && e <= b) {
+        if (valid && a <= s && e <= b && EntriesValid(node, seed)) {
             Stats st;
             for (int p : m_which) {
                 DecodeEntry(node, m_params[static_cast<size_t>(p)].summaryIndex, m_params[static_cast<size_t>(p)].source, st);
@@ -63,6 +92,12 @@ public:
     }
 
 private:
+    bool EntriesValid(const uint8_t* node, uint64_t seed) const {
+        for (int p : m_which)
+            if (!EntryValid(node, m_params[static_cast<size_t>(p)].summaryIndex, seed)) return false;
+        return true;
+    }
+
     const MonthSnapshot& m_s;
     const SummaryFormat& m_format;
     const std::vector<RangeParam>& m_params;
@@ -93,19 +128,21 @@ void RangeStats(Database& db, int64_t from, int64_t to, const std::vector<RangeP
     }
     std::vector<Stats> month;
     for (int m = MonthIndexOf(from); m <= MonthIndexOf(to - 1); ++m) {
-        const MonthSnapshot s = db.Snapshot(m);
+        MonthSnapshot s;
+        s.monthStart = MonthStartEpochMs(m);
+        s.monthEnd = MonthStartEpochMs(m + 1);
         int64_t k0, k1;
         SlotRange(s, from, to, period, k0, k1);
         periods += k1 - k0;
+        if (k1 <= k0) continue;
+        s = db.Snapshot(m, k1 - 1);
         if (!s.month) continue;
         const int64_t a = std::max(k0, s.month->FirstSlot()), b = std::min(k1, s.month->EndSlot());
         if (a >= b) continue;
         month.assign(params.size(), Stats());
         if (s.summary) {
             MonthStats walk(s, db.Format(), params, summarised, month);
-            const int top = s.shape.levels;
-            const int64_t topSlots = SummaryFormat::Slots(top);
-            for (int64_t t = a / topSlots; t * topSlots < b; ++t) walk.Walk(top, t, a, b);
+            WalkLevel(s, walk, s.shape.levels, a, b);
             MonthStats(s, db.Format(), params, others, month).Records(a, b);
         } else {
             std::vector<int> all = summarised;
@@ -128,30 +165,43 @@ namespace {
 class EnvelopeSink {
 public:
     EnvelopeSink(const std::vector<int64_t>& edges, size_t params, double* minimum, double* maximum)
-        : m_edges(edges), m_columns(static_cast<int64_t>(edges.size()) - 1), m_min(minimum), m_max(maximum) {
+        : m_edges(edges), m_columns(static_cast<int64_t>(edges.size()) - 1), m_params(params), m_min(minimum),
+          m_max(maximum) {
         m_width = std::max<int64_t>(1, (edges.back() - edges.front()) / m_columns);
+        m_perMs = 1.0 / static_cast<double>(m_width);
+        // Filled with what every value replaces; columns left so hold nothing.
+        std::fill(minimum, minimum + params * static_cast<size_t>(m_columns), std::numeric_limits<double>::infinity());
+        std::fill(maximum, maximum + params * static_cast<size_t>(m_columns), -std::numeric_limits<double>::infinity());
+    }
+    ~EnvelopeSink() {
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        std::fill(minimum, minimum + params * static_cast<size_t>(m_columns), nan);
-        std::fill(maximum, maximum + params * static_cast<size_t>(m_columns), nan);
+        for (size_t i = 0; i < m_params * static_cast<size_t>(m_columns); ++i) {
+            if (m_min[i] > m_max[i]) m_min[i] = m_max[i] = nan;
+        }
     }
 
     // The column holding the epoch instant t (within the edges).
     int64_t Column(int64_t t) {
-        int64_t c = std::clamp<int64_t>((t - m_edges.front()) / m_width, 0, m_columns - 1);
+        int64_t c = std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(t - m_edges.front()) * m_perMs), 0,
+                                        m_columns - 1);
         while (c > 0 && t < m_edges[static_cast<size_t>(c)]) --c;
         while (c < m_columns - 1 && t >= m_edges[static_cast<size_t>(c + 1)]) ++c;
         return c;
     }
+    // The first instant of column c (edges[columns] for c = columns).
+    int64_t Edge(int64_t c) const { return m_edges[static_cast<size_t>(std::min(c, m_columns))]; }
     void Put(size_t param, int64_t column, double lo, double hi) {
         const size_t i = param * static_cast<size_t>(m_columns) + static_cast<size_t>(column);
-        if (!(m_min[i] <= lo)) m_min[i] = lo;
-        if (!(m_max[i] >= hi)) m_max[i] = hi;
+        m_min[i] = std::min(m_min[i], lo);
+        m_max[i] = std::max(m_max[i], hi);
     }
 
 private:
     const std::vector<int64_t>& m_edges;
     int64_t m_columns;
+    size_t m_params;
     int64_t m_width;
+    double m_perMs;
     double* m_min;
     double* m_max;
 };
@@ -163,6 +213,7 @@ public:
         : m_s(s), m_format(format), m_period(periodMs), m_params(params), m_which(which), m_sink(sink) {}
 
     void Records(int64_t a, int64_t b) {
+        if (m_which.empty()) return;
         for (int64_t k = a; k < b; ++k) {
             const uint8_t* rec = m_s.month->Record(k);
             if (!rec) continue;
@@ -179,17 +230,29 @@ public:
         const int64_t s = index * slots, e = s + slots;
         if (m_s.shape.BeforeFirst(level, index) || s >= m_s.month->EndSlot()) return;
         const uint8_t* node = m_s.summary->NodeBytes(m_s.shape, level, index);
-        const bool valid = node && NodeValid(node, m_format, m_s.month->Header(), level, index);
+        const uint64_t seed = NodeSeed(m_s.month->Header(), level, index);
+        const bool valid = node && NodeHeaderValid(node, seed);
         if (valid && NodeRecords(node) == 0) return;
-        if (valid && a <= s && e <= b) {
+        if (valid && a <= s && e <= b && EntriesValid(node, seed)) {
+            // A node is no longer than a column: most of it lies in the
+            // column of its first slot.
+            const int64_t first = m_s.monthStart + s * m_period;
+            const int64_t column = m_sink.Column(first);
+            const int64_t next = m_sink.Edge(column + 1);  // where the next column begins
             for (int p : m_which) {
-                const RangeParam& rp = m_params[static_cast<size_t>(p)];
-                DecodeEntry(node, rp.summaryIndex, rp.source, m_stats);
-                if (m_stats.count == 0) continue;
-                const int64_t cMin = m_sink.Column(m_s.monthStart + m_stats.minSlot * m_period);
-                const int64_t cMax = m_sink.Column(m_s.monthStart + m_stats.maxSlot * m_period);
-                m_sink.Put(static_cast<size_t>(p), cMin, m_stats.min, m_stats.min);
-                m_sink.Put(static_cast<size_t>(p), cMax, m_stats.max, m_stats.max);
+                const uint8_t* entry = node + kNodeHeaderSize + kEntrySize * m_params[static_cast<size_t>(p)].summaryIndex;
+                uint32_t count, minSlot, maxSlot;
+                std::memcpy(&count, entry + 32, 4);
+                if (count == 0) continue;
+                double lo, hi;
+                std::memcpy(&lo, entry, 8);
+                std::memcpy(&hi, entry + 8, 8);
+                std::memcpy(&minSlot, entry + 24, 4);
+                std::memcpy(&maxSlot, entry + 28, 4);
+                const int64_t minAt = m_s.monthStart + static_cast<int64_t>(minSlot) * m_period;
+                const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(maxSlot) * m_period;
+                m_sink.Put(static_cast<size_t>(p), minAt < next ? column : m_sink.Column(minAt), lo, lo);
+                m_sink.Put(static_cast<size_t>(p), maxAt < next ? column : m_sink.Column(maxAt), hi, hi);
             }
             return;
         }
@@ -202,6 +265,12 @@ public:
     }
 
 private:
+    bool EntriesValid(const uint8_t* node, uint64_t seed) const {
+        for (int p : m_which)
+            if (!EntryValid(node, m_params[static_cast<size_t>(p)].summaryIndex, seed)) return false;
+        return true;
+    }
+
     const MonthSnapshot& m_s;
     const SummaryFormat& m_format;
     int m_period;
@@ -227,10 +296,14 @@ void Envelope(Database& db, const std::vector<int64_t>& edges, const std::vector
         (params[p].summaryIndex >= 0 && columnSlots >= kBucketSlots ? summarised : others).push_back(static_cast<int>(p));
     }
     for (int m = MonthIndexOf(from); m <= MonthIndexOf(to - 1); ++m) {
-        const MonthSnapshot s = db.Snapshot(m);
-        if (!s.month) continue;
+        MonthSnapshot s;
+        s.monthStart = MonthStartEpochMs(m);
+        s.monthEnd = MonthStartEpochMs(m + 1);
         int64_t k0, k1;
         SlotRange(s, from, to, period, k0, k1);
+        if (k1 <= k0) continue;
+        s = db.Snapshot(m, k1 - 1);
+        if (!s.month) continue;
         const int64_t a = std::max(k0, s.month->FirstSlot()), b = std::min(k1, s.month->EndSlot());
         if (a >= b) continue;
         if (s.summary && !summarised.empty()) {
@@ -238,8 +311,7 @@ void Envelope(Database& db, const std::vector<int64_t>& edges, const std::vector
             int level = 1;
             while (level < s.shape.levels && SummaryFormat::Slots(level + 1) <= columnSlots) ++level;
             MonthEnvelope walk(s, db.Format(), period, params, summarised, sink);
-            const int64_t slots = SummaryFormat::Slots(level);
-            for (int64_t i = a / slots; i * slots < b; ++i) walk.Walk(level, i, a, b);
+            WalkLevel(s, walk, level, a, b);
             MonthEnvelope(s, db.Format(), period, params, others, sink).Records(a, b);
         } else {
             std::vector<int> all = summarised;

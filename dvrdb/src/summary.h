@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "platform/filemap.h"
 #include "platform/platform.h"
 #include "prm.h"
@@ -111,12 +114,29 @@ public:
 
     static int64_t Slots(int level) { return kBucketSlots << (2 * (level - 1)); }
 
+    // The summarised values grouped by type, for folding runs of records
+    // one value at a time.
+    struct Column {
+        int index, offset, bit;
+    };
+    struct Group {
+        int type;
+        std::vector<Column> columns;
+    };
+    const std::vector<Group>& Groups() const { return m_groups; }
+
 private:
     std::vector<ValueSource> m_sources;
+    std::vector<Group> m_groups;
     int m_levels = 2;
     int m_recordSize = 0;
     uint64_t m_hash = 0;
 };
+
+// The statistics of every summarised value over a run of slots, from the
+// records of the run (null where a slot holds none); records: how many.
+void FoldRun(const SummaryFormat& format, const uint8_t* const* records, int64_t firstSlot, int64_t count,
+             int64_t& recordCount, std::vector<Stats>& out);
 
 // The file positions of the nodes of one summary file.
 struct SummaryShape {
@@ -139,19 +159,33 @@ struct SummaryShape {
     }
 };
 
-// Node bytes: hash, marker, record count, then one entry per parameter.
-void EncodeNode(uint8_t* out, const SummaryFormat& format, const MonthFileHeader& month, int level, int64_t index,
-                int64_t records, const Stats* stats);
-// Checks the node bytes that should be (level, index) of that month file.
-bool NodeValid(const uint8_t* node, const SummaryFormat& format, const MonthFileHeader& month, int level,
-               int64_t index);
-// Entry i of checked node bytes.
-void DecodeEntry(const uint8_t* node, int i, const ValueSource& source, Stats& out);
+// Node bytes: marker, record count and their hash, then one entry per
+// parameter, each with a check of its own, so that a reader checks only the
+// entries it uses. seed: NodeSeed of the node's place.
+uint64_t NodeSeed(const MonthFileHeader& month, int level, int64_t index);
+void EncodeNode(uint8_t* out, const SummaryFormat& format, uint64_t seed, int64_t records, const Stats* stats);
+bool NodeHeaderValid(const uint8_t* node, uint64_t seed);
 inline int64_t NodeRecords(const uint8_t* node) {
     uint32_t n;
-    std::memcpy(&n, node + 12, 4);
+    std::memcpy(&n, node + 4, 4);
     return n;
 }
+// The check of entry i (36 bytes of data) of a node with that many records.
+inline uint32_t EntryCheck(const uint8_t* entry, int i, int64_t records, uint64_t seed) {
+    const uint64_t s = seed + (static_cast<uint64_t>(i) + 1) * 0xC2B2AE3D27D4EB4Full +
+                       static_cast<uint64_t>(records) * 0x165667B19E3779F9ull;
+    return static_cast<uint32_t>(XXH3_64bits_withSeed(entry, 36, s));
+}
+inline bool EntryValid(const uint8_t* node, int i, uint64_t seed) {
+    const uint8_t* e = node + kNodeHeaderSize + kEntrySize * i;
+    uint32_t check;
+    std::memcpy(&check, e + 36, 4);
+    return check == EntryCheck(e, i, NodeRecords(node), seed);
+}
+// The header and every entry.
+bool NodeValid(const uint8_t* node, const SummaryFormat& format, uint64_t seed);
+// Entry i, as it stands.
+void DecodeEntry(const uint8_t* node, int i, const ValueSource& source, Stats& out);
 
 void FormatSummaryHeader(uint8_t out[kSummaryHeaderSize], const SummaryFormat& format, const MonthFileHeader& month);
 bool SummaryHeaderMatches(const uint8_t* bytes, size_t size, const SummaryFormat& format, const MonthFileHeader& month);
@@ -195,12 +229,13 @@ public:
     SummaryWriter(const SummaryWriter&) = delete;
     SummaryWriter& operator=(const SummaryWriter&) = delete;
 
-    // Starts the summaries of the month file (open for writing): a new
-    // summary file when fresh or when the one there does not belong to the
-    // month file, else the one there after checking every node up to the
-    // month file's end and computing again what is missing or damaged.
+    // Starts the summaries of the month file (open for writing, at
+    // monthPath): a new summary file when fresh or when the one there does
+    // not belong to the month file, else the one there after checking
+    // every node up to the month file's end and computing again what is
+    // missing or damaged.
     bool Start(const std::string& path, const SummaryFormat& format, const MonthFileHeader& month,
-               const platform::PositionedFile& monthFile, bool fresh);
+               const std::string& monthPath, const platform::PositionedFile& monthFile, bool fresh);
     void Stop();
     bool Active() const { return m_file.IsOpen(); }
 
@@ -210,19 +245,30 @@ public:
     // node of it is written, the open one and those of the slots not
     // recorded up to the month's end included.
     void FinishMonth();
-    // Takes in a whole run of the month file's slots from the frontier on,
-    // already written (rebuilding), from the file's bytes.
-    void TakeSlots(int64_t firstSlot, const uint8_t* slots, int64_t count);
 
 private:
+    // A node above the first level whose children have been written in
+    // order in this session: their statistics, merged.
+    struct Pending {
+        int64_t index = -1;
+        int children = 0;
+        int64_t records = 0;
+        std::vector<Stats> stats;
+    };
+
     bool CreateFile();
+    void TakeSlots(int64_t firstSlot, const uint8_t* slots, int64_t count);
     void Repair(int64_t endSlot);
     bool RepairNode(int level, int64_t index, int64_t endSlot);
     bool ReadNode(int level, int64_t index, std::vector<uint8_t>& bytes);
     void WriteNode(int level, int64_t index, int64_t records, const Stats* stats);
+    // Writes a node that completes in order and counts it for its parent.
+    void WriteCompleted(int level, int64_t index, int64_t records, const std::vector<Stats>& stats);
     void Invalidate(int level, int64_t index);
     // Statistics of a node from the records (first level) or its children.
     void Compute(int level, int64_t index, int64_t& records, std::vector<Stats>& stats, bool writeChildren);
+    // The records of [firstSlot, firstSlot + count) as the month file holds them.
+    void ReadRecords(int64_t firstSlot, int64_t count, std::vector<uint8_t>& run, std::vector<const uint8_t*>& records);
     void ComputeFromRecords(int64_t firstSlot, int64_t count, int64_t& records, std::vector<Stats>& stats);
     void CloseOpenNode();
     void Complete(int level);
@@ -238,11 +284,10 @@ private:
     platform::PositionedFile m_file;
     int64_t m_monthStart = 0;
     int64_t m_frontier = 0;
-    // The open first-level node.
-    std::vector<Stats> m_open;
-    int64_t m_openRecords = 0;
-    int64_t m_lastSlot = -1;
-    bool m_openClean = true;
+    // The records of the open first-level node, by slot from the frontier.
+    std::vector<uint8_t> m_open;
+    std::vector<uint8_t> m_have;
+    std::vector<Pending> m_pending;  // by level
     // A first-level node behind the frontier whose records changed.
     int64_t m_rewritten = -1;
     std::vector<uint8_t> m_scratch;

@@ -88,7 +88,7 @@ bool Writer::EnsureMonth(int monthIndex, int64_t firstEpochMs) {
                         h.periodMs == static_cast<uint32_t>(m_config.periodMs) &&
                         h.recordSize == static_cast<uint32_t>(m_config.recordSize);
     if (usable && h.monthIndex == monthIndex) {
-        if (m_summariesOn) mo.summary.Start(summaryPath, *m_format, h, mo.file, false);
+        if (m_summariesOn) mo.summary.Start(summaryPath, *m_format, h, path, mo.file, false);
         else DropSummary(summaryPath);
         mo.header = h;
         mo.valid = true;
@@ -125,7 +125,7 @@ bool Writer::EnsureMonth(int monthIndex, int64_t firstEpochMs) {
     char line[96];
     std::snprintf(line, sizeof line, "month %d starts in %s", monthIndex, MonthFileName(nn).c_str());
     Log(MonthStartEpochMs(monthIndex), line);
-    if (m_summariesOn) mo.summary.Start(summaryPath, *m_format, h, mo.file, true);
+    if (m_summariesOn) mo.summary.Start(summaryPath, *m_format, h, path, mo.file, true);
     else DropSummary(summaryPath);
     mo.header = h;
     mo.valid = true;
@@ -144,7 +144,7 @@ void Writer::FinishEarlierMonth(int monthIndex) {
         h.periodMs != static_cast<uint32_t>(m_config.periodMs) || h.recordSize != static_cast<uint32_t>(m_config.recordSize))
         return;
     SummaryWriter summary;
-    if (summary.Start(m_folder + "/" + SummaryFileName(nn), *m_format, h, file, false)) summary.FinishMonth();
+    if (summary.Start(m_folder + "/" + SummaryFileName(nn), *m_format, h, path, file, false)) summary.FinishMonth();
 }
 
 bool Writer::WriteRecord(int64_t epochMs, const uint8_t* record) {

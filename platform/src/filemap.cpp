@@ -101,12 +101,12 @@ bool RegularFileIdentity(const std::string& path, FileIdentity& identity, uint64
 
 MappedFile::~MappedFile() { Close(); }
 
-bool MappedFile::Open(const std::string& path) {
+bool MappedFile::Open(const std::string& path, bool readAll) {
     Close();
     // Without blocking: opening a fifo for reading would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    return MapHandle(fd);
+    return MapHandle(fd, readAll);
 }
 
 bool MappedFile::Remap(const MappedFile& other) {
@@ -114,10 +114,10 @@ bool MappedFile::Remap(const MappedFile& other) {
     if (other.m_handle < 0) return false;
     const int fd = ::fcntl(static_cast<int>(other.m_handle), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
-    return MapHandle(fd);
+    return MapHandle(fd, false);
 }
 
-bool MappedFile::MapHandle(long long handle) {
+bool MappedFile::MapHandle(long long handle, bool readAll) {
     const int fd = static_cast<int>(handle);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
@@ -126,7 +126,7 @@ bool MappedFile::MapHandle(long long handle) {
     }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size > 0) {
-        void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+        void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED | (readAll ? MAP_POPULATE : 0), fd, 0);
         if (p == MAP_FAILED) {
             ::close(fd);
             return false;

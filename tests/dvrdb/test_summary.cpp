@@ -237,7 +237,7 @@ std::vector<std::pair<int64_t, int64_t>> RandomIntervals(int64_t from, int64_t t
 // below a valid empty node are not looked at); -1 without a summary.
 int MissingNodes(const std::string& folder, int monthIndex) {
     std::shared_ptr<dvrdb::Database> db = dvrdb::Database::Open(folder);
-    const dvrdb::MonthSnapshot s = db->Snapshot(monthIndex);
+    const dvrdb::MonthSnapshot s = db->Snapshot(monthIndex, INT64_MAX);
     if (!s.month) return 0;
     if (!s.summary) return -1;
     const int64_t monthSlots = (s.monthEnd - s.monthStart) / kPeriod;
@@ -250,7 +250,7 @@ int MissingNodes(const std::string& folder, int monthIndex) {
         if (s.shape.BeforeFirst(level, index) || index * slots >= end) return;
         if ((index + 1) * slots <= end) {
             const uint8_t* node = s.summary->NodeBytes(s.shape, level, index);
-            if (!node || !dvrdb::NodeValid(node, db->Format(), s.month->Header(), level, index)) {
+            if (!node || !dvrdb::NodeValid(node, db->Format(), dvrdb::NodeSeed(s.month->Header(), level, index))) {
                 ++missing;
                 return;
             }
@@ -480,8 +480,11 @@ TEST_F(Spikes, ARebuildGivesTheSummariesTheRecorderWrote) {
         ASSERT_GT(a.size(), 64u);
         ASSERT_EQ(a.size(), b.size()) << name;
         int differ = 0;
-        for (size_t at = 64; at + static_cast<size_t>(node) <= a.size(); at += static_cast<size_t>(node))
-            differ += a.compare(at + 8, static_cast<size_t>(node) - 8, b, at + 8, static_cast<size_t>(node) - 8) != 0;
+        // Nodes: marker and records, then entries of 36 bytes and a check.
+        for (size_t at = 64; at + static_cast<size_t>(node) <= a.size(); at += static_cast<size_t>(node)) {
+            differ += a.compare(at, 8, b, at, 8) != 0;
+            for (size_t e = at + 16; e < at + static_cast<size_t>(node); e += 40) differ += a.compare(e, 36, b, e, 36) != 0;
+        }
         EXPECT_EQ(differ, 0) << name;
     }
     EXPECT_EQ(MissingNodes(plain, dvrdb::MonthIndexOf(kT0)), 0);

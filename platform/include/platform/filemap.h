@@ -40,8 +40,9 @@ public:
 
     // Maps a regular file whole, read-only, never waiting on what is not a
     // regular file (a fifo, a device); false for those and for a missing
-    // file. An empty file maps as zero bytes.
-    bool Open(const std::string& path);
+    // file. An empty file maps as zero bytes. readAll: the whole file is
+    // about to be read through, so all its pages are mapped at once.
+    bool Open(const std::string& path, bool readAll = false);
     // Maps the file that other maps (not whatever its path names by now)
     // again at its current size: how a reader takes in what a writer has
     // appended. The other mapping stays valid.
@@ -59,7 +60,7 @@ public:
     bool Unlinked() const;
 
 private:
-    bool MapHandle(long long handle);
+    bool MapHandle(long long handle, bool readAll);
 
     const uint8_t* m_data = nullptr;
     uint64_t m_size = 0;
