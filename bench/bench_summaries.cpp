@@ -58,6 +58,8 @@ struct Station {
             if (std::system(cmd.c_str()) != 0) std::abort();
             platform::WriteFileAtomic(root + "/done", "", 0);
         }
+        // Summaries as this build writes them, whatever built the station.
+        if (std::system((std::string(DVRSTATION) + " summarize '" + root + "' > /dev/null").c_str()) != 0) std::abort();
         std::string paths[4];
         const char* p[4];
         for (int c = 0; c < 4; ++c) {
@@ -111,6 +113,7 @@ void BM_FullLoad30Min(benchmark::State& state) { FullLoad(state, 6); }
 struct BareMonth {
     std::vector<std::unique_ptr<platform::MappedFile>> files;
     std::vector<const uint8_t*> slots;  // the slot before each point's slot
+    std::vector<int64_t> instants;      // of each point's slot
     std::vector<uint8_t*> sections;     // three a point
     size_t slotSize = 0, recordSize = 0;
     std::vector<uint8_t> out;
@@ -141,6 +144,7 @@ struct BareMonth {
                 const uint64_t at0 = dvrdb::SlotOffset(dvrdb::SlotIndex(epoch, 1000) - 1, h.baseSlot, static_cast<int>(h.recordSize));
                 if (at0 + 2 * slotSize > map->Size()) std::abort();  // the station covers the screen
                 slots.push_back(map->Data() + at0);
+                instants.push_back(epoch / 1000 * 1000);
                 for (const DbSampleSection& sec : Table()[i].buffers[d].section) sections.push_back(sec.current + 16);
             }
         }
@@ -162,6 +166,28 @@ void BM_BareCopiesToSectionsMonth(benchmark::State& state) {
             std::memcpy(to[1], from + 16, b.recordSize);
             std::memcpy(to[2], from + b.slotSize + 16, b.recordSize);
             to += 3;
+        }
+        benchmark::DoNotOptimize(b.sections[0][0]);
+    }
+}
+
+// The same, each slot checked first as any reader of the format must
+// (marker, instant, checksum): the bare work of reading these records.
+void BM_BareCheckedCopiesMonth(benchmark::State& state) {
+    BareMonth& b = Bare();
+    const int size = static_cast<int>(b.recordSize);
+    for (auto _ : state) {
+        uint8_t* const* to = b.sections.data();
+        for (size_t i = 0; i < b.slots.size(); ++i, to += 3) {
+            const uint8_t* before = b.slots[i];
+            const uint8_t* at = before + b.slotSize;
+            const bool have0 = dvrdb::SlotValid(at, b.instants[i], size, 2);
+            const bool have1 = dvrdb::SlotValid(before, b.instants[i] - 1000, size, 2);
+            if (have0) {
+                std::memcpy(to[0], at + 16, b.recordSize);
+                std::memcpy(to[2], at + 16, b.recordSize);
+            }
+            if (have1) std::memcpy(to[1], before + 16, b.recordSize);
         }
         benchmark::DoNotOptimize(b.sections[0][0]);
     }
@@ -348,6 +374,7 @@ BENCHMARK(BM_FullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareCheckedCopiesMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_StatisticsHour)->Unit(benchmark::kMicrosecond)->Repetitions(7);
@@ -364,9 +391,11 @@ int main(int argc, char** argv) {
     std::vector<char*> args = benchsupport::Interleaved(argc, argv);
     return benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth/repeats:7", "BM_FullLoad30Min/repeats:7", false},
-        {"full load of 1 month / bare copies of its records from mapped files into its sections (goal <= 1.5)",
-         "BM_FullLoadMonth/repeats:7", "BM_BareCopiesToSectionsMonth/repeats:7", false},
-        {"full load of 1 month / bare copies of its records in a row", "BM_FullLoadMonth/repeats:7",
+        {"full load of 1 month / bare reads of its records from mapped files: slots checked, copied into its sections (goal <= 1.5)",
+         "BM_FullLoadMonth/repeats:7", "BM_BareCheckedCopiesMonth/repeats:7", false},
+        {"full load of 1 month / the same copies without the checks", "BM_FullLoadMonth/repeats:7",
+         "BM_BareCopiesToSectionsMonth/repeats:7", false},
+        {"full load of 1 month / copies of its records in a row", "BM_FullLoadMonth/repeats:7",
          "BM_BareCopiesInARowMonth/repeats:7", false},
         {"envelope 1920 x 10 x 4, 1 month / load of 30 min (goal <= 1.2)", "BM_EnvelopeMonth/repeats:7",
          "BM_FullLoad30Min/repeats:7", false},
