@@ -120,19 +120,10 @@ void LocalDays::Check() {
     for (Day& d : m_utc) d = Day();
 }
 
-LocalDays::Day& LocalDays::LocalDay(int64_t day) {
-    Day& d = m_local[static_cast<size_t>(day) & (kSlots - 1)];
-    if (d.day != day) {
-        int64_t offsetSec = 0;
-        d.steady = SteadyAround(day * 86400, offsetSec);
-        d.offsetMs = offsetSec * 1000;
-        d.day = day;
-    }
-    return d;
-}
-
-LocalDays::Day& LocalDays::UtcDay(int64_t day) {
-    Day& d = m_utc[static_cast<size_t>(day) & (kSlots - 1)];
+// The offset of a day (local or UTC, as the table holds them), looked up
+// once and kept.
+LocalDays::Day& LocalDays::Lookup(Day* table, int64_t day) {
+    Day& d = table[static_cast<size_t>(day) & (kSlots - 1)];
     if (d.day != day) {
         int64_t offsetSec = 0;
         d.steady = SteadyAround(day * 86400, offsetSec);
@@ -144,7 +135,7 @@ LocalDays::Day& LocalDays::UtcDay(int64_t day) {
 
 int64_t LocalDays::ToEpoch(int64_t localWallMs) {
     const int64_t day = FloorDiv(localWallMs, kDayMs);
-    const Day& d = LocalDay(day);
+    const Day& d = Lookup(m_local, day);
     if (d.steady) return localWallMs - d.offsetMs;
     // Near a zone change: the rules of the C library (a skipped hour moves
     // forward, a repeated hour takes its first occurrence).
@@ -159,7 +150,7 @@ int64_t LocalDays::ToEpoch(int64_t localWallMs) {
 }
 
 int64_t LocalDays::ToLocal(int64_t epochMs) {
-    const Day& d = UtcDay(FloorDiv(epochMs, kDayMs));
+    const Day& d = Lookup(m_utc, FloorDiv(epochMs, kDayMs));
     if (d.steady) return epochMs + d.offsetMs;
     const platform::CalendarTime t = platform::LocalFromEpochMs(epochMs);
     return DaysFromCivil(t.year, t.month, t.day) * kDayMs +

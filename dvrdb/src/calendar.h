@@ -53,8 +53,7 @@ private:
     };
     static constexpr int kSlots = 64;
     void Check();
-    Day& LocalDay(int64_t day);
-    Day& UtcDay(int64_t day);
+    static Day& Lookup(Day* table, int64_t day);
 
     Day m_local[kSlots], m_utc[kSlots];
     bool m_checked = false, m_haveTz = false;

@@ -108,41 +108,43 @@ bool Database::Matches(const MonthMap& m, int monthIndex) const {
            h.recordSize == static_cast<uint32_t>(Config().recordSize);
 }
 
-std::shared_ptr<const MonthMap> Database::CurrentMonth(Ring& ring, int ringNumber, int64_t now) {
-    const bool retired = ring.month && ring.month->Retired();
-    if (!retired && ring.monthCheckedAt != INT64_MIN && now - ring.monthCheckedAt < kRecheckMicros) return ring.month;
-    ring.monthCheckedAt = now;
-    const std::string path = m_folder + "/" + MonthFileName(ringNumber);
+namespace {
+
+// The mapping of a file as it is now: the one held while it is recent and
+// not marked replaced, else the file the path names (none when nothing
+// is there), kept when it is the same file (mapped again when remapOnSize
+// and its size changed).
+template <typename Map, typename PathOf>
+std::shared_ptr<const Map> Current(std::shared_ptr<const Map>& held, int64_t& checkedAt, const PathOf& pathOf,
+                                   int64_t now, bool remapOnSize) {
+    const bool retired = held && held->Retired();
+    if (!retired && checkedAt != INT64_MIN && now - checkedAt < kRecheckMicros) return held;
+    checkedAt = now;
+    const std::string path = pathOf();
     platform::FileIdentity id;
     uint64_t size = 0;
     if (!platform::RegularFileIdentity(path, id, size)) {
-        ring.month = nullptr;
+        held = nullptr;
         return nullptr;
     }
-    if (ring.month && !retired && ring.month->File().Identity() == id) {
+    if (held && !retired && held->File().Identity() == id) {
         // The same file, grown or cut since it was mapped.
-        if (size != ring.month->File().Size()) ring.month = ring.month->Remapped();
-        return ring.month;
+        if (remapOnSize && size != held->File().Size()) held = held->Remapped();
+        return held;
     }
-    ring.month = MonthMap::Open(path);
-    return ring.month;
+    held = Map::Open(path);
+    return held;
+}
+
+} // namespace
+
+std::shared_ptr<const MonthMap> Database::CurrentMonth(Ring& ring, int ringNumber, int64_t now) {
+    return Current(ring.month, ring.monthCheckedAt, [&] { return m_folder + "/" + MonthFileName(ringNumber); }, now, true);
 }
 
 std::shared_ptr<const SummaryMap> Database::CurrentSummary(Ring& ring, int ringNumber, int64_t now) {
-    const bool retired = ring.summary && ring.summary->Retired();
-    if (!retired && ring.summaryCheckedAt != INT64_MIN && now - ring.summaryCheckedAt < kRecheckMicros)
-        return ring.summary;
-    ring.summaryCheckedAt = now;
-    const std::string path = m_folder + "/" + SummaryFileName(ringNumber);
-    platform::FileIdentity id;
-    uint64_t size = 0;
-    if (!platform::RegularFileIdentity(path, id, size)) {
-        ring.summary = nullptr;
-        return nullptr;
-    }
-    if (ring.summary && !retired && ring.summary->File().Identity() == id) return ring.summary;
-    ring.summary = SummaryMap::Open(path);
-    return ring.summary;
+    return Current(ring.summary, ring.summaryCheckedAt, [&] { return m_folder + "/" + SummaryFileName(ringNumber); }, now,
+                   false);
 }
 
 std::shared_ptr<const MonthMap> Database::Month(int monthIndex, int64_t needSlot) {

@@ -38,35 +38,34 @@ void WalkLevel(const MonthSnapshot& s, Walker& walker, int level, int64_t a, int
     g_touched += touched;
 }
 
-// The slots of the month that lie in [from, to).
-void SlotRange(const MonthSnapshot& s, int64_t from, int64_t to, int periodMs, int64_t& k0, int64_t& k1) {
-    const int64_t lo = std::max(from, s.monthStart), hi = std::min(to, s.monthEnd);
-    k0 = CeilDiv(lo - s.monthStart, periodMs);
-    k1 = std::max(k0, CeilDiv(hi - s.monthStart, periodMs));
+// Month m's share of the epoch interval [from, to): its slots there
+// [k0, k1), and, where the month file holds some of them, the month as a
+// reader sees it and the slots [a, b) the file holds. False when the file
+// holds none.
+bool MonthShare(Database& db, int m, int64_t from, int64_t to, MonthSnapshot& s, int64_t& k0, int64_t& k1, int64_t& a,
+                int64_t& b) {
+    const int period = db.Config().periodMs;
+    const int64_t start = MonthStartEpochMs(m), end = MonthStartEpochMs(m + 1);
+    k0 = CeilDiv(std::max(from, start) - start, period);
+    k1 = std::max(k0, CeilDiv(std::min(to, end) - start, period));
+    if (k1 <= k0) return false;
+    s = db.Snapshot(m, k1 - 1);
+    if (!s.month) return false;
+    a = std::max(k0, s.month->FirstSlot());
+    b = std::min(k1, s.month->EndSlot());
+    return a < b;
 }
 
-// Statistics over the nodes and records of one month, slots as month slots.
-class MonthStats {
+// The walk of one month's nodes over a slot range [a, b): a whole node
+// from the summary when its header and the entries of the parameters
+// asked for check, the rest from smaller nodes and finally the records.
+// Derived gives UseNode(node, first slot) and Records(from, to).
+template <typename Derived>
+class NodeWalk {
 public:
-    MonthStats(const MonthSnapshot& s, const SummaryFormat& format, const std::vector<RangeParam>& params,
-               const std::vector<int>& which, std::vector<Stats>& out)
-        : m_s(s), m_format(format), m_params(params), m_which(which), m_out(out) {}
+    NodeWalk(const MonthSnapshot& s, const std::vector<RangeParam>& params, const std::vector<int>& which)
+        : m_s(s), m_params(params), m_which(which) {}
 
-    void Records(int64_t a, int64_t b) {
-        if (m_which.empty()) return;
-        for (int64_t k = a; k < b; ++k) {
-            const uint8_t* rec = m_s.month->Record(k);
-            if (!rec) continue;
-            for (int p : m_which) {
-                const ValueSource& src = m_params[static_cast<size_t>(p)].source;
-                double v;
-                if (src.Read(rec, v)) m_out[static_cast<size_t>(p)].Add(v, k, src.ExactSum());
-            }
-        }
-    }
-
-    // Node (level, index) where it meets [a, b): whole nodes from the
-    // summary, the rest from smaller nodes and the records.
     void Walk(int level, int64_t index, int64_t a, int64_t b) {
         const int64_t slots = SummaryFormat::Slots(level);
         const int64_t s = index * slots, e = s + slots;
@@ -76,32 +75,60 @@ public:
         const bool valid = node && NodeHeaderValid(node, seed);
         if (valid && NodeRecords(node) == 0) return;
         if (valid && a <= s && e <= b && EntriesValid(node, seed)) {
-            Stats st;
-            for (int p : m_which) {
-                DecodeEntry(node, m_params[static_cast<size_t>(p)].summaryIndex, m_params[static_cast<size_t>(p)].source, st);
-                m_out[static_cast<size_t>(p)].Merge(st);
-            }
+            static_cast<Derived*>(this)->UseNode(node, s);
             return;
         }
         if (level == 1) {
-            Records(std::max(s, a), std::min(e, b));
+            static_cast<Derived*>(this)->Records(std::max(s, a), std::min(e, b));
             return;
         }
         const int64_t child = slots / 4;
         for (int64_t c = std::max(index * 4, a / child); c < index * 4 + 4 && c * child < b; ++c) Walk(level - 1, c, a, b);
     }
 
+protected:
+    const RangeParam& Param(int p) const { return m_params[static_cast<size_t>(p)]; }
+
+    const MonthSnapshot& m_s;
+    const std::vector<RangeParam>& m_params;
+    const std::vector<int>& m_which;
+
 private:
     bool EntriesValid(const uint8_t* node, uint64_t seed) const {
         for (int p : m_which)
-            if (!EntryValid(node, m_params[static_cast<size_t>(p)].summaryIndex, seed)) return false;
+            if (!EntryValid(node, Param(p).summaryIndex, seed)) return false;
         return true;
     }
+};
 
-    const MonthSnapshot& m_s;
-    const SummaryFormat& m_format;
-    const std::vector<RangeParam>& m_params;
-    const std::vector<int>& m_which;
+// Statistics over the nodes and records of one month, slots as month slots.
+class MonthStats : public NodeWalk<MonthStats> {
+public:
+    MonthStats(const MonthSnapshot& s, const std::vector<RangeParam>& params, const std::vector<int>& which,
+               std::vector<Stats>& out)
+        : NodeWalk(s, params, which), m_out(out) {}
+
+    void Records(int64_t a, int64_t b) {
+        if (m_which.empty()) return;
+        for (int64_t k = a; k < b; ++k) {
+            const uint8_t* rec = m_s.month->Record(k);
+            if (!rec) continue;
+            for (int p : m_which) {
+                const ValueSource& src = Param(p).source;
+                double v;
+                if (src.Read(rec, v)) m_out[static_cast<size_t>(p)].Add(v, k, src.ExactSum());
+            }
+        }
+    }
+    void UseNode(const uint8_t* node, int64_t) {
+        Stats st;
+        for (int p : m_which) {
+            DecodeEntry(node, Param(p).summaryIndex, Param(p).source, st);
+            m_out[static_cast<size_t>(p)].Merge(st);
+        }
+    }
+
+private:
     std::vector<Stats>& m_out;
 };
 
@@ -129,25 +156,19 @@ void RangeStats(Database& db, int64_t from, int64_t to, const std::vector<RangeP
     std::vector<Stats> month;
     for (int m = MonthIndexOf(from); m <= MonthIndexOf(to - 1); ++m) {
         MonthSnapshot s;
-        s.monthStart = MonthStartEpochMs(m);
-        s.monthEnd = MonthStartEpochMs(m + 1);
-        int64_t k0, k1;
-        SlotRange(s, from, to, period, k0, k1);
+        int64_t k0, k1, a, b;
+        const bool held = MonthShare(db, m, from, to, s, k0, k1, a, b);
         periods += k1 - k0;
-        if (k1 <= k0) continue;
-        s = db.Snapshot(m, k1 - 1);
-        if (!s.month) continue;
-        const int64_t a = std::max(k0, s.month->FirstSlot()), b = std::min(k1, s.month->EndSlot());
-        if (a >= b) continue;
+        if (!held) continue;
         month.assign(params.size(), Stats());
         if (s.summary) {
-            MonthStats walk(s, db.Format(), params, summarised, month);
+            MonthStats walk(s, params, summarised, month);
             WalkLevel(s, walk, s.shape.levels, a, b);
-            MonthStats(s, db.Format(), params, others, month).Records(a, b);
+            MonthStats(s, params, others, month).Records(a, b);
         } else {
             std::vector<int> all = summarised;
             all.insert(all.end(), others.begin(), others.end());
-            MonthStats(s, db.Format(), params, all, month).Records(a, b);
+            MonthStats(s, params, all, month).Records(a, b);
         }
         for (size_t p = 0; p < params.size(); ++p) {
             Stats& st = month[p];
@@ -206,11 +227,11 @@ private:
     double* m_max;
 };
 
-class MonthEnvelope {
+class MonthEnvelope : public NodeWalk<MonthEnvelope> {
 public:
-    MonthEnvelope(const MonthSnapshot& s, const SummaryFormat& format, int periodMs, const std::vector<RangeParam>& params,
+    MonthEnvelope(const MonthSnapshot& s, int periodMs, const std::vector<RangeParam>& params,
                   const std::vector<int>& which, EnvelopeSink& sink)
-        : m_s(s), m_format(format), m_period(periodMs), m_params(params), m_which(which), m_sink(sink) {}
+        : NodeWalk(s, params, which), m_period(periodMs), m_sink(sink) {}
 
     void Records(int64_t a, int64_t b) {
         if (m_which.empty()) return;
@@ -220,64 +241,36 @@ public:
             const int64_t column = m_sink.Column(m_s.monthStart + k * m_period);
             for (int p : m_which) {
                 double v;
-                if (m_params[static_cast<size_t>(p)].source.Read(rec, v)) m_sink.Put(static_cast<size_t>(p), column, v, v);
+                if (Param(p).source.Read(rec, v)) m_sink.Put(static_cast<size_t>(p), column, v, v);
             }
         }
     }
 
-    void Walk(int level, int64_t index, int64_t a, int64_t b) {
-        const int64_t slots = SummaryFormat::Slots(level);
-        const int64_t s = index * slots, e = s + slots;
-        if (m_s.shape.BeforeFirst(level, index) || s >= m_s.month->EndSlot()) return;
-        const uint8_t* node = m_s.summary->NodeBytes(m_s.shape, level, index);
-        const uint64_t seed = NodeSeed(m_s.month->Header(), level, index);
-        const bool valid = node && NodeHeaderValid(node, seed);
-        if (valid && NodeRecords(node) == 0) return;
-        if (valid && a <= s && e <= b && EntriesValid(node, seed)) {
-            // A node is no longer than a column: most of it lies in the
-            // column of its first slot.
-            const int64_t first = m_s.monthStart + s * m_period;
-            const int64_t column = m_sink.Column(first);
-            const int64_t next = m_sink.Edge(column + 1);  // where the next column begins
-            for (int p : m_which) {
-                const uint8_t* entry = node + kNodeHeaderSize + kEntrySize * m_params[static_cast<size_t>(p)].summaryIndex;
-                uint32_t count, minSlot, maxSlot;
-                std::memcpy(&count, entry + 32, 4);
-                if (count == 0) continue;
-                double lo, hi;
-                std::memcpy(&lo, entry, 8);
-                std::memcpy(&hi, entry + 8, 8);
-                std::memcpy(&minSlot, entry + 24, 4);
-                std::memcpy(&maxSlot, entry + 28, 4);
-                const int64_t minAt = m_s.monthStart + static_cast<int64_t>(minSlot) * m_period;
-                const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(maxSlot) * m_period;
-                m_sink.Put(static_cast<size_t>(p), minAt < next ? column : m_sink.Column(minAt), lo, lo);
-                m_sink.Put(static_cast<size_t>(p), maxAt < next ? column : m_sink.Column(maxAt), hi, hi);
-            }
-            return;
+    // A node is no longer than a column: most of it lies in the column of
+    // its first slot.
+    void UseNode(const uint8_t* node, int64_t s) {
+        const int64_t column = m_sink.Column(m_s.monthStart + s * m_period);
+        const int64_t next = m_sink.Edge(column + 1);  // where the next column begins
+        for (int p : m_which) {
+            const uint8_t* entry = node + kNodeHeaderSize + kEntrySize * Param(p).summaryIndex;
+            uint32_t count, minSlot, maxSlot;
+            std::memcpy(&count, entry + 32, 4);
+            if (count == 0) continue;
+            double lo, hi;
+            std::memcpy(&lo, entry, 8);
+            std::memcpy(&hi, entry + 8, 8);
+            std::memcpy(&minSlot, entry + 24, 4);
+            std::memcpy(&maxSlot, entry + 28, 4);
+            const int64_t minAt = m_s.monthStart + static_cast<int64_t>(minSlot) * m_period;
+            const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(maxSlot) * m_period;
+            m_sink.Put(static_cast<size_t>(p), minAt < next ? column : m_sink.Column(minAt), lo, lo);
+            m_sink.Put(static_cast<size_t>(p), maxAt < next ? column : m_sink.Column(maxAt), hi, hi);
         }
-        if (level == 1) {
-            Records(std::max(s, a), std::min(e, b));
-            return;
-        }
-        const int64_t child = slots / 4;
-        for (int64_t c = std::max(index * 4, a / child); c < index * 4 + 4 && c * child < b; ++c) Walk(level - 1, c, a, b);
     }
 
 private:
-    bool EntriesValid(const uint8_t* node, uint64_t seed) const {
-        for (int p : m_which)
-            if (!EntryValid(node, m_params[static_cast<size_t>(p)].summaryIndex, seed)) return false;
-        return true;
-    }
-
-    const MonthSnapshot& m_s;
-    const SummaryFormat& m_format;
     int m_period;
-    const std::vector<RangeParam>& m_params;
-    const std::vector<int>& m_which;
     EnvelopeSink& m_sink;
-    Stats m_stats;
 };
 
 } // namespace
@@ -297,26 +290,19 @@ void Envelope(Database& db, const std::vector<int64_t>& edges, const std::vector
     }
     for (int m = MonthIndexOf(from); m <= MonthIndexOf(to - 1); ++m) {
         MonthSnapshot s;
-        s.monthStart = MonthStartEpochMs(m);
-        s.monthEnd = MonthStartEpochMs(m + 1);
-        int64_t k0, k1;
-        SlotRange(s, from, to, period, k0, k1);
-        if (k1 <= k0) continue;
-        s = db.Snapshot(m, k1 - 1);
-        if (!s.month) continue;
-        const int64_t a = std::max(k0, s.month->FirstSlot()), b = std::min(k1, s.month->EndSlot());
-        if (a >= b) continue;
+        int64_t k0, k1, a, b;
+        if (!MonthShare(db, m, from, to, s, k0, k1, a, b)) continue;
         if (s.summary && !summarised.empty()) {
             // The largest nodes no longer than a column.
             int level = 1;
             while (level < s.shape.levels && SummaryFormat::Slots(level + 1) <= columnSlots) ++level;
-            MonthEnvelope walk(s, db.Format(), period, params, summarised, sink);
+            MonthEnvelope walk(s, period, params, summarised, sink);
             WalkLevel(s, walk, level, a, b);
-            MonthEnvelope(s, db.Format(), period, params, others, sink).Records(a, b);
+            MonthEnvelope(s, period, params, others, sink).Records(a, b);
         } else {
             std::vector<int> all = summarised;
             all.insert(all.end(), others.begin(), others.end());
-            MonthEnvelope(s, db.Format(), period, params, all, sink).Records(a, b);
+            MonthEnvelope(s, period, params, all, sink).Records(a, b);
         }
     }
 }

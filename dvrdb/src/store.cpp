@@ -10,6 +10,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "bytes.h"
 #include "calendar.h"
 
 namespace dvrdb {
@@ -20,18 +21,6 @@ const char kMagic2[8] = {'D', 'V', 'R', 'P', 'D', 'B', '2', '\0'};
 constexpr uint32_t kSlotMarker1 = 0x31525644;  // "DVR1"
 constexpr uint32_t kSlotMarker2 = 0x32525644;  // "DVR2"
 
-void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-void Put64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-uint32_t Get32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint64_t Get64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
 
 uint32_t SlotChecksum(const uint8_t* slot, const uint8_t* record, int recordSize, int version) {
     if (version == 1) return Fnv1a(record, static_cast<size_t>(recordSize), Fnv1a(slot, 8));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bytes.h"
 #include "calendar.h"
 
 namespace dvrdb {
@@ -13,18 +14,6 @@ namespace {
 const char kSummaryMagic[8] = {'D', 'V', 'R', 'S', 'U', 'M', '1', '\0'};
 constexpr uint32_t kNodeMarker = 0x31535644;  // "DVS1"
 
-void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-void Put64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-uint32_t Get32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint64_t Get64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
 
 const ParamDef* FindParam(const DbConfig& config, const std::string& progId) {
     for (const ParamDef& p : config.params)

@@ -20,27 +20,14 @@
 #include "guards.h"
 #include "platform/platform.h"
 #include "prm.h"
+#include "small_db.h"
 #include "store.h"
 #include "tempdir.h"
 #include "writer.h"
 
 namespace {
 
-dvrdb::DbConfig OneValue(int months) {
-    dvrdb::DbConfig c;
-    c.periodMs = 1000;
-    c.months = months;
-    c.pictureWidth = 32;
-    c.pictureHeight = 32;
-    dvrdb::ParamDef p;
-    p.type = 6;
-    p.progId = "N";
-    p.name = "Number";
-    p.accuracy = "%d";
-    c.params.push_back(p);
-    dvrdb::AssignOffsets(c);
-    return c;
-}
+using testdb::OneValue;
 
 // The value recorded at an instant names the instant, so a value read
 // from another month or slot shows.
