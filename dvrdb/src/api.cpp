@@ -125,6 +125,7 @@ public:
         int64_t slot = 0;  // epoch ms of the slot at or before the instant
         const uint8_t* slot0 = nullptr;
         const uint8_t* slot1 = nullptr;
+        int8_t version0 = 0, version1 = 0;  // of the files they lie in
     };
 
     SeriesReader(Database& db, bool utc)
@@ -136,8 +137,8 @@ public:
         const int64_t period = m_c.periodMs;
         const int64_t epoch = m_utc ? wallMs : m_days->ToEpoch(wallMs);
         p.slot = FloorDiv(epoch, period) * period;
-        p.slot0 = SlotBytes(p.slot);
-        p.slot1 = SlotBytes(p.slot - period);
+        p.slot0 = SlotBytes(p.slot, p.version0);
+        p.slot1 = SlotBytes(p.slot - period, p.version1);
         return p;
     }
 
@@ -160,9 +161,9 @@ public:
     void Fill(const Place& p, DbSampleBuffer& buffer, uint16_t& status) const {
         const int64_t period = m_c.periodMs;
         const int size = m_c.recordSize;
-        const uint8_t* rec0 = p.slot0 && dvrdb::SlotValid(p.slot0, p.slot, size, m_version) ? p.slot0 + 16 : nullptr;
+        const uint8_t* rec0 = p.slot0 && dvrdb::SlotValid(p.slot0, p.slot, size, p.version0) ? p.slot0 + 16 : nullptr;
         const uint8_t* rec1 =
-            p.slot1 && dvrdb::SlotValid(p.slot1, p.slot - period, size, m_version) ? p.slot1 + 16 : nullptr;
+            p.slot1 && dvrdb::SlotValid(p.slot1, p.slot - period, size, p.version1) ? p.slot1 + 16 : nullptr;
         status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
         uint16_t d0, d1;
         int32_t t0, t1;
@@ -193,8 +194,9 @@ private:
         return q;
     }
 
-    // The bytes of the slot that begins at epoch ms slot, or null.
-    const uint8_t* SlotBytes(int64_t slot) {
+    // The bytes of the slot that begins at epoch ms slot, or null, and the
+    // version of the file they lie in.
+    const uint8_t* SlotBytes(int64_t slot, int8_t& version) {
         MonthCache* m = &m_months[0];
         if (slot < m->start || slot >= m->end) {
             m = &m_months[1];
@@ -209,19 +211,22 @@ private:
                 m->start = dvrdb::MonthStartEpochMs(m->index);
                 m->end = dvrdb::MonthStartEpochMs(m->index + 1);
                 m->map = m_db.Month(m->index);
-                if (m->map) m_version = m->map->Header().version;
             }
         }
         const int64_t k = (slot - m->start) / m_c.periodMs;
-        if (m->map && k < m->map->EndSlot()) return m->map->SlotBytes(k);
+        if (m->map && k < m->map->EndSlot()) {
+            version = static_cast<int8_t>(m->map->Header().version);
+            return m->map->SlotBytes(k);
+        }
         // Past the end of the mapping: the file may have grown since. The
         // places found in the old mapping stay valid for the call.
         if (m->grown) return nullptr;
         m->grown = true;
         if (m->map) m_kept.push_back(m->map);
         m->map = m_db.Month(m->index, k);
-        if (m->map) m_version = m->map->Header().version;
-        return m->map ? m->map->SlotBytes(k) : nullptr;
+        if (!m->map) return nullptr;
+        version = static_cast<int8_t>(m->map->Header().version);
+        return m->map->SlotBytes(k);
     }
 
     uint8_t* Target(DbSampleSection& s) const {
@@ -244,7 +249,6 @@ private:
     bool m_utc;
     dvrdb::LocalDays* m_days;
     int m_slotSize;
-    int m_version = dvrdb::kMonthVersion;
     MonthCache m_months[2];
     std::vector<std::shared_ptr<const dvrdb::MonthMap>> m_kept;  // mappings replaced during the call
 };

@@ -537,10 +537,9 @@ bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, 
     if (map.Open(monthPath, true) && size > kFileHeaderSize && map.Size() >= static_cast<uint64_t>(size)) {
         const uint8_t* slots = map.Data() + kFileHeaderSize;
         BuildTree(format, month, m_shape, slots, end, m_frontier, m_file);
-        for (int64_t k = m_frontier; k < end; ++k) {
+        for (int64_t k = std::max(m_frontier, month.baseSlot); k < end; ++k) {
             const uint8_t* p = slots + static_cast<uint64_t>(k - month.baseSlot) * slotSize;
-            if (k >= month.baseSlot &&
-                SlotValid(p, m_monthStart + k * month.periodMs, static_cast<int>(month.recordSize), month.version))
+            if (SlotValid(p, m_monthStart + k * month.periodMs, static_cast<int>(month.recordSize), month.version))
                 AfterRecord(k, p + kSlotHeaderSize);
         }
         return true;

@@ -242,38 +242,57 @@ TEST_F(MappedMonth, AFileCutUnderItsReaderNeverEndsTheReader) {
 }
 
 TEST_F(MappedMonth, FilesOfTheFirstVersionAreReadAndContinued) {
-    // A month file as recorders wrote it before: FNV-1a slot checksums.
+    // The end of January in a month file as recorders wrote it before
+    // (FNV-1a slot checksums), the recorder of now going on into February.
     platform::MakeDirectory(db.c_str());
     const dvrdb::DbConfig c = OneValue(12);
     const std::string prm = dvrdb::FormatPrm(c);
     ASSERT_TRUE(platform::WriteFileAtomic(db + "/Prm.cfg", prm.data(), prm.size()));
+    const int64_t feb = dvrdb::MonthStartEpochMs(12 * 25 + 1);
+    const int64_t first = feb - 10000;
     dvrdb::MonthFileHeader h;
     h.monthIndex = 12 * 25;
     h.periodMs = 1000;
     h.recordSize = 4;
-    h.baseSlot = 0;
+    h.baseSlot = dvrdb::SlotIndex(first, 1000);
     h.version = 1;
     std::string bytes(64, '\0');
     dvrdb::FormatMonthHeader(h, reinterpret_cast<uint8_t*>(&bytes[0]));
-    for (int i = 0; i < 5; ++i) {
+    for (int64_t t = first; t < first + 5000; t += 1000) {
         uint8_t slot[20];
-        const int32_t v = ValueAt(m0 + i * 1000);
-        dvrdb::FormatSlot(slot, m0 + i * 1000, reinterpret_cast<const uint8_t*>(&v), 4, 1);
+        const int32_t v = ValueAt(t);
+        dvrdb::FormatSlot(slot, t, reinterpret_cast<const uint8_t*>(&v), 4, 1);
         bytes.append(reinterpret_cast<const char*>(slot), sizeof slot);
     }
     const std::string pdb = db + "/" + dvrdb::MonthFileName(dvrdb::RingNumber(12 * 25, 12));
     ASSERT_TRUE(platform::WriteFileAtomic(pdb, bytes.data(), bytes.size()));
     dvrdb::Writer w;
     ASSERT_TRUE(w.Open(db, nullptr));
-    for (int i = 5; i < 10; ++i) Record(w, m0 + i * 1000);
+    for (int64_t t = first + 5000; t < feb + 10000; t += 1000) Record(w, t);
     w.Close();
-    const DbHandle d = dbOpenDatabase(db.c_str(), 1, 1);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadUtc(d, m0 + i * 1000).value, ValueAt(m0 + i * 1000)) << i;
     platform::PositionedFile f;
     ASSERT_TRUE(f.OpenRead(pdb));
     dvrdb::MonthFileHeader back;
     ASSERT_TRUE(dvrdb::ReadMonthHeader(f, back));
-    EXPECT_EQ(back.version, 1);
+    EXPECT_EQ(back.version, 1);  // January kept its version
+    // Singly and in one series across both files.
+    const DbHandle d = dbOpenDatabase(db.c_str(), 1, 1);
+    for (int64_t t = first; t < feb + 10000; t += 1000) EXPECT_EQ(ReadUtc(d, t).value, ValueAt(t)) << t - feb;
+    std::vector<Buffer> bufs(20);
+    std::vector<DbSampleBuffer*> ptrs;
+    for (Buffer& b : bufs) ptrs.push_back(&b.b);
+    uint16_t day;
+    int32_t time;
+    dvrdb::EpochMsToUtcInstant(first + 500, day, time);
+    dbReadSeries(d, day, time, 1000, 20, 1, ptrs.data());
+    for (int i = 0; i < 20; ++i) {
+        const Sample s = bufs[static_cast<size_t>(i)].Get();
+        EXPECT_EQ(s.status, DB_STATUS_CURRENT) << i;
+        EXPECT_EQ(s.value, ValueAt(first + i * 1000)) << i;
+        uint16_t before;
+        std::memcpy(&before, s.bytes.data() + 20, 2);
+        EXPECT_EQ(before, i == 0 ? DB_STATUS_NOT_RECORDED : DB_STATUS_CURRENT) << i;
+    }
     dbCloseDatabase(d);
 }
 
