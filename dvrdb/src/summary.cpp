@@ -587,6 +587,7 @@ bool SummaryWriter::CreateFile() {
 void SummaryWriter::Stop() {
     if (!m_file.IsOpen()) return;
     FlushRewritten();
+    FlushBatch();
     m_file.Close();
 }
 
@@ -596,6 +597,7 @@ void SummaryWriter::ResetOpen() {
 }
 
 bool SummaryWriter::ReadNode(int level, int64_t index, std::vector<uint8_t>& bytes) {
+    FlushBatch();
     bytes.resize(static_cast<size_t>(m_format->NodeBytes()));
     return m_file.ReadAt(m_shape.Offset(level, index), bytes.data(), bytes.size()) ==
                static_cast<long long>(bytes.size()) &&
@@ -604,7 +606,19 @@ bool SummaryWriter::ReadNode(int level, int64_t index, std::vector<uint8_t>& byt
 
 void SummaryWriter::WriteNode(int level, int64_t index, int64_t records, const Stats* stats) {
     EncodeNode(m_scratch.data(), *m_format, NodeSeed(m_month, level, index), records, stats);
-    m_file.WriteAt(m_shape.Offset(level, index), m_scratch.data(), m_scratch.size());
+    // Nodes completing in order lie one after the other: they are written
+    // a few at a time.
+    const uint64_t at = m_shape.Offset(level, index);
+    if (!m_batch.empty() && at != m_batchAt + m_batch.size()) FlushBatch();
+    if (m_batch.empty()) m_batchAt = at;
+    m_batch.insert(m_batch.end(), m_scratch.begin(), m_scratch.end());
+    if (m_batch.size() >= kBatchNodes * m_scratch.size()) FlushBatch();
+}
+
+void SummaryWriter::FlushBatch() {
+    if (m_batch.empty()) return;
+    m_file.WriteAt(m_batchAt, m_batch.data(), m_batch.size());
+    m_batch.clear();
 }
 
 void SummaryWriter::WriteCompleted(int level, int64_t index, int64_t records, const std::vector<Stats>& stats) {
@@ -627,6 +641,7 @@ void SummaryWriter::WriteCompleted(int level, int64_t index, int64_t records, co
 }
 
 void SummaryWriter::Invalidate(int level, int64_t index) {
+    FlushBatch();
     if (m_shape.BeforeFirst(level, index)) return;
     const uint64_t at = m_shape.Offset(level, index);
     if (static_cast<long long>(at) >= m_file.Size()) return;

@@ -221,7 +221,9 @@ private:
 // frontier (the clock stepped back) first makes its node and the written
 // nodes above it invalid, and they are computed again from the records once
 // the writer moves to another node or stops: a reader finds a summary that
-// agrees with the records, or none and reads the records.
+// agrees with the records, or none and reads the records. Nodes are written
+// to the file sixteen at a time (readers take the records of the newest
+// ones meanwhile).
 class SummaryWriter {
 public:
     SummaryWriter() = default;
@@ -262,6 +264,7 @@ private:
     bool RepairNode(int level, int64_t index, int64_t endSlot);
     bool ReadNode(int level, int64_t index, std::vector<uint8_t>& bytes);
     void WriteNode(int level, int64_t index, int64_t records, const Stats* stats);
+    void FlushBatch();
     // Writes a node that completes in order and counts it for its parent.
     void WriteCompleted(int level, int64_t index, int64_t records, const std::vector<Stats>& stats);
     void Invalidate(int level, int64_t index);
@@ -291,6 +294,10 @@ private:
     // A first-level node behind the frontier whose records changed.
     int64_t m_rewritten = -1;
     std::vector<uint8_t> m_scratch;
+    // Nodes written, not yet in the file.
+    static constexpr size_t kBatchNodes = 16;
+    uint64_t m_batchAt = 0;
+    std::vector<uint8_t> m_batch;
 };
 
 // Builds the summaries of a month file anew from its records (for an
