@@ -51,6 +51,44 @@ inline const std::string& Folder() {
     return folder;
 }
 
+// Three hours at one second with two values and their summaries, made
+// once per fuzzing process; beside it the same folder without summaries,
+// whose reads come from the records alone.
+inline const std::string& SummaryFolder() {
+    static std::string folder = [] {
+        char tmpl[] = "/tmp/trakvue-fuzz-sum-XXXXXX";
+        std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+        dvrdb::DbConfig c;
+        c.periodMs = 1000;
+        c.pictureWidth = 32;
+        c.pictureHeight = 16;
+        for (const char* id : {"N", "F"}) {
+            dvrdb::ParamDef p;
+            p.type = id[0] == 'N' ? 6 : 9;
+            p.progId = id;
+            p.accuracy = "%d";
+            c.params.push_back(p);
+        }
+        dvrdb::AssignOffsets(c);
+        for (int withSummaries = 0; withSummaries < 2; ++withSummaries) {
+            dvrdb::Writer w;
+            w.SetSummaries(withSummaries == 1);
+            w.Create(dir + (withSummaries ? "/db" : "/plain"), c, nullptr);
+            for (int i = 0; i < 3 * 3600; ++i) {
+                if (i >= 5000 && i < 5300) continue;  // a pause
+                uint8_t rec[8];
+                const int32_t n = (i * 7919) % 1000 - (i == 777 ? 100000 : 0);
+                const float f = static_cast<float>((i * 31) % 500) / 7.0f + (i == 9000 ? 1e6f : 0.0f);
+                std::memcpy(rec, &n, 4);
+                std::memcpy(rec + 4, &f, 4);
+                w.WriteRecord(kStart + i * 1000LL, rec);
+            }
+        }
+        return dir;
+    }();
+    return folder;
+}
+
 // Copies the pristine file, then applies the patches of the input to it.
 inline void Patch(const std::string& pristine, const std::string& target, const uint8_t* data, size_t size) {
     std::string bytes;

@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-liberation2
   libopencv-dev
   zlib1g-dev libminizip-dev libdeflate-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libxxhash-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils imagemagick openbox ffmpeg
   wodim genisoimage

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "calendar.h"
+#include "database.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "prm.h"
 #include "scene.h"
 #include "signals.h"
+#include "summary.h"
 #include "video.h"
 #include "writer.h"
 
@@ -26,12 +28,15 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  dvrstation create ROOT [--cameras N] [--hours H] [--seed S] [--period MS]\n"
-    "                         [--picture WxH] [--fps F] [--months D]\n"
+    "                         [--picture WxH] [--fps F] [--months D] [--summaries on|off]\n"
     "      creates ROOT/cam1 .. ROOT/camN and records H hours of history ending now\n"
-    "      (defaults: 4 cameras, 1 hour, seed 1, period 200 ms, 640x480, 1 fps, 12 months)\n"
-    "  dvrstation record ROOT\n"
+    "      (defaults: 4 cameras, 1 hour, seed 1, period 200 ms, 640x480, 1 fps, 12 months,\n"
+    "      the per-period summaries written beside the month files)\n"
+    "  dvrstation record ROOT [--summaries on|off]\n"
     "      records live into the databases of ROOT until SIGINT or SIGTERM\n"
-    "  Either command takes --clock YYYY-MM-DDTHH:MM:SS (UTC): the station's clock\n"
+    "  dvrstation summarize ROOT\n"
+    "      builds the summaries of every month file of ROOT's databases again\n"
+    "  create and record take --clock YYYY-MM-DDTHH:MM:SS (UTC): the station's clock\n"
     "  starts there instead of at the real time, and runs on in real time\n"
     "  dvrstation --help\n";
 
@@ -44,6 +49,7 @@ struct Options {
     int width = 640, height = 480;
     double fps = 1;
     int months = 12;
+    bool summaries = true;
     int64_t clockStart = INT64_MIN;  // epoch ms the station's clock starts at
 };
 
@@ -101,6 +107,8 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
         else if (a == "--fps" && ParseNumber(v, 0.01, 50, d)) o.fps = d;
         else if (a == "--months" && ParseNumber(v, 1, 12, d) && dvrdb::ValidRingLength(static_cast<int>(d)) && d == std::floor(d))
             o.months = static_cast<int>(d);
+        else if (a == "--summaries" && (std::strcmp(v, "on") == 0 || std::strcmp(v, "off") == 0))
+            o.summaries = std::strcmp(v, "on") == 0;
         else if (a == "--clock" && ParseClock(v, o.clockStart)) {
         } else if (a == "--picture" && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width >= 16 &&
                  o.height >= 16 && o.width <= 4096 && o.height <= 4096 && o.width % 2 == 0 && o.height % 2 == 0) {
@@ -108,7 +116,8 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
             error = "bad value for " + a + ": " + v +
                     (a == "--period" ? " (a period in ms that divides a day)" : "") +
                     (a == "--months" ? " (1, 2, 3, 4, 6 or 12)" : "") + (a == "--picture" ? " (even WxH, 16..4096)" : "") +
-                    (a == "--clock" ? " (YYYY-MM-DDTHH:MM:SS, UTC, 2001..2179)" : "");
+                    (a == "--clock" ? " (YYYY-MM-DDTHH:MM:SS, UTC, 2001..2179)" : "") +
+                    (a == "--summaries" ? " (on or off)" : "");
             return false;
         }
     }
@@ -180,6 +189,7 @@ int Create(const Options& o) {
         std::vector<uint8_t> record, rgb, jpeg;
         for (int cam = next++; cam <= o.cameras && !failed; cam = next++) {
             dvrdb::Writer w;
+            w.SetSummaries(o.summaries);
             std::string error;
             dvrdb::DbConfig config = station::MakeConfig(cam, o.period, o.months, o.width, o.height, o.fps);
             if (!w.Create(CameraFolder(o.root, cam), config, &error)) {
@@ -241,6 +251,7 @@ int Record(Options o) {
     std::vector<std::unique_ptr<dvrdb::Writer>> writers;
     for (int cam = 1; cam <= o.cameras; ++cam) {
         auto w = std::make_unique<dvrdb::Writer>();
+        w->SetSummaries(o.summaries);
         std::string error;
         if (!w->Open(CameraFolder(o.root, cam), &error)) {
             std::fprintf(stderr, "dvrstation: %s\n", error.c_str());
@@ -286,6 +297,26 @@ int Record(Options o) {
     return 0;
 }
 
+int Summarize(Options o) {
+    if (!ReadStationFile(o)) {
+        std::fprintf(stderr, "dvrstation: %s is not a station made by 'dvrstation create'\n", o.root.c_str());
+        return 1;
+    }
+    int failed = 0;
+    for (int cam = 1; cam <= o.cameras; ++cam) {
+        const std::string folder = CameraFolder(o.root, cam);
+        const std::shared_ptr<dvrdb::Database> db = dvrdb::Database::Open(folder);
+        const int n = db ? dvrdb::RebuildSummaries(db->Folder(), db->Config()) : -1;
+        if (n < 0) {
+            std::fprintf(stderr, "dvrstation: %s is not a database folder\n", folder.c_str());
+            ++failed;
+        } else {
+            std::printf("camera %d: %d month files summarised\n", cam, n);
+        }
+    }
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -296,11 +327,12 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     Options o;
     std::string error;
-    if ((command != "create" && command != "record") || !ParseOptions(argc, argv, 2, o, error)) {
+    if ((command != "create" && command != "record" && command != "summarize") || !ParseOptions(argc, argv, 2, o, error)) {
         if (error.empty()) error = "unknown command " + command;
         std::fprintf(stderr, "dvrstation: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
     StartClock(o);
+    if (command == "summarize") return Summarize(o);
     return command == "create" ? Create(o) : Record(o);
 }

@@ -156,8 +156,12 @@ void FreeSlice(Slice& slice) {
     for (SampleBuffer& b : slice.buffers) FreeBuffer(b);
 }
 
-void PrepareBuffer(DbHandle handle, SampleBuffer& buffer) {
-    const DbDescriptor d = dbGetDBDsr(handle);
+namespace {
+
+// Makes the sections fit the descriptor. A read fills every byte of them
+// (header and record, or the header of a sample not recorded), so a
+// buffer prepared for a read is not cleared first.
+void FitSections(const DbDescriptor& d, SampleBuffer& buffer, bool clear) {
     const int32_t size = static_cast<int32_t>(d.recordSize) + 16;
     for (SampleSection& s : buffer.section) {
         std::memcpy(s.descriptor, &d, sizeof d);
@@ -169,15 +173,20 @@ void PrepareBuffer(DbHandle handle, SampleBuffer& buffer) {
         if (!s.data) {
             s.data = new uint8_t[static_cast<size_t>(size)];
             s.capacity = size;
+            clear = true;
         }
         s.current = s.data;
-        std::memset(s.data, 0, static_cast<size_t>(size));
+        if (clear) std::memset(s.data, 0, static_cast<size_t>(size));
     }
 }
 
+} // namespace
+
+void PrepareBuffer(DbHandle handle, SampleBuffer& buffer) { FitSections(dbGetDBDsr(handle), buffer, true); }
+
 void ReadSample(const DataSession& session, DbHandle handle, const Instant& at, SampleBuffer& buffer, int32_t* width,
                 int32_t* height, uint8_t** data) {
-    PrepareBuffer(handle, buffer);
+    FitSections(dbGetDBDsr(handle), buffer, false);
     if (session.Gmt())
         dbNativeGetDataBySysTime(handle, at.day, at.time, &buffer, width, height, data, 0);
     else
@@ -187,6 +196,17 @@ void ReadSample(const DataSession& session, DbHandle handle, const Instant& at, 
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice) {
     if (database < 0 || database > 3) return;
     ReadSample(session, session.Handle(database), at, slice.buffers[database]);
+}
+
+void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
+                SampleBuffer* const* buffers, bool prepared) {
+    if (count <= 0) return;
+    if (!prepared) {
+        const DbDescriptor d = dbGetDBDsr(handle);
+        for (int i = 0; i < count; ++i)
+            if (buffers[i]) FitSections(d, *buffers[i], false);
+    }
+    dbReadSeries(handle, start.day, start.time, period, count, session.Gmt() ? 1 : 0, buffers);
 }
 
 uint16_t StatusWord(const SampleBuffer& buffer) {

@@ -28,6 +28,12 @@ void PrepareBuffer(DbHandle handle, SampleBuffer& buffer);
 void ReadSample(const DataSession& session, DbHandle handle, const Instant& at, SampleBuffer& buffer,
                 int32_t* width = nullptr, int32_t* height = nullptr, uint8_t** data = nullptr);
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice);
+// ReadSample without picture of count buffers (null ones skipped) at the
+// instants start + i x period, in one call of the library: the series of a
+// load, read at the cost of the records themselves. Buffers that fit the
+// database's descriptor already (prepared) are not prepared again.
+void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
+                SampleBuffer* const* buffers, bool prepared = false);
 
 uint16_t StatusWord(const SampleBuffer& buffer);
 

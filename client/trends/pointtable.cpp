@@ -15,7 +15,23 @@ void PointTable::Prepare(const DataSession& session) {
     for (int d = 0; d < 4; ++d) {
         const DbHandle h = session.Handle(d);
         for (int i = 0; i < kPoints; ++i) PrepareBuffer(h, m_slices[static_cast<size_t>(i)].buffers[d]);
+        m_prepared[d] = dbGetDBDsr(h);
+        m_preparedPoints[d] = kPoints;
     }
+}
+
+void PointTable::PrepareFor(int database, DbHandle handle, int points) {
+    const DbDescriptor d = dbGetDBDsr(handle);
+    DbDescriptor& p = m_prepared[database];
+    int& done = m_preparedPoints[database];
+    const bool same = d.resolver && d.recordSize == p.recordSize && d.keyWithHeader == p.keyWithHeader &&
+                      d.keyNoHeader == p.keyNoHeader && d.resolver == p.resolver && d.blockSize == p.blockSize &&
+                      d.periodMs == p.periodMs;
+    if (!same) done = 0;
+    // The records move only among the first `points`: those prepared stay so.
+    for (int i = done; i < points; ++i) PrepareBuffer(handle, (*this)[i].buffers[database]);
+    p = d;
+    done = std::max(done, points);
 }
 
 void PointTable::Move(int shift, int points) {
@@ -41,15 +57,30 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     const PointRange range = PointsToRead(r.full, r.shift, points);
     LoadProgress shown(range, r.period);
     const int64_t begin = ToMs(r.begin);
-    for (int i = range.first; i < range.first + range.count; ++i) {
-        if (progress && shown.Shown()) {
-            const int percent = shown.Before(i);
-            if (percent >= 0) progress(percent);
+    // The points between two progress steps are read as one series per
+    // database.
+    std::vector<SampleBuffer*> buffers;
+    auto read = [&](int first, int end) {
+        if (first >= end) return;
+        const Instant at = FromMs(begin + static_cast<int64_t>(first) * r.period);
+        for (int d = 0; d < 4; ++d) {
+            if (!(r.mask & (1u << d))) continue;
+            buffers.clear();
+            for (int i = first; i < end; ++i) buffers.push_back(&table[i].buffers[d]);
+            table.PrepareFor(d, session.Handle(d), points);
+            ReadSeries(session, session.Handle(d), at, r.period, end - first, buffers.data(), true);
         }
-        const Instant at = FromMs(begin + static_cast<int64_t>(i) * r.period);
-        for (int d = 0; d < 4; ++d)
-            if (r.mask & (1u << d)) ReadSlice(session, at, d, table[i]);
+    };
+    int first = range.first;
+    for (int i = range.first; i < range.first + range.count; ++i) {
+        if (!progress || !shown.Shown()) continue;
+        const int percent = shown.Before(i);
+        if (percent < 0) continue;
+        read(first, i);
+        first = i;
+        progress(percent);
     }
+    read(first, range.first + range.count);
 }
 
 uint8_t DatabaseBit(const std::string& reference) {

@@ -29,6 +29,10 @@ public:
     // Makes every buffer fit its database's current descriptor (after a
     // reconnection).
     void Prepare(const DataSession& session);
+    // Makes the buffers of the first `points` records of one database fit
+    // its descriptor unless they do already: a load then reads into them
+    // without preparing each again.
+    void PrepareFor(int database, DbHandle handle, int points);
     // Moves the records of the first `points` by `shift`: for shift > 0
     // record i + shift becomes record i, for shift < 0 record i becomes
     // record i + |shift|. The records pushed out take the places left
@@ -48,6 +52,8 @@ private:
     }
 
     std::unique_ptr<Slice[]> m_slices;
+    DbDescriptor m_prepared[4] = {};  // what the buffers of each database fit
+    int m_preparedPoints[4] = {};     // of the first records
     int m_ring = 0;   // records 0 .. m_ring - 1 form the ring
     int m_start = 0;  // the place of record 0 in it
 };

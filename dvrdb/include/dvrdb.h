@@ -158,6 +158,60 @@ DVRDB_API void dbDayNumberToDate(int32_t dayNumber, int32_t* year, int32_t* mont
 /* The number of months in the database's ring; 0 when not open. */
 DVRDB_API int32_t dbGetArhDuration(DbHandle handle);
 
+/* Reads count samples without pictures into buffers[0 .. count-1] (a null
+   entry is skipped): buffer i as dbNativeGetData (utc = 0) or
+   dbNativeGetDataBySysTime (utc = 1) reads it at the instant day/time moved
+   by i x stepMs. One call for a whole series is much cheaper than a call
+   per sample. */
+DVRDB_API void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
+                            DbSampleBuffer* const* buffers);
+
+/* Statistics of one parameter over an interval of instants [from, to). */
+typedef struct DbRangeStats {
+    int64_t periods;      /* recording periods in the interval */
+    int64_t valid;        /* of them, recorded with a number (a float's NaN is none) */
+    int64_t missing;      /* periods - valid: the interval holds missing data when above 0 */
+    double minimum;       /* NaN when valid is 0 */
+    double maximum;
+    double mean;
+    uint16_t minimumDay;  /* the first instant of the minimum, in the clock of the call */
+    int32_t minimumTime;
+    uint16_t maximumDay;  /* the first instant of the maximum */
+    int32_t maximumTime;
+    int32_t known;        /* 1: a parameter with a numeric reading; 0: unknown or without one (all else 0) */
+    int32_t anyZero;      /* bit parameters: a 0 among the valid samples */
+    int32_t anyOne;       /* bit parameters: a 1 among them */
+} DbRangeStats;
+
+/* The statistics of count parameters (ProgIDs, or "name|bit") over
+   [from, to), local instants (utc = 0) or UTC: the exact minimum and
+   maximum with their first instants, the mean and the counts, from the
+   summaries kept beside the month files and the records at the interval's
+   edges; the cost does not grow with the interval. Returns 1, or 0 for a
+   handle that is not open (stats all zero). */
+DVRDB_API int32_t dbGetRangeStats(DbHandle handle, uint16_t fromDay, int32_t fromTime, uint16_t toDay, int32_t toTime,
+                                  int32_t utc, const char* const* progIds, int32_t count, DbRangeStats* stats);
+
+/* The min/max envelope of a trend screen: for columns c = 0 .. columns-1,
+   each the interval from the instant day/time moved by c x columnMs to the
+   one moved by (c + 1) x columnMs, the smallest and the largest value of
+   each of count parameters: minimum[p x columns + c], maximum[...]; NaN
+   where the column holds no value. A column shorter than 64 recording
+   periods is made of its records; a longer one of whole summary nodes,
+   each node's extremes put in the columns of their instants: every extreme
+   lies in its own column, and a column never shows more than it holds.
+   Returns 1, or 0 for a handle that is not open or bad arguments. */
+DVRDB_API int32_t dbGetEnvelope(DbHandle handle, uint16_t day, int32_t time, int64_t columnMs, int32_t columns,
+                                int32_t utc, const char* const* progIds, int32_t count, double* minimum,
+                                double* maximum);
+
+/* Builds the summaries of every month file of a database folder again
+   from the records, for archives recorded without them. Needs write access
+   to the folder. Returns the number of month files summarised, -1 when the
+   folder is no database; a month that a recorder is writing is left to it
+   (it keeps its own summaries). */
+DVRDB_API int32_t dbRebuildSummaries(const char* folder);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,7 +1,10 @@
 // The twelve functions, over a table of open databases.
 #include "dvrdb.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -10,6 +13,8 @@
 #include "calendar.h"
 #include "database.h"
 #include "platform/thread.h"
+#include "ranges.h"
+#include "store.h"
 
 using dvrdb::Database;
 
@@ -105,17 +110,161 @@ void PutHeader(uint8_t* at, uint16_t status, uint16_t day, int32_t time) {
     std::memcpy(at + 8, &time, 4);
 }
 
-// Space for header and record in a section, or null.
-uint8_t* Target(DbSampleSection& s, int recordSize) {
-    if (!s.current || !s.data || s.capacity < recordSize + 16) return nullptr;
-    if (s.current < s.data || s.current + recordSize + 16 > s.data + s.capacity) return nullptr;
-    return s.current;
-}
-
 void ClearPicture(int32_t* width, int32_t* height, uint8_t** data) {
     if (width) *width = 0;
     if (height) *height = 0;
     if (data) *data = nullptr;
+}
+
+// Reads the samples of one call: the month files it meets, and the local
+// time of the days it meets, are looked up once for the whole call.
+class SeriesReader {
+public:
+    // Where the sample of an instant lies: the slot at or before it and
+    // the one before that (null where the mapping holds none), unchecked.
+    struct Place {
+        int64_t slot = 0;  // epoch ms of the slot at or before the instant
+        const uint8_t* slot0 = nullptr;
+        const uint8_t* slot1 = nullptr;
+        int8_t version0 = 0, version1 = 0;  // of the files they lie in
+    };
+
+    SeriesReader(Database& db, bool utc)
+        : m_db(db), m_c(db.Config()), m_utc(utc), m_days(utc ? nullptr : &dvrdb::LocalDays::Current()),
+          m_slotSize(dvrdb::kSlotHeaderSize + m_c.recordSize) {}
+
+    Place Locate(int64_t wallMs) {
+        Place p;
+        const int64_t period = m_c.periodMs;
+        const int64_t epoch = m_utc ? wallMs : m_days->ToEpoch(wallMs);
+        p.slot = FloorDiv(epoch, period) * period;
+        p.slot0 = SlotBytes(p.slot, p.version0);
+        p.slot1 = SlotBytes(p.slot - period, p.version1);
+        return p;
+    }
+
+    // Reads a byte of every cache line of a place's slots. A run of these
+    // keeps many page walks and cache misses going at once; the reads of
+    // the run then find them done.
+    static uint32_t Touch(const Place& p, int slotSize) {
+        uint32_t sum = 0;
+        for (const uint8_t* s : {p.slot1, p.slot0}) {
+            if (!s) continue;
+            for (int at = 0; at < slotSize; at += 64) sum += s[at];
+            sum += s[slotSize - 1];
+        }
+        return sum;
+    }
+    int SlotSize() const { return m_slotSize; }
+
+    // Fills the three sections with the records of the place; the status
+    // of the first (DB_STATUS_CURRENT or DB_STATUS_NOT_RECORDED) in status.
+    void Fill(const Place& p, DbSampleBuffer& buffer, uint16_t& status) const {
+        const int64_t period = m_c.periodMs;
+        const int size = m_c.recordSize;
+        const uint8_t* rec0 = p.slot0 && dvrdb::SlotValid(p.slot0, p.slot, size, p.version0) ? p.slot0 + 16 : nullptr;
+        const uint8_t* rec1 =
+            p.slot1 && dvrdb::SlotValid(p.slot1, p.slot - period, size, p.version1) ? p.slot1 + 16 : nullptr;
+        status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
+        uint16_t d0, d1;
+        int32_t t0, t1;
+        const int64_t wall0 = m_utc ? p.slot : m_days->ToLocal(p.slot);
+        dvrdb::WallMsToInstant(wall0, d0, t0);
+        dvrdb::WallMsToInstant(m_utc ? p.slot - period : m_days->ToLocal(p.slot - period), d1, t1);
+        Put(buffer.section[0], status, d0, t0, rec0);
+        Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
+        Put(buffer.section[2], status, d0, t0, rec0);
+    }
+    // The first section's status word, after a picture changed it.
+    void SetStatus(DbSampleBuffer& buffer, uint16_t status) const {
+        if (uint8_t* p = Target(buffer.section[0])) std::memcpy(p, &status, 2);
+        if (uint8_t* p = Target(buffer.section[2])) std::memcpy(p, &status, 2);
+    }
+
+private:
+    struct MonthCache {
+        int64_t start = 0, end = 0;  // epoch ms of the month, empty before the first use
+        int index = 0;
+        std::shared_ptr<const dvrdb::MonthMap> map;
+        bool grown = false;  // looked for growth in this call already
+    };
+
+    static int64_t FloorDiv(int64_t a, int64_t b) {
+        int64_t q = a / b;
+        if (a % b != 0 && (a < 0) != (b < 0)) --q;
+        return q;
+    }
+
+    // The bytes of the slot that begins at epoch ms slot, or null, and the
+    // version of the file they lie in.
+    const uint8_t* SlotBytes(int64_t slot, int8_t& version) {
+        MonthCache* m = &m_months[0];
+        if (slot < m->start || slot >= m->end) {
+            m = &m_months[1];
+            if (slot < m->start || slot >= m->end) {
+                // Keep the month used before: series cross a month boundary
+                // and the first slot's predecessor lies in the month before.
+                std::swap(m_months[0], m_months[1]);
+                m = &m_months[0];
+                if (m->map) m_kept.push_back(m->map);
+                *m = MonthCache();
+                m->index = dvrdb::MonthIndexOf(slot);
+                m->start = dvrdb::MonthStartEpochMs(m->index);
+                m->end = dvrdb::MonthStartEpochMs(m->index + 1);
+                m->map = m_db.Month(m->index);
+            }
+        }
+        const int64_t k = (slot - m->start) / m_c.periodMs;
+        if (m->map && k < m->map->EndSlot()) {
+            version = static_cast<int8_t>(m->map->Header().version);
+            return m->map->SlotBytes(k);
+        }
+        // Past the end of the mapping: the file may have grown since. The
+        // places found in the old mapping stay valid for the call.
+        if (m->grown) return nullptr;
+        m->grown = true;
+        if (m->map) m_kept.push_back(m->map);
+        m->map = m_db.Month(m->index, k);
+        if (!m->map) return nullptr;
+        version = static_cast<int8_t>(m->map->Header().version);
+        return m->map->SlotBytes(k);
+    }
+
+    uint8_t* Target(DbSampleSection& s) const {
+        const int size = m_c.recordSize;
+        if (!s.current || !s.data || s.capacity < size + 16) return nullptr;
+        if (s.current < s.data || s.current + size + 16 > s.data + s.capacity) return nullptr;
+        return s.current;
+    }
+
+    void Put(DbSampleSection& s, uint16_t status, uint16_t day, int32_t time, const uint8_t* record) const {
+        uint8_t* p = Target(s);
+        if (!p) return;
+        PutHeader(p, status, day, time);
+        if (record) std::memcpy(p + 16, record, static_cast<size_t>(m_c.recordSize));
+        else std::memset(p + 16, 0, static_cast<size_t>(m_c.recordSize));
+    }
+
+    Database& m_db;
+    const dvrdb::DbConfig& m_c;
+    bool m_utc;
+    dvrdb::LocalDays* m_days;
+    int m_slotSize;
+    MonthCache m_months[2];
+    std::vector<std::shared_ptr<const dvrdb::MonthMap>> m_kept;  // mappings replaced during the call
+};
+
+// Where the touches of a series go, so that they are not left out.
+std::atomic<uint32_t> g_touched{0};
+
+// What the sections can hold reads as not recorded (a handle that is not open).
+void FillNotRecorded(DbSampleBuffer* buffer, uint16_t day, int32_t time) {
+    for (DbSampleSection& s : buffer->section) {
+        if (s.current && s.data && s.capacity >= 16 && s.current >= s.data && s.current - s.data <= s.capacity - 16) {
+            std::memset(s.current, 0, static_cast<size_t>(s.capacity - (s.current - s.data)));
+            PutHeader(s.current, DB_STATUS_NOT_RECORDED, day, time);
+        }
+    }
 }
 
 void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, int32_t* width, int32_t* height,
@@ -125,89 +274,68 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!buffer) return;
     if (!db) {
-        // Nothing to read: whatever the sections can hold reads as not recorded.
-        for (DbSampleSection& s : buffer->section) {
-            if (s.current && s.data && s.capacity >= 16 && s.current >= s.data && s.current - s.data <= s.capacity - 16) {
-                std::memset(s.current, 0, static_cast<size_t>(s.capacity - (s.current - s.data)));
-                PutHeader(s.current, DB_STATUS_NOT_RECORDED, day, time);
-            }
-        }
+        FillNotRecorded(buffer, day, time);
         return;
     }
-    const dvrdb::DbConfig& c = db->Config();
-    const int64_t at = utc ? dvrdb::UtcInstantToEpochMs(day, time) : dvrdb::LocalInstantToEpochMs(day, time);
-    const int64_t slot0 = at - (((at % c.periodMs) + c.periodMs) % c.periodMs);
-    auto instantOf = [&](int64_t epoch, uint16_t& d, int32_t& t) {
-        if (utc) dvrdb::EpochMsToUtcInstant(epoch, d, t);
-        else dvrdb::EpochMsToLocalInstant(epoch, d, t);
-    };
+    SeriesReader reader(*db, utc);
+    uint16_t status0 = DB_STATUS_NOT_RECORDED;
+    const int64_t wall = dvrdb::InstantWallMs(day, time);
+    reader.Fill(reader.Locate(wall), *buffer, status0);
+    if (!wantPicture) return;
+    const int64_t at = utc ? wall : dvrdb::LocalDays::Current().ToEpoch(wall);
 
-    // Per thread, as thread_local pointers (platform/thread.h says why).
-    thread_local std::vector<uint8_t>* rec0Slot = nullptr;
-    thread_local std::vector<uint8_t>* rec1Slot = nullptr;
-    std::vector<uint8_t>& rec0 = platform::ThreadOwned(rec0Slot);
-    std::vector<uint8_t>& rec1 = platform::ThreadOwned(rec1Slot);
-    rec0.resize(static_cast<size_t>(c.recordSize));
-    rec1.resize(static_cast<size_t>(c.recordSize));
-    bool have0 = false, have1 = false;
-    db->ReadRecordPair(at, rec0.data(), rec1.data(), have0, have1);
-    uint16_t status0 = have0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
-
-    if (wantPicture) {
-        // The last picture decoded by this thread for each slot: the live
-        // views ask for the same picture many times before the next one is
-        // recorded. A reopened handle reuses the buffer of the one it replaces.
-        struct Shown {
-            DbHandle handle = DB_INVALID_HANDLE;
-            dvrdb::PictureRef ref;
-            int width = 0, height = 0;
-            std::vector<uint8_t> rgb;
-        };
-        thread_local std::unordered_map<int, Shown>* shownSlot = nullptr;
-        thread_local std::vector<uint8_t>* jpegSlot = nullptr;
-        std::unordered_map<int, Shown>& shown = platform::ThreadOwned(shownSlot);
-        std::vector<uint8_t>& jpeg = platform::ThreadOwned(jpegSlot);
+    // The last picture decoded by this thread for each slot: the live
+    // views ask for the same picture many times before the next one is
+    // recorded. A reopened handle reuses the buffer of the one it replaces.
+    struct Shown {
+        DbHandle handle = DB_INVALID_HANDLE;
         dvrdb::PictureRef ref;
-        if (db->LocatePicture(at, ref)) {
-            Shown& s = shown[HandleTable::SlotOf(handle)];
-            const bool same = s.handle == handle && s.ref.file == ref.file && s.ref.entry.offset == ref.entry.offset &&
-                              s.ref.entry.size == ref.entry.size;
-            if (!same) {
-                s.handle = DB_INVALID_HANDLE;
-                if (db->ReadPicture(ref, jpeg) && dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), s.rgb, s.width, s.height)) {
-                    s.handle = handle;
-                    s.ref = ref;
-                }
-            }
-            if (s.handle == handle) {
-                if (width) *width = s.width;
-                if (height) *height = s.height;
-                *data = s.rgb.data();
-                // A picture too old for the instant is an expired one, also
-                // where nothing was recorded (a pause, past the newest
-                // record): it is never passed off as the instant's picture.
-                if (at - ref.entry.instant > db->PictureBoundMs()) status0 = DB_STATUS_EXPIRED_PICTURE;
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgb;
+    };
+    // Per thread, as thread_local pointers (platform/thread.h says why).
+    thread_local std::unordered_map<int, Shown>* shownSlot = nullptr;
+    thread_local std::vector<uint8_t>* jpegSlot = nullptr;
+    std::unordered_map<int, Shown>& shown = platform::ThreadOwned(shownSlot);
+    std::vector<uint8_t>& jpeg = platform::ThreadOwned(jpegSlot);
+    dvrdb::PictureRef ref;
+    if (db->LocatePicture(at, ref)) {
+        Shown& s = shown[HandleTable::SlotOf(handle)];
+        const bool same = s.handle == handle && s.ref.file == ref.file && s.ref.entry.offset == ref.entry.offset &&
+                          s.ref.entry.size == ref.entry.size;
+        if (!same) {
+            s.handle = DB_INVALID_HANDLE;
+            if (db->ReadPicture(ref, jpeg) && dvrdb::DecodeJpeg(jpeg.data(), jpeg.size(), s.rgb, s.width, s.height)) {
+                s.handle = handle;
+                s.ref = ref;
             }
         }
+        if (s.handle == handle) {
+            if (width) *width = s.width;
+            if (height) *height = s.height;
+            *data = s.rgb.data();
+            // A picture too old for the instant is an expired one, also
+            // where nothing was recorded (a pause, past the newest record):
+            // it is never passed off as the instant's picture.
+            if (at - ref.entry.instant > db->PictureBoundMs()) reader.SetStatus(*buffer, DB_STATUS_EXPIRED_PICTURE);
+        }
     }
+}
 
-    uint16_t d0, d1;
-    int32_t t0, t1;
-    instantOf(slot0, d0, t0);
-    instantOf(slot0 - c.periodMs, d1, t1);
-    const struct {
-        const std::vector<uint8_t>* rec;
-        uint16_t status, day;
-        int32_t time;
-    } fill[3] = {{&rec0, status0, d0, t0},
-                 {&rec1, static_cast<uint16_t>(have1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED), d1, t1},
-                 {&rec0, status0, d0, t0}};
-    for (int i = 0; i < 3; ++i) {
-        uint8_t* p = Target(buffer->section[i], c.recordSize);
-        if (!p) continue;
-        PutHeader(p, fill[i].status, fill[i].day, fill[i].time);
-        std::memcpy(p + 16, fill[i].rec->data(), fill[i].rec->size());
-    }
+// Epoch ms of an instant in the clock of a call.
+int64_t EpochOf(uint16_t day, int32_t time, bool utc) {
+    return utc ? dvrdb::UtcInstantToEpochMs(day, time) : dvrdb::LocalInstantToEpochMs(day, time);
+}
+
+void InstantOf(int64_t epochMs, bool utc, uint16_t& day, int32_t& time) {
+    if (utc) dvrdb::EpochMsToUtcInstant(epochMs, day, time);
+    else dvrdb::EpochMsToLocalInstant(epochMs, day, time);
+}
+
+std::vector<dvrdb::RangeParam> RangeParams(const Database& db, const char* const* names, int32_t count) {
+    std::vector<dvrdb::RangeParam> params;
+    for (int32_t i = 0; i < count; ++i) params.push_back(dvrdb::FindRangeParam(db, names ? names[i] : nullptr));
+    return params;
 }
 
 } // namespace
@@ -318,6 +446,108 @@ void dbDayNumberToDate(int32_t dayNumber, int32_t* year, int32_t* month, int32_t
 int32_t dbGetArhDuration(DbHandle handle) {
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     return db ? db->Config().months : 0;
+}
+
+void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
+                  DbSampleBuffer* const* buffers) {
+    if (!buffers || count <= 0) return;
+    const int64_t start = dvrdb::InstantWallMs(day, time);
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!buffers[i]) continue;
+            uint16_t d;
+            int32_t t;
+            dvrdb::WallMsToInstant(start + i * stepMs, d, t);
+            FillNotRecorded(buffers[i], d, t);
+        }
+        return;
+    }
+    SeriesReader reader(*db, utc != 0);
+    // Runs of samples: the places of the whole run are found, then their
+    // slots and the sections they go to are touched in one tight loop, then
+    // the samples are filled.
+    constexpr int32_t kRun = 32;
+    SeriesReader::Place places[kRun];
+    uint32_t touched = 0;
+    for (int32_t first = 0; first < count; first += kRun) {
+        const int32_t n = std::min(count - first, kRun);
+        for (int32_t i = 0; i < n; ++i) places[i] = reader.Locate(start + (first + i) * stepMs);
+        for (int32_t i = 0; i < n; ++i) {
+            touched += SeriesReader::Touch(places[i], reader.SlotSize());
+            // The sections the samples go to, likewise.
+            if (DbSampleBuffer* b = buffers[first + i])
+                for (const DbSampleSection& sec : b->section) __builtin_prefetch(sec.current, 1);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (!buffers[first + i]) continue;
+            uint16_t status;
+            reader.Fill(places[i], *buffers[first + i], status);
+        }
+    }
+    g_touched = touched;
+}
+
+int32_t dbGetRangeStats(DbHandle handle, uint16_t fromDay, int32_t fromTime, uint16_t toDay, int32_t toTime,
+                        int32_t utc, const char* const* progIds, int32_t count, DbRangeStats* stats) {
+    if (!stats || count <= 0) return 0;
+    std::memset(stats, 0, sizeof(DbRangeStats) * static_cast<size_t>(count));
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db) return 0;
+    const std::vector<dvrdb::RangeParam> params = RangeParams(*db, progIds, count);
+    std::vector<dvrdb::Stats> out;
+    int64_t periods = 0;
+    dvrdb::RangeStats(*db, EpochOf(fromDay, fromTime, utc != 0), EpochOf(toDay, toTime, utc != 0), params, out, periods);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int32_t i = 0; i < count; ++i) {
+        DbRangeStats& r = stats[i];
+        const dvrdb::RangeParam& p = params[static_cast<size_t>(i)];
+        if (!p.known) continue;
+        const dvrdb::Stats& st = out[static_cast<size_t>(i)];
+        r.known = 1;
+        r.periods = periods;
+        r.valid = st.count;
+        r.missing = periods - st.count;
+        r.minimum = st.count ? st.min : nan;
+        r.maximum = st.count ? st.max : nan;
+        r.mean = st.Mean(p.source.ExactSum());
+        if (st.count) {
+            InstantOf(st.minSlot, utc != 0, r.minimumDay, r.minimumTime);
+            InstantOf(st.maxSlot, utc != 0, r.maximumDay, r.maximumTime);
+            if (p.source.type == 15) {
+                r.anyZero = st.min == 0;
+                r.anyOne = st.max == 1;
+            }
+        }
+    }
+    return 1;
+}
+
+int32_t dbGetEnvelope(DbHandle handle, uint16_t day, int32_t time, int64_t columnMs, int32_t columns, int32_t utc,
+                      const char* const* progIds, int32_t count, double* minimum, double* maximum) {
+    if (columns <= 0 || count <= 0 || columnMs <= 0 || !minimum || !maximum) return 0;
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db) return 0;
+    const std::vector<dvrdb::RangeParam> params = RangeParams(*db, progIds, count);
+    const int64_t start = dvrdb::InstantWallMs(day, time);
+    std::vector<int64_t> edges(static_cast<size_t>(columns) + 1);
+    dvrdb::LocalDays* days = utc ? nullptr : &dvrdb::LocalDays::Current();
+    for (int32_t c = 0; c <= columns; ++c) {
+        const int64_t wall = start + c * columnMs;
+        edges[static_cast<size_t>(c)] = days ? days->ToEpoch(wall) : wall;
+    }
+    // A local clock that goes back an hour would give a column that ends
+    // before it starts: it is empty.
+    for (size_t c = 1; c < edges.size(); ++c) edges[c] = std::max(edges[c], edges[c - 1]);
+    dvrdb::Envelope(*db, edges, params, minimum, maximum);
+    return 1;
+}
+
+int32_t dbRebuildSummaries(const char* folder) {
+    if (!folder || !*folder) return -1;
+    std::shared_ptr<Database> db = Database::Open(folder);
+    if (!db) return -1;
+    return dvrdb::RebuildSummaries(db->Folder(), db->Config());
 }
 
 } // extern "C"

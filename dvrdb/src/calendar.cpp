@@ -1,6 +1,10 @@
 #include "calendar.h"
 
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/clock.h"
+#include "platform/thread.h"
 
 namespace dvrdb {
 namespace {
@@ -9,13 +13,6 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
-}
-
-// Splits an instant into whole days since 1970 and a normalised time of day.
-void Normalise(uint16_t day, int32_t time, int64_t& epochDays, int64_t& msOfDay) {
-    int64_t total = (static_cast<int64_t>(day) - 1 + kEpochDayOf2001) * kDayMs + time;
-    epochDays = FloorDiv(total, kDayMs);
-    msOfDay = total - epochDays * kDayMs;
 }
 
 void FromEpochDays(int64_t epochDays, int64_t msOfDay, uint16_t& day, int32_t& time) {
@@ -69,10 +66,84 @@ void EpochMsToUtcInstant(int64_t epochMs, uint16_t& day, int32_t& time) {
 }
 
 int64_t LocalInstantToEpochMs(uint16_t day, int32_t time) {
-    int64_t epochDays, msOfDay;
-    Normalise(day, time, epochDays, msOfDay);
+    return LocalDays::Current().ToEpoch(InstantWallMs(day, time));
+}
+
+void EpochMsToLocalInstant(int64_t epochMs, uint16_t& day, int32_t& time) {
+    WallMsToInstant(LocalDays::Current().ToLocal(epochMs), day, time);
+}
+
+void WallMsToInstant(int64_t wallMs, uint16_t& day, int32_t& time) {
+    const int64_t days = FloorDiv(wallMs, kDayMs);
+    FromEpochDays(days, wallMs - days * kDayMs, day, time);
+}
+
+// ---------------------------------------------------------------- LocalDays
+
+namespace {
+
+// Seconds east of UTC at an instant.
+int64_t OffsetSecAt(int64_t epochSec) {
+    const platform::CalendarTime t = platform::LocalFromEpochMs(epochSec * 1000);
+    const int64_t local = platform::DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    return local - epochSec;
+}
+
+// One offset for a whole day when it holds from two days before to two
+// days after (no zone change near the day).
+bool SteadyAround(int64_t daySec, int64_t& offsetSec) {
+    offsetSec = OffsetSecAt(daySec - 2 * 86400);
+    return OffsetSecAt(daySec + 43200) == offsetSec && OffsetSecAt(daySec + 3 * 86400) == offsetSec;
+}
+
+} // namespace
+
+LocalDays& LocalDays::Current() {
+    thread_local LocalDays* slot = nullptr;  // per thread (platform/thread.h)
+    LocalDays& days = platform::ThreadOwned(slot);
+    days.Check();
+    return days;
+}
+
+void LocalDays::Check() {
+    const char* tz = std::getenv("TZ");
+    const bool sameTz = tz ? (m_haveTz && m_tz == tz) : !m_haveTz;
+    // The clock is read every 64th call only; the zone files are looked at
+    // again once a second.
+    if (m_checked && sameTz && (++m_calls & 63) != 0) return;
+    const int64_t now = platform::MonotonicMicros();
+    if (m_checked && sameTz && now - m_checkedAt < 1000000) return;
+    tzset();
+    m_checked = true;
+    m_checkedAt = now;
+    m_haveTz = tz != nullptr;
+    m_tz = tz ? tz : "";
+    for (Day& d : m_local) d = Day();
+    for (Day& d : m_utc) d = Day();
+}
+
+// The offset of a day (local or UTC, as the table holds them), looked up
+// once and kept.
+LocalDays::Day& LocalDays::Lookup(Day* table, int64_t day) {
+    Day& d = table[static_cast<size_t>(day) & (kSlots - 1)];
+    if (d.day != day) {
+        int64_t offsetSec = 0;
+        d.steady = SteadyAround(day * 86400, offsetSec);
+        d.offsetMs = offsetSec * 1000;
+        d.day = day;
+    }
+    return d;
+}
+
+int64_t LocalDays::ToEpoch(int64_t localWallMs) {
+    const int64_t day = FloorDiv(localWallMs, kDayMs);
+    const Day& d = Lookup(m_local, day);
+    if (d.steady) return localWallMs - d.offsetMs;
+    // Near a zone change: the rules of the C library (a skipped hour moves
+    // forward, a repeated hour takes its first occurrence).
+    const int64_t msOfDay = localWallMs - day * kDayMs;
     platform::CalendarTime t;
-    CivilFromDays(epochDays, t.year, t.month, t.day);
+    CivilFromDays(day, t.year, t.month, t.day);
     t.hour = static_cast<int>(msOfDay / 3600000);
     t.minute = static_cast<int>(msOfDay / 60000 % 60);
     t.second = static_cast<int>(msOfDay / 1000 % 60);
@@ -80,11 +151,12 @@ int64_t LocalInstantToEpochMs(uint16_t day, int32_t time) {
     return platform::EpochMsFromLocal(t);
 }
 
-void EpochMsToLocalInstant(int64_t epochMs, uint16_t& day, int32_t& time) {
-    platform::CalendarTime t = platform::LocalFromEpochMs(epochMs);
-    int64_t days = DaysFromCivil(t.year, t.month, t.day);
-    int64_t ms = ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.millisecond;
-    FromEpochDays(days, ms, day, time);
+int64_t LocalDays::ToLocal(int64_t epochMs) {
+    const Day& d = Lookup(m_utc, FloorDiv(epochMs, kDayMs));
+    if (d.steady) return epochMs + d.offsetMs;
+    const platform::CalendarTime t = platform::LocalFromEpochMs(epochMs);
+    return DaysFromCivil(t.year, t.month, t.day) * kDayMs +
+           ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.millisecond;
 }
 
 int MonthIndexOf(int64_t epochMs) {

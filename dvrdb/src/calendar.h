@@ -1,7 +1,9 @@
 // Instants (day number from 1 January 2001, ms of day) and epoch ms.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <string>
 
 namespace dvrdb {
 
@@ -29,6 +31,43 @@ void EpochMsToUtcInstant(int64_t epochMs, uint16_t& day, int32_t& time);
 // first occurrence.
 int64_t LocalInstantToEpochMs(uint16_t day, int32_t time);
 void EpochMsToLocalInstant(int64_t epochMs, uint16_t& day, int32_t& time);
+
+// Local time of the zone rules for many conversions in a row: the offset
+// from UTC is looked up once per day and reused for every instant of that
+// day, unless the zone changes its offset near that day. Times are "wall
+// ms": days since 1970-01-01 x 86,400,000 + ms of the day, local or UTC.
+// One per thread; Current() takes in a change of TZ (and looks at the zone
+// again once a second), so one call per read or per batch of reads keeps it
+// right.
+class LocalDays {
+public:
+    static LocalDays& Current();
+    int64_t ToEpoch(int64_t localWallMs);
+    int64_t ToLocal(int64_t epochMs);
+
+private:
+    struct Day {
+        int64_t day = INT64_MIN;
+        int64_t offsetMs = 0;  // local - UTC
+        bool steady = false;
+    };
+    static constexpr int kSlots = 64;
+    void Check();
+    static Day& Lookup(Day* table, int64_t day);
+
+    Day m_local[kSlots], m_utc[kSlots];
+    bool m_checked = false, m_haveTz = false;
+    unsigned m_calls = 0;
+    int64_t m_checkedAt = 0;
+    std::string m_tz;
+};
+
+// Wall ms of an instant (day number and time of day).
+inline int64_t InstantWallMs(uint16_t day, int32_t time) {
+    return (static_cast<int64_t>(day) - 1 + kEpochDayOf2001) * kDayMs + time;
+}
+// The instant of wall ms, as EpochMsToUtcInstant gives it.
+void WallMsToInstant(int64_t wallMs, uint16_t& day, int32_t& time);
 
 // Month index of the archive: months since January 2001 in UTC.
 int MonthIndexOf(int64_t epochMs);

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -70,8 +71,21 @@ std::shared_ptr<const Catalogue> Catalogue::Intern(const std::string& folder, co
 
 // ----------------------------------------------------------------- Database
 
+namespace {
+
+// How long a mapping is used before its path is looked at again, and how
+// long a missing month file is remembered.
+constexpr int64_t kRecheckMicros = 1000000;
+
+} // namespace
+
 Database::Database(std::string folder, std::shared_ptr<const Catalogue> catalogue)
-    : m_folder(std::move(folder)), m_catalogue(std::move(catalogue)), m_video(m_folder + "/video") {}
+    : m_folder(std::move(folder)),
+      m_catalogue(std::move(catalogue)),
+      m_format(m_catalogue->Config()),
+      m_video(m_folder + "/video") {
+    for (int i = 0; i < std::max(1, Config().months); ++i) m_rings.push_back(std::make_unique<Ring>());
+}
 
 std::shared_ptr<Database> Database::Open(const std::string& folder) {
     if (folder.empty() || !platform::StatPath(folder.c_str()).isDirectory) return nullptr;
@@ -90,35 +104,103 @@ std::shared_ptr<Database> Database::Open(const std::string& folder) {
     return std::shared_ptr<Database>(new Database(dir, Catalogue::Intern(dir, text, config)));
 }
 
-const platform::PositionedFile* Database::Month(int ringNumber, bool reread, MonthFileHeader& header) {
-    std::lock_guard<std::mutex> lock(m_filesMutex);
-    auto& m = m_files[ringNumber];
-    if (!m) m = std::make_unique<MonthFile>();
-    if (!m->file.IsOpen()) {
-        if (!m->file.OpenRead(m_folder + "/" + MonthFileName(ringNumber))) return nullptr;
-        reread = true;
+bool Database::Matches(const MonthMap& m, int monthIndex) const {
+    const MonthFileHeader& h = m.Header();
+    return m.Usable() && h.monthIndex == monthIndex && h.periodMs == static_cast<uint32_t>(Config().periodMs) &&
+           h.recordSize == static_cast<uint32_t>(Config().recordSize);
+}
+
+namespace {
+
+// The mapping of a file as it is now: the one held while it is recent and
+// not marked replaced, else the file the path names (none when nothing
+// is there), kept when it is the same file (mapped again when remapOnSize
+// and its size changed).
+template <typename Map, typename PathOf>
+std::shared_ptr<const Map> Current(std::shared_ptr<const Map>& held, int64_t& checkedAt, const PathOf& pathOf,
+                                   int64_t now, bool remapOnSize) {
+    const bool retired = held && held->Retired();
+    if (!retired && checkedAt != INT64_MIN && now - checkedAt < kRecheckMicros) return held;
+    checkedAt = now;
+    const std::string path = pathOf();
+    platform::FileIdentity id;
+    uint64_t size = 0;
+    if (!platform::RegularFileIdentity(path, id, size)) {
+        held = nullptr;
+        return nullptr;
     }
-    if (reread || !m->headerValid) m->headerValid = ReadMonthHeader(m->file, m->header);
-    if (!m->headerValid) return nullptr;
-    header = m->header;
-    return &m->file;
+    if (held && !retired && held->File().Identity() == id) {
+        // The same file, grown or cut since it was mapped.
+        if (remapOnSize && size != held->File().Size()) held = held->Remapped();
+        return held;
+    }
+    held = Map::Open(path);
+    return held;
+}
+
+} // namespace
+
+std::shared_ptr<const MonthMap> Database::CurrentMonth(Ring& ring, int ringNumber, int64_t now) {
+    return Current(ring.month, ring.monthCheckedAt, [&] { return m_folder + "/" + MonthFileName(ringNumber); }, now, true);
+}
+
+std::shared_ptr<const SummaryMap> Database::CurrentSummary(Ring& ring, int ringNumber, int64_t now) {
+    return Current(ring.summary, ring.summaryCheckedAt, [&] { return m_folder + "/" + SummaryFileName(ringNumber); }, now,
+                   false);
+}
+
+std::shared_ptr<const MonthMap> Database::Month(int monthIndex, int64_t needSlot) {
+    const int nn = RingNumber(monthIndex, Config().months);
+    Ring& ring = *m_rings[static_cast<size_t>(nn - 1)];
+    std::lock_guard<std::mutex> lock(ring.mutex);
+    std::shared_ptr<const MonthMap> m = CurrentMonth(ring, nn, platform::MonotonicMicros());
+    if (!m || !Matches(*m, monthIndex)) return nullptr;
+    if (needSlot >= m->EndSlot() && m->File().CurrentSize() > static_cast<long long>(m->File().Size())) {
+        // The writer has appended since the file was mapped.
+        if (std::shared_ptr<const MonthMap> grown = m->Remapped()) ring.month = m = grown;
+    }
+    return m;
+}
+
+MonthSnapshot Database::Snapshot(int monthIndex, int64_t needSlot) {
+    MonthSnapshot s;
+    s.monthIndex = monthIndex;
+    s.monthStart = MonthStartEpochMs(monthIndex);
+    s.monthEnd = MonthStartEpochMs(monthIndex + 1);
+    const int nn = RingNumber(monthIndex, Config().months);
+    Ring& ring = *m_rings[static_cast<size_t>(nn - 1)];
+    std::lock_guard<std::mutex> lock(ring.mutex);
+    const int64_t now = platform::MonotonicMicros();
+    std::shared_ptr<const MonthMap> m = CurrentMonth(ring, nn, now);
+    if (!m || !Matches(*m, monthIndex)) return s;
+    if (needSlot >= m->EndSlot() && m->File().CurrentSize() > static_cast<long long>(m->File().Size())) {
+        if (std::shared_ptr<const MonthMap> grown = m->Remapped()) ring.month = m = grown;
+    }
+    s.month = m;
+    std::shared_ptr<const SummaryMap> sum = CurrentSummary(ring, nn, now);
+    if (!sum || !sum->Matches(m_format, m->Header())) return s;
+    s.shape = SummaryShape(m_format, m->Header().baseSlot);
+    // The nodes the writer has written by now reach at least the first
+    // level node before the one holding the last mapped slot.
+    const int64_t lastWhole = (m->EndSlot() - 1) / kBucketSlots - 1;
+    if (lastWhole >= s.shape.firstBucket &&
+        s.shape.Offset(1, lastWhole) + static_cast<uint64_t>(s.shape.nodeBytes) > sum->File().Size() &&
+        sum->File().CurrentSize() > static_cast<long long>(sum->File().Size())) {
+        if (std::shared_ptr<const SummaryMap> grown = sum->Remapped()) ring.summary = sum = grown;
+    }
+    s.summary = sum;
+    return s;
 }
 
 bool Database::ReadRecord(int64_t epochMs, uint8_t* out) {
     const DbConfig& c = Config();
     const int m = MonthIndexOf(epochMs);
-    const int nn = RingNumber(m, c.months);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        MonthFileHeader h;
-        const platform::PositionedFile* f = Month(nn, attempt > 0, h);
-        if (!f) continue;
-        if (h.monthIndex == m && h.periodMs == static_cast<uint32_t>(c.periodMs) &&
-            h.recordSize == static_cast<uint32_t>(c.recordSize) &&
-            ReadSlot(*f, h.baseSlot, epochMs, c.periodMs, c.recordSize, out))
-            return true;
-    }
-    std::memset(out, 0, static_cast<size_t>(c.recordSize));
-    return false;
+    const int64_t slot = (epochMs - MonthStartEpochMs(m)) / c.periodMs;
+    const std::shared_ptr<const MonthMap> map = Month(m, slot);
+    const uint8_t* rec = map ? map->Record(slot) : nullptr;
+    if (rec) std::memcpy(out, rec, static_cast<size_t>(c.recordSize));
+    else std::memset(out, 0, static_cast<size_t>(c.recordSize));
+    return rec != nullptr;
 }
 
 void Database::ReadRecordPair(int64_t epochMs, uint8_t* out0, uint8_t* out1, bool& have0, bool& have1) {
@@ -130,19 +212,17 @@ void Database::ReadRecordPair(int64_t epochMs, uint8_t* out0, uint8_t* out1, boo
         have1 = ReadRecord(epochMs - c.periodMs, out1);
         return;
     }
-    const int nn = RingNumber(m, c.months);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        MonthFileHeader h;
-        const platform::PositionedFile* f = Month(nn, attempt > 0, h);
-        if (!f || h.monthIndex != m || h.periodMs != static_cast<uint32_t>(c.periodMs) ||
-            h.recordSize != static_cast<uint32_t>(c.recordSize))
-            continue;
-        ReadSlotPair(*f, h.baseSlot, epochMs, c.periodMs, c.recordSize, out0, out1, have0, have1);
-        if (have0 || have1) return;
-    }
-    have0 = have1 = false;
-    std::memset(out0, 0, static_cast<size_t>(c.recordSize));
-    std::memset(out1, 0, static_cast<size_t>(c.recordSize));
+    const int64_t slot = (epochMs - MonthStartEpochMs(m)) / c.periodMs;
+    const std::shared_ptr<const MonthMap> map = Month(m, slot);
+    const uint8_t* rec0 = map ? map->Record(slot) : nullptr;
+    const uint8_t* rec1 = map ? map->Record(slot - 1) : nullptr;
+    const size_t size = static_cast<size_t>(c.recordSize);
+    if (rec0) std::memcpy(out0, rec0, size);
+    else std::memset(out0, 0, size);
+    if (rec1) std::memcpy(out1, rec1, size);
+    else std::memset(out1, 0, size);
+    have0 = rec0 != nullptr;
+    have1 = rec1 != nullptr;
 }
 
 // Pictures are looked for one hour back: far enough for any stall the
@@ -165,23 +245,24 @@ int64_t Database::PictureBoundMs() const {
 
 int64_t Database::NewestRecorded() {
     const DbConfig& c = Config();
-    const uint64_t slotSize = static_cast<uint64_t>(kSlotHeaderSize + c.recordSize);
     int64_t newest = INT64_MIN;
-    std::vector<uint8_t> record(static_cast<size_t>(c.recordSize));
-    for (int nn = 1; nn <= c.months; ++nn) {
-        MonthFileHeader h;
-        const platform::PositionedFile* f = Month(nn, true, h);
-        if (!f || h.periodMs != static_cast<uint32_t>(c.periodMs) || h.recordSize != static_cast<uint32_t>(c.recordSize))
-            continue;
-        const long long size = f->Size();
-        if (size < kFileHeaderSize + static_cast<long long>(slotSize)) continue;
-        const int64_t start = MonthStartEpochMs(h.monthIndex);
-        int64_t last = h.baseSlot + (size - kFileHeaderSize) / static_cast<long long>(slotSize) - 1;
+    for (int nn = 1; nn <= static_cast<int>(m_rings.size()); ++nn) {
+        std::shared_ptr<const MonthMap> m;
+        {
+            Ring& ring = *m_rings[static_cast<size_t>(nn - 1)];
+            std::lock_guard<std::mutex> lock(ring.mutex);
+            m = CurrentMonth(ring, nn, platform::MonotonicMicros());
+            if (m && m->File().CurrentSize() > static_cast<long long>(m->File().Size())) {
+                if (std::shared_ptr<const MonthMap> grown = m->Remapped()) ring.month = m = grown;
+            }
+        }
+        if (!m || !Matches(*m, m->Header().monthIndex)) continue;
         // The last slot may be in the middle of its write: step back a little.
-        for (int64_t k = last; k >= h.baseSlot && k > last - 64; --k) {
-            const int64_t t = start + k * c.periodMs;
+        const int64_t last = m->EndSlot() - 1;
+        for (int64_t k = last; k >= m->FirstSlot() && k > last - 64; --k) {
+            const int64_t t = m->MonthStart() + k * c.periodMs;
             if (t <= newest) break;
-            if (ReadSlot(*f, h.baseSlot, t, c.periodMs, c.recordSize, record.data())) {
+            if (m->Record(k)) {
                 newest = t;
                 break;
             }

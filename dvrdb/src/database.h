@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/posfile.h"
 #include "prm.h"
 #include "store.h"
+#include "summary.h"
 #include "video.h"
 
 namespace dvrdb {
@@ -41,12 +43,25 @@ private:
     mutable std::map<std::string, std::unique_ptr<std::pair<std::string, DbValueInfo>>> m_bits;
 };
 
+// One month of the ring as a reader sees it for the length of one call:
+// the mapped month file (null: nothing recorded that month) and its
+// summary (null: none that belongs to it).
+struct MonthSnapshot {
+    int monthIndex = 0;
+    int64_t monthStart = 0, monthEnd = 0;  // epoch ms
+    std::shared_ptr<const MonthMap> month;
+    std::shared_ptr<const SummaryMap> summary;
+    SummaryShape shape;
+};
+
 class Database {
 public:
     static std::shared_ptr<Database> Open(const std::string& folder);
 
     const Catalogue& Cat() const { return *m_catalogue; }
     const DbConfig& Config() const { return m_catalogue->Config(); }
+    const SummaryFormat& Format() const { return m_format; }
+    const std::string& Folder() const { return m_folder; }
 
     // The record of the slot holding epochMs; false (and out zeroed) when
     // nothing complete was recorded there.
@@ -61,24 +76,40 @@ public:
     // How old a picture may be at the asked instant and still be current.
     int64_t PictureBoundMs() const;
 
+    // The mapped file of month index m if it holds that month; null when
+    // it is missing or holds another. A slot at or past the end of the
+    // mapping (needSlot) makes it look whether the file has grown.
+    std::shared_ptr<const MonthMap> Month(int monthIndex, int64_t needSlot = -1);
+    // The month file and its summary. Where a slot at or past the end of
+    // the month file's mapping is needed (needSlot), or the summary's
+    // mapping ends before the nodes of the mapped slots, the files are
+    // looked at again for growth.
+    MonthSnapshot Snapshot(int monthIndex, int64_t needSlot);
+
     std::atomic<size_t> parameterCursor{0};
 
 private:
     Database(std::string folder, std::shared_ptr<const Catalogue> catalogue);
-    struct MonthFile {
-        platform::PositionedFile file;
-        MonthFileHeader header;
-        bool headerValid = false;
+
+    // What the library knows of one ring file. A missing file is
+    // remembered for a while instead of being looked for on every read;
+    // every mapping is checked against its path again after a while, at
+    // once when its writer marks it replaced.
+    struct Ring {
+        std::mutex mutex;
+        std::shared_ptr<const MonthMap> month;
+        int64_t monthCheckedAt = INT64_MIN;  // monotonic µs
+        std::shared_ptr<const SummaryMap> summary;
+        int64_t summaryCheckedAt = INT64_MIN;
     };
-    // The open file of a ring number and its header as last read; with
-    // reread, the header is read again (the recorder may have started a
-    // new month in it).
-    const platform::PositionedFile* Month(int ringNumber, bool reread, MonthFileHeader& header);
+    std::shared_ptr<const MonthMap> CurrentMonth(Ring& ring, int ringNumber, int64_t now);
+    std::shared_ptr<const SummaryMap> CurrentSummary(Ring& ring, int ringNumber, int64_t now);
+    bool Matches(const MonthMap& m, int monthIndex) const;
 
     std::string m_folder;
     std::shared_ptr<const Catalogue> m_catalogue;
-    std::mutex m_filesMutex;
-    std::map<int, std::unique_ptr<MonthFile>> m_files;
+    SummaryFormat m_format;
+    std::vector<std::unique_ptr<Ring>> m_rings;  // by ring number - 1
     VideoLibrary m_video;
 };
 

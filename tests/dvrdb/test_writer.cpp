@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "prm.h"
 #include "signals.h"
+#include "small_db.h"
 #include "store.h"
 #include "system.h"
 #include "tempdir.h"
@@ -25,21 +26,7 @@
 
 namespace {
 
-dvrdb::DbConfig SmallConfig(int months) {
-    dvrdb::DbConfig c;
-    c.periodMs = 1000;
-    c.months = months;
-    c.pictureWidth = 32;
-    c.pictureHeight = 32;
-    dvrdb::ParamDef p;
-    p.type = 6;
-    p.progId = "N";
-    p.name = "Number";
-    p.accuracy = "%d";
-    c.params.push_back(p);
-    dvrdb::AssignOffsets(c);
-    return c;
-}
+dvrdb::DbConfig SmallConfig(int months) { return testdb::OneValue(months); }
 
 void Record(dvrdb::Writer& w, int64_t t, int32_t v) {
     uint8_t rec[4];

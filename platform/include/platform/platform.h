@@ -6,6 +6,7 @@
 #include "platform/dirsearch.h"
 #include "platform/drives.h"
 #include "platform/dynlib.h"
+#include "platform/filemap.h"
 #include "platform/files.h"
 #include "platform/named.h"
 #include "platform/posfile.h"

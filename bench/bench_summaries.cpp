@@ -1,0 +1,411 @@
+// Reads over long spans and the per-period summaries, on a station of four
+// cameras recording one sample a second for 30 days (kept between runs):
+//
+// - the trend's full load of "Screen = 1 month" against "Screen = 30 min"
+//   (the same number of reads, a month scattered over the files against
+//   consecutive records), and the month's load against bare copies of the
+//   same records out of mapped files into the same sections;
+// - the min/max envelope of 1920 columns x 10 parameters x 4 databases on
+//   "Screen = 1 month" against the point load of "Screen = 30 min";
+// - the statistics of a month's selection against those of an hour, and a
+//   brute-force scan of the month's records against the month's statistics;
+// - the recorder with its summaries against the recorder without;
+// - the summaries of a month built again against one sequential read of
+//   its month file.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "data/instant.h"
+#include "data/sample.h"
+#include "data/session.h"
+#include "dvrdb.h"
+#include "platform/filemap.h"
+#include "platform/platform.h"
+#include "prm.h"
+#include "ratio_reporter.h"
+#include "signals.h"
+#include "store.h"
+#include "summary.h"
+#include "trends/pointtable.h"
+#include "writer.h"
+
+namespace {
+
+constexpr int kPoints = 1920;
+const char* const kBand[10] = {"TP101", "PT102", "FT103", "LT104", "ST105", "VP107", "TR108", "DN115", "CNT106", "OH113"};
+
+struct Station {
+    std::string root = platform::TempDirectory() + "trakvue-bench-summaries-31d";
+    DataSession session;
+    Instant newest;
+    int64_t newestEpoch = 0;
+    Station() {
+        // 31 days of four cameras at one sample a second (a month on screen
+        // is 30.75 days),
+        // pictures rare: about 300 MB a camera.
+        if (!platform::StatPath((root + "/cam4/Arh1_01.sum").c_str()).exists &&
+            !platform::StatPath((root + "/done").c_str()).exists) {
+            std::system(("rm -rf '" + root + "'").c_str());
+            const std::string cmd = std::string(DVRSTATION) + " create '" + root +
+                                    "' --hours 745 --period 1000 --fps 0.01 --picture 32x24 > /dev/null";
+            if (std::system(cmd.c_str()) != 0) std::abort();
+            platform::WriteFileAtomic(root + "/done", "", 0);
+        }
+        // Summaries as this build writes them, whatever built the station.
+        if (std::system((std::string(DVRSTATION) + " summarize '" + root + "' > /dev/null").c_str()) != 0) std::abort();
+        std::string paths[4];
+        const char* p[4];
+        for (int c = 0; c < 4; ++c) {
+            paths[c] = root + "/cam" + std::to_string(c + 1);
+            p[c] = paths[c].c_str();
+        }
+        session.Reconnect(p);
+        dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
+        newestEpoch = dvrdb::LocalInstantToEpochMs(newest.day, newest.time);
+    }
+};
+
+Station& TheStation() {
+    static Station* s = new Station;
+    return *s;
+}
+
+// The full load of a screen ending a second before the newest record: the
+// data are valid for the whole run.
+LoadRequest Request(int screen) {
+    Station& s = TheStation();
+    LoadRequest r;
+    r.full = true;
+    r.points = kPoints;
+    r.period = PeriodForScreen(screen, kPoints, false, 1);
+    r.begin = FromMs(ToMs(s.newest) - r.period * kPoints - 1000);
+    r.mask = 0x0F;
+    return r;
+}
+
+PointTable& Table() {
+    static PointTable* t = new PointTable;
+    return *t;
+}
+
+void FullLoad(benchmark::State& state, int screen) {
+    const LoadRequest r = Request(screen);
+    Station& s = TheStation();
+    for (auto _ : state) LoadTrendData(Table(), s.session, r);
+    benchmark::DoNotOptimize(Table()[0].buffers[0].section[0].current);
+}
+void BM_FullLoadMonth(benchmark::State& state) { FullLoad(state, 0); }
+void BM_FullLoad30Min(benchmark::State& state) { FullLoad(state, 6); }
+
+// The records of the month's load copied straight out of mapped month
+// files, at offsets worked out before: for every point and database the
+// slot of the point and the one before it. Into the sections of the point
+// table, as a load leaves them (the point's record into the first and
+// third, the one before into the second), and for comparison into one
+// array in a row.
+struct BareMonth {
+    std::vector<std::unique_ptr<platform::MappedFile>> files;
+    std::vector<const uint8_t*> slots;  // the slot before each point's slot
+    std::vector<int64_t> instants;      // of each point's slot
+    std::vector<uint8_t*> sections;     // three a point
+    size_t slotSize = 0, recordSize = 0;
+    std::vector<uint8_t> out;
+    BareMonth() {
+        Station& s = TheStation();
+        const LoadRequest r = Request(0);
+        LoadTrendData(Table(), s.session, r);  // the buffers prepared
+        for (int d = 0; d < 4; ++d) {
+            const std::string cam = s.root + "/cam" + std::to_string(d + 1);
+            std::vector<std::pair<int, const platform::MappedFile*>> maps;
+            for (int i = 0; i < kPoints; ++i) {
+                const Instant at = FromMs(ToMs(r.begin) + i * r.period);
+                const int64_t epoch = dvrdb::LocalInstantToEpochMs(at.day, at.time);
+                const int m = dvrdb::MonthIndexOf(epoch);
+                const platform::MappedFile* map = nullptr;
+                for (const auto& known : maps)
+                    if (known.first == m) map = known.second;
+                if (!map) {
+                    files.push_back(std::make_unique<platform::MappedFile>());
+                    files.back()->Open(cam + "/" + dvrdb::MonthFileName(dvrdb::RingNumber(m, 12)));
+                    map = files.back().get();
+                    maps.emplace_back(m, map);
+                }
+                dvrdb::MonthFileHeader h;
+                dvrdb::ParseMonthHeader(map->Data(), map->Size(), h);
+                recordSize = h.recordSize;
+                slotSize = 16 + h.recordSize;
+                const uint64_t at0 = dvrdb::SlotOffset(dvrdb::SlotIndex(epoch, 1000) - 1, h.baseSlot, static_cast<int>(h.recordSize));
+                if (at0 + 2 * slotSize > map->Size()) std::abort();  // the station covers the screen
+                slots.push_back(map->Data() + at0);
+                instants.push_back(epoch / 1000 * 1000);
+                for (const DbSampleSection& sec : Table()[i].buffers[d].section) sections.push_back(sec.current + 16);
+            }
+        }
+        out.resize(slots.size() * 2 * slotSize);
+    }
+};
+
+BareMonth& Bare() {
+    static BareMonth* bare = new BareMonth;
+    return *bare;
+}
+
+void BM_BareCopiesToSectionsMonth(benchmark::State& state) {
+    BareMonth& b = Bare();
+    for (auto _ : state) {
+        uint8_t* const* to = b.sections.data();
+        for (const uint8_t* from : b.slots) {
+            std::memcpy(to[0], from + b.slotSize + 16, b.recordSize);
+            std::memcpy(to[1], from + 16, b.recordSize);
+            std::memcpy(to[2], from + b.slotSize + 16, b.recordSize);
+            to += 3;
+        }
+        benchmark::DoNotOptimize(b.sections[0][0]);
+    }
+}
+
+// The same, each slot checked first as any reader of the format must
+// (marker, instant, checksum): the bare work of reading these records.
+void BM_BareCheckedCopiesMonth(benchmark::State& state) {
+    BareMonth& b = Bare();
+    const int size = static_cast<int>(b.recordSize);
+    for (auto _ : state) {
+        uint8_t* const* to = b.sections.data();
+        for (size_t i = 0; i < b.slots.size(); ++i, to += 3) {
+            const uint8_t* before = b.slots[i];
+            const uint8_t* at = before + b.slotSize;
+            const bool have0 = dvrdb::SlotValid(at, b.instants[i], size, 2);
+            const bool have1 = dvrdb::SlotValid(before, b.instants[i] - 1000, size, 2);
+            if (have0) {
+                std::memcpy(to[0], at + 16, b.recordSize);
+                std::memcpy(to[2], at + 16, b.recordSize);
+            }
+            if (have1) std::memcpy(to[1], before + 16, b.recordSize);
+        }
+        benchmark::DoNotOptimize(b.sections[0][0]);
+    }
+}
+
+void BM_BareCopiesInARowMonth(benchmark::State& state) {
+    BareMonth& b = Bare();
+    for (auto _ : state) {
+        uint8_t* to = b.out.data();
+        for (const uint8_t* from : b.slots) {
+            std::memcpy(to, from, 2 * b.slotSize);
+            to += 2 * b.slotSize;
+        }
+        benchmark::DoNotOptimize(b.out.data());
+    }
+}
+
+// 1920 columns of "Screen = 1 month", 10 parameters, each database.
+void BM_EnvelopeMonth(benchmark::State& state) {
+    Station& s = TheStation();
+    const LoadRequest r = Request(0);
+    std::vector<double> lo(10 * kPoints), hi(10 * kPoints);
+    for (auto _ : state) {
+        for (int d = 0; d < 4; ++d)
+            dbGetEnvelope(s.session.Handle(d), r.begin.day, r.begin.time, r.period, kPoints, 0, kBand, 10, lo.data(),
+                          hi.data());
+        benchmark::DoNotOptimize(lo.data());
+    }
+    // Every column holds something: the envelope is not empty.
+    for (int c = 0; c < kPoints; c += 97)
+        if (std::isnan(hi[static_cast<size_t>(c)])) state.SkipWithError("an empty column");
+}
+
+// The curves of a band of 10 over the four databases: parameters
+// d, d + 4 and d + 8 of the band from database d.
+std::vector<const char*> BandOf(int database) {
+    std::vector<const char*> names;
+    for (int i = database; i < 10; i += 4) names.push_back(kBand[i]);
+    return names;
+}
+
+// The statistics window of the band.
+void Statistics(benchmark::State& state, int64_t from, int64_t to) {
+    Station& s = TheStation();
+    uint16_t d0, d1;
+    int32_t t0, t1;
+    dvrdb::EpochMsToUtcInstant(from, d0, t0);
+    dvrdb::EpochMsToUtcInstant(to, d1, t1);
+    DbRangeStats stats[3];
+    for (auto _ : state) {
+        for (int d = 0; d < 4; ++d) {
+            const std::vector<const char*> names = BandOf(d);
+            dbGetRangeStats(s.session.Handle(d), d0, t0, d1, t1, 1, names.data(), static_cast<int32_t>(names.size()), stats);
+        }
+        benchmark::DoNotOptimize(stats[0].mean);
+    }
+    if (stats[0].valid == 0) state.SkipWithError("no samples");
+}
+// The month's selection and an hour's, neither on whole minutes.
+void BM_StatisticsMonth(benchmark::State& state) {
+    const int64_t end = TheStation().newestEpoch - 17321;
+    Statistics(state, end - 30 * 86400000LL, end);
+}
+void BM_StatisticsHour(benchmark::State& state) {
+    const int64_t end = TheStation().newestEpoch - 15 * 86400000LL - 17321;
+    Statistics(state, end - 3600000, end);
+}
+
+double ValueOf(int type, const uint8_t* p) {
+    switch (type) {
+    case 1: return p[0];
+    case 2: return static_cast<int8_t>(p[0]);
+    case 3: { uint16_t x; std::memcpy(&x, p, 2); return x; }
+    case 4: { int16_t x; std::memcpy(&x, p, 2); return x; }
+    case 5: case 13: { uint32_t x; std::memcpy(&x, p, 4); return x; }
+    case 6: { int32_t x; std::memcpy(&x, p, 4); return x; }
+    case 9: { float x; std::memcpy(&x, p, 4); return x; }
+    case 10: { double x; std::memcpy(&x, p, 8); return x; }
+    default: return 0;
+    }
+}
+
+// The same statistics from every record of the month: series of samples
+// read through the library, the values folded one by one.
+void BM_BruteForceMonth(benchmark::State& state) {
+    Station& s = TheStation();
+    const int64_t end = s.newestEpoch - 17321;
+    const int64_t from = (end - 30 * 86400000LL) / 1000 * 1000 + 1000;
+    constexpr int kChunk = 4096;
+    std::vector<SampleBuffer> bufs(kChunk);
+    std::vector<SampleBuffer*> ptrs;
+    for (SampleBuffer& b : bufs) {
+        InitBuffer(b);
+        PrepareBuffer(s.session.Handle(0), b);
+        ptrs.push_back(&b);
+    }
+    double sink = 0;
+    for (auto _ : state) {
+        for (int d = 0; d < 4; ++d) {
+            const DbHandle h = s.session.Handle(d);
+            const DbDescriptor desc = dbGetDBDsr(h);
+            const std::vector<const char*> names = BandOf(d);
+            std::vector<const DbValueInfo*> info;
+            for (const char* n : names) info.push_back(desc.resolver(desc.keyWithHeader, &n));
+            std::vector<double> lo(names.size(), 1e300), hi(names.size(), -1e300), sum(names.size(), 0);
+            for (int64_t t = from; t < end; t += 1000LL * kChunk) {
+                const int n = static_cast<int>(std::min<int64_t>(kChunk, (end - t + 999) / 1000));
+                uint16_t day;
+                int32_t time;
+                dvrdb::EpochMsToUtcInstant(t, day, time);
+                dbReadSeries(h, day, time, 1000, n, 1, ptrs.data());
+                for (int i = 0; i < n; ++i) {
+                    if (StatusWord(bufs[static_cast<size_t>(i)]) != DB_STATUS_CURRENT) continue;
+                    const uint8_t* rec = bufs[static_cast<size_t>(i)].section[2].current + 16;
+                    for (size_t k = 0; k < info.size(); ++k) {
+                        const double v = ValueOf(info[k]->type, rec + info[k]->offset);
+                        lo[k] = std::min(lo[k], v);
+                        hi[k] = std::max(hi[k], v);
+                        sum[k] += v;
+                    }
+                }
+            }
+            sink += lo[0] + hi[1] + sum[0];
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    for (SampleBuffer& b : bufs) FreeBuffer(b);
+}
+
+// The recorder's records, with and without summaries, into fresh folders.
+void Recorder(benchmark::State& state, bool summaries) {
+    const std::string dir = platform::TempDirectory() + (summaries ? "trakvue-bench-rec-sum" : "trakvue-bench-rec-plain");
+    std::system(("rm -rf '" + dir + "'").c_str());
+    dvrdb::Writer w;
+    w.SetSummaries(summaries);
+    w.Create(dir, station::MakeConfig(1, 1000, 12, 32, 32, 1), nullptr);
+    std::vector<std::vector<uint8_t>> records(64);
+    for (size_t i = 0; i < records.size(); ++i) station::FillRecord(w.Config(), 1, static_cast<int64_t>(i) * 1000, records[i]);
+    int64_t t = dvrdb::MonthStartEpochMs(311);
+    size_t i = 0;
+    for (auto _ : state) {
+        w.WriteRecord(t, records[i++ % records.size()].data());
+        t += 1000;
+    }
+    w.Close();
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+void BM_RecorderWithSummaries(benchmark::State& state) { Recorder(state, true); }
+void BM_RecorderWithoutSummaries(benchmark::State& state) { Recorder(state, false); }
+
+// The month before the newest of camera 1: a whole month file.
+std::string WholeMonthFile(dvrdb::DbConfig& config) {
+    Station& s = TheStation();
+    const std::string cam = s.root + "/cam1";
+    std::string text;
+    platform::ReadWholeFile(cam + "/Prm.cfg", text);
+    dvrdb::ParsePrm(text, config);
+    const int m = dvrdb::MonthIndexOf(s.newestEpoch) - 1;
+    return cam + "/" + dvrdb::MonthFileName(dvrdb::RingNumber(m, config.months));
+}
+
+void BM_RebuildMonth(benchmark::State& state) {
+    dvrdb::DbConfig config;
+    const std::string month = WholeMonthFile(config);
+    const std::string out = platform::TempDirectory() + "trakvue-bench-rebuilt.sum";
+    for (auto _ : state)
+        if (!dvrdb::RebuildSummary(month, out, config)) state.SkipWithError("rebuild failed");
+    platform::RemoveFile(out.c_str());
+}
+
+void BM_SequentialReadMonth(benchmark::State& state) {
+    dvrdb::DbConfig config;
+    platform::PositionedFile f;
+    f.OpenRead(WholeMonthFile(config));
+    std::vector<uint8_t> buf(1 << 20);
+    for (auto _ : state) {
+        uint64_t at = 0, sum = 0;
+        for (long long n; (n = f.ReadAt(at, buf.data(), buf.size())) > 0; at += static_cast<uint64_t>(n)) sum += buf[0];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_FullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareCheckedCopiesMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+BENCHMARK(BM_StatisticsHour)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+BENCHMARK(BM_BruteForceMonth)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_RecorderWithSummaries)->Repetitions(7);
+BENCHMARK(BM_RecorderWithoutSummaries)->Repetitions(7);
+BENCHMARK(BM_RebuildMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_SequentialReadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TheStation();
+    std::vector<char*> args = benchsupport::Interleaved(argc, argv);
+    return benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
+        {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth/repeats:7", "BM_FullLoad30Min/repeats:7", false},
+        {"full load of 1 month / bare reads of its records from mapped files: slots checked, copied into its sections (goal <= 1.5)",
+         "BM_FullLoadMonth/repeats:7", "BM_BareCheckedCopiesMonth/repeats:7", false},
+        {"full load of 1 month / the same copies without the checks", "BM_FullLoadMonth/repeats:7",
+         "BM_BareCopiesToSectionsMonth/repeats:7", false},
+        {"full load of 1 month / copies of its records in a row", "BM_FullLoadMonth/repeats:7",
+         "BM_BareCopiesInARowMonth/repeats:7", false},
+        {"envelope 1920 x 10 x 4, 1 month / load of 30 min (goal <= 1.2)", "BM_EnvelopeMonth/repeats:7",
+         "BM_FullLoad30Min/repeats:7", false},
+        {"statistics: 1 month / 1 hour selected (goal <= 2)", "BM_StatisticsMonth/repeats:7", "BM_StatisticsHour/repeats:7",
+         false},
+        {"statistics of 1 month: brute-force scan / range read (goal >= 100)", "BM_StatisticsMonth/repeats:7",
+         "BM_BruteForceMonth/repeats:5", true},
+        {"recorder: with summaries / without (goal <= 1.1)", "BM_RecorderWithSummaries/repeats:7",
+         "BM_RecorderWithoutSummaries/repeats:7", false},
+        {"summaries of a month rebuilt / one sequential read (goal <= 2)", "BM_RebuildMonth/repeats:5",
+         "BM_SequentialReadMonth/repeats:5", false},
+    });
+}
