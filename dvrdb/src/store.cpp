@@ -13,6 +13,7 @@
 #include "bytes.h"
 #include "calendar.h"
 #include "platform/posfile.h"
+#include "platform/process.h"
 #include "platform/thread.h"
 
 namespace dvrdb {
