@@ -370,42 +370,47 @@ void BM_SequentialReadMonth(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_BareCheckedCopiesMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond)->Repetitions(7);
-BENCHMARK(BM_StatisticsHour)->Unit(benchmark::kMicrosecond)->Repetitions(7);
-BENCHMARK(BM_BruteForceMonth)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_RecorderWithSummaries)->Repetitions(7);
-BENCHMARK(BM_RecorderWithoutSummaries)->Repetitions(7);
-BENCHMARK(BM_RebuildMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_SequentialReadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FullLoadMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCheckedCopiesMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatisticsHour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BruteForceMonth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecorderWithSummaries);
+BENCHMARK(BM_RecorderWithoutSummaries);
+BENCHMARK(BM_RebuildMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequentialReadMonth)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     TheStation();
     std::vector<char*> args = benchsupport::Interleaved(argc, argv);
+    // Seven pairs of every ratio unless asked otherwise.
+    static char sevenPairs[] = "--benchmark_repetitions=7";
+    bool pairsGiven = false;
+    for (int i = 1; i < argc; ++i) pairsGiven = pairsGiven || std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
+    if (!pairsGiven) args.insert(args.end() - 1, sevenPairs);
     return benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
-        {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth/repeats:7", "BM_FullLoad30Min/repeats:7", false},
+        {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth", "BM_FullLoad30Min", false},
         {"full load of 1 month / bare reads of its records from mapped files: slots checked, copied into its sections (goal <= 1.5)",
-         "BM_FullLoadMonth/repeats:7", "BM_BareCheckedCopiesMonth/repeats:7", false},
-        {"full load of 1 month / the same copies without the checks", "BM_FullLoadMonth/repeats:7",
-         "BM_BareCopiesToSectionsMonth/repeats:7", false},
-        {"full load of 1 month / copies of its records in a row", "BM_FullLoadMonth/repeats:7",
-         "BM_BareCopiesInARowMonth/repeats:7", false},
-        {"envelope 1920 x 10 x 4, 1 month / load of 30 min (goal <= 1.2)", "BM_EnvelopeMonth/repeats:7",
-         "BM_FullLoad30Min/repeats:7", false},
-        {"statistics: 1 month / 1 hour selected (goal <= 2)", "BM_StatisticsMonth/repeats:7", "BM_StatisticsHour/repeats:7",
+         "BM_FullLoadMonth", "BM_BareCheckedCopiesMonth", false},
+        {"full load of 1 month / the same copies without the checks", "BM_FullLoadMonth",
+         "BM_BareCopiesToSectionsMonth", false},
+        {"full load of 1 month / copies of its records in a row", "BM_FullLoadMonth",
+         "BM_BareCopiesInARowMonth", false},
+        {"envelope 1920 x 10 x 4, 1 month / load of 30 min (goal <= 1.2)", "BM_EnvelopeMonth",
+         "BM_FullLoad30Min", false},
+        {"statistics: 1 month / 1 hour selected (goal <= 2)", "BM_StatisticsMonth", "BM_StatisticsHour",
          false},
-        {"statistics of 1 month: brute-force scan / range read (goal >= 100)", "BM_StatisticsMonth/repeats:7",
-         "BM_BruteForceMonth/repeats:5", true},
-        {"recorder: with summaries / without (goal <= 1.1)", "BM_RecorderWithSummaries/repeats:7",
-         "BM_RecorderWithoutSummaries/repeats:7", false},
-        {"summaries of a month rebuilt / one sequential read (goal <= 2)", "BM_RebuildMonth/repeats:5",
-         "BM_SequentialReadMonth/repeats:5", false},
+        {"statistics of 1 month: brute-force scan / range read (goal >= 100)", "BM_StatisticsMonth",
+         "BM_BruteForceMonth", true},
+        {"recorder: with summaries / without (goal <= 1.1)", "BM_RecorderWithSummaries",
+         "BM_RecorderWithoutSummaries", false},
+        {"summaries of a month rebuilt / one sequential read (goal <= 2)", "BM_RebuildMonth",
+         "BM_SequentialReadMonth", false},
     });
 }
