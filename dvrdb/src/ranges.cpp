@@ -59,22 +59,32 @@ bool MonthShare(Database& db, int m, int64_t from, int64_t to, MonthSnapshot& s,
 // The walk of one month's nodes over a slot range [a, b): a whole node
 // from the summary when its header and the entries of the parameters
 // asked for check, the rest from smaller nodes and finally the records.
-// Derived gives UseNode(node, first slot) and Records(from, to).
+// A node found whole once (every entry checked) goes into the checked set
+// and is not checked again while the set stands. Derived gives
+// UseNode(node, first slot) and Records(from, to).
 template <typename Derived>
 class NodeWalk {
 public:
-    NodeWalk(const MonthSnapshot& s, const std::vector<RangeParam>& params, const std::vector<int>& which)
-        : m_s(s), m_params(params), m_which(which) {}
+    NodeWalk(const MonthSnapshot& s, const std::vector<RangeParam>& params, const std::vector<int>& which,
+             CheckedNodes* checked = nullptr)
+        : m_s(s), m_params(params), m_which(which), m_checked(checked),
+          m_entries(static_cast<int>((s.shape.nodeBytes - kNodeHeaderSize) / kEntrySize)) {}
 
     void Walk(int level, int64_t index, int64_t a, int64_t b) {
         const int64_t slots = SummaryFormat::Slots(level);
         const int64_t s = index * slots, e = s + slots;
         if (m_s.shape.BeforeFirst(level, index) || s >= m_s.month->EndSlot()) return;
-        const uint8_t* node = m_s.summary->NodeBytes(m_s.shape, level, index);
-        const uint64_t seed = NodeSeed(m_s.month->Header(), level, index);
-        const bool valid = node && NodeHeaderValid(node, seed);
+        const int64_t place = m_s.shape.Pos(level, index) - m_s.shape.origin;
+        const uint8_t* node = m_s.summary->PlaceBytes(m_s.shape, place);
+        const bool known = node && m_checked && m_checked->Has(place);
+        uint64_t seed = 0;
+        bool valid = known;
+        if (!known && node) {
+            seed = NodeSeed(m_s.month->Header(), level, index);
+            valid = NodeHeaderValid(node, seed);
+        }
         if (valid && NodeRecords(node) == 0) return;
-        if (valid && a <= s && e <= b && EntriesValid(node, seed)) {
+        if (valid && a <= s && e <= b && (known || Usable(node, seed, place))) {
             static_cast<Derived*>(this)->UseNode(node, s);
             return;
         }
@@ -94,19 +104,51 @@ protected:
     const std::vector<int>& m_which;
 
 private:
-    bool EntriesValid(const uint8_t* node, uint64_t seed) const {
+    // A node whose header checks: usable when the entries asked for check;
+    // whole (and kept as checked) when every entry does.
+    bool Usable(const uint8_t* node, uint64_t seed, int64_t place) const {
+        if (m_checked) {
+            bool whole = true;
+            for (int i = 0; i < m_entries && whole; ++i) whole = EntryValid(node, i, seed);
+            if (whole) {
+                m_checked->Add(place);
+                return true;
+            }
+        }
         for (int p : m_which)
             if (!EntryValid(node, Param(p).summaryIndex, seed)) return false;
         return true;
     }
+
+    CheckedNodes* m_checked;
+    int m_entries;
+};
+
+// The checked nodes of a month's summary for one use, and whether its
+// writer changed written nodes meanwhile (the use is then made again with
+// every node checked).
+class CheckedUse {
+public:
+    explicit CheckedUse(const MonthSnapshot& s, int periodMs) : m_s(s) {
+        if (!s.summary) return;
+        m_rewrites = s.summary->RewritesBefore();
+        m_set = s.summary->Checked(m_rewrites, s.shape.Places(periodMs));
+    }
+    CheckedNodes* Set() const { return m_set.get(); }
+    bool Changed() const { return m_s.summary && m_s.summary->RewritesAfter() != m_rewrites; }
+
+private:
+    const MonthSnapshot& m_s;
+    uint32_t m_rewrites = 0;
+    std::shared_ptr<CheckedNodes> m_set;
 };
 
 // Statistics over the nodes and records of one month, slots as month slots.
 class MonthStats : public NodeWalk<MonthStats> {
 public:
     MonthStats(const MonthSnapshot& s, const std::vector<RangeParam>& params, const std::vector<int>& which,
-               std::vector<Stats>& out)
-        : NodeWalk(s, params, which), m_out(out) {}
+               std::vector<Stats>& out, CheckedNodes* checked = nullptr)
+        : NodeWalk(s, params, which, checked), m_out(out) {}
 
     void Records(int64_t a, int64_t b) {
         if (m_which.empty()) return;
@@ -160,12 +202,19 @@ void RangeStats(Database& db, int64_t from, int64_t to, const std::vector<RangeP
         const bool held = MonthShare(db, m, from, to, s, k0, k1, a, b);
         periods += k1 - k0;
         if (!held) continue;
-        month.assign(params.size(), Stats());
         if (s.summary) {
-            MonthStats walk(s, params, summarised, month);
-            WalkLevel(s, walk, s.shape.levels, a, b);
+            // Once with the nodes checked before; should the writer change
+            // written nodes meanwhile, again checking every node.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                month.assign(params.size(), Stats());
+                const CheckedUse use(s, period);
+                MonthStats walk(s, params, summarised, month, attempt == 0 ? use.Set() : nullptr);
+                WalkLevel(s, walk, s.shape.levels, a, b);
+                if (attempt == 1 || !use.Changed()) break;
+            }
             MonthStats(s, params, others, month).Records(a, b);
         } else {
+            month.assign(params.size(), Stats());
             std::vector<int> all = summarised;
             all.insert(all.end(), others.begin(), others.end());
             MonthStats(s, params, all, month).Records(a, b);
@@ -190,9 +239,13 @@ public:
           m_max(maximum) {
         m_width = std::max<int64_t>(1, (edges.back() - edges.front()) / m_columns);
         m_perMs = 1.0 / static_cast<double>(m_width);
-        // Filled with what every value replaces; columns left so hold nothing.
-        std::fill(minimum, minimum + params * static_cast<size_t>(m_columns), std::numeric_limits<double>::infinity());
-        std::fill(maximum, maximum + params * static_cast<size_t>(m_columns), -std::numeric_limits<double>::infinity());
+        Reset();
+    }
+    // Filled with what every value replaces; columns left so hold nothing.
+    void Reset() {
+        const size_t n = m_params * static_cast<size_t>(m_columns);
+        std::fill(m_min, m_min + n, std::numeric_limits<double>::infinity());
+        std::fill(m_max, m_max + n, -std::numeric_limits<double>::infinity());
     }
     ~EnvelopeSink() {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -230,8 +283,8 @@ private:
 class MonthEnvelope : public NodeWalk<MonthEnvelope> {
 public:
     MonthEnvelope(const MonthSnapshot& s, int periodMs, const std::vector<RangeParam>& params,
-                  const std::vector<int>& which, EnvelopeSink& sink)
-        : NodeWalk(s, params, which), m_period(periodMs), m_sink(sink) {}
+                  const std::vector<int>& which, EnvelopeSink& sink, CheckedNodes* checked = nullptr)
+        : NodeWalk(s, params, which, checked), m_period(periodMs), m_sink(sink) {}
 
     void Records(int64_t a, int64_t b) {
         if (m_which.empty()) return;
@@ -288,22 +341,31 @@ void Envelope(Database& db, const std::vector<int64_t>& edges, const std::vector
         if (!params[p].known) continue;
         (params[p].summaryIndex >= 0 && columnSlots >= kBucketSlots ? summarised : others).push_back(static_cast<int>(p));
     }
-    for (int m = MonthIndexOf(from); m <= MonthIndexOf(to - 1); ++m) {
-        MonthSnapshot s;
-        int64_t k0, k1, a, b;
-        if (!MonthShare(db, m, from, to, s, k0, k1, a, b)) continue;
-        if (s.summary && !summarised.empty()) {
-            // The largest nodes no longer than a column.
-            int level = 1;
-            while (level < s.shape.levels && SummaryFormat::Slots(level + 1) <= columnSlots) ++level;
-            MonthEnvelope walk(s, period, params, summarised, sink);
-            WalkLevel(s, walk, level, a, b);
-            MonthEnvelope(s, period, params, others, sink).Records(a, b);
-        } else {
-            std::vector<int> all = summarised;
-            all.insert(all.end(), others.begin(), others.end());
-            MonthEnvelope(s, period, params, all, sink).Records(a, b);
+    // Once with the nodes checked before; should a writer change written
+    // nodes meanwhile, again from the start checking every node.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) sink.Reset();
+        bool changed = false;
+        for (int m = MonthIndexOf(from); m <= MonthIndexOf(to - 1); ++m) {
+            MonthSnapshot s;
+            int64_t k0, k1, a, b;
+            if (!MonthShare(db, m, from, to, s, k0, k1, a, b)) continue;
+            if (s.summary && !summarised.empty()) {
+                // The largest nodes no longer than a column.
+                int level = 1;
+                while (level < s.shape.levels && SummaryFormat::Slots(level + 1) <= columnSlots) ++level;
+                const CheckedUse use(s, period);
+                MonthEnvelope walk(s, period, params, summarised, sink, attempt == 0 ? use.Set() : nullptr);
+                WalkLevel(s, walk, level, a, b);
+                changed = changed || use.Changed();
+                MonthEnvelope(s, period, params, others, sink).Records(a, b);
+            } else {
+                std::vector<int> all = summarised;
+                all.insert(all.end(), others.begin(), others.end());
+                MonthEnvelope(s, period, params, all, sink).Records(a, b);
+            }
         }
+        if (!changed) break;
     }
 }
 

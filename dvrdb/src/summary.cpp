@@ -242,6 +242,12 @@ SummaryShape::SummaryShape(const SummaryFormat& format, int64_t baseSlot)
     origin = Pos(1, firstBucket);
 }
 
+int64_t SummaryShape::Places(int periodMs) const {
+    const int64_t top = SummaryFormat::Slots(levels);
+    const int64_t tops = (31 * kDayMs / std::max(1, periodMs) + top - 1) / top;
+    return Pos(levels, tops - 1) - origin + 1;
+}
+
 int64_t SummaryShape::Pos(int level, int64_t index) const {
     // Nodes complete children first: before node (level, index) come the
     // whole subtrees of the nodes of its level before it, and the nodes of
@@ -344,7 +350,36 @@ std::shared_ptr<const SummaryMap> SummaryMap::Open(const std::string& path) {
 std::shared_ptr<const SummaryMap> SummaryMap::Remapped() const {
     auto m = std::make_shared<SummaryMap>();
     if (!m->m_file.Remap(m_file)) return nullptr;
+    std::lock_guard<std::mutex> lock(m_checkedMutex);
+    m->m_checked = m_checked;
     return m;
+}
+
+uint32_t SummaryMap::RewritesBefore() const {
+    uint32_t count = 0;
+    if (m_file.Size() >= static_cast<uint64_t>(kSummaryHeaderSize)) std::memcpy(&count, m_file.Data() + kRewritesOffset, 4);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return count;
+}
+
+uint32_t SummaryMap::RewritesAfter() const {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    uint32_t count = 0;
+    if (m_file.Size() >= static_cast<uint64_t>(kSummaryHeaderSize)) std::memcpy(&count, m_file.Data() + kRewritesOffset, 4);
+    return count;
+}
+
+std::shared_ptr<CheckedNodes> SummaryMap::Checked(uint32_t rewrites, int64_t places) const {
+    std::lock_guard<std::mutex> lock(m_checkedMutex);
+    if (!m_checked || m_checked->Rewrites() != rewrites || m_checked->Places() < places)
+        m_checked = std::make_shared<CheckedNodes>(rewrites, places);
+    return m_checked;
+}
+
+uint32_t NextRewriteCount(uint32_t count) {
+    ++count;
+    if (count == kRetiredMarker) ++count;
+    return count;
 }
 
 // -------------------------------------------------------------- tree builds
@@ -490,6 +525,9 @@ bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, 
                           const std::string& monthPath, const platform::PositionedFile& monthFile, bool fresh) {
     Stop();
     m_path = path;
+    m_rewriting = false;
+    m_rewrites = 0;
+    m_written = kSummaryHeaderSize;
     m_format = &format;
     m_month = month;
     m_monthFile = &monthFile;
@@ -509,6 +547,10 @@ bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, 
         kept = m_file.ReadAt(0, header, sizeof header) == static_cast<long long>(sizeof header) &&
                SummaryHeaderMatches(header, sizeof header, format, month);
         if (!kept) m_file.Close();
+        if (kept) {
+            m_rewrites = Get32(header + kRewritesOffset);
+            m_written = static_cast<uint64_t>(std::max<long long>(m_file.Size(), kSummaryHeaderSize));
+        }
     }
     if (!kept && !CreateFile()) return false;
 
@@ -519,6 +561,7 @@ bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, 
         // damaged is computed again from the records.
         if (end > month.baseSlot) m_frontier = (end - 1) / kBucketSlots * kBucketSlots;
         Repair(m_frontier);
+        EndRewrite();
         std::vector<uint8_t> run;
         std::vector<const uint8_t*> records;
         ReadRecords(m_frontier, end - m_frontier, run, records);
@@ -542,6 +585,8 @@ bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, 
             if (SlotValid(p, m_monthStart + k * month.periodMs, static_cast<int>(month.recordSize), month.version))
                 AfterRecord(k, p + kSlotHeaderSize);
         }
+        // The tree's nodes went to the file past the writer's batches.
+        m_written = static_cast<uint64_t>(std::max<long long>(m_file.Size(), kSummaryHeaderSize));
         return true;
     }
     m_frontier = m_shape.firstBucket * kBucketSlots;
@@ -581,6 +626,9 @@ bool SummaryWriter::CreateFile() {
     }
     // Readers of the file it replaced move on to this one.
     if (old.IsOpen()) MarkRetired(old);
+    m_rewrites = 0;
+    m_rewriting = false;
+    m_written = kSummaryHeaderSize;
     return true;
 }
 
@@ -588,6 +636,7 @@ void SummaryWriter::Stop() {
     if (!m_file.IsOpen()) return;
     FlushRewritten();
     FlushBatch();
+    EndRewrite();
     m_file.Close();
 }
 
@@ -610,6 +659,7 @@ void SummaryWriter::WriteNode(int level, int64_t index, int64_t records, const S
     // a few at a time.
     const uint64_t at = m_shape.Offset(level, index);
     if (!m_batch.empty() && at != m_batchAt + m_batch.size()) FlushBatch();
+    if (at < m_written) BeginRewrite();
     if (m_batch.empty()) m_batchAt = at;
     m_batch.insert(m_batch.end(), m_scratch.begin(), m_scratch.end());
     if (m_batch.size() >= kBatchNodes * m_scratch.size()) FlushBatch();
@@ -618,7 +668,29 @@ void SummaryWriter::WriteNode(int level, int64_t index, int64_t records, const S
 void SummaryWriter::FlushBatch() {
     if (m_batch.empty()) return;
     m_file.WriteAt(m_batchAt, m_batch.data(), m_batch.size());
+    m_written = std::max<uint64_t>(m_written, m_batchAt + m_batch.size());
     m_batch.clear();
+}
+
+void SummaryWriter::BeginRewrite() {
+    if (m_rewriting) return;
+    FlushBatch();
+    PutRewriteCount();
+    m_rewriting = true;
+}
+
+void SummaryWriter::EndRewrite() {
+    if (!m_rewriting) return;
+    FlushBatch();
+    PutRewriteCount();
+    m_rewriting = false;
+}
+
+void SummaryWriter::PutRewriteCount() {
+    m_rewrites = NextRewriteCount(m_rewrites);
+    uint8_t b[4];
+    Put32(b, m_rewrites);
+    m_file.WriteAt(kRewritesOffset, b, sizeof b);
 }
 
 void SummaryWriter::WriteCompleted(int level, int64_t index, int64_t records, const std::vector<Stats>& stats) {
@@ -645,6 +717,7 @@ void SummaryWriter::Invalidate(int level, int64_t index) {
     if (m_shape.BeforeFirst(level, index)) return;
     const uint64_t at = m_shape.Offset(level, index);
     if (static_cast<long long>(at) >= m_file.Size()) return;
+    BeginRewrite();
     const uint8_t zero[4] = {};
     m_file.WriteAt(at, zero, sizeof zero);
 }
@@ -749,6 +822,7 @@ void SummaryWriter::BeforeRecord(int64_t slot) {
     }
     for (Pending& p : m_pending) p.index = -1;
     m_rewritten = bucket;
+    EndRewrite();
 }
 
 void SummaryWriter::FlushRewritten() {
@@ -775,6 +849,7 @@ void SummaryWriter::AfterRecord(int64_t slot, const uint8_t* record) {
     const size_t k = static_cast<size_t>(slot - m_frontier);
     std::memcpy(&m_open[k * m_month.recordSize], record, m_month.recordSize);
     m_have[k] = 1;
+    EndRewrite();
 }
 
 void SummaryWriter::FinishMonth() {
@@ -783,9 +858,11 @@ void SummaryWriter::FinishMonth() {
     const int64_t monthSlots = (MonthStartEpochMs(m_month.monthIndex + 1) - m_monthStart) / m_month.periodMs;
     const int64_t top = SummaryFormat::Slots(m_shape.levels);
     const int64_t end = (monthSlots + top - 1) / top * top;
-    if (m_frontier >= end) return;
-    CloseOpenNode();
-    if (m_frontier < end) SkipTo(end);
+    if (m_frontier < end) {
+        CloseOpenNode();
+        if (m_frontier < end) SkipTo(end);
+    }
+    EndRewrite();
 }
 
 void SummaryWriter::TakeSlots(int64_t firstSlot, const uint8_t* slots, int64_t count) {

@@ -10,11 +10,13 @@
 // describes the bytes.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -157,6 +159,9 @@ struct SummaryShape {
     uint64_t Offset(int level, int64_t index) const {
         return kSummaryHeaderSize + static_cast<uint64_t>(Pos(level, index) - origin) * static_cast<uint64_t>(nodeBytes);
     }
+    // The number of node places a month can have, for sets of them indexed
+    // by Pos - origin.
+    int64_t Places(int periodMs) const;
 };
 
 // Node bytes: marker, record count and their hash, then one entry per
@@ -190,10 +195,45 @@ void DecodeEntry(const uint8_t* node, int i, const ValueSource& source, Stats& o
 void FormatSummaryHeader(uint8_t out[kSummaryHeaderSize], const SummaryFormat& format, const MonthFileHeader& month);
 bool SummaryHeaderMatches(const uint8_t* bytes, size_t size, const SummaryFormat& format, const MonthFileHeader& month);
 
+// Header bytes 56-59 of a summary file in use count the times its writer
+// changed nodes that were written already (a clock stepped back, a repair):
+// it counts up before such a change and again after it, never taking the
+// value of the retired marker. Readers that keep what they have checked
+// compare the count before and after they use it.
+constexpr int kRewritesOffset = kRetiredOffset;
+uint32_t NextRewriteCount(uint32_t count);
+
+// The nodes of a summary file found whole (header and every entry checked)
+// while its rewrite count had one value: such a node does not change before
+// the count does, so it is not checked again. Shared by the threads that
+// read the file; indexed by node place (Pos - origin).
+class CheckedNodes {
+public:
+    CheckedNodes(uint32_t rewrites, int64_t places)
+        : m_rewrites(rewrites), m_places(places), m_bits(new std::atomic<uint64_t>[static_cast<size_t>(places / 64 + 1)]()) {}
+    uint32_t Rewrites() const { return m_rewrites; }
+    int64_t Places() const { return m_places; }
+    bool Has(int64_t place) const {
+        return place >= 0 && place < m_places &&
+               ((m_bits[static_cast<size_t>(place >> 6)].load(std::memory_order_relaxed) >> (place & 63)) & 1) != 0;
+    }
+    void Add(int64_t place) {
+        if (place >= 0 && place < m_places)
+            m_bits[static_cast<size_t>(place >> 6)].fetch_or(uint64_t{1} << (place & 63), std::memory_order_relaxed);
+    }
+
+private:
+    uint32_t m_rewrites;
+    int64_t m_places;
+    std::unique_ptr<std::atomic<uint64_t>[]> m_bits;
+};
+
 // A summary file mapped for reading, as it was when mapped.
 class SummaryMap {
 public:
     static std::shared_ptr<const SummaryMap> Open(const std::string& path);
+    // The same file mapped again at its current size; what was checked in
+    // this mapping stays checked.
     std::shared_ptr<const SummaryMap> Remapped() const;
     bool Matches(const SummaryFormat& format, const MonthFileHeader& month) const {
         return SummaryHeaderMatches(m_file.Data(), m_file.Size(), format, month);
@@ -202,13 +242,27 @@ public:
     const platform::MappedFile& File() const { return m_file; }
     // The bytes of a node if the mapping holds them (not checked).
     const uint8_t* NodeBytes(const SummaryShape& shape, int level, int64_t index) const {
-        const uint64_t at = shape.Offset(level, index);
-        if (at + static_cast<uint64_t>(shape.nodeBytes) > m_file.Size()) return nullptr;
+        return PlaceBytes(shape, shape.Pos(level, index) - shape.origin);
+    }
+    // The same by place (Pos - origin).
+    const uint8_t* PlaceBytes(const SummaryShape& shape, int64_t place) const {
+        const uint64_t at = kSummaryHeaderSize + static_cast<uint64_t>(place) * static_cast<uint64_t>(shape.nodeBytes);
+        if (place < 0 || at + static_cast<uint64_t>(shape.nodeBytes) > m_file.Size()) return nullptr;
         return m_file.Data() + at;
     }
 
+    // The rewrite count as the file holds it now. Read before the nodes
+    // are used (acquire) and after (the nodes' reads done first).
+    uint32_t RewritesBefore() const;
+    uint32_t RewritesAfter() const;
+    // The set of checked nodes for that rewrite count: the one kept while
+    // the count stays, else a new empty one.
+    std::shared_ptr<CheckedNodes> Checked(uint32_t rewrites, int64_t places) const;
+
 private:
     platform::MappedFile m_file;
+    mutable std::mutex m_checkedMutex;
+    mutable std::shared_ptr<CheckedNodes> m_checked;
 };
 
 // Writes the summaries of one month file as its records are written.
@@ -278,6 +332,12 @@ private:
     void SkipTo(int64_t bucketStart);
     void FlushRewritten();
     void ResetOpen();
+    // Changes of nodes that may have been written whole already lie
+    // between two counts of the header's rewrite count, the one before
+    // written before them, the one after once they are in the file.
+    void BeginRewrite();
+    void EndRewrite();
+    void PutRewriteCount();
 
     std::string m_path;
     const SummaryFormat* m_format = nullptr;
@@ -298,6 +358,11 @@ private:
     static constexpr size_t kBatchNodes = 16;
     uint64_t m_batchAt = 0;
     std::vector<uint8_t> m_batch;
+    // Node bytes before this offset may have been written whole (by this
+    // session or an earlier one).
+    uint64_t m_written = 0;
+    uint32_t m_rewrites = 0;
+    bool m_rewriting = false;
 };
 
 // Builds the summaries of a month file anew from its records (for an

@@ -171,8 +171,7 @@ private:
     std::vector<std::vector<double>> m_values;
 };
 
-std::vector<DbRangeStats> RangeStats(const std::string& folder, int64_t a, int64_t b) {
-    const DbHandle h = dbOpenDatabase(folder.c_str(), 1, 1);
+std::vector<DbRangeStats> RangeStats(DbHandle h, int64_t a, int64_t b) {
     std::vector<const char*> names;
     for (const std::string& n : kNames) names.push_back(n.c_str());
     std::vector<DbRangeStats> out(kNames.size());
@@ -181,6 +180,11 @@ std::vector<DbRangeStats> RangeStats(const std::string& folder, int64_t a, int64
     dvrdb::EpochMsToUtcInstant(a, d0, t0);
     dvrdb::EpochMsToUtcInstant(b, d1, t1);
     dbGetRangeStats(h, d0, t0, d1, t1, 1, names.data(), static_cast<int32_t>(names.size()), out.data());
+    return out;
+}
+std::vector<DbRangeStats> RangeStats(const std::string& folder, int64_t a, int64_t b) {
+    const DbHandle h = dbOpenDatabase(folder.c_str(), 1, 1);
+    std::vector<DbRangeStats> out = RangeStats(h, a, b);
     dbCloseDatabase(h);
     return out;
 }
@@ -188,11 +192,13 @@ std::vector<DbRangeStats> RangeStats(const std::string& folder, int64_t a, int64
 int64_t EpochOf(uint16_t day, int32_t time) { return dvrdb::UtcInstantToEpochMs(day, time); }
 
 // Differences between the range reads and the oracle over the intervals,
-// as text (empty when they agree).
-std::string Compare(const std::string& folder, const Oracle& oracle, const std::vector<std::pair<int64_t, int64_t>>& intervals) {
+// as text (empty when they agree); read through a handle held open when
+// one is given, else each through a handle of its own.
+std::string Compare(const std::string& folder, const Oracle& oracle, const std::vector<std::pair<int64_t, int64_t>>& intervals,
+                    DbHandle held = DB_INVALID_HANDLE) {
     std::ostringstream out;
     for (const auto& iv : intervals) {
-        const std::vector<DbRangeStats> got = RangeStats(folder, iv.first, iv.second);
+        const std::vector<DbRangeStats> got = held != DB_INVALID_HANDLE ? RangeStats(held, iv.first, iv.second) : RangeStats(folder, iv.first, iv.second);
         for (size_t p = 0; p < kNames.size(); ++p) {
             const Oracle::Want w = oracle.Stats(p, iv.first, iv.second);
             const DbRangeStats& g = got[p];
@@ -676,6 +682,68 @@ TEST(Summaries, AClockThatStepsBackRewritesItsNodes) {
     w.Close();
     EXPECT_EQ(MissingNodes(db, 12 * 25 + 4), 0);
     EXPECT_EQ(Compare(db, Oracle(db, start, end), intervals), "") << "after it stopped";
+}
+
+// The envelope of 240 columns of `columnMs` from `from`, every parameter.
+std::vector<double> EnvelopeOf(DbHandle h, int64_t from, int64_t columnMs) {
+    std::vector<const char*> names;
+    for (const std::string& n : kNames) names.push_back(n.c_str());
+    constexpr int kColumns = 240;
+    std::vector<double> both(2 * kColumns * names.size());
+    uint16_t day;
+    int32_t time;
+    dvrdb::EpochMsToUtcInstant(from, day, time);
+    dbGetEnvelope(h, day, time, columnMs, kColumns, 1, names.data(), static_cast<int32_t>(names.size()), both.data(),
+                  both.data() + both.size() / 2);
+    return both;
+}
+
+// Text of the columns where two envelopes differ (NaN equal to NaN).
+std::string EnvelopeDifferences(const std::vector<double>& got, const std::vector<double>& want) {
+    std::ostringstream out;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (!(got[i] == want[i]) && !(std::isnan(got[i]) && std::isnan(want[i])))
+            out << "[" << i << "] " << got[i] << " want " << want[i] << "\n";
+    return out.str();
+}
+
+// A reader that keeps the nodes it has checked for the life of its mapping
+// sees the nodes a clock step rewrites: their writer counts them as changed.
+TEST(Summaries, AReaderHeldOpenSeesTheNodesAClockStepRewrites) {
+    testsupport::TempDir t;
+    const std::string db = t.path() + "/db";
+    Recording r;
+    const int64_t start = dvrdb::MonthStartEpochMs(12 * 25 + 4) + 3600000;
+    const int64_t end = start + 4 * 3600000LL;
+    dvrdb::Writer w;
+    ASSERT_TRUE(w.Create(db, r.config, nullptr));
+    auto record = [&](int64_t from, int64_t to, uint32_t seed) {
+        for (int64_t at = from; at < to; at += kPeriod) {
+            station::FillRecord(r.config, seed, at, r.record);
+            r.Set("FT103", static_cast<int32_t>(seed * 1000000 + (at / 1000) % 100000));
+            ASSERT_TRUE(w.WriteRecord(at, r.record.data()));
+        }
+    };
+    std::vector<std::pair<int64_t, int64_t>> intervals = RandomIntervals(start, end, 60, 33);
+    intervals.emplace_back(start, end);
+    record(start, start + 3 * 3600000LL, 1);
+    const DbHandle held = dbOpenDatabase(db.c_str(), 1, 1);
+    ASSERT_NE(held, DB_INVALID_HANDLE);
+    EXPECT_EQ(Compare(db, Oracle(db, start, end), intervals, held), "");
+    const std::vector<double> before = EnvelopeOf(held, start, 64 * 4 * kPeriod);
+    // The clock steps back 50 minutes into nodes the reader has used.
+    record(start + 3 * 3600000LL - 3000000, start + 3 * 3600000LL - 2000000, 2);
+    EXPECT_EQ(Compare(db, Oracle(db, start, end), intervals, held), "") << "while the writer records";
+    record(start + 3 * 3600000LL - 2000000, end, 3);
+    EXPECT_EQ(Compare(db, Oracle(db, start, end), intervals, held), "") << "after it recorded on";
+    w.Close();
+    EXPECT_EQ(Compare(db, Oracle(db, start, end), intervals, held), "") << "after it stopped";
+    const DbHandle fresh = dbOpenDatabase(db.c_str(), 1, 1);
+    const std::vector<double> want = EnvelopeOf(fresh, start, 64 * 4 * kPeriod);
+    EXPECT_NE(EnvelopeDifferences(before, want), "");  // the step changed what the envelope shows
+    EXPECT_EQ(EnvelopeDifferences(EnvelopeOf(held, start, 64 * 4 * kPeriod), want), "");
+    dbCloseDatabase(fresh);
+    dbCloseDatabase(held);
 }
 
 TEST(Summaries, ARingReuseStartsASummaryOfTheNewMonth) {
