@@ -72,6 +72,16 @@ SRC
   echo "$STAMP" >"$PREFIX/.built"
 fi
 
+# xxHash is used header-only (XXH_INLINE_ALL): the header that Debian's
+# libxxhash-dev installs, at the version the Linux build compiles with,
+# copied into the prefix.
+XXHASH_VERSION="$(source_version libxxhash-dev)"
+if [ "$(cat "$PREFIX/include/.xxhash" 2>/dev/null)" != "$XXHASH_VERSION" ]; then
+  mkdir -p "$PREFIX/include"
+  cp "$(dpkg -L libxxhash-dev | grep '/include/xxhash\.h$')" "$PREFIX/include/xxhash.h"
+  echo "$XXHASH_VERSION" >"$PREFIX/include/.xxhash"
+fi
+
 # ------------------------------------------------------------------- build
 # The cross-read check compares with the Linux build's recorder and reader:
 # those of LINUX_BUILD_DIR (CI's Linux build), else a small build of them.

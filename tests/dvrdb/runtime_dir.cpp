@@ -2,9 +2,9 @@
 // folder: a folder of this test process's own, removed at its end.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
+#include "system.h"
 #include "tempdir.h"
 
 namespace {
@@ -13,10 +13,10 @@ class RuntimeDir : public ::testing::Environment {
 public:
     void SetUp() override {
         m_dir = std::make_unique<testsupport::TempDir>();
-        setenv("TRAKVUE_RUNTIME_DIR", m_dir->path().c_str(), 1);
+        testsupport::SetEnv("TRAKVUE_RUNTIME_DIR", m_dir->path().c_str());
     }
     void TearDown() override {
-        unsetenv("TRAKVUE_RUNTIME_DIR");
+        testsupport::SetEnv("TRAKVUE_RUNTIME_DIR", nullptr);
         m_dir.reset();
     }
 

@@ -3,9 +3,6 @@
 // older file version, and series reads against single reads.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +19,7 @@
 #include "prm.h"
 #include "small_db.h"
 #include "store.h"
+#include "system.h"
 #include "tempdir.h"
 #include "writer.h"
 
@@ -177,7 +175,10 @@ TEST_F(MappedMonth, AMissingMonthReadsAsNotRecordedUntilItsFileAppears) {
 }
 
 TEST_F(MappedMonth, ReadsOfAMappedMonthMakeNoReadCall) {
-    if (Syscr() < 0) GTEST_SKIP() << "no /proc/self/io";
+    // Linux counts a process's read calls. Windows has no such file; under
+    // Wine the path reaches the Linux count of Wine's own process, whose
+    // calls to its server are read calls too.
+    if (testsupport::kWindows || Syscr() < 0) GTEST_SKIP() << "no count of read calls (Linux's /proc/self/io)";
     dvrdb::Writer w;
     ASSERT_TRUE(w.Create(db, OneValue(12), nullptr));
     for (int i = 0; i < 2000; ++i) Record(w, m0 + i * 1000);
@@ -205,13 +206,12 @@ TEST_F(MappedMonth, DamagedSlotsReadAsNotRecordedAndTheirNeighboursRead) {
         const char* what;
     } damages[] = {{2, 17, "a byte of the record"}, {4, 0, "the instant"}, {6, 9, "the checksum"}, {8, 13, "the marker"}};
     {
-        const int fd = ::open(pdb.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
+        platform::PositionedFile f;
+        ASSERT_TRUE(f.OpenWrite(pdb));
         for (const auto& d : damages) {
             const uint8_t junk = 0x5A;
-            ASSERT_EQ(::pwrite(fd, &junk, 1, 64 + d.slot * 20 + d.offset), 1);
+            ASSERT_TRUE(f.WriteAt(static_cast<uint64_t>(64 + d.slot * 20 + d.offset), &junk, 1));
         }
-        ::close(fd);
     }
     const DbHandle h = dbOpenDatabase(db.c_str(), 1, 1);
     for (const auto& d : damages) {
@@ -233,10 +233,16 @@ TEST_F(MappedMonth, AFileCutUnderItsReaderNeverEndsTheReader) {
     const DbHandle h = dbOpenDatabase(db.c_str(), 1, 1);
     ASSERT_EQ(ReadUtc(h, m0 + 2900000).value, ValueAt(m0 + 2900000));
     // Another program cuts the file in place (the recorder never does).
+    // Windows refuses to cut a file below a view of it: there the reader
+    // goes on reading the whole file.
     const std::string pdb = db + "/" + dvrdb::MonthFileName(dvrdb::RingNumber(12 * 25, 12));
-    ASSERT_EQ(::truncate(pdb.c_str(), 64 + 1000 * 20), 0);
-    EXPECT_EQ(ReadUtc(h, m0 + 2900000).status, DB_STATUS_NOT_RECORDED);
-    EXPECT_EQ(ReadUtc(h, m0 + 2000000).status, DB_STATUS_NOT_RECORDED);
+    platform::PositionedFile f;
+    ASSERT_TRUE(f.OpenWrite(pdb));
+    const bool cut = f.Truncate(64 + 1000 * 20);
+    EXPECT_EQ(cut, !testsupport::kWindows);
+    const uint16_t lost = cut ? DB_STATUS_NOT_RECORDED : DB_STATUS_CURRENT;
+    EXPECT_EQ(ReadUtc(h, m0 + 2900000).status, lost);
+    EXPECT_EQ(ReadUtc(h, m0 + 2000000).status, lost);
     EXPECT_EQ(ReadUtc(h, m0 + 500000).value, ValueAt(m0 + 500000));
     dbCloseDatabase(h);
 }

@@ -4,12 +4,6 @@
 // damaged, cut, foreign or misplaced summary files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +24,7 @@
 #include "signals.h"
 #include "store.h"
 #include "summary.h"
+#include "system.h"
 #include "tempdir.h"
 #include "writer.h"
 
@@ -285,6 +280,13 @@ struct Recording {
     }
 };
 
+// Cuts a file to size bytes.
+void Cut(const std::string& path, uint64_t size) {
+    platform::PositionedFile f;
+    ASSERT_TRUE(f.OpenWrite(path));
+    ASSERT_TRUE(f.Truncate(size));
+}
+
 void CorruptSlot(const std::string& folder, int64_t t) {
     const int m = dvrdb::MonthIndexOf(t);
     const std::string path = folder + "/" + dvrdb::MonthFileName(dvrdb::RingNumber(m, 12));
@@ -513,27 +515,23 @@ TEST_F(Spikes, DamagedCutForeignOrMisplacedSummariesGiveTheRecordsAnswer) {
         std::function<void(const std::string&)> damage;
         bool repairable;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"bytes changed", [&](const std::string& db) {
              std::string s = testsupport::ReadFile(db + june);
              std::mt19937 rng(7);
              for (int i = 0; i < 60; ++i) s[64 + rng() % (s.size() - 64)] ^= static_cast<char>(1 + rng() % 255);
              platform::WriteFileAtomic(db + june, s.data(), s.size());
          }, true},
-        {"cut in half", [&](const std::string& db) { ASSERT_EQ(truncate((db + june).c_str(), static_cast<off_t>(testsupport::ReadFile(db + june).size() / 2)), 0); }, true},
-        {"cut in the header", [&](const std::string& db) { ASSERT_EQ(truncate((db + june).c_str(), 40), 0); }, true},
-        {"empty", [&](const std::string& db) { ASSERT_EQ(truncate((db + june).c_str(), 0), 0); }, true},
-        {"a fifo", [&](const std::string& db) {
-             unlink((db + june).c_str());
-             ASSERT_EQ(mkfifo((db + june).c_str(), 0644), 0);
-         }, true},
+        {"cut in half", [&](const std::string& db) { Cut(db + june, testsupport::ReadFile(db + june).size() / 2); }, true},
+        {"cut in the header", [&](const std::string& db) { Cut(db + june, 40); }, true},
+        {"empty", [&](const std::string& db) { Cut(db + june, 0); }, true},
         {"an empty folder", [&](const std::string& db) {
-             unlink((db + june).c_str());
-             ASSERT_EQ(mkdir((db + june).c_str(), 0755), 0);
+             ASSERT_TRUE(platform::RemoveFile((db + june).c_str()));
+             ASSERT_EQ(platform::MakeDirectory((db + june).c_str()), platform::MakeDirResult::Created);
          }, true},
         {"a folder with a file", [&](const std::string& db) {
-             unlink((db + june).c_str());
-             ASSERT_EQ(mkdir((db + june).c_str(), 0755), 0);
+             ASSERT_TRUE(platform::RemoveFile((db + june).c_str()));
+             ASSERT_EQ(platform::MakeDirectory((db + june).c_str()), platform::MakeDirResult::Created);
              ASSERT_TRUE(platform::WriteFileAtomic(db + june + "/x", "x", 1));
          }, false},
         {"May's summary in June's place", [&](const std::string& db) {
@@ -548,11 +546,18 @@ TEST_F(Spikes, DamagedCutForeignOrMisplacedSummariesGiveTheRecordsAnswer) {
              platform::WriteFileAtomic(db + june, s.data(), s.size());
          }, true},
     };
+    // Windows has no FIFOs in a folder.
+    if (!testsupport::kWindows) {
+        cases.push_back({"a fifo", [&](const std::string& db) {
+                             ASSERT_TRUE(platform::RemoveFile((db + june).c_str()));
+                             ASSERT_TRUE(testsupport::MakeFifo(db + june));
+                         }, true});
+    }
     const std::vector<std::pair<int64_t, int64_t>> intervals = RandomIntervals(kJune - 3600000, kT1, 60, 5);
     for (const Case& c : cases) {
         testsupport::TempDir t;
         const std::string db = t.path() + "/db";
-        ASSERT_EQ(std::system(("cp -r '" + folder + "' '" + db + "'").c_str()), 0);
+        ASSERT_TRUE(testsupport::CopyTree(folder, db));
         c.damage(db);
         EXPECT_EQ(Compare(db, *oracle, intervals), "") << c.what;
         // The recorder that records on repairs the summary.
@@ -577,18 +582,20 @@ TEST(Summaries, AKilledRecorderLeavesNothingThatDisagreesAndTheNextRepairs) {
     std::mt19937 rng(3);
     for (int round = 0; round < 3; ++round) {
         const std::string root = t.path() + "/st" + std::to_string(round);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(DVRSTATION, DVRSTATION, "create", root.c_str(), "--cameras", "1", "--hours", "30", "--period", "1000",
-                  "--fps", "0.01", "--picture", "32x32", "--clock", "2026-06-01T06:00:00", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Killed at some point of its history, most likely within a node.
-        platform::SleepMs(60 + static_cast<int>(rng() % 150));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
         const std::string db = root + "/cam1";
+        platform::ChildProcess recorder;
+        ASSERT_TRUE(recorder.Start({DVRSTATION, "create", root, "--cameras", "1", "--hours", "30", "--period", "1000",
+                                    "--fps", "0.01", "--picture", "32x32", "--clock", "2026-06-01T06:00:00"}));
+        // Once it records (a program starts slower under Wine or on a
+        // loaded machine), killed at some point of its history, most likely
+        // within a node: SIGKILL, TerminateProcess on Windows.
+        auto recording = [&] {
+            std::shared_ptr<dvrdb::Database> d = dvrdb::Database::Open(db);
+            return d && d->NewestRecorded() != INT64_MIN;
+        };
+        for (int i = 0; i < 3000 && !recording(); ++i) platform::SleepMs(5);
+        platform::SleepMs(static_cast<int>(rng() % 150));
+        recorder.Kill();
         std::shared_ptr<dvrdb::Database> database = dvrdb::Database::Open(db);
         ASSERT_TRUE(database) << "round " << round;
         const int64_t newest = database->NewestRecorded();
@@ -758,7 +765,7 @@ TEST(Summaries, ARingReuseStartsASummaryOfTheNewMonth) {
         station::FillRecord(r.config, kSeed, at, r.record);
         if (at == june - 3600000) {
             w.Close();  // May's last summary kept aside
-            ASSERT_EQ(std::system(("cp '" + db + "/Arh1_01.sum' '" + t.path() + "/may.sum'").c_str()), 0);
+            ASSERT_TRUE(platform::CopyFileOverwrite((db + "/Arh1_01.sum").c_str(), (t.path() + "/may.sum").c_str()));
             ASSERT_TRUE(w.Open(db, nullptr));
         }
         ASSERT_TRUE(w.WriteRecord(at, r.record.data()));
@@ -776,6 +783,6 @@ TEST(Summaries, ARingReuseStartsASummaryOfTheNewMonth) {
     EXPECT_EQ(may[0].valid, 0);
     EXPECT_EQ(may[0].periods, 7200);
     // May's summary put back in June's place, as if from before the reuse.
-    ASSERT_EQ(std::system(("cp '" + t.path() + "/may.sum' '" + db + "/Arh1_01.sum'").c_str()), 0);
+    ASSERT_TRUE(platform::CopyFileOverwrite((t.path() + "/may.sum").c_str(), (db + "/Arh1_01.sum").c_str()));
     EXPECT_EQ(Compare(db, oracle, intervals), "");
 }

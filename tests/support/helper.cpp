@@ -8,12 +8,16 @@
 //   helper wait-stop FILE         (writes "ready", then "stopped" on a stop request)
 //   helper hold FILE NOTE         (keeps FILE open with the C runtime, writes
 //                                  "open" to NOTE, until a stop request)
+//   helper map FILE NOTE          (maps FILE, writes "mapped" to NOTE, until a
+//                                  stop request; exit 0 when the view still
+//                                  reads what it read at first)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/filemap.h"
 #include "platform/named.h"
 #include "platform/process.h"
 
@@ -50,6 +54,20 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3000 && !stop; ++i) platform::SleepMs(10);
         std::fclose(held);
         return stop ? 0 : 3;
+    }
+    if (what == "map" && argc == 4) {
+        static volatile int stop = 0;
+        platform::InstallStopSignals(&stop);
+        platform::MappedFile map;
+        if (!map.Open(argv[2])) return 4;
+        const std::string first(reinterpret_cast<const char*>(map.Data()), static_cast<size_t>(map.Size()));
+        if (std::FILE* f = std::fopen(argv[3], "wb")) {
+            std::fputs("mapped", f);
+            std::fclose(f);
+        }
+        for (int i = 0; i < 3000 && !stop; ++i) platform::SleepMs(10);
+        if (!stop) return 3;
+        return std::string(reinterpret_cast<const char*>(map.Data()), static_cast<size_t>(map.Size())) == first ? 0 : 5;
     }
     if (what == "wait-stop" && argc == 3) {
         static volatile int stop = 0;

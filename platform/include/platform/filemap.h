@@ -10,6 +10,13 @@
 // instead, so a reader checking what it reads sees damaged data, never a
 // crash. Writers that reuse such a file replace it (new file, rename) rather
 // than cut it.
+//
+// Windows differs in two ways. A file with a mapping cannot be cut at all
+// (the system refuses it), and the mapping counts as an open of the file,
+// so renaming another file over it takes the platform's RenameOver, which
+// moves the held file aside first where the system cannot replace it
+// directly. The file is opened sharing reading, writing and deleting, so a
+// mapping never keeps a writer from going on or from replacing the file.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +73,9 @@ private:
     uint64_t m_size = 0;
     long long m_handle = -1;
     FileIdentity m_identity;
+    // The path it was opened by: where the system cannot tell whether an
+    // open file still has a name, what the path names now tells.
+    std::string m_path;
 };
 
 } // namespace platform

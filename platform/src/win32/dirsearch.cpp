@@ -150,7 +150,7 @@ bool DirHandle::List(std::vector<DirEntry>& entries) const {
 
 bool DirHandle::RemoveFile(const std::string& name) const {
     if (m_fd < 0 || name.empty()) return false;
-    return ::DeleteFileW(detail::WidePath(Joined(m_path, name)).c_str()) != 0;
+    return platform::RemoveFile(Joined(m_path, name).c_str());
 }
 
 bool DirHandle::RemoveDirectory(const std::string& name) const {

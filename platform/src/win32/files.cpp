@@ -1,6 +1,7 @@
 // Files and folders: status, creation, removal, copying, atomic writes.
 #include "platform/files.h"
 #include "platform/safefile.h"
+#include "aside.h"
 #include "handle.h"
 #include "text.h"
 
@@ -85,7 +86,21 @@ bool RemoveDirectory(const char* path) {
     return path && *path && ::RemoveDirectoryW(detail::WidePath(path).c_str());
 }
 
-bool RemoveFile(const char* path) { return path && *path && ::DeleteFileW(detail::WidePath(path).c_str()); }
+bool RemoveFile(const char* path) {
+    if (!path || !*path) return false;
+    const std::wstring w = detail::WidePath(path);
+    // A folder or a read-only file is refused by DeleteFileW, and only a
+    // file is moved aside (a file someone holds would otherwise keep its
+    // name until the last holder closes it: aside.h).
+    const DWORD a = ::GetFileAttributesW(w.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return ::DeleteFileW(w.c_str()) != 0;
+    const std::wstring aside = detail::MoveAside(path);
+    if (aside.empty()) return ::DeleteFileW(w.c_str()) != 0;
+    if (::DeleteFileW(aside.c_str())) return true;
+    ::MoveFileExW(aside.c_str(), w.c_str(), 0);
+    return false;
+}
 
 bool SetWritable(const char* path, bool writable) {
     if (!path || !*path) return false;
