@@ -17,8 +17,9 @@ int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a)
 std::atomic<uint32_t> g_touched{0};
 
 // Walks the nodes first .. last of a level over [a, b): a run of nodes is
-// touched first (a byte of every cache line, in one tight loop, so that
-// their page walks and cache misses overlap), then walked.
+// touched first (a byte of every cache line of the nodes that are read
+// from the mapping, in one tight loop, so that their page walks and cache
+// misses overlap), then walked.
 template <typename Walker>
 void WalkLevel(const MonthSnapshot& s, Walker& walker, int level, int64_t a, int64_t b) {
     const int64_t slots = SummaryFormat::Slots(level);
@@ -31,6 +32,7 @@ void WalkLevel(const MonthSnapshot& s, Walker& walker, int level, int64_t a, int
             if (s.shape.BeforeFirst(level, i)) continue;
             const uint8_t* node = s.summary->NodeBytes(s.shape, level, i);
             if (!node) break;
+            if (walker.Decoded(level, i)) continue;
             for (int64_t at = 0; at < s.shape.nodeBytes; at += 64) touched += node[at];
         }
         for (int64_t i = run; i < end; ++i) walker.Walk(level, i, a, b);
@@ -61,7 +63,8 @@ bool MonthShare(Database& db, int m, int64_t from, int64_t to, MonthSnapshot& s,
 // asked for check, the rest from smaller nodes and finally the records.
 // A node found whole once (every entry checked) goes into the checked set
 // and is not checked again while the set stands. Derived gives
-// UseNode(node, first slot) and Records(from, to).
+// UseNode(node, first slot, its decoded extremes or null) and
+// Records(from, to).
 template <typename Derived>
 class NodeWalk {
 public:
@@ -83,9 +86,10 @@ public:
             seed = NodeSeed(m_s.month->Header(), level, index);
             valid = NodeHeaderValid(node, seed);
         }
-        if (valid && NodeRecords(node) == 0) return;
-        if (valid && a <= s && e <= b && (known || Usable(node, seed, place))) {
-            static_cast<Derived*>(this)->UseNode(node, s);
+        // A node in the checked set holds records: its bytes need not be read.
+        if (valid && !known && NodeRecords(node) == 0) return;
+        if (valid && a <= s && e <= b && (known || Usable(node, seed, level, index, place))) {
+            static_cast<Derived*>(this)->UseNode(node, s, m_checked ? m_checked->Extremes(level, index) : nullptr);
             return;
         }
         if (level == 1) {
@@ -95,6 +99,9 @@ public:
         const int64_t child = slots / 4;
         for (int64_t c = std::max(index * 4, a / child); c < index * 4 + 4 && c * child < b; ++c) Walk(level - 1, c, a, b);
     }
+
+    // Whether node (level, index) is read from its decoded extremes.
+    bool Decoded(int level, int64_t index) const { return m_checked && m_checked->Extremes(level, index); }
 
 protected:
     const RangeParam& Param(int p) const { return m_params[static_cast<size_t>(p)]; }
@@ -106,12 +113,12 @@ protected:
 private:
     // A node whose header checks: usable when the entries asked for check;
     // whole (and kept as checked) when every entry does.
-    bool Usable(const uint8_t* node, uint64_t seed, int64_t place) const {
+    bool Usable(const uint8_t* node, uint64_t seed, int level, int64_t index, int64_t place) const {
         if (m_checked) {
             bool whole = true;
             for (int i = 0; i < m_entries && whole; ++i) whole = EntryValid(node, i, seed);
             if (whole) {
-                m_checked->Add(place);
+                m_checked->Add(level, index, place, node);
                 return true;
             }
         }
@@ -132,7 +139,7 @@ public:
     explicit CheckedUse(const MonthSnapshot& s, int periodMs) : m_s(s) {
         if (!s.summary) return;
         m_rewrites = s.summary->RewritesBefore();
-        m_set = s.summary->Checked(m_rewrites, s.shape.Places(periodMs));
+        m_set = s.summary->Checked(m_rewrites, s.shape, periodMs);
     }
     CheckedNodes* Set() const { return m_set.get(); }
     bool Changed() const { return m_s.summary && m_s.summary->RewritesAfter() != m_rewrites; }
@@ -162,7 +169,7 @@ public:
             }
         }
     }
-    void UseNode(const uint8_t* node, int64_t) {
+    void UseNode(const uint8_t* node, int64_t, const NodeExtremes*) {
         Stats st;
         for (int p : m_which) {
             DecodeEntry(node, Param(p).summaryIndex, Param(p).source, st);
@@ -301,9 +308,20 @@ public:
 
     // A node is no longer than a column: most of it lies in the column of
     // its first slot.
-    void UseNode(const uint8_t* node, int64_t s) {
+    void UseNode(const uint8_t* node, int64_t s, const NodeExtremes* decoded) {
         const int64_t column = m_sink.Column(m_s.monthStart + s * m_period);
         const int64_t next = m_sink.Edge(column + 1);  // where the next column begins
+        if (decoded) {
+            for (int p : m_which) {
+                const NodeExtremes& x = decoded[Param(p).summaryIndex];
+                if (x.lo > x.hi) continue;
+                const int64_t minAt = m_s.monthStart + static_cast<int64_t>(x.loSlot) * m_period;
+                const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(x.hiSlot) * m_period;
+                m_sink.Put(static_cast<size_t>(p), minAt < next ? column : m_sink.Column(minAt), x.lo, x.lo);
+                m_sink.Put(static_cast<size_t>(p), maxAt < next ? column : m_sink.Column(maxAt), x.hi, x.hi);
+            }
+            return;
+        }
         for (int p : m_which) {
             const uint8_t* entry = node + kNodeHeaderSize + kEntrySize * Param(p).summaryIndex;
             uint32_t count, minSlot, maxSlot;

@@ -248,6 +248,12 @@ int64_t SummaryShape::Places(int periodMs) const {
     return Pos(levels, tops - 1) - origin + 1;
 }
 
+void SummaryShape::LevelNodes(int level, int periodMs, int64_t& first, int64_t& count) const {
+    const int64_t slots = SummaryFormat::Slots(level);
+    first = firstBucket * kBucketSlots / slots;
+    count = std::max<int64_t>(0, (31 * kDayMs / std::max(1, periodMs) + slots - 1) / slots - first);
+}
+
 int64_t SummaryShape::Pos(int level, int64_t index) const {
     // Nodes complete children first: before node (level, index) come the
     // whole subtrees of the nodes of its level before it, and the nodes of
@@ -369,11 +375,65 @@ uint32_t SummaryMap::RewritesAfter() const {
     return count;
 }
 
-std::shared_ptr<CheckedNodes> SummaryMap::Checked(uint32_t rewrites, int64_t places) const {
+std::shared_ptr<CheckedNodes> SummaryMap::Checked(uint32_t rewrites, const SummaryShape& shape, int periodMs) const {
     std::lock_guard<std::mutex> lock(m_checkedMutex);
-    if (!m_checked || m_checked->Rewrites() != rewrites || m_checked->Places() < places)
-        m_checked = std::make_shared<CheckedNodes>(rewrites, places);
+    if (!m_checked || m_checked->Rewrites() != rewrites)
+        m_checked = std::make_shared<CheckedNodes>(rewrites, shape, periodMs,
+                                                   static_cast<int>((shape.nodeBytes - kNodeHeaderSize) / kEntrySize));
     return m_checked;
+}
+
+namespace {
+
+// Room for decoded extremes per summary file: the levels from the top down
+// that fit in it (at one second, every level but the first).
+constexpr int64_t kExtremesBytes = 8 << 20;
+
+} // namespace
+
+CheckedNodes::CheckedNodes(uint32_t rewrites, const SummaryShape& shape, int periodMs, int entries)
+    : m_rewrites(rewrites), m_places(shape.Places(periodMs)), m_entries(entries),
+      m_bits(new std::atomic<uint64_t>[static_cast<size_t>(m_places / 64 + 1)]()),
+      m_levels(static_cast<size_t>(shape.levels + 1)) {
+    int64_t room = kExtremesBytes;
+    for (int level = shape.levels; level >= 1 && entries > 0; --level) {
+        Level& l = m_levels[static_cast<size_t>(level)];
+        shape.LevelNodes(level, periodMs, l.first, l.count);
+        const int64_t bytes = l.count * entries * static_cast<int64_t>(sizeof(NodeExtremes));
+        if (bytes > room) break;
+        room -= bytes;
+        l.values.reset(new NodeExtremes[static_cast<size_t>(l.count * entries)]);
+        l.state.reset(new std::atomic<uint8_t>[static_cast<size_t>(l.count)]());
+    }
+}
+
+void CheckedNodes::Add(int level, int64_t index, int64_t place, const uint8_t* node) {
+    if (place < 0 || place >= m_places) return;
+    if (level >= 1 && level < static_cast<int>(m_levels.size())) {
+        Level& l = m_levels[static_cast<size_t>(level)];
+        const int64_t i = index - l.first;
+        uint8_t none = 0;
+        if (l.values && i >= 0 && i < l.count &&
+            l.state[static_cast<size_t>(i)].compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
+            NodeExtremes* out = &l.values[static_cast<size_t>(i * m_entries)];
+            for (int e = 0; e < m_entries; ++e) {
+                const uint8_t* entry = node + kNodeHeaderSize + kEntrySize * e;
+                NodeExtremes& x = out[e];
+                if (Get32(entry + 32) == 0) {
+                    x.lo = std::numeric_limits<double>::infinity();
+                    x.hi = -std::numeric_limits<double>::infinity();
+                    x.loSlot = x.hiSlot = 0;
+                    continue;
+                }
+                std::memcpy(&x.lo, entry, 8);
+                std::memcpy(&x.hi, entry + 8, 8);
+                x.loSlot = Get32(entry + 24);
+                x.hiSlot = Get32(entry + 28);
+            }
+            l.state[static_cast<size_t>(i)].store(2, std::memory_order_release);
+        }
+    }
+    m_bits[static_cast<size_t>(place >> 6)].fetch_or(uint64_t{1} << (place & 63), std::memory_order_release);
 }
 
 uint32_t NextRewriteCount(uint32_t count) {

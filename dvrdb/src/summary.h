@@ -162,6 +162,8 @@ struct SummaryShape {
     // The number of node places a month can have, for sets of them indexed
     // by Pos - origin.
     int64_t Places(int periodMs) const;
+    // The nodes of a level a month can have: the first index and the count.
+    void LevelNodes(int level, int periodMs, int64_t& first, int64_t& count) const;
 };
 
 // Node bytes: marker, record count and their hash, then one entry per
@@ -203,29 +205,51 @@ bool SummaryHeaderMatches(const uint8_t* bytes, size_t size, const SummaryFormat
 constexpr int kRewritesOffset = kRetiredOffset;
 uint32_t NextRewriteCount(uint32_t count);
 
+// The extremes of one entry of a whole node, decoded: lo > hi when the
+// entry holds no valid value.
+struct NodeExtremes {
+    double lo, hi;
+    uint32_t loSlot, hiSlot;
+};
+
 // The nodes of a summary file found whole (header and every entry checked)
 // while its rewrite count had one value: such a node does not change before
-// the count does, so it is not checked again. Shared by the threads that
-// read the file; indexed by node place (Pos - origin).
+// the count does, so it is not checked again. For the levels that fit in a
+// few megabytes the extremes of such nodes are kept decoded as well, in
+// node order, so that walks over many nodes of a level (the envelope) read
+// them in a row. Shared by the threads that read the file.
 class CheckedNodes {
 public:
-    CheckedNodes(uint32_t rewrites, int64_t places)
-        : m_rewrites(rewrites), m_places(places), m_bits(new std::atomic<uint64_t>[static_cast<size_t>(places / 64 + 1)]()) {}
+    CheckedNodes(uint32_t rewrites, const SummaryShape& shape, int periodMs, int entries);
     uint32_t Rewrites() const { return m_rewrites; }
-    int64_t Places() const { return m_places; }
+    // By node place (Pos - origin).
     bool Has(int64_t place) const {
         return place >= 0 && place < m_places &&
-               ((m_bits[static_cast<size_t>(place >> 6)].load(std::memory_order_relaxed) >> (place & 63)) & 1) != 0;
+               ((m_bits[static_cast<size_t>(place >> 6)].load(std::memory_order_acquire) >> (place & 63)) & 1) != 0;
     }
-    void Add(int64_t place) {
-        if (place >= 0 && place < m_places)
-            m_bits[static_cast<size_t>(place >> 6)].fetch_or(uint64_t{1} << (place & 63), std::memory_order_relaxed);
+    // Node (level, index) at that place found whole.
+    void Add(int level, int64_t index, int64_t place, const uint8_t* node);
+    // The extremes of every entry of a node added, when kept; else null.
+    const NodeExtremes* Extremes(int level, int64_t index) const {
+        if (level < 1 || level >= static_cast<int>(m_levels.size())) return nullptr;
+        const Level& l = m_levels[static_cast<size_t>(level)];
+        const int64_t i = index - l.first;
+        if (!l.values || i < 0 || i >= l.count || l.state[static_cast<size_t>(i)].load(std::memory_order_acquire) != 2)
+            return nullptr;
+        return &l.values[static_cast<size_t>(i * m_entries)];
     }
 
 private:
+    struct Level {
+        int64_t first = 0, count = 0;
+        std::unique_ptr<NodeExtremes[]> values;
+        std::unique_ptr<std::atomic<uint8_t>[]> state;  // 0 none, 1 being written, 2 kept
+    };
     uint32_t m_rewrites;
     int64_t m_places;
+    int m_entries;
     std::unique_ptr<std::atomic<uint64_t>[]> m_bits;
+    std::vector<Level> m_levels;  // by level
 };
 
 // A summary file mapped for reading, as it was when mapped.
@@ -257,7 +281,7 @@ public:
     uint32_t RewritesAfter() const;
     // The set of checked nodes for that rewrite count: the one kept while
     // the count stays, else a new empty one.
-    std::shared_ptr<CheckedNodes> Checked(uint32_t rewrites, int64_t places) const;
+    std::shared_ptr<CheckedNodes> Checked(uint32_t rewrites, const SummaryShape& shape, int periodMs) const;
 
 private:
     platform::MappedFile m_file;
