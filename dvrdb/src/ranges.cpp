@@ -32,7 +32,10 @@ void WalkLevel(const MonthSnapshot& s, Walker& walker, int level, int64_t a, int
             if (s.shape.BeforeFirst(level, i)) continue;
             const uint8_t* node = s.summary->NodeBytes(s.shape, level, i);
             if (!node) break;
-            if (walker.Decoded(level, i)) continue;
+            if (const uint8_t* decoded = walker.Decoded(level, i)) {
+                for (size_t at = 0; at < walker.DecodedBytes(); at += 64) __builtin_prefetch(decoded + at);
+                continue;
+            }
             for (int64_t at = 0; at < s.shape.nodeBytes; at += 64) touched += node[at];
         }
         for (int64_t i = run; i < end; ++i) walker.Walk(level, i, a, b);
@@ -100,8 +103,11 @@ public:
         for (int64_t c = std::max(index * 4, a / child); c < index * 4 + 4 && c * child < b; ++c) Walk(level - 1, c, a, b);
     }
 
-    // Whether node (level, index) is read from its decoded extremes.
-    bool Decoded(int level, int64_t index) const { return m_checked && m_checked->Extremes(level, index); }
+    // The decoded extremes of node (level, index) when it is read from them.
+    const uint8_t* Decoded(int level, int64_t index) const {
+        return m_checked ? reinterpret_cast<const uint8_t*>(m_checked->Extremes(level, index)) : nullptr;
+    }
+    size_t DecodedBytes() const { return static_cast<size_t>(m_entries) * sizeof(NodeExtremes); }
 
 protected:
     const RangeParam& Param(int p) const { return m_params[static_cast<size_t>(p)]; }
@@ -269,6 +275,13 @@ public:
         while (c < m_columns - 1 && t >= m_edges[static_cast<size_t>(c + 1)]) ++c;
         return c;
     }
+    // The same for an instant at or after the start of column c.
+    int64_t ColumnFrom(int64_t c, int64_t t) const {
+        c = std::min(c, m_columns - 1);
+        while (c < m_columns - 1 && t >= m_edges[static_cast<size_t>(c + 1)]) ++c;
+        return c;
+    }
+    int64_t Columns() const { return m_columns; }
     // The first instant of column c (edges[columns] for c = columns).
     int64_t Edge(int64_t c) const { return m_edges[static_cast<size_t>(std::min(c, m_columns))]; }
     void Put(size_t param, int64_t column, double lo, double hi) {
@@ -309,16 +322,32 @@ public:
     // A node is no longer than a column: most of it lies in the column of
     // its first slot.
     void UseNode(const uint8_t* node, int64_t s, const NodeExtremes* decoded) {
-        const int64_t column = m_sink.Column(m_s.monthStart + s * m_period);
+        // Nodes come in time order: the column is looked for from the last one.
+        const int64_t start = m_s.monthStart + s * m_period;
+        const int64_t column = start >= m_sink.Edge(m_column) ? m_sink.ColumnFrom(m_column, start) : m_sink.Column(start);
+        m_column = column;
         const int64_t next = m_sink.Edge(column + 1);  // where the next column begins
+        // The slots before `nextSlot` lie in the node's column, those before
+        // `afterSlot` in it or the next one (where a node that is shorter
+        // than a column ends): chosen without branches, as a node crosses
+        // an edge as often as not.
+        const auto slotOf = [&](int64_t t) { return (t - m_s.monthStart + m_period - 1) / m_period; };
+        const int64_t nextSlot = slotOf(next);
+        const int64_t afterSlot = slotOf(m_sink.Edge(column + 2));
+        const int64_t following = std::min(column + 1, m_sink.Columns() - 1);
         if (decoded) {
             for (int p : m_which) {
                 const NodeExtremes& x = decoded[Param(p).summaryIndex];
                 if (x.lo > x.hi) continue;
-                const int64_t minAt = m_s.monthStart + static_cast<int64_t>(x.loSlot) * m_period;
-                const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(x.hiSlot) * m_period;
-                m_sink.Put(static_cast<size_t>(p), minAt < next ? column : m_sink.Column(minAt), x.lo, x.lo);
-                m_sink.Put(static_cast<size_t>(p), maxAt < next ? column : m_sink.Column(maxAt), x.hi, x.hi);
+                if (x.loSlot >= afterSlot || x.hiSlot >= afterSlot) {
+                    const int64_t minAt = m_s.monthStart + static_cast<int64_t>(x.loSlot) * m_period;
+                    const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(x.hiSlot) * m_period;
+                    m_sink.Put(static_cast<size_t>(p), m_sink.ColumnFrom(column, minAt), x.lo, x.lo);
+                    m_sink.Put(static_cast<size_t>(p), m_sink.ColumnFrom(column, maxAt), x.hi, x.hi);
+                    continue;
+                }
+                m_sink.Put(static_cast<size_t>(p), x.loSlot < nextSlot ? column : following, x.lo, x.lo);
+                m_sink.Put(static_cast<size_t>(p), x.hiSlot < nextSlot ? column : following, x.hi, x.hi);
             }
             return;
         }
@@ -342,6 +371,7 @@ public:
 private:
     int m_period;
     EnvelopeSink& m_sink;
+    int64_t m_column = 0;  // of the last node used
 };
 
 } // namespace
