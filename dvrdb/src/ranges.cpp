@@ -32,10 +32,7 @@ void WalkLevel(const MonthSnapshot& s, Walker& walker, int level, int64_t a, int
             if (s.shape.BeforeFirst(level, i)) continue;
             const uint8_t* node = s.summary->NodeBytes(s.shape, level, i);
             if (!node) break;
-            if (const uint8_t* decoded = walker.Decoded(level, i)) {
-                for (size_t at = 0; at < walker.DecodedBytes(); at += 64) __builtin_prefetch(decoded + at);
-                continue;
-            }
+            if (walker.Decoded(level, i)) continue;
             for (int64_t at = 0; at < s.shape.nodeBytes; at += 64) touched += node[at];
         }
         for (int64_t i = run; i < end; ++i) walker.Walk(level, i, a, b);
@@ -92,7 +89,7 @@ public:
         // A node in the checked set holds records: its bytes need not be read.
         if (valid && !known && NodeRecords(node) == 0) return;
         if (valid && a <= s && e <= b && (known || Usable(node, seed, level, index, place))) {
-            static_cast<Derived*>(this)->UseNode(node, s, m_checked ? m_checked->Extremes(level, index) : nullptr);
+            static_cast<Derived*>(this)->UseNode(node, s, m_checked ? m_checked->Extremes(level, index) : DecodedNode());
             return;
         }
         if (level == 1) {
@@ -103,11 +100,8 @@ public:
         for (int64_t c = std::max(index * 4, a / child); c < index * 4 + 4 && c * child < b; ++c) Walk(level - 1, c, a, b);
     }
 
-    // The decoded extremes of node (level, index) when it is read from them.
-    const uint8_t* Decoded(int level, int64_t index) const {
-        return m_checked ? reinterpret_cast<const uint8_t*>(m_checked->Extremes(level, index)) : nullptr;
-    }
-    size_t DecodedBytes() const { return static_cast<size_t>(m_entries) * sizeof(NodeExtremes); }
+    // Whether node (level, index) is read from its decoded extremes.
+    bool Decoded(int level, int64_t index) const { return m_checked && m_checked->Extremes(level, index); }
 
 protected:
     const RangeParam& Param(int p) const { return m_params[static_cast<size_t>(p)]; }
@@ -175,7 +169,7 @@ public:
             }
         }
     }
-    void UseNode(const uint8_t* node, int64_t, const NodeExtremes*) {
+    void UseNode(const uint8_t* node, int64_t, DecodedNode) {
         Stats st;
         for (int p : m_which) {
             DecodeEntry(node, Param(p).summaryIndex, Param(p).source, st);
@@ -321,7 +315,7 @@ public:
 
     // A node is no longer than a column: most of it lies in the column of
     // its first slot.
-    void UseNode(const uint8_t* node, int64_t s, const NodeExtremes* decoded) {
+    void UseNode(const uint8_t* node, int64_t s, DecodedNode decoded) {
         // Nodes come in time order: the column is looked for from the last one.
         const int64_t start = m_s.monthStart + s * m_period;
         const int64_t column = start >= m_sink.Edge(m_column) ? m_sink.ColumnFrom(m_column, start) : m_sink.Column(start);
@@ -336,19 +330,7 @@ public:
         const int64_t afterSlot = slotOf(m_sink.Edge(column + 2));
         const int64_t following = std::min(column + 1, m_sink.Columns() - 1);
         if (decoded) {
-            for (int p : m_which) {
-                const NodeExtremes& x = decoded[Param(p).summaryIndex];
-                if (x.lo > x.hi) continue;
-                if (x.loSlot >= afterSlot || x.hiSlot >= afterSlot) {
-                    const int64_t minAt = m_s.monthStart + static_cast<int64_t>(x.loSlot) * m_period;
-                    const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(x.hiSlot) * m_period;
-                    m_sink.Put(static_cast<size_t>(p), m_sink.ColumnFrom(column, minAt), x.lo, x.lo);
-                    m_sink.Put(static_cast<size_t>(p), m_sink.ColumnFrom(column, maxAt), x.hi, x.hi);
-                    continue;
-                }
-                m_sink.Put(static_cast<size_t>(p), x.loSlot < nextSlot ? column : following, x.lo, x.lo);
-                m_sink.Put(static_cast<size_t>(p), x.hiSlot < nextSlot ? column : following, x.hi, x.hi);
-            }
+            m_decoded.push_back(DecodedUse{decoded, column, following, nextSlot, afterSlot});
             return;
         }
         for (int p : m_which) {
@@ -368,10 +350,41 @@ public:
         }
     }
 
+    // The decoded nodes used, one parameter at a time: its extremes are
+    // read in a row and its columns stay in the nearest cache.
+    void PutDecoded() {
+        for (int p : m_which) {
+            const int e = Param(p).summaryIndex;
+            const size_t param = static_cast<size_t>(p);
+            for (const DecodedUse& d : m_decoded) {
+                const NodeExtremes& x = d.node[e];
+                if (x.lo > x.hi) continue;
+                if (x.loSlot >= d.afterSlot || x.hiSlot >= d.afterSlot) {
+                    const int64_t minAt = m_s.monthStart + static_cast<int64_t>(x.loSlot) * m_period;
+                    const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(x.hiSlot) * m_period;
+                    m_sink.Put(param, m_sink.ColumnFrom(d.column, minAt), x.lo, x.lo);
+                    m_sink.Put(param, m_sink.ColumnFrom(d.column, maxAt), x.hi, x.hi);
+                    continue;
+                }
+                m_sink.Put(param, x.loSlot < d.nextSlot ? d.column : d.following, x.lo, x.lo);
+                m_sink.Put(param, x.hiSlot < d.nextSlot ? d.column : d.following, x.hi, x.hi);
+            }
+        }
+        m_decoded.clear();
+    }
+
 private:
+    // A node read from its decoded extremes: its column, the next one, and
+    // the first slots of the column after each.
+    struct DecodedUse {
+        DecodedNode node;
+        int64_t column, following, nextSlot, afterSlot;
+    };
+
     int m_period;
     EnvelopeSink& m_sink;
     int64_t m_column = 0;  // of the last node used
+    std::vector<DecodedUse> m_decoded;
 };
 
 } // namespace
@@ -405,6 +418,7 @@ void Envelope(Database& db, const std::vector<int64_t>& edges, const std::vector
                 const CheckedUse use(s, period);
                 MonthEnvelope walk(s, period, params, summarised, sink, attempt == 0 ? use.Set() : nullptr);
                 WalkLevel(s, walk, level, a, b);
+                walk.PutDecoded();
                 changed = changed || use.Changed();
                 MonthEnvelope(s, period, params, others, sink).Records(a, b);
             } else {

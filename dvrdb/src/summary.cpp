@@ -415,10 +415,9 @@ void CheckedNodes::Add(int level, int64_t index, int64_t place, const uint8_t* n
         uint8_t none = 0;
         if (l.values && i >= 0 && i < l.count &&
             l.state[static_cast<size_t>(i)].compare_exchange_strong(none, 1, std::memory_order_acq_rel)) {
-            NodeExtremes* out = &l.values[static_cast<size_t>(i * m_entries)];
             for (int e = 0; e < m_entries; ++e) {
                 const uint8_t* entry = node + kNodeHeaderSize + kEntrySize * e;
-                NodeExtremes& x = out[e];
+                NodeExtremes& x = l.values[static_cast<size_t>(e * l.count + i)];
                 if (Get32(entry + 32) == 0) {
                     x.lo = std::numeric_limits<double>::infinity();
                     x.hi = -std::numeric_limits<double>::infinity();

@@ -211,13 +211,21 @@ struct NodeExtremes {
     double lo, hi;
     uint32_t loSlot, hiSlot;
 };
+// Those of every entry of one node: entry e at first[e x stride].
+struct DecodedNode {
+    const NodeExtremes* first = nullptr;
+    int64_t stride = 0;
+    explicit operator bool() const { return first != nullptr; }
+    const NodeExtremes& operator[](int e) const { return first[e * stride]; }
+};
 
 // The nodes of a summary file found whole (header and every entry checked)
 // while its rewrite count had one value: such a node does not change before
 // the count does, so it is not checked again. For the levels that fit in a
-// few megabytes the extremes of such nodes are kept decoded as well, in
-// node order, so that walks over many nodes of a level (the envelope) read
-// them in a row. Shared by the threads that read the file.
+// few megabytes the extremes of such nodes are kept decoded as well, by
+// entry and in node order, so that walks over many nodes of a level (the
+// envelope) read each parameter's in a row. Shared by the threads that
+// read the file.
 class CheckedNodes {
 public:
     CheckedNodes(uint32_t rewrites, const SummaryShape& shape, int periodMs, int entries);
@@ -229,14 +237,17 @@ public:
     }
     // Node (level, index) at that place found whole.
     void Add(int level, int64_t index, int64_t place, const uint8_t* node);
-    // The extremes of every entry of a node added, when kept; else null.
-    const NodeExtremes* Extremes(int level, int64_t index) const {
-        if (level < 1 || level >= static_cast<int>(m_levels.size())) return nullptr;
+    // The extremes of every entry of a node added, when kept; else none.
+    DecodedNode Extremes(int level, int64_t index) const {
+        DecodedNode d;
+        if (level < 1 || level >= static_cast<int>(m_levels.size())) return d;
         const Level& l = m_levels[static_cast<size_t>(level)];
         const int64_t i = index - l.first;
         if (!l.values || i < 0 || i >= l.count || l.state[static_cast<size_t>(i)].load(std::memory_order_acquire) != 2)
-            return nullptr;
-        return &l.values[static_cast<size_t>(i * m_entries)];
+            return d;
+        d.first = &l.values[static_cast<size_t>(i)];
+        d.stride = l.count;
+        return d;
     }
 
 private:
