@@ -276,6 +276,9 @@ public:
         return c;
     }
     int64_t Columns() const { return m_columns; }
+    // The columns of one parameter.
+    double* MinRow(size_t param) const { return m_min + param * static_cast<size_t>(m_columns); }
+    double* MaxRow(size_t param) const { return m_max + param * static_cast<size_t>(m_columns); }
     // The first instant of column c (edges[columns] for c = columns).
     int64_t Edge(int64_t c) const { return m_edges[static_cast<size_t>(std::min(c, m_columns))]; }
     void Put(size_t param, int64_t column, double lo, double hi) {
@@ -356,18 +359,26 @@ public:
         for (int p : m_which) {
             const int e = Param(p).summaryIndex;
             const size_t param = static_cast<size_t>(p);
+            double* const minRow = m_sink.MinRow(param);
+            double* const maxRow = m_sink.MaxRow(param);
             for (const DecodedUse& d : m_decoded) {
                 const NodeExtremes& x = d.node[e];
-                if (x.lo > x.hi) continue;
-                if (x.loSlot >= d.afterSlot || x.hiSlot >= d.afterSlot) {
-                    const int64_t minAt = m_s.monthStart + static_cast<int64_t>(x.loSlot) * m_period;
-                    const int64_t maxAt = m_s.monthStart + static_cast<int64_t>(x.hiSlot) * m_period;
-                    m_sink.Put(param, m_sink.ColumnFrom(d.column, minAt), x.lo, x.lo);
-                    m_sink.Put(param, m_sink.ColumnFrom(d.column, maxAt), x.hi, x.hi);
+                const double lo = x.lo, hi = x.hi;
+                if (lo > hi) continue;
+                const int64_t loSlot = x.loSlot, hiSlot = x.hiSlot;
+                if (loSlot >= d.afterSlot || hiSlot >= d.afterSlot) {
+                    const int64_t minAt = m_s.monthStart + loSlot * m_period;
+                    const int64_t maxAt = m_s.monthStart + hiSlot * m_period;
+                    m_sink.Put(param, m_sink.ColumnFrom(d.column, minAt), lo, lo);
+                    m_sink.Put(param, m_sink.ColumnFrom(d.column, maxAt), hi, hi);
                     continue;
                 }
-                m_sink.Put(param, x.loSlot < d.nextSlot ? d.column : d.following, x.lo, x.lo);
-                m_sink.Put(param, x.hiSlot < d.nextSlot ? d.column : d.following, x.hi, x.hi);
+                const size_t cl = static_cast<size_t>(loSlot < d.nextSlot ? d.column : d.following);
+                const size_t ch = static_cast<size_t>(hiSlot < d.nextSlot ? d.column : d.following);
+                minRow[cl] = std::min(minRow[cl], lo);
+                maxRow[cl] = std::max(maxRow[cl], lo);
+                minRow[ch] = std::min(minRow[ch], hi);
+                maxRow[ch] = std::max(maxRow[ch], hi);
             }
         }
         m_decoded.clear();
