@@ -29,10 +29,9 @@ void WalkLevel(const MonthSnapshot& s, Walker& walker, int level, int64_t a, int
     for (int64_t run = first; run <= last; run += kRun) {
         const int64_t end = std::min(last + 1, run + kRun);
         for (int64_t i = run; i < end; ++i) {
-            if (s.shape.BeforeFirst(level, i)) continue;
+            if (s.shape.BeforeFirst(level, i) || walker.Decoded(level, i)) continue;
             const uint8_t* node = s.summary->NodeBytes(s.shape, level, i);
             if (!node) break;
-            if (walker.Decoded(level, i)) continue;
             for (int64_t at = 0; at < s.shape.nodeBytes; at += 64) touched += node[at];
         }
         for (int64_t i = run; i < end; ++i) walker.Walk(level, i, a, b);
@@ -257,7 +256,9 @@ public:
     ~EnvelopeSink() {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (size_t i = 0; i < m_params * static_cast<size_t>(m_columns); ++i) {
-            if (m_min[i] > m_max[i]) m_min[i] = m_max[i] = nan;
+            const bool empty = m_min[i] > m_max[i];
+            m_min[i] = empty ? nan : m_min[i];
+            m_max[i] = empty ? nan : m_max[i];
         }
     }
 
