@@ -6,7 +6,8 @@
 //   consecutive records), and the month's load against bare copies of the
 //   same records out of mapped files into the same sections;
 // - the min/max envelope of 1920 columns x 10 parameters x 4 databases on
-//   "Screen = 1 month" against the point load of "Screen = 30 min";
+//   "Screen = 1 month" against the point load of "Screen = 30 min", drawn
+//   again (the nodes checked once) and first after opening;
 // - the statistics of a month's selection against those of an hour, and a
 //   brute-force scan of the month's records against the month's statistics;
 // - the recorder with its summaries against the recorder without;
@@ -205,21 +206,39 @@ void BM_BareCopiesInARowMonth(benchmark::State& state) {
     }
 }
 
-// 1920 columns of "Screen = 1 month", 10 parameters, each database.
-void BM_EnvelopeMonth(benchmark::State& state) {
+// 1920 columns of "Screen = 1 month", 10 parameters, each database, as a
+// trend window draws it again and again (a load, a scroll, a live step):
+// the nodes that the first draw of the session's mappings checked and
+// decoded are not checked again. The reference, the point load of
+// "Screen = 30 min", reads the same station from the same mappings.
+void EnvelopeMonth(benchmark::State& state, bool fresh) {
     Station& s = TheStation();
     const LoadRequest r = Request(0);
     std::vector<double> lo(10 * kPoints), hi(10 * kPoints);
+    DbHandle handles[4];
+    for (int d = 0; d < 4; ++d) handles[d] = s.session.Handle(d);
     for (auto _ : state) {
+        if (fresh) {
+            // Databases opened anew: every node is checked and decoded.
+            state.PauseTiming();
+            for (int d = 0; d < 4; ++d) handles[d] = dbOpenDatabase((s.root + "/cam" + std::to_string(d + 1)).c_str(), 1, 1);
+            state.ResumeTiming();
+        }
         for (int d = 0; d < 4; ++d)
-            dbGetEnvelope(s.session.Handle(d), r.begin.day, r.begin.time, r.period, kPoints, 0, kBand, 10, lo.data(),
-                          hi.data());
+            dbGetEnvelope(handles[d], r.begin.day, r.begin.time, r.period, kPoints, 0, kBand, 10, lo.data(), hi.data());
         benchmark::DoNotOptimize(lo.data());
+        if (fresh) {
+            state.PauseTiming();
+            for (DbHandle h : handles) dbCloseDatabase(h);
+            state.ResumeTiming();
+        }
     }
     // Every column holds something: the envelope is not empty.
     for (int c = 0; c < kPoints; c += 97)
         if (std::isnan(hi[static_cast<size_t>(c)])) state.SkipWithError("an empty column");
 }
+void BM_EnvelopeMonth(benchmark::State& state) { EnvelopeMonth(state, false); }
+void BM_EnvelopeMonthFirst(benchmark::State& state) { EnvelopeMonth(state, true); }
 
 // The curves of a band of 10 over the four databases: parameters
 // d, d + 4 and d + 8 of the band from database d.
@@ -376,6 +395,7 @@ BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCheckedCopiesMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeMonthFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatisticsHour)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForceMonth)->Unit(benchmark::kMicrosecond);
@@ -403,6 +423,8 @@ int main(int argc, char** argv) {
         {"full load of 1 month / copies of its records in a row", "BM_FullLoadMonth",
          "BM_BareCopiesInARowMonth", false},
         {"envelope 1920 x 10 x 4, 1 month / load of 30 min (goal <= 1.2)", "BM_EnvelopeMonth",
+         "BM_FullLoad30Min", false},
+        {"the first envelope of newly opened databases / load of 30 min", "BM_EnvelopeMonthFirst",
          "BM_FullLoad30Min", false},
         {"statistics: 1 month / 1 hour selected (goal <= 2)", "BM_StatisticsMonth", "BM_StatisticsHour",
          false},
