@@ -662,21 +662,28 @@ TEST(Summaries, RecordsWithoutTheirSummariesAreReadFromTheRecords) {
     EXPECT_EQ(Compare(db, after, intervals), "");
 }
 
-TEST(Summaries, AClockThatStepsBackRewritesItsNodes) {
+// A recorder over four hours of a month whose clock steps back over what
+// it recorded; FT103's values tell the seed of each run of records.
+class ClockSteps : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(w.Create(db, r.config, nullptr)); }
+    void record(int64_t from, int64_t to, uint32_t seed) {
+        for (int64_t at = from; at < to; at += kPeriod) {
+            station::FillRecord(r.config, seed, at, r.record);
+            r.Set("FT103", static_cast<int32_t>(seed * 1000000 + (at / 1000) % 100000));
+            ASSERT_TRUE(w.WriteRecord(at, r.record.data()));
+        }
+    }
+
     testsupport::TempDir t;
     const std::string db = t.path() + "/db";
-    Recording r;
     const int64_t start = dvrdb::MonthStartEpochMs(12 * 25 + 4) + 3600000;
     const int64_t end = start + 4 * 3600000LL;
+    Recording r;
     dvrdb::Writer w;
-    ASSERT_TRUE(w.Create(db, r.config, nullptr));
-    auto record = [&](int64_t from, int64_t to, uint32_t seed) {
-        for (int64_t t = from; t < to; t += kPeriod) {
-            station::FillRecord(r.config, seed, t, r.record);
-            r.Set("FT103", static_cast<int32_t>(seed * 1000000 + (t / 1000) % 100000));
-            ASSERT_TRUE(w.WriteRecord(t, r.record.data()));
-        }
-    };
+};
+
+TEST_F(ClockSteps, AClockThatStepsBackRewritesItsNodes) {
     const std::vector<std::pair<int64_t, int64_t>> intervals = RandomIntervals(start, end, 120, 21);
     record(start, start + 3 * 3600000LL, 1);
     // The clock steps back 50 minutes, then runs on past where it was.
@@ -716,21 +723,7 @@ std::string EnvelopeDifferences(const std::vector<double>& got, const std::vecto
 
 // A reader that keeps the nodes it has checked for the life of its mapping
 // sees the nodes a clock step rewrites: their writer counts them as changed.
-TEST(Summaries, AReaderHeldOpenSeesTheNodesAClockStepRewrites) {
-    testsupport::TempDir t;
-    const std::string db = t.path() + "/db";
-    Recording r;
-    const int64_t start = dvrdb::MonthStartEpochMs(12 * 25 + 4) + 3600000;
-    const int64_t end = start + 4 * 3600000LL;
-    dvrdb::Writer w;
-    ASSERT_TRUE(w.Create(db, r.config, nullptr));
-    auto record = [&](int64_t from, int64_t to, uint32_t seed) {
-        for (int64_t at = from; at < to; at += kPeriod) {
-            station::FillRecord(r.config, seed, at, r.record);
-            r.Set("FT103", static_cast<int32_t>(seed * 1000000 + (at / 1000) % 100000));
-            ASSERT_TRUE(w.WriteRecord(at, r.record.data()));
-        }
-    };
+TEST_F(ClockSteps, AReaderHeldOpenSeesTheNodesAClockStepRewrites) {
     std::vector<std::pair<int64_t, int64_t>> intervals = RandomIntervals(start, end, 60, 33);
     intervals.emplace_back(start, end);
     record(start, start + 3 * 3600000LL, 1);
