@@ -63,7 +63,8 @@ bool MonthShare(Database& db, int m, int64_t from, int64_t to, MonthSnapshot& s,
 // A node found whole once (every entry checked) goes into the checked set
 // and is not checked again while the set stands. Derived gives
 // UseNode(node, first slot, its decoded extremes or null) and
-// Records(from, to).
+// Records(from, to); Derived::kDecodedSuffices says whether UseNode reads
+// nothing but the decoded extremes when it has them (node then null).
 template <typename Derived>
 class NodeWalk {
 public:
@@ -76,6 +77,13 @@ public:
         const int64_t slots = SummaryFormat::Slots(level);
         const int64_t s = index * slots, e = s + slots;
         if (m_s.shape.BeforeFirst(level, index) || s >= m_s.month->EndSlot()) return;
+        if (Derived::kDecodedSuffices && m_checked && a <= s && e <= b) {
+            // Decoded once found whole in this set: nothing of its bytes is read.
+            if (const DecodedNode decoded = m_checked->Extremes(level, index)) {
+                static_cast<Derived*>(this)->UseNode(nullptr, s, decoded);
+                return;
+            }
+        }
         const int64_t place = m_s.shape.Pos(level, index) - m_s.shape.origin;
         const uint8_t* node = m_s.summary->PlaceBytes(m_s.shape, place);
         const bool known = node && m_checked && m_checked->Has(place);
@@ -152,6 +160,7 @@ private:
 // Statistics over the nodes and records of one month, slots as month slots.
 class MonthStats : public NodeWalk<MonthStats> {
 public:
+    static constexpr bool kDecodedSuffices = false;  // sums and counts come from the node
     MonthStats(const MonthSnapshot& s, const std::vector<RangeParam>& params, const std::vector<int>& which,
                std::vector<Stats>& out, CheckedNodes* checked = nullptr)
         : NodeWalk(s, params, which, checked), m_out(out) {}
@@ -300,6 +309,7 @@ private:
 
 class MonthEnvelope : public NodeWalk<MonthEnvelope> {
 public:
+    static constexpr bool kDecodedSuffices = true;
     MonthEnvelope(const MonthSnapshot& s, int periodMs, const std::vector<RangeParam>& params,
                   const std::vector<int>& which, EnvelopeSink& sink, CheckedNodes* checked = nullptr)
         : NodeWalk(s, params, which, checked), m_period(periodMs), m_sink(sink) {}
@@ -325,16 +335,19 @@ public:
         const int64_t column = start >= m_sink.Edge(m_column) ? m_sink.ColumnFrom(m_column, start) : m_sink.Column(start);
         m_column = column;
         const int64_t next = m_sink.Edge(column + 1);  // where the next column begins
-        // The slots before `nextSlot` lie in the node's column, those before
-        // `afterSlot` in it or the next one (where a node that is shorter
-        // than a column ends): chosen without branches, as a node crosses
-        // an edge as often as not.
-        const auto slotOf = [&](int64_t t) { return (t - m_s.monthStart + m_period - 1) / m_period; };
-        const int64_t nextSlot = slotOf(next);
-        const int64_t afterSlot = slotOf(m_sink.Edge(column + 2));
-        const int64_t following = std::min(column + 1, m_sink.Columns() - 1);
         if (decoded) {
-            m_decoded.push_back(DecodedUse{decoded, column, following, nextSlot, afterSlot});
+            // The slots before `nextSlot` lie in the node's column, those
+            // before `afterSlot` in it or the next one (where a node that is
+            // shorter than a column ends): chosen without branches, as a
+            // node crosses an edge as often as not. Worked out once a column.
+            if (column != m_slotsColumn) {
+                const auto slotOf = [&](int64_t t) { return (t - m_s.monthStart + m_period - 1) / m_period; };
+                m_slotsColumn = column;
+                m_nextSlot = slotOf(next);
+                m_afterSlot = slotOf(m_sink.Edge(column + 2));
+            }
+            m_decoded.push_back(
+                DecodedUse{decoded, column, std::min(column + 1, m_sink.Columns() - 1), m_nextSlot, m_afterSlot});
             return;
         }
         for (int p : m_which) {
@@ -396,6 +409,7 @@ private:
     int m_period;
     EnvelopeSink& m_sink;
     int64_t m_column = 0;  // of the last node used
+    int64_t m_slotsColumn = -1, m_nextSlot = 0, m_afterSlot = 0;
     std::vector<DecodedUse> m_decoded;
 };
 
