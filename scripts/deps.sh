@@ -11,7 +11,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils imagemagick openbox ffmpeg
+  xvfb xauth x11-utils libxtst-dev imagemagick openbox ffmpeg
   wodim genisoimage
   zip unzip python3
   gnumeric locales tzdata

@@ -41,10 +41,10 @@ void Command(MainWnd& w, int id) {
 }
 
 // Closes the modal dialog on top, as its close box does.
-void CloseDialog(MainWnd& w) {
+void CloseDialog(MainWnd&) {
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-        auto* d = wxDynamicCast(*it, wxDialog);
-        if (d && d != &w && d->IsModal()) {
+        auto* d = dynamic_cast<wxDialog*>(*it);
+        if (d && d->IsModal()) {
             d->Close();
             return;
         }
@@ -310,6 +310,7 @@ void ScreenshotRun::Next() {
 void ScreenshotRun::Notify() {
     if (m_step >= m_steps.size()) {
         m_wnd->EndWithoutQuestion();
+        m_wnd->Destroy();
         return;
     }
     // The next step is timed before this one acts: an act that opens a

@@ -12,7 +12,6 @@
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
-#include "widgets/windows.h"
 #include "widgets/icons.h"
 
 CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
@@ -21,7 +20,6 @@ CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
     Create(parent, wxID_ANY, "Trend - ", wxPoint(w.x, w.y), wxSize(w.width, w.height),
            wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
     SetSizeHints(wxSize(w.width, w.height), wxSize(w.width, w.height));
-    TakeOwnInputGroup(*this);
     SetResIcon(*this, ToUi(m_context.programFolder), "MenuFrame_Trend.ico");
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
@@ -166,7 +164,6 @@ void CTrends::ShowAgain() {
     m_hidden = false;
     if (m_state.live && m_timer) m_timer->Start(kLiveStepMs);
     Show();
-    Raise();
 }
 
 void CTrends::OnClose() {
@@ -325,6 +322,16 @@ void CTrends::EnterArchive(bool force) {
 }
 
 void CTrends::OnScroll(ScrollKind kind, int position) {
+    // What reads the points waits until the scroll bar has taken the click
+    // in full: a load paints its progress at once, and a paint in the middle
+    // of the scroll bar's own handling leaves the thumb drawn where it was.
+    if (kind == ScrollKind::Release || kind == ScrollKind::Step) {
+        CallAfter([this, kind, position] {
+            SyncPoints();
+            Apply(Scroll(m_state, kind, position));
+        });
+        return;
+    }
     SyncPoints();
     Apply(Scroll(m_state, kind, position));
 }

@@ -7,41 +7,46 @@
 #include <gtk/gtk.h>
 #endif
 
-namespace {
+void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
 
-bool Owns(const wxWindow& owner, const wxWindow* w) {
-    for (const wxWindow* p = w->GetParent(); p; p = p->GetParent())
-        if (p == &owner) return true;
-    return false;
+void CloseOnEscape(wxDialog& dialog) {
+    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE) dialog.Close();
+        else e.Skip();
+    });
 }
 
-// Restacks without activating: the toolkit's Raise also hands the window
-// the focus, which a raised dialog would then keep taking back.
-void RaiseOnly(wxTopLevelWindow& w) {
+namespace {
+
+// True when the control is its window's focused control, also while the
+// window itself is not the active one (a click gives a control the focus
+// of its window, and without a window manager the window stays inactive).
+bool FocusedInItsWindow(wxWindow& control) {
 #ifdef __WXGTK__
-    if (GdkWindow* g = w.GetHandle() ? gtk_widget_get_window(w.GetHandle()) : nullptr) {
-        gdk_window_raise(g);
-        return;
-    }
+    wxWindow* top = wxGetTopLevelParent(&control);
+    GtkWidget* focus = top && top->GetHandle() ? gtk_window_get_focus(GTK_WINDOW(top->GetHandle())) : nullptr;
+    GtkWidget* mine = control.GetHandle();
+    return focus && mine && (focus == mine || gtk_widget_is_ancestor(focus, mine));
+#else
+    return wxWindow::FindFocus() == &control;
 #endif
-    w.Raise();
 }
 
 } // namespace
 
-void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
+void DisableKeepingFocus(wxWindow& control, wxWindow& next) {
+    // A disabled control passes the focus to no other: the dialog would take
+    // no key until the operator clicks into it.
+    if (FocusedInItsWindow(control)) next.SetFocus();
+    control.Enable(false);
+}
 
-void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window) {
-    RaiseOnly(window);
-    // Owned windows stay above their owner, as the frame windows and
-    // dialogs of the main window always did: in the order they were made,
-    // so a dialog opened from a frame window stays above that window.
-    for (wxWindow* w : wxTopLevelWindows) {
-        auto* top = wxDynamicCast(w, wxTopLevelWindow);
-        if (!top || top == &window || !top->IsShown()) continue;
-        auto* dialog = wxDynamicCast(w, wxDialog);
-        if (Owns(window, top) || (dialog && dialog->IsModal())) RaiseOnly(*top);
-    }
+void BringToFront(wxTopLevelWindow& window) {
+    window.Show();
+    if (window.IsIconized()) window.Iconize(false);
+    // Presents the window: raised and activated, through the window manager
+    // when one runs, directly otherwise.
+    window.Raise();
 }
 
 bool DismissPopupMenu() {
@@ -60,16 +65,4 @@ bool DismissPopupMenu() {
     g_list_free(tops);
 #endif
     return closed;
-}
-
-void TakeOwnInputGroup(wxTopLevelWindow& window) {
-#ifdef __WXGTK__
-    if (GtkWidget* widget = window.GetHandle()) {
-        GtkWindowGroup* group = gtk_window_group_new();
-        gtk_window_group_add_window(group, GTK_WINDOW(widget));
-        g_object_unref(group);
-    }
-#else
-    (void)window;
-#endif
 }

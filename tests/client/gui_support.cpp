@@ -1,10 +1,13 @@
 #include "gui_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include <wx/anybutton.h>
 #include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combo.h>
@@ -29,15 +32,55 @@
 #include "trends/trends.h"
 #include "widgets/windows.h"
 #include "widgets/bitmaptextbutton.h"
+#include "widgets/fonts.h"
 #include "widgets/timefields.h"
 
 namespace guitest {
 
 namespace {
 
+bool g_display = false;
+
+// A failed toolkit assertion fails the test instead of opening a dialog
+// that nobody answers.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " in " << func.utf8_string() << " at "
+                  << file.utf8_string() << ":" << line << ": " << msg.utf8_string();
+}
+#ifdef __WXGTK__
+// A GTK or GLib warning or critical message fails the running test: each
+// one is a control the toolkit could not lay out or a call it refused.
+GLogWriterOutput FailOnToolkitWarnings(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+        std::string domain, message;
+        for (gsize i = 0; i < count; ++i) {
+            const std::string key = fields[i].key;
+            const char* value = static_cast<const char*>(fields[i].value);
+            if (!value) continue;
+            if (key == "GLIB_DOMAIN") domain = fields[i].length < 0 ? value : std::string(value, size_t(fields[i].length));
+            if (key == "MESSAGE") message = fields[i].length < 0 ? value : std::string(value, size_t(fields[i].length));
+        }
+        ADD_FAILURE() << "toolkit message (" << domain << "): " << message;
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+}
+#endif
+
+// wxWidgets' own error and warning messages (a file it could not read, a
+// call it refused) fail the running test: in the program they would open a
+// message window of their own. The test output shows them either way.
+class FailOnLoggedErrors : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override {
+        std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
+        if (level <= wxLOG_Warning) ADD_FAILURE() << "wxWidgets message: " << text.utf8_string();
+    }
+};
+
+
 std::string Describe(wxWindow* w, const wxString& text) {
     std::ostringstream s;
-    s << w->GetClassInfo()->GetClassName() << " " << w->GetName().utf8_string() << " \"" << text.utf8_string() << "\"";
+    s << wxString(w->GetClassInfo()->GetClassName()).utf8_string() << " " << w->GetName().utf8_string() << " \"" << text.utf8_string() << "\"";
     if (w->GetId() >= 0) s << " (id " << w->GetId() << ")";
     return s.str();
 }
@@ -104,6 +147,16 @@ void Check(std::vector<std::string>& out, wxWindow* w) {
         room = wxSize(area.width, area.height);
 #endif
         Fault(out, w, text->GetValue(), room, ext);
+    } else if (auto* field = dynamic_cast<wxTextCtrl*>(w); field && !field->IsMultiLine()) {
+        // A one-line field scrolls sideways, but its line must be whole.
+        wxSize room = field->GetClientSize();
+#ifdef __WXGTK__
+        GdkRectangle area;
+        gtk_entry_get_text_area(GTK_ENTRY(field->GetHandle()), &area);
+        room = wxSize(area.width, area.height);
+#endif
+        const wxSize ext = Extent(w, "Ag", field->GetFont());
+        Fault(out, w, field->GetValue(), wxSize(std::max(room.x, ext.x), room.y), ext);
     } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
         Fault(out, w, t->GetLabelText(), client, Extent(w, t->GetLabelText(), w->GetFont()));
     } else if (auto* c = dynamic_cast<wxComboBox*>(w)) {
@@ -128,6 +181,31 @@ void Walk(std::vector<std::string>& out, wxWindow* w) {
 }
 
 } // namespace
+
+bool HaveDisplay() { return g_display; }
+
+bool StartToolkit(int& argc, char** argv) {
+#ifdef __WXGTK__
+    g_log_set_writer_func(FailOnToolkitWarnings, nullptr, nullptr);
+#endif
+    if (!std::getenv("DISPLAY")) return false;
+    wxApp::SetInstance(new wxApp);
+    g_display = wxInitialize(argc, argv);
+    if (g_display) {
+        InitUiDefaults();  // as the program does
+        delete wxLog::SetActiveTarget(new FailOnLoggedErrors);
+        wxInitAllImageHandlers();
+    }
+    wxSetAssertHandler(FailOnAssert);
+    return g_display;
+}
+
+bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour) {
+    for (int y = std::max(0, r.y); y < std::min(img.GetHeight(), r.GetBottom() + 1); ++y)
+        for (int x = std::max(0, r.x); x < std::min(img.GetWidth(), r.GetRight() + 1); ++x)
+            if (Pixel(img, x, y) != colour) return true;
+    return false;
+}
 
 void Settle(int ms) {
     if (!wxTheApp) return;  // no display: the tests skip and there is no loop
@@ -187,6 +265,7 @@ std::vector<PopupMenuEntry> OpenPopupMenuEntries() {
                 gtk_widget_get_allocation(image, &a);
                 e.icon = wxSize(a.width, a.height);
             }
+            e.enabled = gtk_widget_is_sensitive(item);
             gtk_widget_get_allocation(item, &a);
             int x = 0, y = 0;
             if (GdkWindow* g = gtk_widget_get_window(item)) gdk_window_get_origin(g, &x, &y);

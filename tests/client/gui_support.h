@@ -28,6 +28,12 @@ namespace guitest {
 
 bool HaveDisplay();
 
+// Starts the toolkit as the program does when a display is set (a wxApp,
+// the program's defaults, the image handlers); from then on a failed
+// toolkit assertion, a GTK warning or a wxWidgets error fails the running
+// test. Returns HaveDisplay().
+bool StartToolkit(int& argc, char** argv);
+
 #define REQUIRE_DISPLAY() \
     if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display"
 
@@ -114,7 +120,8 @@ void Settle(int ms = 150);
 // boxes, combo boxes and choices (every entry), the number and date fields
 // of the date/time dialog: each text's extent against its control's client
 // size, or the control's own minimum size for the text against the size it
-// was given. Text fields, lists and trees scroll and are not measured.
+// was given. One-line text fields are measured for the height of their
+// line; their width, lists and trees scroll and are not measured.
 std::vector<std::string> LabelsThatDoNotFit(wxWindow* window);
 
 // Steps run one after another on a timer while a modal loop (a dialog's or
@@ -143,6 +150,7 @@ struct PopupMenuEntry {
     std::string label;
     wxSize icon;
     wxRect screen;
+    bool enabled = false;
 };
 std::vector<PopupMenuEntry> OpenPopupMenuEntries();
 
