@@ -1,0 +1,388 @@
+// The trend window used with the mouse and the keyboard: every item of a
+// band's menu and of the selection menu, chosen by a click, runs its
+// command; typing reaches the window's dialogs; message boxes lie above
+// the dialog that opened them; the playback dialog closes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "app/mainwnd.h"
+#include "desktop.h"
+#include "frames/createframe.h"
+#include "tables/exportdlg.h"
+#include "trends/searchpick.h"
+#include "trends/setbounds.h"
+#include "trends/trends.h"
+#include "video/picturestrip.h"
+#include "video/saveavi.h"
+#include "video/videoplay.h"
+#include "widgets/datetimedlg.h"
+#include "widgets/text.h"
+
+namespace {
+
+using desk::Script;
+
+constexpr int32_t H(int h, int m = 0, int s = 0) { return ((h * 60 + m) * 60 + s) * 1000; }
+const uint16_t kDay = DayNumber(1, 3, 2024);
+constexpr int kY = 30;  // where the bands are clicked, from their top
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+class TrendWindow : public desk::Program {
+protected:
+    // Steps that open the trend window from the main window's menu, on the
+    // frame "Two bands" at "Sample = 1 s" centred on 11:15, in archive
+    // mode (or live).
+    void Open(Script& s, bool live = false) {
+        Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+        s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+        s.Do([this, live] {
+            CTrends* t = Trends();
+            if (live) {
+                t->EnterLive();
+                t->OnSelectScreen(3);  // "Sample = 10 s"
+            } else {
+                t->OnSelectScreen(9);  // "Sample = 1 s"
+                t->CenterOnTime(kDay, H(11, 15));
+            }
+        });
+        s.Until("the bands drawn", [this] { return Band(1) && Band(1)->IsShownOnScreen(); });
+    }
+    CMyDiagram* Band(int j) { return Trends() && j < Trends()->BandCount() ? Trends()->Band(j) : nullptr; }
+    // The instant of x on the bands, and the x of a time of the day.
+    Instant At(int x) { return FromMs(ToMs(Trends()->State().begin) + int64_t(x - kPlotLeft) * Trends()->State().period); }
+    int X(int32_t time) { return kPlotLeft + static_cast<int>((time - Trends()->State().begin.time) / Trends()->State().period); }
+    // A right-click on a band and an item of its menu.
+    void MenuItem(Script& s, int band, int x, const std::string& item) {
+        s.Do([this, band, x] { desk::RightClickOn(Band(band), wxPoint(x, kY)); });
+        s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
+    // A drag on a band from x0 to x1 and an item of the selection menu it
+    // ends with.
+    void SelectionItem(Script& s, int band, int x0, int x1, const std::string& item) {
+        s.Do([this, band, x0, x1] { desk::Drag(Band(band), wxPoint(x0, kY), wxPoint(x1, kY)); });
+        s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
+};
+
+} // namespace
+
+TEST_F(TrendWindow, MarkersAndScalingFromTheMenu) {
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 400, "Add marker");
+    s.Until("a marker at the clicked column", [this] { return Trends()->TimeScale()->Markers() == std::vector<int>{400 - kPlotLeft}; });
+    MenuItem(s, 1, 500, "Remove markers");
+    s.Until("no marker", [this] { return Trends()->TimeScale()->Markers().empty(); });
+    MenuItem(s, 0, 400, "Scale band");
+    s.Until("the band scaled, the other hidden", [this] { return Band(0)->Scaled && !Band(1)->IsShown(); });
+    MenuItem(s, 0, 400, "Cancel scaling");
+    s.Until("both bands back", [this] { return !Band(0)->Scaled && Band(1)->IsShown(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Modify view bounds": the dialog above the trend window takes the typed
+// bounds; equal bounds bring the error message above the dialog.
+TEST_F(TrendWindow, ViewBoundsTyped) {
+    CSetBounds* d = nullptr;
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 400, "Modify view bounds");
+    s.Until("the view bounds dialog", [&] { return (d = desk::ModalDialog<CSetBounds>()) != nullptr; });
+    s.Until("it lies on the trend window", [&] { return desk::InFront(d) && desk::StackedAbove(d, Trends()); });
+    s.TypeInto([&] { return d->TopField(); }, "5");
+    s.TypeInto([&] { return d->BottomField(); }, "5");
+    s.Until("the typed bounds in the fields",
+            [&] { return d->TopField()->GetValue() == "5" && d->BottomField()->GetValue() == "5"; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSetBounds::ID_OK)); });
+    s.Until("the error above the dialog", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "Top bound value must be more then bottom" && desk::MessageBoxAbove(box, d);
+    });
+    s.Do([] { desk::AnswerMessageBox(); });
+    s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+    s.TypeInto([&] { return d->TopField(); }, "150");
+    s.Until("150 in the field", [&] { return d->TopField()->GetValue() == "150"; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSetBounds::ID_OK)); });
+    s.Until("the dialog closed and the bounds taken",
+            [&] { return !desk::ModalDialog<CSetBounds>() && Band(0)->ViewHigh == 150.0f && Band(0)->ViewLow == 5.0f; });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Search parameter peak" from the clicked time: the searcher walks at
+// once; its threshold takes what is typed; Escape closes it.
+TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
+    CSearchPick* d = nullptr;
+    Instant clicked;
+    Script s;
+    Open(s);
+    s.Do([&] { clicked = At(400); });
+    MenuItem(s, 0, 400, "Search parameter peak");
+    s.Until("the peak searcher, its walk done", [&] {
+        d = desk::ModalDialog<CSearchPick>();
+        return d && !d->Searching();
+    });
+    s.Do([&] {
+        EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(clicked));
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+    });
+    s.TypeInto([&] { return d->Threshold(); }, "0.5");
+    s.Until("0.5 in the threshold", [&] { return d->Threshold()->GetValue() == "0.5"; });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the searcher closed", [] { return !desk::ModalDialog<CSearchPick>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Play video from selected time" plays the trend window's camera from the
+// clicked instant; Escape closes the playback.
+TEST_F(TrendWindow, PlayFromTheClickedTime) {
+    CVideoPlay* d = nullptr;
+    Instant clicked;
+    Script s;
+    Open(s);
+    s.Do([&] { clicked = At(420); });
+    MenuItem(s, 0, 420, "Play video from selected time");
+    s.Until("the playback dialog", [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr; });
+    s.Do([&] {
+        EXPECT_EQ(d->Model().Start().day, clicked.day);
+        EXPECT_EQ(d->Model().Start().time, clicked.time);
+        EXPECT_EQ(d->GetParent(), Trends());
+    });
+    s.Until("it lies on the trend window", [&] { return desk::InFront(d) && desk::StackedAbove(d, Trends()); });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the playback closed by Escape", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// In live mode too the playback starts at the instant clicked, as the
+// bands show it.
+TEST_F(TrendWindow, PlayFromTheClickedTimeInLiveMode) {
+    CVideoPlay* d = nullptr;
+    Instant clicked;
+    Script s;
+    Open(s, true);
+    s.Until("the live screen drawn", [this] { return Trends()->LiveData(); });
+    s.Do([&] { clicked = At(420); });
+    MenuItem(s, 0, 420, "Play video from selected time");
+    s.Until("the playback dialog", [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr; });
+    s.Do([&] {
+        // The live screen moves on every 10 s: the clicked instant is at
+        // most a few columns from the one read before the click.
+        const int64_t off = ToMs(d->Model().Start()) - ToMs(clicked);
+        EXPECT_GE(off, 0);
+        EXPECT_LE(off, 3 * 10000);
+    });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the playback closed", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// The playback's close box, where there is one.
+TEST_F(TrendWindow, PlaybackClosesWithItsCloseBox) {
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "no close box without a window manager";
+    CVideoPlay* d = nullptr;
+    wxPoint closeBox;
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 420, "Play video from selected time");
+    s.Until("the playback dialog with its close box",
+            [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr && desk::CloseBoxOf(d, closeBox); });
+    s.Do([&] { desk::Click(closeBox); });
+    s.Until("the playback closed", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+TEST_F(TrendWindow, SearchInTheSelectedInterval) {
+    CSearchPick* d = nullptr;
+    Script s;
+    Open(s);
+    int x0 = 0, x1 = 0;
+    s.Do([&] {
+        x0 = X(H(11, 12));
+        x1 = X(H(11, 22));
+    });
+    s.Do([&] { desk::Drag(Band(0), wxPoint(x0, kY), wxPoint(x1, kY)); });
+    s.Until("\"Search in selected interval\" chosen", [] { return desk::ChooseMenuItem("Search in selected interval"); });
+    s.Until("the peak searcher over the interval, its walk done", [&] {
+        d = desk::ModalDialog<CSearchPick>();
+        return d && !d->Searching();
+    });
+    s.Do([&] {
+        EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(Instant{kDay, H(11, 12)}));
+        EXPECT_EQ(FromUi(d->EndText()->GetValue()), TimeStampText(Instant{kDay, H(11, 22)}));
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+    });
+    // The next walk reaches the end of the interval: the message lies above
+    // the searcher.
+    s.Do([&] { desk::ClickOn(d->NextButton()); });
+    s.Until("the end of the interval said above the searcher", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "Search came to an end of the interval" && desk::MessageBoxAbove(box, d);
+    });
+    s.Do([] { desk::AnswerMessageBox(); });
+    s.Until("the walk ended", [&] { return !desk::OpenMessageBox().open && !d->Searching(); });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the searcher closed", [] { return !desk::ModalDialog<CSearchPick>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// The selected interval written to AVI: the destination typed without its
+// extension gets ".avi", and "File is saved" lies above the dialog.
+TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
+    CSaveAvi* d = nullptr;
+    const std::string base = home + "interval";
+    Script s;
+    Open(s);
+    int x0 = 0, x1 = 0;
+    s.Do([&] {
+        x0 = X(H(11, 15));
+        x1 = X(H(11, 15, 12));
+    });
+    s.Do([&] { desk::Drag(Band(1), wxPoint(x0, kY), wxPoint(x1, kY)); });
+    s.Until("\"Write selected interval to AVI\" chosen",
+            [] { return desk::ChooseMenuItem("Write selected interval to AVI"); });
+    s.Until("the AVI dialog on the trend window", [&] {
+        d = desk::ModalDialog<CSaveAvi>();
+        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
+    });
+    s.Do([&] {
+        EXPECT_EQ(InstantOfDateTime(d->Start()).time, H(11, 15));
+        EXPECT_EQ(InstantOfDateTime(d->End()).time, H(11, 15, 12));
+    });
+    s.TypeInto([&] { return d->Destination(); }, base);
+    s.Until("the path typed", [&] { return FromUi(d->Destination()->GetValue()) == base; });
+    s.Do([&] { desk::ClickOn(d->SaveButton()); });
+    s.Until("\"File is saved\" above the AVI dialog", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "File is saved" && desk::MessageBoxAbove(box, d);
+    }, 20000);
+    s.Do([] { desk::AnswerMessageBox(); });
+    s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+    s.Do([&] {
+        EXPECT_TRUE(FileExists(base + ".avi"));
+        EXPECT_FALSE(FileExists(base));
+        EXPECT_EQ(FromUi(d->Destination()->GetValue()), base + ".avi");
+        desk::Key(WXK_ESCAPE);
+    });
+    s.Until("the AVI dialog closed", [] { return !desk::ModalDialog<CSaveAvi>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// The selected interval exported: the interval shown, "Manual, ms:" ticked
+// and typed into.
+TEST_F(TrendWindow, SelectedIntervalExported) {
+    CExport* d = nullptr;
+    Script s;
+    Open(s);
+    int x0 = 0, x1 = 0;
+    s.Do([&] {
+        x0 = X(H(11, 10));
+        x1 = X(H(11, 20));
+    });
+    s.Do([&] { desk::Drag(Band(0), wxPoint(x0, kY), wxPoint(x1, kY)); });
+    s.Until("\"Export selected interval\" chosen", [] { return desk::ChooseMenuItem("Export selected interval"); });
+    s.Until("the export dialog on the trend window", [&] {
+        d = desk::ModalDialog<CExport>();
+        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
+    });
+    s.Do([&] {
+        EXPECT_NE(d->StartText()->GetLabel().Find("11:10:00"), wxNOT_FOUND) << d->StartText()->GetLabel();
+        EXPECT_NE(d->EndText()->GetLabel().Find("11:20:00"), wxNOT_FOUND) << d->EndText()->GetLabel();
+        desk::ClickOn(d->Manual(), wxPoint(8, d->Manual()->GetSize().y / 2));
+    });
+    s.Until("\"Manual, ms:\" ticked", [&] { return d->Manual()->GetValue() && d->ManualText()->IsEnabled(); });
+    s.TypeInto([&] { return d->ManualText(); }, "500");
+    s.Until("500 typed", [&] { return d->ManualText()->GetValue() == "500"; });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the export dialog closed", [] { return !desk::ModalDialog<CExport>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+TEST_F(TrendWindow, SelectedIntervalPlayed) {
+    CVideoPlay* d = nullptr;
+    Script s;
+    Open(s);
+    int x0 = 0, x1 = 0;
+    s.Do([&] {
+        x0 = X(H(11, 15));
+        x1 = X(H(11, 16));
+    });
+    s.Do([&] { desk::Drag(Band(0), wxPoint(x0, kY), wxPoint(x1, kY)); });
+    s.Until("\"Play selected interval\" chosen", [] { return desk::ChooseMenuItem("Play selected interval"); });
+    s.Until("the playback of the interval", [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr; });
+    s.Do([&] {
+        EXPECT_EQ(d->Model().Start().time, H(11, 15));
+        EXPECT_EQ(FromUi(d->GetTitle()), "Video play (selected interval)");
+        desk::Key(WXK_ESCAPE);
+    });
+    s.Until("the playback closed", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// The begin button's date/time dialog takes a typed hour, and the window
+// moves there.
+TEST_F(TrendWindow, BeginTimeTyped) {
+    CSelectDateTime* d = nullptr;
+    Script s;
+    Open(s);
+    s.Do([this] { desk::ClickOn(Trends()->BeginButton()); });
+    s.Until("the date/time dialog on the trend window", [&] {
+        d = desk::ModalDialog<CSelectDateTime>();
+        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
+    });
+    s.TypeInto([&] { return d->Hour(); }, "7");
+    s.Until("7 in the hour field", [&] { return d->Hour()->GetValue() == 7; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+    s.Until("the window begins at 7 o'clock",
+            [this] { return !desk::ModalDialog<CSelectDateTime>() && Trends()->State().begin.time / 3600000 == 7; });
+    EXPECT_TRUE(s.Run());
+}
+
+// The modify button's frame editor takes a typed frame name.
+TEST_F(TrendWindow, FrameNameTyped) {
+    CCreateFrame* d = nullptr;
+    Script s;
+    Open(s);
+    s.Do([this] { desk::ClickOn(Trends()->FindWindow(CTrends::ID_MODIFY)); });
+    s.Until("the frame editor on the trend window", [&] {
+        d = desk::ModalDialog<CCreateFrame>();
+        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
+    });
+    s.TypeInto([&] { return d->Name(); }, "Typed name");
+    s.Until("the name typed", [&] { return d->Name()->GetValue() == "Typed name"; });
+    s.Do([&] { d->EndModal(kDialogDone); });
+    s.Until("the editor closed", [] { return !desk::ModalDialog<CCreateFrame>(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// A click in the scroll bar's trough moves the window there, and the thumb
+// is drawn where the window went.
+TEST_F(TrendWindow, ScrollBarTroughClickMovesTheThumb) {
+    Script s;
+    Open(s);
+    Instant begin;
+    int clickX = 0;
+    s.Do([&] {
+        begin = Trends()->State().begin;
+        // Far right of the thumb, in the trough.
+        const wxSize size = Trends()->ScrollBar()->GetClientSize();
+        clickX = size.x * 9 / 10;
+        desk::ClickOn(Trends()->ScrollBar(), wxPoint(clickX, size.y / 2));
+    });
+    s.Until("the window moved", [&] { return Trends()->State().begin.time != begin.time; });
+    s.Until("the thumb drawn where it was clicked, at the window's place", [&] {
+        const auto [first, last] = desk::ThumbDrawnAt(Trends()->ScrollBar());
+        return first <= clickX && clickX <= last &&
+               Trends()->ScrollBar()->GetThumbPosition() == Trends()->State().scrollPosition;
+    });
+    EXPECT_TRUE(s.Run()) << "clicked at " << clickX << ", thumb drawn from "
+                         << desk::ThumbDrawnAt(Trends()->ScrollBar()).first << " to "
+                         << desk::ThumbDrawnAt(Trends()->ScrollBar()).second;
+}
