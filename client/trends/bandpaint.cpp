@@ -28,6 +28,13 @@ void Text(wxDC& dc, const std::string& text, int x, int y, const wxColour& colou
     dc.DrawText(ToUi(text), x, y);
 }
 
+// Where a text written upwards from (x, y) lies: the letters stand on
+// their left side, to the right of x.
+wxRect RotatedBox(wxDC& dc, const std::string& text, int x, int y) {
+    const wxSize size = dc.GetTextExtent(ToUi(text));
+    return wxRect(x, y - size.x, size.y, size.x);
+}
+
 void RotatedText(wxDC& dc, const std::string& text, int x, int y, const wxColour& colour) {
     dc.SetTextForeground(colour);
     dc.DrawRotatedText(ToUi(text), x, y, 90);
@@ -164,18 +171,31 @@ void DrawScaleStrip(BandImage& image, const BandLayout& l, const BandModel& m) {
             continue;
         }
         // With several scales the name and the units stand upright beside
-        // the labels; the labels come last, on the strip's grey, so that
-        // every one is whole where a narrow column leaves no room.
+        // the labels. The labels come last: where a narrow column leaves no
+        // room, a label is drawn on the strip's grey over the upright text.
         const UprightPlaces at = PlaceUprightTexts(dc, s, static_cast<int>(k), m.scales);
+        std::vector<wxRect> upright;
         dc.SetFont(UiFont(10));
-        if (!units.empty()) RotatedText(dc, units, at.unitsX, s.column.unitsY, kUnits);
+        if (!units.empty()) {
+            RotatedText(dc, units, at.unitsX, s.column.unitsY, kUnits);
+            upright.push_back(RotatedBox(dc, units, at.unitsX, s.column.unitsY));
+        }
         dc.SetFont(UiFont(8));
         RotatedText(dc, s.name, at.nameX, s.column.nameY, kBlue);
+        upright.push_back(RotatedBox(dc, s.name, at.nameX, s.column.nameY));
         dc.SetFont(UiFont(7));
-        dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
         dc.SetTextBackground(kStrip);
-        for (const ScaleLabel& label : s.column.labels) Text(dc, label.text, label.x, label.y, kBlack);
+        // Inside the strip's outline.
+        dc.SetClippingRegion(l.scaleStrip.x + 1, 1, l.scaleStrip.width - 2, h - 2);
+        for (const ScaleLabel& label : s.column.labels) {
+            const wxRect box(wxPoint(label.x, label.y), dc.GetTextExtent(ToUi(label.text)));
+            bool covers = false;
+            for (const wxRect& r : upright) covers = covers || r.Intersects(box);
+            dc.SetBackgroundMode(covers ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+            Text(dc, label.text, label.x, label.y, kBlack);
+        }
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DestroyClippingRegion();
     }
 }
 

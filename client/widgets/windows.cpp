@@ -66,3 +66,41 @@ bool DismissPopupMenu() {
 #endif
     return closed;
 }
+
+std::vector<PopupMenuItem> OpenPopupMenuItems() {
+    std::vector<PopupMenuItem> out;
+#ifdef __WXGTK__
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* win = GTK_WIDGET(l->data);
+        GtkWidget* menu = GTK_IS_BIN(win) ? gtk_bin_get_child(GTK_BIN(win)) : nullptr;
+        if (!gtk_widget_get_visible(win) || !menu || !GTK_IS_MENU(menu)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i; i = i->next) {
+            GtkWidget* item = GTK_WIDGET(i->data);
+            if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item)) continue;
+            PopupMenuItem e;
+            GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+            if (label && GTK_IS_LABEL(label)) e.label = gtk_label_get_text(GTK_LABEL(label));
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            GtkWidget* image =
+                GTK_IS_IMAGE_MENU_ITEM(item) ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) : nullptr;
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            GtkAllocation a;
+            if (image && gtk_widget_get_mapped(image)) {
+                gtk_widget_get_allocation(image, &a);
+                e.icon = wxSize(a.width, a.height);
+            }
+            e.enabled = gtk_widget_is_sensitive(item);
+            gtk_widget_get_allocation(item, &a);
+            int x = 0, y = 0;
+            if (GdkWindow* g = gtk_widget_get_window(item)) gdk_window_get_origin(g, &x, &y);
+            e.screen = wxRect(x + a.x, y + a.y, a.width, a.height);
+            out.push_back(e);
+        }
+        g_list_free(items);
+    }
+    g_list_free(tops);
+#endif
+    return out;
+}

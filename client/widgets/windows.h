@@ -1,6 +1,11 @@
 // Where the client's top-level windows go and how they come forward.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include <wx/gdicmn.h>
+
 class wxDialog;
 class wxTopLevelWindow;
 class wxWindow;
@@ -29,3 +34,15 @@ void BringToFront(wxTopLevelWindow& window);
 // Closes the popup menu that is open, if any; false when none was. For the
 // demo's screenshots and for tests, which cannot click beside the menu.
 bool DismissPopupMenu();
+
+// The items of the popup menu that is open, in order (none open: empty):
+// the label, whether it can be chosen, the size of its icon on the screen
+// (0 x 0 without one) and where it is on the screen. For the demo's
+// screenshots and for tests, which click on them as the operator does.
+struct PopupMenuItem {
+    std::string label;
+    bool enabled = false;
+    wxSize icon;
+    wxRect screen;
+};
+std::vector<PopupMenuItem> OpenPopupMenuItems();

@@ -188,7 +188,7 @@ std::string Describe() {
         out += std::string(", keys go to ") + f->GetClassInfo()->GetClassName() + " \"" + f->GetLabel().utf8_string() + "\"";
     const MessageBox box = OpenMessageBox();
     if (box.open) out += ", message box \"" + box.text + "\"";
-    if (!OpenMenu().empty()) out += ", a popup menu";
+    if (!OpenPopupMenuItems().empty()) out += ", a popup menu";
     return out.empty() ? "no window on the screen" : "on the screen: " + out;
 }
 
@@ -426,24 +426,12 @@ bool Focused(wxWindow* control) {
     return focus && mine && (focus == mine || gtk_widget_is_ancestor(focus, mine));
 }
 
-std::vector<MenuEntry> OpenMenu() {
-    std::vector<MenuEntry> out;
-    for (const guitest::PopupMenuEntry& e : guitest::OpenPopupMenuEntries()) {
-        MenuEntry m;
-        m.label = e.label;
-        m.enabled = e.enabled;
-        m.screen = e.screen;
-        out.push_back(m);
-    }
-    return out;
-}
-
 bool ChooseMenuItem(const std::string& label) {
     GtkWidget* menu = OpenMenuWidget();
     if (!menu) return false;
     const auto seen = MenusSeen().emplace(menu, NowMs()).first->second;
     if (NowMs() - seen < 600) return false;
-    for (const MenuEntry& e : OpenMenu()) {
+    for (const PopupMenuItem& e : OpenPopupMenuItems()) {
         if (e.label != label) continue;
         if (!e.enabled) return false;
         MenusSeen().erase(menu);

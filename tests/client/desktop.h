@@ -85,15 +85,8 @@ void Key(int keyCode, int modifiers = 0);
 // that reach the window go to it).
 bool Focused(wxWindow* control);
 
-// ---- popup menus
+// ---- popup menus (OpenPopupMenuItems of widgets/windows.h lists the items)
 
-struct MenuEntry {
-    std::string label;
-    bool enabled = false;
-    wxRect screen;  // where the item is on the screen
-};
-// The items of the popup menu that is open (none: empty).
-std::vector<MenuEntry> OpenMenu();
 // The open menu's item of that label, clicked as a person does: false when
 // no open menu has it or it is greyed.
 bool ChooseMenuItem(const std::string& label);

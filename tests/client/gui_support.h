@@ -19,6 +19,8 @@
 
 #include <atomic>
 
+#include "widgets/windows.h"
+
 class AppState;
 class DataSession;
 struct FrameTable;
@@ -143,17 +145,6 @@ private:
     bool m_timedOut = false;
 };
 
-// The entries of the popup menu that is open, in order (empty when none
-// is): the label, the size of the icon when it is on screen (0 x 0 when it
-// is not), the place on the screen.
-struct PopupMenuEntry {
-    std::string label;
-    wxSize icon;
-    wxRect screen;
-    bool enabled = false;
-};
-std::vector<PopupMenuEntry> OpenPopupMenuEntries();
-
 // Clicks the left mouse button at a point of the screen, through the
 // display (a popup menu opens only from a real click).
 void ClickAt(const wxPoint& screen);
@@ -181,7 +172,7 @@ TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic
 
 // Two steps of a TimedSteps run: read the open popup menu's entries (once
 // there are any), then dismiss it.
-void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuEntry>& entries,
+void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuItem>& entries,
                                 bool& dismissed);
 
 } // namespace guitest

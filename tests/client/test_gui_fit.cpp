@@ -232,7 +232,7 @@ TEST_F(EveryWindow, PopupMenuShowsItsIcons) {
     auto* main = new MainWnd(s, "TrakvueTestExchangeMenu_" + std::to_string(getpid()));
     wxWindow* service = main->FindWindow(MainWnd::ID_SERVICE);
     ASSERT_TRUE(service);
-    std::vector<guitest::PopupMenuEntry> entries;
+    std::vector<PopupMenuItem> entries;
     bool dismissed = false;
     std::vector<std::function<bool()>> open = {[&] { return service->IsShownOnScreen(); },
                                                [&] {
