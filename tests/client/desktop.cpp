@@ -10,6 +10,8 @@
 #include <map>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
@@ -578,9 +580,27 @@ unsigned long FindWindowTitled(const std::string& title) {
 }
 
 std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar) {
-    int start = 0, end = 0;
-    gtk_range_get_slider_range(GTK_RANGE(scrollBar->GetHandle()), &start, &end);
-    return {start, end};
+    // Read from the screen: what the toolkit computed may not be what it
+    // drew. Along the bar's middle row the thumb is the run of pixels that
+    // differ from the trough's colour, which the bar's ends show.
+    const wxRect r = scrollBar->GetScreenRect();
+    wxBitmap shot(r.width, r.height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC dc(shot);
+        dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
+    const wxImage img = shot.ConvertToImage();
+    const int y = r.height / 2;
+    auto level = [&](int x) { return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y); };
+    const int trough = level(2);
+    int first = -1, last = -1;
+    for (int x = 2; x < r.width - 2; ++x) {
+        if (std::abs(level(x) - trough) < 30) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    return {first, last};
 }
 
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, bool quiet) {

@@ -132,8 +132,8 @@ bool CloseBoxAt(unsigned long xwindow, wxPoint& at);
 // The X window on the screen with that title, of any program; 0 for none.
 unsigned long FindWindowTitled(const std::string& title);
 
-// Where a scroll bar draws its thumb: the first and the last pixel along
-// the bar, in the bar's own coordinates.
+// Where a scroll bar's thumb is on the screen: the first and the last
+// pixel along the bar, in the bar's own coordinates (-1 for none).
 std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar);
 
 // Starts a program (argv[0] looked up on the PATH) with the environment
