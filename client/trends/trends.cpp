@@ -235,6 +235,10 @@ void CTrends::Apply(const TrendAction& a) {
     if (m_scroll->GetThumbPosition() != m_state.scrollPosition) m_scroll->SetThumbPosition(m_state.scrollPosition);
     m_scroll->Enable(m_state.scrollEnabled);
     if (a.load) LoadTrendData(a.full, a.shift);
+    // A load paints its progress at once, also in the middle of the scroll
+    // bar's own handling of a click, which then leaves its thumb drawn where
+    // it was: the bar is drawn again.
+    m_scroll->Refresh();
 }
 
 void CTrends::LoadTrendData(bool full, int shift) {
@@ -322,16 +326,6 @@ void CTrends::EnterArchive(bool force) {
 }
 
 void CTrends::OnScroll(ScrollKind kind, int position) {
-    // What reads the points waits until the scroll bar has taken the click
-    // in full: a load paints its progress at once, and a paint in the middle
-    // of the scroll bar's own handling leaves the thumb drawn where it was.
-    if (kind == ScrollKind::Release || kind == ScrollKind::Step) {
-        CallAfter([this, kind, position] {
-            SyncPoints();
-            Apply(Scroll(m_state, kind, position));
-        });
-        return;
-    }
     SyncPoints();
     Apply(Scroll(m_state, kind, position));
 }

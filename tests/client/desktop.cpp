@@ -10,8 +10,6 @@
 #include <map>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
@@ -31,6 +29,7 @@
 #include <X11/Xatom.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -456,11 +455,13 @@ bool InFront(wxTopLevelWindow* window) {
     return true;
 }
 
-bool HasFocus(wxTopLevelWindow* window) {
+bool HasFocus(wxTopLevelWindow* window) { return window && HasFocus(XWindowOf(window)); }
+
+bool HasFocus(unsigned long xwindow) {
     Window focus = None;
     int revert = 0;
     XGetInputFocus(XDisplay(), &focus, &revert);
-    const Window mine = XWindowOf(window);
+    const Window mine = xwindow;
     if (mine == None || focus == None || focus == PointerRoot) return false;
     // The focus is on the window or on a window inside it.
     Display* d = XDisplay();
@@ -580,19 +581,20 @@ unsigned long FindWindowTitled(const std::string& title) {
 }
 
 std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar) {
-    // Read from the screen: what the toolkit computed may not be what it
-    // drew. Along the bar's middle row the thumb is the run of pixels that
-    // differ from the trough's colour, which the bar's ends show.
+    // Read from the screen, as a picture of it is taken: what the toolkit
+    // computed may not be what it drew. Along the bar's middle row the
+    // thumb is the run of pixels that differ from the trough's colour,
+    // which the bar's ends show.
     const wxRect r = scrollBar->GetScreenRect();
-    wxBitmap shot(r.width, r.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC dc(shot);
-        dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
-    const wxImage img = shot.ConvertToImage();
-    const int y = r.height / 2;
-    auto level = [&](int x) { return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y); };
+    Display* d = XDisplay();
+    XSync(d, False);
+    XImage* img = XGetImage(d, DefaultRootWindow(d), r.x, r.y + r.height / 2, static_cast<unsigned>(r.width), 1,
+                            AllPlanes, ZPixmap);
+    if (!img) return {-1, -1};
+    auto level = [img](int x) {
+        const unsigned long p = XGetPixel(img, x, 0);
+        return static_cast<int>((p >> 16) & 0xff) + static_cast<int>((p >> 8) & 0xff) + static_cast<int>(p & 0xff);
+    };
     const int trough = level(2);
     int first = -1, last = -1;
     for (int x = 2; x < r.width - 2; ++x) {
@@ -600,6 +602,7 @@ std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar) {
         if (first < 0) first = x;
         last = x;
     }
+    XDestroyImage(img);
     return {first, last};
 }
 

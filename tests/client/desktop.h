@@ -47,6 +47,12 @@ public:
     // found only by an earlier step), wait until it has the keyboard focus,
     // select what it holds and type text over it.
     Script& TypeInto(std::function<wxWindow*()> field, std::string text);
+    // A wait until a modal dialog of type T is in front (and above the
+    // window `under` gives, when given); the dialog goes into `dialog`.
+    template <class T>
+    Script& UntilDialog(std::string what, T*& dialog, std::function<wxTopLevelWindow*()> under = nullptr);
+    // A wait until no modal dialog of type T is open any more.
+    template <class T> Script& UntilClosed(std::string what);
     // Runs the steps in an event loop of their own. When they are done, or
     // a wait has failed, the popup menus, message boxes and modal dialogs
     // still open are closed so that every loop can end; true when all the
@@ -106,6 +112,8 @@ template <class T> T* ModalDialog() {
 bool InFront(wxTopLevelWindow* window);
 // True when the window has the keyboard focus (it, or a control of it).
 bool HasFocus(wxTopLevelWindow* window);
+// The same for an X window of any program.
+bool HasFocus(unsigned long xwindow);
 // True when `upper` is stacked above `lower` on the screen.
 bool StackedAbove(wxTopLevelWindow* upper, wxTopLevelWindow* lower);
 
@@ -144,6 +152,18 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
 
 // CPU seconds this process has used so far.
 double CpuSeconds();
+
+template <class T>
+Script& Script::UntilDialog(std::string what, T*& dialog, std::function<wxTopLevelWindow*()> under) {
+    return Until(std::move(what), [&dialog, under] {
+        dialog = ModalDialog<T>();
+        return dialog && InFront(dialog) && (!under || StackedAbove(dialog, under()));
+    });
+}
+
+template <class T> Script& Script::UntilClosed(std::string what) {
+    return Until(std::move(what), [] { return !ModalDialog<T>(); });
+}
 
 } // namespace desk
 

@@ -105,6 +105,17 @@ wxSize Extent(wxWindow* w, const wxString& text, const wxFont& font) {
     return total;
 }
 
+// The room a one-line text field has for its line.
+wxSize LineRoom(wxTextCtrl* field) {
+#ifdef __WXGTK__
+    GdkRectangle area;
+    gtk_entry_get_text_area(GTK_ENTRY(field->GetHandle()), &area);
+    return wxSize(area.width, area.height);
+#else
+    return field->GetClientSize();
+#endif
+}
+
 #ifdef __WXGTK__
 // The toolkit's own minimum size of a native control (its text, frame and
 // padding) against the size it was given.
@@ -139,23 +150,10 @@ void Check(std::vector<std::string>& out, wxWindow* w) {
     } else if (auto* d = dynamic_cast<CDateField*>(w)) {
         wxTextCtrl* text = d->Combo()->GetTextCtrl();
         if (!text) return;
-        const wxSize ext = Extent(text, text->GetValue(), text->GetFont());
-        wxSize room = text->GetClientSize();
-#ifdef __WXGTK__
-        GdkRectangle area;
-        gtk_entry_get_text_area(GTK_ENTRY(text->GetHandle()), &area);
-        room = wxSize(area.width, area.height);
-#endif
-        Fault(out, w, text->GetValue(), room, ext);
+        Fault(out, w, text->GetValue(), LineRoom(text), Extent(text, text->GetValue(), text->GetFont()));
     } else if (auto* field = dynamic_cast<wxTextCtrl*>(w); field && !field->IsMultiLine()) {
         // A one-line field scrolls sideways, but its line must be whole.
-        wxSize room = field->GetClientSize();
-#ifdef __WXGTK__
-        GdkRectangle area;
-        gtk_entry_get_text_area(GTK_ENTRY(field->GetHandle()), &area);
-        room = wxSize(area.width, area.height);
-#endif
-        const wxSize ext = Extent(w, "Ag", field->GetFont());
+        const wxSize room = LineRoom(field), ext = Extent(w, "Ag", field->GetFont());
         Fault(out, w, field->GetValue(), wxSize(std::max(room.x, ext.x), room.y), ext);
     } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
         Fault(out, w, t->GetLabelText(), client, Extent(w, t->GetLabelText(), w->GetFont()));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/mainwnd.h"
 #include "desktop.h"
 #include "gui_support.h"
+#include "platform/platform.h"
 #include "tempdir.h"
 #include "widgets/datetimedlg.h"
 
@@ -82,12 +84,9 @@ TEST_F(MainWindow, ConfigurationDialogOnTheMainWindow) {
     CConfig* d = nullptr;
     Script s;
     Choose(s, main->FindWindow(MainWnd::ID_SERVICE), "Configuration");
-    s.Until("the configuration dialog on the main window", [&] {
-        d = desk::ModalDialog<CConfig>();
-        return d && desk::InFront(d) && desk::StackedAbove(d, main);
-    });
+    s.UntilDialog("the configuration dialog on the main window", d, [this] { return main; });
     s.Do([] { desk::Key(WXK_ESCAPE); });
-    s.Until("the dialog closed", [] { return !desk::ModalDialog<CConfig>(); });
+    s.UntilClosed<CConfig>("the dialog closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -99,10 +98,7 @@ TEST_F(MainWindow, SetTimeTyped) {
     s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
     s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
     s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
-    s.Until("the date/time dialog on the main window", [&] {
-        d = desk::ModalDialog<CSelectDateTime>();
-        return d && desk::InFront(d);
-    });
+    s.UntilDialog("the date/time dialog on the main window", d);
     s.TypeInto([&] { return d->Minute(); }, "42");
     s.Until("42 in the minute field", [&] { return d->Minute()->GetValue() == 42; });
     s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
@@ -122,21 +118,36 @@ TEST(Program, ClosingTheMainWindowEndsTheProgram) {
     const std::string title = "Digital Video Recording - client v2.1";
     auto closeIt = [&] {
         wxPoint box;
-        if (!desk::CloseBoxAt(desk::FindWindowTitled(title), box)) return false;
-        desk::Click(box);
-        return true;
+        if (desk::CloseBoxAt(desk::FindWindowTitled(title), box)) desk::Click(box);
     };
     auto asked = [] { return desk::FindWindowTitled("Completion of the program") != 0; };
+    // The question on the screen with the keys going to it.
+    auto askedWithKeys = [] {
+        const unsigned long box = desk::FindWindowTitled("Completion of the program");
+        return box != 0 && desk::HasFocus(box);
+    };
+    // An action that a busy window manager may miss is done again until
+    // what it brings is there.
+    auto again = [](std::function<void()> act, std::function<bool()> done) {
+        return [act, done, last = int64_t(0)]() mutable {
+            if (done()) return true;
+            const int64_t now = platform::MonotonicMicros();
+            if (now - last > 1500000) {
+                act();
+                last = now;
+            }
+            return false;
+        };
+    };
     Script s;
     s.Until("the main window on the screen", [&] { return desk::FindWindowTitled(title) != 0; }, 20000);
-    s.Until("its close box clicked", closeIt);
-    s.Until("the close question", asked);
+    s.Until("the close question after a click on the close box", again(closeIt, askedWithKeys));
     s.Do([] { desk::Key(WXK_RETURN); });  // No, the default
     s.Until("the question answered", [&] { return !asked(); });
-    s.Until("the program still running, its window clicked closed again", [&] { return program.Running() && closeIt(); });
-    s.Until("the close question again", asked);
-    s.Do([] { desk::Key('y', wxMOD_ALT); });  // Yes
-    s.Until("the program ended", [&] { return program.Ended(); }, 15000);
+    s.Until("the program still running", [&] { return program.Running(); });
+    s.Until("the close question again", again(closeIt, askedWithKeys));
+    s.Until("the program ended after Yes",
+            again([] { desk::Key('y', wxMOD_ALT); }, [&] { return program.Ended(); }));
     EXPECT_TRUE(s.Run());
     EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0) << program.Status();
 }

@@ -29,10 +29,7 @@ TEST_F(TableWindow, BeginTimeTyped) {
     Script s;
     Open(s);
     s.Do([this] { desk::ClickOn(Tables()->BeginButton()); });
-    s.Until("the date/time dialog on the table window", [&] {
-        d = desk::ModalDialog<CSelectDateTime>();
-        return d && desk::InFront(d) && desk::StackedAbove(d, Tables());
-    });
+    s.UntilDialog("the date/time dialog on the table window", d, [this] { return Tables(); });
     s.TypeInto([&] { return d->Hour(); }, "9");
     s.Until("9 in the hour field", [&] { return d->Hour()->GetValue() == 9; });
     s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
@@ -47,13 +44,10 @@ TEST_F(TableWindow, FrameNameTyped) {
     Script s;
     Open(s);
     s.Do([this] { desk::ClickOn(Tables()->FindWindow(CTables::ID_MODIFY)); });
-    s.Until("the frame editor on the table window", [&] {
-        d = desk::ModalDialog<CCreateFrame>();
-        return d && desk::InFront(d) && desk::StackedAbove(d, Tables());
-    });
+    s.UntilDialog("the frame editor on the table window", d, [this] { return Tables(); });
     s.TypeInto([&] { return d->Name(); }, "Levels again");
     s.Until("the name typed", [&] { return d->Name()->GetValue() == "Levels again"; });
     s.Do([&] { d->EndModal(kDialogDone); });
-    s.Until("the editor closed", [] { return !desk::ModalDialog<CCreateFrame>(); });
+    s.UntilClosed<CCreateFrame>("the editor closed");
     EXPECT_TRUE(s.Run());
 }

@@ -64,11 +64,14 @@ protected:
         s.Do([this, band, x] { desk::RightClickOn(Band(band), wxPoint(x, kY)); });
         s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
     }
-    // A drag on a band from x0 to x1 and an item of the selection menu it
-    // ends with.
-    void SelectionItem(Script& s, int band, int x0, int x1, const std::string& item) {
-        s.Do([this, band, x0, x1] { desk::Drag(Band(band), wxPoint(x0, kY), wxPoint(x1, kY)); });
+    // A drag on a band from one time of the day to another and an item of
+    // the selection menu it ends with.
+    void SelectionItem(Script& s, int band, int32_t from, int32_t to, const std::string& item) {
+        s.Do([this, band, from, to] { desk::Drag(Band(band), wxPoint(X(from), kY), wxPoint(X(to), kY)); });
         s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
+    std::function<wxTopLevelWindow*()> OnTrends() {
+        return [this] { return Trends(); };
     }
 };
 
@@ -95,8 +98,7 @@ TEST_F(TrendWindow, ViewBoundsTyped) {
     Script s;
     Open(s);
     MenuItem(s, 0, 400, "Modify view bounds");
-    s.Until("the view bounds dialog", [&] { return (d = desk::ModalDialog<CSetBounds>()) != nullptr; });
-    s.Until("it lies on the trend window", [&] { return desk::InFront(d) && desk::StackedAbove(d, Trends()); });
+    s.UntilDialog("the view bounds dialog on the trend window", d, OnTrends());
     s.TypeInto([&] { return d->TopField(); }, "5");
     s.TypeInto([&] { return d->BottomField(); }, "5");
     s.Until("the typed bounds in the fields",
@@ -136,7 +138,7 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     s.TypeInto([&] { return d->Threshold(); }, "0.5");
     s.Until("0.5 in the threshold", [&] { return d->Threshold()->GetValue() == "0.5"; });
     s.Do([] { desk::Key(WXK_ESCAPE); });
-    s.Until("the searcher closed", [] { return !desk::ModalDialog<CSearchPick>(); });
+    s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -149,15 +151,14 @@ TEST_F(TrendWindow, PlayFromTheClickedTime) {
     Open(s);
     s.Do([&] { clicked = At(420); });
     MenuItem(s, 0, 420, "Play video from selected time");
-    s.Until("the playback dialog", [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr; });
+    s.UntilDialog("the playback dialog on the trend window", d, OnTrends());
     s.Do([&] {
         EXPECT_EQ(d->Model().Start().day, clicked.day);
         EXPECT_EQ(d->Model().Start().time, clicked.time);
         EXPECT_EQ(d->GetParent(), Trends());
     });
-    s.Until("it lies on the trend window", [&] { return desk::InFront(d) && desk::StackedAbove(d, Trends()); });
     s.Do([] { desk::Key(WXK_ESCAPE); });
-    s.Until("the playback closed by Escape", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    s.UntilClosed<CVideoPlay>("the playback closed by Escape");
     EXPECT_TRUE(s.Run());
 }
 
@@ -180,7 +181,7 @@ TEST_F(TrendWindow, PlayFromTheClickedTimeInLiveMode) {
         EXPECT_LE(off, 3 * 10000);
     });
     s.Do([] { desk::Key(WXK_ESCAPE); });
-    s.Until("the playback closed", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    s.UntilClosed<CVideoPlay>("the playback closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -195,7 +196,7 @@ TEST_F(TrendWindow, PlaybackClosesWithItsCloseBox) {
     s.Until("the playback dialog with its close box",
             [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr && desk::CloseBoxOf(d, closeBox); });
     s.Do([&] { desk::Click(closeBox); });
-    s.Until("the playback closed", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    s.UntilClosed<CVideoPlay>("the playback closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -203,13 +204,7 @@ TEST_F(TrendWindow, SearchInTheSelectedInterval) {
     CSearchPick* d = nullptr;
     Script s;
     Open(s);
-    int x0 = 0, x1 = 0;
-    s.Do([&] {
-        x0 = X(H(11, 12));
-        x1 = X(H(11, 22));
-    });
-    s.Do([&] { desk::Drag(Band(0), wxPoint(x0, kY), wxPoint(x1, kY)); });
-    s.Until("\"Search in selected interval\" chosen", [] { return desk::ChooseMenuItem("Search in selected interval"); });
+    SelectionItem(s, 0, H(11, 12), H(11, 22), "Search in selected interval");
     s.Until("the peak searcher over the interval, its walk done", [&] {
         d = desk::ModalDialog<CSearchPick>();
         return d && !d->Searching();
@@ -229,7 +224,7 @@ TEST_F(TrendWindow, SearchInTheSelectedInterval) {
     s.Do([] { desk::AnswerMessageBox(); });
     s.Until("the walk ended", [&] { return !desk::OpenMessageBox().open && !d->Searching(); });
     s.Do([] { desk::Key(WXK_ESCAPE); });
-    s.Until("the searcher closed", [] { return !desk::ModalDialog<CSearchPick>(); });
+    s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -240,18 +235,8 @@ TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
     const std::string base = home + "interval";
     Script s;
     Open(s);
-    int x0 = 0, x1 = 0;
-    s.Do([&] {
-        x0 = X(H(11, 15));
-        x1 = X(H(11, 15, 12));
-    });
-    s.Do([&] { desk::Drag(Band(1), wxPoint(x0, kY), wxPoint(x1, kY)); });
-    s.Until("\"Write selected interval to AVI\" chosen",
-            [] { return desk::ChooseMenuItem("Write selected interval to AVI"); });
-    s.Until("the AVI dialog on the trend window", [&] {
-        d = desk::ModalDialog<CSaveAvi>();
-        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
-    });
+    SelectionItem(s, 1, H(11, 15), H(11, 15, 12), "Write selected interval to AVI");
+    s.UntilDialog("the AVI dialog on the trend window", d, OnTrends());
     s.Do([&] {
         EXPECT_EQ(InstantOfDateTime(d->Start()).time, H(11, 15));
         EXPECT_EQ(InstantOfDateTime(d->End()).time, H(11, 15, 12));
@@ -271,7 +256,7 @@ TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
         EXPECT_EQ(FromUi(d->Destination()->GetValue()), base + ".avi");
         desk::Key(WXK_ESCAPE);
     });
-    s.Until("the AVI dialog closed", [] { return !desk::ModalDialog<CSaveAvi>(); });
+    s.UntilClosed<CSaveAvi>("the AVI dialog closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -281,17 +266,8 @@ TEST_F(TrendWindow, SelectedIntervalExported) {
     CExport* d = nullptr;
     Script s;
     Open(s);
-    int x0 = 0, x1 = 0;
-    s.Do([&] {
-        x0 = X(H(11, 10));
-        x1 = X(H(11, 20));
-    });
-    s.Do([&] { desk::Drag(Band(0), wxPoint(x0, kY), wxPoint(x1, kY)); });
-    s.Until("\"Export selected interval\" chosen", [] { return desk::ChooseMenuItem("Export selected interval"); });
-    s.Until("the export dialog on the trend window", [&] {
-        d = desk::ModalDialog<CExport>();
-        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
-    });
+    SelectionItem(s, 0, H(11, 10), H(11, 20), "Export selected interval");
+    s.UntilDialog("the export dialog on the trend window", d, OnTrends());
     s.Do([&] {
         EXPECT_NE(d->StartText()->GetLabel().Find("11:10:00"), wxNOT_FOUND) << d->StartText()->GetLabel();
         EXPECT_NE(d->EndText()->GetLabel().Find("11:20:00"), wxNOT_FOUND) << d->EndText()->GetLabel();
@@ -301,7 +277,7 @@ TEST_F(TrendWindow, SelectedIntervalExported) {
     s.TypeInto([&] { return d->ManualText(); }, "500");
     s.Until("500 typed", [&] { return d->ManualText()->GetValue() == "500"; });
     s.Do([] { desk::Key(WXK_ESCAPE); });
-    s.Until("the export dialog closed", [] { return !desk::ModalDialog<CExport>(); });
+    s.UntilClosed<CExport>("the export dialog closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -309,20 +285,14 @@ TEST_F(TrendWindow, SelectedIntervalPlayed) {
     CVideoPlay* d = nullptr;
     Script s;
     Open(s);
-    int x0 = 0, x1 = 0;
-    s.Do([&] {
-        x0 = X(H(11, 15));
-        x1 = X(H(11, 16));
-    });
-    s.Do([&] { desk::Drag(Band(0), wxPoint(x0, kY), wxPoint(x1, kY)); });
-    s.Until("\"Play selected interval\" chosen", [] { return desk::ChooseMenuItem("Play selected interval"); });
+    SelectionItem(s, 0, H(11, 15), H(11, 16), "Play selected interval");
     s.Until("the playback of the interval", [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr; });
     s.Do([&] {
         EXPECT_EQ(d->Model().Start().time, H(11, 15));
         EXPECT_EQ(FromUi(d->GetTitle()), "Video play (selected interval)");
         desk::Key(WXK_ESCAPE);
     });
-    s.Until("the playback closed", [] { return !desk::ModalDialog<CVideoPlay>(); });
+    s.UntilClosed<CVideoPlay>("the playback closed");
     EXPECT_TRUE(s.Run());
 }
 
@@ -333,10 +303,7 @@ TEST_F(TrendWindow, BeginTimeTyped) {
     Script s;
     Open(s);
     s.Do([this] { desk::ClickOn(Trends()->BeginButton()); });
-    s.Until("the date/time dialog on the trend window", [&] {
-        d = desk::ModalDialog<CSelectDateTime>();
-        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
-    });
+    s.UntilDialog("the date/time dialog on the trend window", d, OnTrends());
     s.TypeInto([&] { return d->Hour(); }, "7");
     s.Until("7 in the hour field", [&] { return d->Hour()->GetValue() == 7; });
     s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
@@ -351,14 +318,11 @@ TEST_F(TrendWindow, FrameNameTyped) {
     Script s;
     Open(s);
     s.Do([this] { desk::ClickOn(Trends()->FindWindow(CTrends::ID_MODIFY)); });
-    s.Until("the frame editor on the trend window", [&] {
-        d = desk::ModalDialog<CCreateFrame>();
-        return d && desk::InFront(d) && desk::StackedAbove(d, Trends());
-    });
+    s.UntilDialog("the frame editor on the trend window", d, OnTrends());
     s.TypeInto([&] { return d->Name(); }, "Typed name");
     s.Until("the name typed", [&] { return d->Name()->GetValue() == "Typed name"; });
     s.Do([&] { d->EndModal(kDialogDone); });
-    s.Until("the editor closed", [] { return !desk::ModalDialog<CCreateFrame>(); });
+    s.UntilClosed<CCreateFrame>("the editor closed");
     EXPECT_TRUE(s.Run());
 }
 
