@@ -243,6 +243,17 @@ Script& Script::Until(std::string what, std::function<bool()> holds, int timeout
     return *this;
 }
 
+Script& Script::Retry(std::string what, std::function<void()> act, std::function<bool()> done, int retryMs) {
+    return Until(std::move(what), [act, done, retryMs, last = int64_t(-1)]() mutable {
+        if (last >= 0 && done()) return true;
+        if (last < 0 || NowMs() - last >= retryMs) {
+            act();
+            last = NowMs();
+        }
+        return false;
+    });
+}
+
 Script& Script::TypeInto(std::function<wxWindow*()> field, std::string text) {
     Do([field] { ClickOn(field()); });
     // Keys overtake a click that a window manager holds on to first.
@@ -260,8 +271,14 @@ bool Script::Run() {
     int64_t deadline = -1;  // of the wait in progress
     bool failed = false, ending = false;
     int64_t endBy = 0;
+    // While a wait is asked: a wait that acts (Retry, a click that lets the
+    // toolkit see the pointer move) may run the event loop a moment, and the
+    // ticks meanwhile leave the steps alone, unless the wait is held up in a
+    // loop of its own (a dialog its click opened).
+    int64_t askingSince = -1;
     Ticker* self = nullptr;
     Ticker ticker([&] {
+        if (askingSince >= 0 && NowMs() - askingSince < 1000) return;
         if (ending) {
             if (CloseWhatIsOpen()) return;
             // Every loop a step opened has ended: the script's own ends.
@@ -282,7 +299,12 @@ bool Script::Run() {
                 return;
             }
             if (deadline < 0) deadline = NowMs() + s.timeoutMs;
-            if (s.holds()) {
+            const size_t asked = next;
+            askingSince = NowMs();
+            const bool held = s.holds();
+            askingSince = -1;
+            if (next != asked) return;  // the steps went on meanwhile
+            if (held) {
                 ++next;
                 deadline = -1;
                 continue;
@@ -427,6 +449,8 @@ bool Focused(wxWindow* control) {
     return focus && mine && (focus == mine || gtk_widget_is_ancestor(focus, mine));
 }
 
+bool MenuOpen() { return OpenMenuWidget() != nullptr; }
+
 bool ChooseMenuItem(const std::string& label) {
     GtkWidget* menu = OpenMenuWidget();
     if (!menu) return false;
@@ -483,6 +507,66 @@ bool HasFocus(unsigned long xwindow) {
     return inside;
 }
 
+namespace {
+
+// True when the keys go to one of the program's windows: it has the focus,
+// or the focus follows the pointer (on the root: no window manager set
+// one, or the focused window is gone) and the pointer is over one of them.
+bool FocusInProgram() {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(XDisplay(), &focus, &revert);
+    Window under = None;
+    if (focus == PointerRoot || focus == DefaultRootWindow(XDisplay())) {
+        Window root = 0, child = None;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(XDisplay(), DefaultRootWindow(XDisplay()), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        under = child;
+    }
+    bool found = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l && !found; l = l->next) {
+        const Window w = XWindowOf(GTK_WIDGET(l->data));
+        found = HasFocus(w) || (under != None && TopOf(w) == under);
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// True when the keys reach the GTK toplevel: see TakesKeys.
+bool TakesKeys(GtkWidget* toplevel) {
+    if (!toplevel) return false;
+    if (HasFocus(XWindowOf(toplevel))) return true;
+    GtkWidget* grab = gtk_grab_get_current();
+    return grab && gtk_widget_get_toplevel(grab) == toplevel && FocusInProgram();
+}
+
+GtkWidget* MessageBoxWidget() {
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next)
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+    g_list_free(tops);
+    return found;
+}
+
+} // namespace
+
+bool TakesKeys(wxTopLevelWindow* window) { return window && TakesKeys(window->GetHandle()); }
+
+Script& Script::Press(int keyCode, std::function<wxTopLevelWindow*()> window) {
+    Until("the window takes the keys", [window] { return TakesKeys(window()); });
+    Do([keyCode] { Key(keyCode); });
+    return *this;
+}
+
+Script& Script::AnswerMessageBox() {
+    Until("the message box takes the keys", [] { return TakesKeys(MessageBoxWidget()); });
+    Do([] { Key(WXK_RETURN); });
+    return *this;
+}
+
 bool StackedAbove(wxTopLevelWindow* upper, wxTopLevelWindow* lower) {
     const std::vector<Window> order = StackingOrder();
     const int u = StackIndex(order, TopOf(XWindowOf(upper)));
@@ -519,7 +603,6 @@ bool MessageBoxAbove(const MessageBox& box, wxTopLevelWindow* window) {
     return b >= 0 && w >= 0 && b > w && box.transientFor == static_cast<void*>(window->GetHandle());
 }
 
-void AnswerMessageBox() { Key(WXK_RETURN); }
 
 bool CloseBoxAt(unsigned long xwindow, wxPoint& at) {
     if (!WindowManagerRuns() || xwindow == None) return false;
@@ -620,7 +703,10 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
     if (getppid() != parent) _exit(127);
     if (quiet) {
         const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 2);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
     }
     if (env.empty()) execvp(args[0], args.data());
     else execvpe(args[0], args.data(), vars.data());
@@ -683,7 +769,7 @@ void Program::TearDown() {
 }
 
 void Program::Choose(Script& s, wxWindow* button, const std::string& item) {
-    s.Do([button] { ClickOn(button); });
+    s.Retry("a menu opened by a click", [button] { ClickOn(button); }, [] { return MenuOpen(); });
     s.Until("\"" + item + "\" chosen from the menu", [item] { return ChooseMenuItem(item); });
 }
 

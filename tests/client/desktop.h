@@ -43,10 +43,21 @@ public:
     // A wait: asked every few milliseconds until it holds; after timeoutMs
     // the test fails with `what` and the script ends.
     Script& Until(std::string what, std::function<bool()> holds, int timeoutMs = kWaitMs);
+    // A wait for `done` that does `act` first, and again every retryMs while
+    // `done` does not hold: for an action a busy window manager may swallow
+    // (a click while it is still placing a window, say).
+    Script& Retry(std::string what, std::function<void()> act, std::function<bool()> done, int retryMs = 2000);
     // Steps that click into a text field (a function, as the field may be
     // found only by an earlier step), wait until it has the keyboard focus,
     // select what it holds and type text over it.
     Script& TypeInto(std::function<wxWindow*()> field, std::string text);
+    // Steps that wait until the window takes the keys (see TakesKeys) and
+    // press a key there: keys pressed before a window manager has given a
+    // window the focus are lost.
+    Script& Press(int keyCode, std::function<wxTopLevelWindow*()> window);
+    // Steps that wait until the open message box takes the keys and press
+    // its default button with Enter.
+    Script& AnswerMessageBox();
     // A wait until a modal dialog of type T is in front (and above the
     // window `under` gives, when given); the dialog goes into `dialog`.
     template <class T>
@@ -96,6 +107,8 @@ bool Focused(wxWindow* control);
 // The open menu's item of that label, clicked as a person does: false when
 // no open menu has it or it is greyed.
 bool ChooseMenuItem(const std::string& label);
+// True while a popup menu is open.
+bool MenuOpen();
 
 // ---- windows
 
@@ -112,6 +125,11 @@ template <class T> T* ModalDialog() {
 bool InFront(wxTopLevelWindow* window);
 // True when the window has the keyboard focus (it, or a control of it).
 bool HasFocus(wxTopLevelWindow* window);
+// True when the keys pressed now reach the window: it has the focus, or
+// another window of the program has it and the window runs modally (the
+// toolkit sends the keys to the modal window; without a window manager
+// nothing moves the focus to a dialog).
+bool TakesKeys(wxTopLevelWindow* window);
 // The same for an X window of any program.
 bool HasFocus(unsigned long xwindow);
 // True when `upper` is stacked above `lower` on the screen.
@@ -129,8 +147,7 @@ struct MessageBox {
 MessageBox OpenMessageBox();
 // True when the message box lies above the window and belongs to it.
 bool MessageBoxAbove(const MessageBox& box, wxTopLevelWindow* window);
-// Presses the message box's default button with the Enter key.
-void AnswerMessageBox();
+
 
 // With a window manager: the screen point of the close box in the title
 // bar the window manager drew for the window (none without one).
@@ -145,7 +162,7 @@ unsigned long FindWindowTitled(const std::string& title);
 std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar);
 
 // Starts a program (argv[0] looked up on the PATH) with the environment
-// given (empty: this one's), its error output dropped when quiet; it is
+// given (empty: this one's), its output dropped when quiet; it is
 // ended when this program ends, however that happens. 0 when it could not
 // be started.
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}, bool quiet = false);

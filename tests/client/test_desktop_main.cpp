@@ -15,7 +15,6 @@
 #include "app/mainwnd.h"
 #include "desktop.h"
 #include "gui_support.h"
-#include "platform/platform.h"
 #include "tempdir.h"
 #include "widgets/datetimedlg.h"
 
@@ -85,7 +84,7 @@ TEST_F(MainWindow, ConfigurationDialogOnTheMainWindow) {
     Script s;
     Choose(s, main->FindWindow(MainWnd::ID_SERVICE), "Configuration");
     s.UntilDialog("the configuration dialog on the main window", d, [this] { return main; });
-    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CConfig>("the dialog closed");
     EXPECT_TRUE(s.Run());
 }
@@ -126,28 +125,14 @@ TEST(Program, ClosingTheMainWindowEndsTheProgram) {
         const unsigned long box = desk::FindWindowTitled("Completion of the program");
         return box != 0 && desk::HasFocus(box);
     };
-    // An action that a busy window manager may miss is done again until
-    // what it brings is there.
-    auto again = [](std::function<void()> act, std::function<bool()> done) {
-        return [act, done, last = int64_t(0)]() mutable {
-            if (done()) return true;
-            const int64_t now = platform::MonotonicMicros();
-            if (now - last > 1500000) {
-                act();
-                last = now;
-            }
-            return false;
-        };
-    };
     Script s;
     s.Until("the main window on the screen", [&] { return desk::FindWindowTitled(title) != 0; }, 20000);
-    s.Until("the close question after a click on the close box", again(closeIt, askedWithKeys));
+    s.Retry("the close question after a click on the close box", closeIt, askedWithKeys);
     s.Do([] { desk::Key(WXK_RETURN); });  // No, the default
     s.Until("the question answered", [&] { return !asked(); });
     s.Until("the program still running", [&] { return program.Running(); });
-    s.Until("the close question again", again(closeIt, askedWithKeys));
-    s.Until("the program ended after Yes",
-            again([] { desk::Key('y', wxMOD_ALT); }, [&] { return program.Ended(); }));
+    s.Retry("the close question again", closeIt, askedWithKeys);
+    s.Retry("the program ended after Yes", [] { desk::Key('y', wxMOD_ALT); }, [&] { return program.Ended(); });
     EXPECT_TRUE(s.Run());
     EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0) << program.Status();
 }

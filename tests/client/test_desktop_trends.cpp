@@ -61,13 +61,16 @@ protected:
     int X(int32_t time) { return kPlotLeft + static_cast<int>((time - Trends()->State().begin.time) / Trends()->State().period); }
     // A right-click on a band and an item of its menu.
     void MenuItem(Script& s, int band, int x, const std::string& item) {
-        s.Do([this, band, x] { desk::RightClickOn(Band(band), wxPoint(x, kY)); });
+        s.Retry("the band's menu opened by a right-click", [this, band, x] { desk::RightClickOn(Band(band), wxPoint(x, kY)); },
+                [] { return desk::MenuOpen(); });
         s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
     }
     // A drag on a band from one time of the day to another and an item of
     // the selection menu it ends with.
     void SelectionItem(Script& s, int band, int32_t from, int32_t to, const std::string& item) {
-        s.Do([this, band, from, to] { desk::Drag(Band(band), wxPoint(X(from), kY), wxPoint(X(to), kY)); });
+        s.Retry("the selection menu opened by a drag",
+                [this, band, from, to] { desk::Drag(Band(band), wxPoint(X(from), kY), wxPoint(X(to), kY)); },
+                [] { return desk::MenuOpen(); });
         s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
     }
     std::function<wxTopLevelWindow*()> OnTrends() {
@@ -108,7 +111,7 @@ TEST_F(TrendWindow, ViewBoundsTyped) {
         const desk::MessageBox box = desk::OpenMessageBox();
         return box.text == "Top bound value must be more then bottom" && desk::MessageBoxAbove(box, d);
     });
-    s.Do([] { desk::AnswerMessageBox(); });
+    s.AnswerMessageBox();
     s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
     s.TypeInto([&] { return d->TopField(); }, "150");
     s.Until("150 in the field", [&] { return d->TopField()->GetValue() == "150"; });
@@ -137,7 +140,7 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     });
     s.TypeInto([&] { return d->Threshold(); }, "0.5");
     s.Until("0.5 in the threshold", [&] { return d->Threshold()->GetValue() == "0.5"; });
-    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
 }
@@ -157,7 +160,7 @@ TEST_F(TrendWindow, PlayFromTheClickedTime) {
         EXPECT_EQ(d->Model().Start().time, clicked.time);
         EXPECT_EQ(d->GetParent(), Trends());
     });
-    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed by Escape");
     EXPECT_TRUE(s.Run());
 }
@@ -180,7 +183,7 @@ TEST_F(TrendWindow, PlayFromTheClickedTimeInLiveMode) {
         EXPECT_GE(off, 0);
         EXPECT_LE(off, 3 * 10000);
     });
-    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed");
     EXPECT_TRUE(s.Run());
 }
@@ -221,9 +224,9 @@ TEST_F(TrendWindow, SearchInTheSelectedInterval) {
         const desk::MessageBox box = desk::OpenMessageBox();
         return box.text == "Search came to an end of the interval" && desk::MessageBoxAbove(box, d);
     });
-    s.Do([] { desk::AnswerMessageBox(); });
+    s.AnswerMessageBox();
     s.Until("the walk ended", [&] { return !desk::OpenMessageBox().open && !d->Searching(); });
-    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
 }
@@ -248,14 +251,14 @@ TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
         const desk::MessageBox box = desk::OpenMessageBox();
         return box.text == "File is saved" && desk::MessageBoxAbove(box, d);
     }, 20000);
-    s.Do([] { desk::AnswerMessageBox(); });
+    s.AnswerMessageBox();
     s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
     s.Do([&] {
         EXPECT_TRUE(FileExists(base + ".avi"));
         EXPECT_FALSE(FileExists(base));
         EXPECT_EQ(FromUi(d->Destination()->GetValue()), base + ".avi");
-        desk::Key(WXK_ESCAPE);
     });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSaveAvi>("the AVI dialog closed");
     EXPECT_TRUE(s.Run());
 }
@@ -276,7 +279,7 @@ TEST_F(TrendWindow, SelectedIntervalExported) {
     s.Until("\"Manual, ms:\" ticked", [&] { return d->Manual()->GetValue() && d->ManualText()->IsEnabled(); });
     s.TypeInto([&] { return d->ManualText(); }, "500");
     s.Until("500 typed", [&] { return d->ManualText()->GetValue() == "500"; });
-    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CExport>("the export dialog closed");
     EXPECT_TRUE(s.Run());
 }
@@ -290,8 +293,8 @@ TEST_F(TrendWindow, SelectedIntervalPlayed) {
     s.Do([&] {
         EXPECT_EQ(d->Model().Start().time, H(11, 15));
         EXPECT_EQ(FromUi(d->GetTitle()), "Video play (selected interval)");
-        desk::Key(WXK_ESCAPE);
     });
+    s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed");
     EXPECT_TRUE(s.Run());
 }
