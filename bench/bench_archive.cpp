@@ -1,8 +1,10 @@
-// Packing one month of a demo camera (its database file deflated at the
-// default level, its videos stored) against Info-ZIP zip packing the same
-// files with the same levels (-6, and -n .avi to store the videos as -0
-// does). TRAKVUE_BENCH_HOURS sets the recorded history (default 1, as the
-// demo records).
+// The archive job packing one month of a recorded camera (the database
+// file deflated at the default level, the videos stored) against what the
+// standard tools do with the same files: pigz -6 of the database file, the
+// configuration and the log, plus a copy of the month's videos; and against
+// Info-ZIP zip packing the same zip (-6, the videos stored with -n .avi).
+// TRAKVUE_BENCH_HOURS sets the recorded history (default 24: a month with
+// a day recorded).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +12,7 @@
 #include <string>
 
 #include "archive/archivejob.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -19,7 +21,7 @@ struct Station {
     std::string dir, db, pdb, videos;
     int month = 0;
     Station() {
-        std::string hours = "1";
+        std::string hours = "24";
         if (const char* e = std::getenv("TRAKVUE_BENCH_HOURS")) hours = e;
         dir = platform::TempDirectory() + "trakvue-bench-archive";
         db = dir + "/st/cam1";
@@ -42,6 +44,9 @@ struct Station {
         char mask[32];
         std::snprintf(mask, sizeof mask, "video/Arh1_*_%.2d_*.avi", RingNumber(month, 12));
         videos = mask;
+        std::fprintf(stderr, "station: %s hours recorded, %s of %.1f MB and its videos:\n", hours.c_str(), pdb.c_str(),
+                     largest / 1e6);
+        std::system(("cd '" + db + "' && du -ch " + videos + " | tail -1 >&2").c_str());
     }
     ~Station() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
@@ -56,6 +61,15 @@ struct NoProgress : JobProgress {
     void Progress(int64_t) override {}
 };
 
+// Every side removes what it wrote right after it was measured, outside the
+// measured time, so that no side's unwritten pages are flushed to disk
+// while another side is measured.
+void Untimed(benchmark::State& state, const std::string& cmd) {
+    state.PauseTiming();
+    std::system(cmd.c_str());
+    state.ResumeTiming();
+}
+
 void BM_PackMonth(benchmark::State& state) {
     Station& st = St();
     ArchiveRequest r;
@@ -66,8 +80,20 @@ void BM_PackMonth(benchmark::State& state) {
     NoProgress progress;
     StopToken stop;
     for (auto _ : state) {
-        std::remove(r.destination.c_str());
         if (RunArchiveJob(r, stop, progress).status != PackStatus::Created) state.SkipWithError("packing failed");
+        Untimed(state, "rm -f '" + r.destination + "'");
+    }
+}
+
+void BM_PigzAndCopy(benchmark::State& state) {
+    Station& st = St();
+    const std::string out = st.dir + "/reference";
+    const std::string cmd = "cd '" + st.db + "' && pigz -6 -c Prm.cfg Server.log " + st.pdb + " > '" + out +
+                            "/month.gz' && cp " + st.videos + " '" + out + "/'";
+    std::system(("mkdir -p '" + out + "'").c_str());
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("pigz or cp failed");
+        Untimed(state, "rm -f '" + out + "'/*");
     }
 }
 
@@ -77,19 +103,24 @@ void BM_InfoZipMonth(benchmark::State& state) {
     const std::string cmd = "cd '" + st.db + "' && zip -q -6 -n .avi '" + zip + "' Prm.cfg Server.log " + st.pdb +
                             " video/ " + st.videos;
     for (auto _ : state) {
-        std::remove(zip.c_str());
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("zip failed");
+        Untimed(state, "rm -f '" + zip + "'");
     }
 }
 
-BENCHMARK(BM_PackMonth)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
-BENCHMARK(BM_InfoZipMonth)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
+// One repetition each time a benchmark runs: RunWithRatios pairs them.
+BENCHMARK(BM_PackMonth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PigzAndCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_InfoZipMonth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
+    St();  // the station is recorded before anything is measured
     return benchsupport::RunWithRatios(argc, argv, {
-        {"Pack one month vs zip -6 / stored (throughput)", "BM_PackMonth/iterations:1/repeats:7/real_time",
-         "BM_InfoZipMonth/iterations:1/repeats:7/real_time", true},
+        {"Pack one month / pigz -6 + copy of the videos (throughput, goal >= 1.2)",
+         "BM_PackMonth/iterations:1/real_time", "BM_PigzAndCopy/iterations:1/real_time", true},
+        {"Pack one month / zip -6, videos stored (throughput)", "BM_PackMonth/iterations:1/real_time",
+         "BM_InfoZipMonth/iterations:1/real_time", true},
     });
 }

@@ -1,23 +1,26 @@
-// Zip library throughput against Info-ZIP zip/unzip and a plain copy, on
-// the same mix of compressible text and incompressible video-like data.
-// TRAKVUE_BENCH_MB sets the input size (default 256).
+// The zip library at each level against Info-ZIP zip at the same level,
+// packing the same two files: a log-like text and incompressible
+// video-like data. Arcvo's level 0 writes deflate's stored blocks, zip -0
+// stores; both copy every byte and checksum it. Extraction against unzip
+// as well. TRAKVUE_BENCH_MB sets the input size (default 64).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "Arcvo.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 
 namespace {
 
 struct Input {
-    std::string dir, text, video, textZip, videoZip;
+    std::string dir, text, video;
     Input() {
-        size_t mb = 256;
+        size_t mb = 64;
         if (const char* e = std::getenv("TRAKVUE_BENCH_MB")) mb = std::strtoul(e, nullptr, 10);
         dir = platform::TempDirectory() + "trakvue-bench-arcvo";
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
@@ -37,7 +40,9 @@ struct Input {
         uint64_t x = 88172645463325252ull;
         for (size_t n = 0; n < half; n += block.size()) {
             for (size_t i = 0; i < block.size(); i += 8) {
-                x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
                 std::memcpy(&block[i], &x, 8);
             }
             v.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -51,78 +56,94 @@ Input& In() {
     return in;
 }
 
-void Shell(const std::string& cmd) {
-    if (std::system(cmd.c_str()) != 0) std::abort();
+bool Shell(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+
+Arcvo::CZip::ECompressionMethod MethodFor(int64_t level) {
+    switch (level) {
+    case 0: return Arcvo::CZip::COMPRESSION_STORE;
+    case 1: return Arcvo::CZip::COMPRESSION_FAST;
+    case 9: return Arcvo::CZip::COMPRESSION_BEST;
+    default: return Arcvo::CZip::COMPRESSION_DEFAULT;  // level 6
+    }
 }
 
-Arcvo::CZip::ECompressionMethod MethodFor(int level) {
-    return level == 0 ? Arcvo::CZip::COMPRESSION_STORE : level == 1 ? Arcvo::CZip::COMPRESSION_FAST
-                                                                    : Arcvo::CZip::COMPRESSION_BEST;
+// Each side removes what it wrote right after it was measured, outside the
+// measured time, so that its pages are never flushed during another run.
+void RemoveUntimed(benchmark::State& state, const std::string& path) {
+    state.PauseTiming();
+    std::remove(path.c_str());
+    state.ResumeTiming();
 }
 
-void BM_ArcvoAddFile(benchmark::State& state) {
+void BM_Arcvo(benchmark::State& state) {
     Input& in = In();
     const std::string zip = in.dir + "/arcvo.zip";
     for (auto _ : state) {
-        std::remove(zip.c_str());
         Arcvo::CZipArchive a(zip.c_str(), Arcvo::CZipArchive::OPEN_MODE_CREATE);
         if (a.OpenArchive() || a.AddFile(in.text.c_str(), MethodFor(state.range(0)), nullptr) ||
             a.AddFile(in.video.c_str(), MethodFor(state.range(0)), nullptr) || a.CloseArchive())
             state.SkipWithError("arcvo failed");
+        RemoveUntimed(state, zip);
     }
 }
 
 void BM_InfoZip(benchmark::State& state) {
     Input& in = In();
     const std::string zip = in.dir + "/infozip.zip";
+    const std::string cmd = "cd '" + in.dir + "' && zip -q -" + std::to_string(state.range(0)) +
+                            " infozip.zip Server.log Arh1_x_03_1.avi";
     for (auto _ : state) {
-        std::remove(zip.c_str());
-        Shell("cd '" + in.dir + "' && zip -q -" + std::to_string(state.range(0)) + " infozip.zip Server.log Arh1_x_03_1.avi");
+        if (!Shell(cmd)) state.SkipWithError("zip failed");
+        RemoveUntimed(state, zip);
     }
+}
+
+void MakeExtractInput() {
+    Input& in = In();
+    static bool made = false;
+    if (!made) made = Shell("cd '" + in.dir + "' && rm -f x.zip && zip -q -1 x.zip Server.log Arh1_x_03_1.avi");
 }
 
 void BM_ArcvoExtract(benchmark::State& state) {
     Input& in = In();
-    const std::string zip = in.dir + "/infozip-x.zip";
-    Shell("cd '" + in.dir + "' && rm -f infozip-x.zip && zip -q -1 infozip-x.zip Server.log Arh1_x_03_1.avi");
+    MakeExtractInput();
+    const std::string zip = in.dir + "/x.zip";
     for (auto _ : state) {
-        Shell("rm -rf '" + in.dir + "/xa'");
         Arcvo::CZipArchive a(zip.c_str(), Arcvo::CZipArchive::OPEN_MODE_READ);
         if (a.OpenArchive() || a.Extract((in.dir + "/xa").c_str(), nullptr)) state.SkipWithError("extract failed");
+        state.PauseTiming();
+        Shell("rm -rf '" + in.dir + "/xa'");
+        state.ResumeTiming();
     }
 }
 
 void BM_Unzip(benchmark::State& state) {
     Input& in = In();
-    Shell("cd '" + in.dir + "' && rm -f infozip-x.zip && zip -q -1 infozip-x.zip Server.log Arh1_x_03_1.avi");
+    MakeExtractInput();
     for (auto _ : state) {
-        Shell("rm -rf '" + in.dir + "/xu' && unzip -qq '" + in.dir + "/infozip-x.zip' -d '" + in.dir + "/xu'");
+        if (!Shell("unzip -qq '" + in.dir + "/x.zip' -d '" + in.dir + "/xu'")) state.SkipWithError("unzip failed");
+        state.PauseTiming();
+        Shell("rm -rf '" + in.dir + "/xu'");
+        state.ResumeTiming();
     }
 }
 
-void BM_PlainCopy(benchmark::State& state) {
-    Input& in = In();
-    for (auto _ : state) {
-        if (!platform::CopyFileOverwrite(in.text.c_str(), (in.dir + "/c1").c_str()) ||
-            !platform::CopyFileOverwrite(in.video.c_str(), (in.dir + "/c2").c_str()))
-            state.SkipWithError("copy failed");
-    }
-}
-
-BENCHMARK(BM_ArcvoAddFile)->Arg(0)->Arg(1)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_InfoZip)->Arg(0)->Arg(1)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_ArcvoExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_Unzip)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+// One repetition each time a benchmark runs: RunWithRatios pairs them.
+BENCHMARK(BM_Arcvo)->Arg(0)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_InfoZip)->Arg(0)->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ArcvoExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Unzip)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::RunWithRatios(argc, argv, {
-        {"AddFile stored vs zip -0 (throughput)", "BM_ArcvoAddFile/0/iterations:1/repeats:3/real_time", "BM_InfoZip/0/iterations:1/repeats:3/real_time", true},
-        {"AddFile fastest vs zip -1 (throughput)", "BM_ArcvoAddFile/1/iterations:1/repeats:3/real_time", "BM_InfoZip/1/iterations:1/repeats:3/real_time", true},
-        {"AddFile best vs zip -9 (throughput)", "BM_ArcvoAddFile/9/iterations:1/repeats:3/real_time", "BM_InfoZip/9/iterations:1/repeats:3/real_time", true},
-        {"Extract vs unzip (throughput)", "BM_ArcvoExtract/iterations:1/repeats:3/real_time", "BM_Unzip/iterations:1/repeats:3/real_time", true},
-        {"AddFile stored vs plain copy (throughput)", "BM_ArcvoAddFile/0/iterations:1/repeats:3/real_time", "BM_PlainCopy/iterations:1/repeats:3/real_time", true},
-    });
+    std::vector<benchsupport::Ratio> ratios;
+    for (const char* level : {"0", "1", "6", "9"}) {
+        ratios.push_back({std::string("Arcvo level ") + level + " / zip -" + level + " (throughput, goal >= 1.0)",
+                          std::string("BM_Arcvo/") + level + "/iterations:1/real_time",
+                          std::string("BM_InfoZip/") + level + "/iterations:1/real_time", true});
+    }
+    ratios.push_back({"Extract / unzip (throughput)", "BM_ArcvoExtract/iterations:1/real_time",
+                      "BM_Unzip/iterations:1/real_time", true});
+    return benchsupport::RunWithRatios(argc, argv, ratios);
 }

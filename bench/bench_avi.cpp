@@ -12,7 +12,7 @@
 
 #include "data/sample.h"
 #include "data/session.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 #include "video/avifile.h"
 #include "video/aviplan.h"

@@ -7,7 +7,7 @@
 
 #include "data/sample.h"
 #include "data/session.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 #include "trends/peaksearch.h"
 

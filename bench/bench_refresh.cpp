@@ -20,7 +20,7 @@
 #include "data/sample.h"
 #include "data/session.h"
 #include "database.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 #include "video.h"
 #include "video/cameraview.h"

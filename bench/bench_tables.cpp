@@ -10,7 +10,7 @@
 #include "calendar.h"
 #include "data/sample.h"
 #include "data/session.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 #include "signals.h"
 #include "tables/export.h"

@@ -17,7 +17,7 @@
 #include "data/sample.h"
 #include "data/session.h"
 #include "frames/frametable.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "ratio_reporter.h"
 #include "tables/tablelayout.h"
 #include "tables/tableswnd.h"

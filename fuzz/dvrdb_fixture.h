@@ -12,7 +12,7 @@
 
 #include "calendar.h"
 #include "database.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "prm.h"
 #include "video.h"
 #include "writer.h"

@@ -3,6 +3,8 @@
 // file removed, bit 2 a fifo in place of the chosen file; the rest are
 // patches of the chosen file.
 #include "dvrdb_fixture.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string pristine = fuzzdb::Folder();

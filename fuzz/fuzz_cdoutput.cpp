@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cdparse.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 using namespace ZorbUtils;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
 
 namespace {
 

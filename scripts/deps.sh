@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, tests and runs with.
 # This is the only list of them. Returns at once when all are present.
+# `deps.sh windows` adds what the Windows build and its tests under Wine
+# need (scripts/test-windows.sh).
 set -euo pipefail
 
 PACKAGES=(
@@ -8,14 +10,20 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev libcairo2-dev libpango1.0-dev
   fonts-liberation2
   libopencv-dev
-  zlib1g-dev libminizip-dev
+  zlib1g-dev libminizip-dev libdeflate-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils libxtst-dev imagemagick openbox ffmpeg
   wodim genisoimage
-  zip unzip python3
+  zip unzip pigz python3
   gnumeric locales tzdata
 )
+if [ "${1:-}" = windows ]; then
+  PACKAGES+=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev nasm wine64 dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

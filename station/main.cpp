@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "calendar.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "prm.h"
 #include "scene.h"
 #include "signals.h"

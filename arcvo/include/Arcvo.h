@@ -48,7 +48,7 @@ public:
         RESULT_INVALID_ARGUMENT = 2,
         // The compression library or one of its entry points is not available.
         RESULT_NO_LIBRARY = 3,
-        // A source file cannot be opened for reading.
+        // A source file cannot be opened for reading, or is no regular file.
         RESULT_SOURCE_OPEN = 4,
         // Reading a source file failed.
         RESULT_SOURCE_READ = 5,

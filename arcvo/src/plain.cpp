@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 using Arcvo::CZip;
 using Arcvo::CZipArchive;

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "ZorbUtils.h"
 #include "binding.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/safefile.h"
+#include "zipwriter.h"
 
 using ZorbUtils::CDirectory;
 using ZorbUtils::CDirectoryNode;
@@ -42,6 +46,15 @@ struct CZipArchive::Binding {
     // 4 GiB are refused); without the second, Extract answers 3.
     decltype(&::zipOpenNewFileInZip4_64) zipOpenNewFileInZip4_64 = nullptr;
     decltype(&::crc32) crc32 = nullptr;
+    // zlib's deflate, for Arcvo's own writer of new archives; without it
+    // new archives are written through minizip as archives added to are.
+    detail::DeflateApi deflate;
+    bool deflateReady = false;
+    std::unique_ptr<detail::ZipWriter> writer;  // the new archive open for writing
+    // An entry's header with 64-bit sizes. Without it the 32-bit call
+    // answers, whose sizes wrap past 4 GiB where a long has 32 bits
+    // (Windows).
+    decltype(&::unzGetCurrentFileInfo64) unzGetCurrentFileInfo64 = nullptr;
 };
 
 namespace {
@@ -57,12 +70,35 @@ constexpr uint64_t kZip64From = 0xC0000000ull;
 constexpr uint64_t kPlainEntryMax = kZip32Limit - 0x1000000ull;
 constexpr uLong kUtf8NameFlag = 0x800;  // general purpose bit 11
 
+// The current entry's header with 64-bit sizes, with its name when name
+// is given; from the 32-bit call when the library lacks the other.
+int CurrentEntryInfo(decltype(&::unzGetCurrentFileInfo64) info64, decltype(&::unzGetCurrentFileInfo) info32,
+                     unzFile archive, unz_file_info64& info, char* name, uLong nameSize) {
+    if (info64) return info64(archive, &info, name, nameSize, nullptr, 0, nullptr, 0);
+    unz_file_info small{};
+    const int rc = info32(archive, &small, name, nameSize, nullptr, 0, nullptr, 0);
+    info = unz_file_info64{};
+    info.flag = small.flag;
+    info.compression_method = small.compression_method;
+    info.dosDate = small.dosDate;
+    info.crc = small.crc;
+    info.compressed_size = small.compressed_size;
+    info.uncompressed_size = small.uncompressed_size;
+    info.size_filename = small.size_filename;
+    info.external_fa = small.external_fa;
+    info.tmu_date = small.tmu_date;
+    return rc;
+}
+
 using R = CZip::EResultCode;
 
 
+// The archive's path. One that does not fit its field is not stored at all
+// (OpenArchive then answers 2): cut, it would name another file, which the
+// archive would be written over.
 void CopyName(char* dst, const char* src) {
-    std::strncpy(dst, src ? src : "", MAX_NAME_LENGTH - 1);
-    dst[MAX_NAME_LENGTH - 1] = '\0';
+    if (!src || std::strlen(src) >= MAX_NAME_LENGTH) src = "";
+    std::strcpy(dst, src);
 }
 
 // An archive of nothing but its end record (and comment): 0 entries.
@@ -91,16 +127,38 @@ void FillDate(tm_zip& date, int64_t epochSec) {
     date.tm_year = static_cast<uInt>(t.year);
 }
 
+// A component that Windows would not keep as it is: a device name (CON,
+// NUL, COM1, "aux.txt"), or a name ending in a dot or a blank, which
+// Windows drops. Refused on every system, so an archive extracts the same
+// everywhere.
+bool WindowsAltersName(const char* part, size_t length) {
+    if (length == 0) return false;
+    const char last = part[length - 1];
+    if ((last == '.' || last == ' ') && !(length == 1 && last == '.')) return true;
+    size_t stem = 0;
+    while (stem < length && part[stem] != '.') ++stem;
+    char up[5] = {};
+    if (stem < 3 || stem > 4) return false;
+    for (size_t i = 0; i < stem; ++i) up[i] = static_cast<char>(part[i] >= 'a' && part[i] <= 'z' ? part[i] - 32 : part[i]);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (std::strcmp(up, device) == 0) return true;
+    }
+    return stem == 4 && (std::strncmp(up, "COM", 3) == 0 || std::strncmp(up, "LPT", 3) == 0) && up[3] >= '1' &&
+           up[3] <= '9';
+}
+
 // An entry name that may be written below a target: relative, no drive
-// letter, no ".." component (either separator counts).
+// letter, no ".." component (either separator counts), no ':' (a stream
+// of a file on Windows), no component that Windows would alter.
 bool SafeEntryName(const char* name) {
     if (!name || !*name) return false;
     if (name[0] == '/' || name[0] == '\\') return false;
-    if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':') return false;
+    if (std::strchr(name, ':')) return false;
     const char* part = name;
     for (const char* p = name;; ++p) {
         if (*p == '/' || *p == '\\' || *p == '\0') {
             if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+            if (WindowsAltersName(part, static_cast<size_t>(p - part))) return false;
             if (*p == '\0') break;
             part = p + 1;
         }
@@ -217,8 +275,11 @@ void CZipArchive::Init() {
     if (m_ready) {
         detail::Bind(m_library, "zipOpenNewFileInZip4_64", b.zipOpenNewFileInZip4_64);
         detail::Bind(m_library, "crc32", b.crc32);
+        b.deflateReady = b.deflate.Bind(m_library);
+        detail::Bind(m_library, "unzGetCurrentFileInfo64", b.unzGetCurrentFileInfo64);
     }
 }
+
 
 // ------------------------------------------------------------- accessors
 
@@ -266,9 +327,23 @@ uint8_t CZipArchive::OpenArchive() {
     if (!m_archiveName[0] || m_mode == OPEN_MODE_NOT_SET) return R::RESULT_INVALID_ARGUMENT;
     if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (m_archive) return R::RESULT_WRONG_STATE;
+    // Only a regular file is an archive, or becomes one: minizip's open of a
+    // FIFO would wait for its other end for ever, and a device or folder is
+    // never written over.
+    const platform::PathInfo at = platform::StatPath(m_archiveName);
+    if ((at.exists && !at.isRegular) || (!at.exists && platform::LstatPath(m_archiveName).exists))
+        return R::RESULT_ARCHIVE_OPEN;
     const Binding& b = *m_binding;
     switch (m_mode) {
     case OPEN_MODE_CREATE:
+        if (b.deflateReady) {
+            std::unique_ptr<detail::ZipWriter> writer(new (std::nothrow) detail::ZipWriter(b.deflate));
+            if (!writer) return R::RESULT_NO_MEMORY;
+            if (!writer->Create(m_archiveName)) return R::RESULT_ARCHIVE_OPEN;
+            m_binding->writer = std::move(writer);
+            m_archive = m_binding->writer.get();
+            return R::RESULT_SUCCESS;
+        }
         m_archive = b.zipOpen(m_archiveName, APPEND_STATUS_CREATE);
         return m_archive ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_OPEN;
     case OPEN_MODE_ADD:
@@ -299,9 +374,10 @@ uint8_t CZipArchive::OpenArchive() {
         uint32_t capacity = 0;
         int rc = b.unzGoToFirstFile(m_archive);
         while (rc == UNZ_OK && code == R::RESULT_SUCCESS) {
-            unz_file_info info{};
+            unz_file_info64 info{};
             char name[MAX_NAME_LENGTH];
-            if (b.unzGetCurrentFileInfo(m_archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            if (CurrentEntryInfo(b.unzGetCurrentFileInfo64, b.unzGetCurrentFileInfo, m_archive, info, name,
+                                 sizeof name) != UNZ_OK) {
                 code = R::RESULT_ENTRY_INFO;
                 break;
             }
@@ -346,37 +422,66 @@ uint8_t CZipArchive::OpenArchive() {
 uint8_t CZipArchive::CloseArchive() {
     if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (!m_archive) return R::RESULT_WRONG_STATE;
-    const Binding& b = *m_binding;
-    if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
+    Binding& b = *m_binding;
+    if (b.writer) {
+        uint8_t code = R::RESULT_SUCCESS;
         if (m_writing) {
-            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
+            if (b.writer->End() != R::RESULT_SUCCESS) code = R::RESULT_ENTRY_CLOSE_WRITE;
             m_writing = 0;
         }
-        if (b.zipClose(m_archive, nullptr) != ZIP_OK) return R::RESULT_ARCHIVE_CLOSE;
-    } else if (m_mode == OPEN_MODE_READ) {
+        const uint8_t closed = b.writer->Close();
+        b.writer.reset();
+        m_archive = nullptr;
+        if (code == R::RESULT_SUCCESS && closed != R::RESULT_SUCCESS) code = R::RESULT_ARCHIVE_CLOSE;
+        return code;
+    }
+    if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
+        // zipCloseFileInZip ends the entry whatever it answers, and zipClose
+        // frees the handle whatever it answers: the handle is cleared at
+        // once, so that nothing can close it a second time. After an entry
+        // that failed to close, the archive is still closed, with the
+        // entries written before it.
+        uint8_t code = R::RESULT_SUCCESS;
+        if (m_writing) {
+            if (b.zipCloseFileInZip(m_archive) != ZIP_OK) code = R::RESULT_ENTRY_CLOSE_WRITE;
+            m_writing = 0;
+        }
+        void* archive = m_archive;
+        m_archive = nullptr;
+        if (b.zipClose(archive, nullptr) != ZIP_OK && code == R::RESULT_SUCCESS) code = R::RESULT_ARCHIVE_CLOSE;
+        return code;
+    }
+    if (m_mode == OPEN_MODE_READ) {
         if (m_emptyArchive) {
             m_emptyArchive = 0;
             m_archive = nullptr;
             return R::RESULT_SUCCESS;
         }
         if (m_reading) {
-            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
+            // The entry is ended whatever the answer; a failure leaves the
+            // archive open, and a second close completes it.
             m_reading = 0;
+            if (b.unzCloseCurrentFile(m_archive) != UNZ_OK) return R::RESULT_ENTRY_CLOSE_READ;
         }
-        if (b.unzClose(m_archive) != UNZ_OK) return R::RESULT_ARCHIVE_CLOSE;
+        // unzClose frees the handle whatever it answers.
+        void* archive = m_archive;
+        m_archive = nullptr;
         FreeObjects();
-    } else {
-        return R::RESULT_ARCHIVE_CLOSE;
+        return b.unzClose(archive) == UNZ_OK ? R::RESULT_SUCCESS : R::RESULT_ARCHIVE_CLOSE;
     }
-    m_archive = nullptr;
-    return R::RESULT_SUCCESS;
+    return R::RESULT_ARCHIVE_CLOSE;
 }
 
 void CZipArchive::ForceCloseArchive() {
     CloseArchive();
+    if (m_binding && m_binding->writer) {
+        m_binding->writer.reset();  // the file is closed as it stands
+        m_archive = nullptr;
+    }
     if (m_archive && m_ready && !m_emptyArchive) {
-        // CloseArchive failed part-way: release the handle all the same, so
-        // that nothing stays open behind a cleared pointer.
+        // CloseArchive stopped before releasing the handle (an entry open
+        // for reading that failed to close, or an invalid mode): release
+        // it here, so that nothing stays open behind a cleared pointer.
         if (m_mode == OPEN_MODE_READ) {
             m_binding->unzClose(m_archive);
         } else if (m_mode == OPEN_MODE_CREATE || m_mode == OPEN_MODE_ADD) {
@@ -426,17 +531,51 @@ uint8_t CZipArchive::CreateObject(ECreatingObject kind, const char* name, const 
     zi.dosDate = 0;
     zi.internal_fa = 0;
 
+    std::string stored = entry;
+    if (kind == CREATING_DIRECTORY && stored.back() != '/') stored += '/';
+    if (m_binding->writer) {
+        // Arcvo's own writer: the source is read at positions, by every
+        // core, up to the size it has now.
+        detail::ZipWriter& w = *m_binding->writer;
+        platform::PositionedFile file;
+        if (source && kind == CREATING_FILE) {
+            if (!file.OpenRead(src)) return R::RESULT_SOURCE_OPEN;  // only a regular file, never waiting
+        }
+        detail::WriterEntry e;
+        e.name = stored;
+        e.dosTime = detail::DosTime(static_cast<int>(zi.tmz_date.tm_year), static_cast<int>(zi.tmz_date.tm_mon) + 1,
+                                    static_cast<int>(zi.tmz_date.tm_mday), static_cast<int>(zi.tmz_date.tm_hour),
+                                    static_cast<int>(zi.tmz_date.tm_min), static_cast<int>(zi.tmz_date.tm_sec));
+        e.externalAttributes = static_cast<uint32_t>(zi.external_fa);
+        e.flags = IsNonAsciiUtf8(stored) ? kUtf8NameFlag : 0;
+        e.directory = kind == CREATING_DIRECTORY;
+        e.level = detail::LevelOf(method);
+        e.zip64 = file.IsOpen() && size >= kZip64From;
+        if (w.Begin(e) != R::RESULT_SUCCESS) return R::RESULT_ENTRY_START;
+        if (kind == CREATING_DIRECTORY) {
+            return w.End() == R::RESULT_SUCCESS ? R::RESULT_SUCCESS : R::RESULT_ENTRY_CLOSE_WRITE;
+        }
+        if (!file.IsOpen()) {
+            m_writing = 1;
+            m_entryBytes = 0;
+            return R::RESULT_SUCCESS;
+        }
+        const uint8_t code = w.WriteFile(file, size);
+        if (w.End() != R::RESULT_SUCCESS) return R::RESULT_ENTRY_CLOSE_WRITE;
+        return code;
+    }
+
     // The source is opened before its entry is started, so that a source
     // that cannot be read leaves no empty entry of its name behind.
     std::FILE* in = nullptr;
     if (source && kind == CREATING_FILE) {
-        if (platform::StatPath(src.c_str()).isDirectory) return R::RESULT_SOURCE_OPEN;
-        in = std::fopen(src.c_str(), "rb");
+        // Only regular files: opening a FIFO would wait for a writer, and a
+        // device may never end.
+        if (!platform::StatPath(src.c_str()).isRegular) return R::RESULT_SOURCE_OPEN;
+        in = platform::OpenFile(src, "rb");
         if (!in) return R::RESULT_SOURCE_OPEN;
     }
 
-    std::string stored = entry;
-    if (kind == CREATING_DIRECTORY && stored.back() != '/') stored += '/';
     const int compression = kind == CREATING_DIRECTORY ? 0 : Z_DEFLATED;
     // Large sources get Zip64 headers, so that sizes and offsets past 4 GiB
     // are recorded rather than wrapped; without the entry point that writes
@@ -572,6 +711,11 @@ uint8_t CZipArchive::AddData(const void* data, uint32_t length) {
     // An entry started by CreateFile has no Zip64 headers (its size is not
     // known in advance): it stops short of 4 GiB and stays valid.
     if (m_entryBytes + length > kPlainEntryMax) return R::RESULT_ENTRY_WRITE;
+    if (m_binding->writer) {
+        if (m_binding->writer->Write(data, length) != R::RESULT_SUCCESS) return R::RESULT_ENTRY_WRITE;
+        m_entryBytes += length;
+        return R::RESULT_SUCCESS;
+    }
     if (m_binding->zipWriteInFileInZip(m_archive, data, length) != ZIP_OK) return R::RESULT_ENTRY_WRITE;
     m_entryBytes += length;
     return R::RESULT_SUCCESS;
@@ -616,15 +760,21 @@ uint8_t CZipArchive::GetData(void* buffer, uint32_t size, uint32_t* read) {
 // been read, so an entry declaring more than its data holds would
 // otherwise pass.
 bool CZipArchive::ReadMatchesEntry(uint32_t crc, uint64_t bytes) const {
-    unz_file_info info{};
-    if (m_binding->unzGetCurrentFileInfo(m_archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    unz_file_info64 info{};
+    if (CurrentEntryInfo(m_binding->unzGetCurrentFileInfo64, m_binding->unzGetCurrentFileInfo, m_archive, info, nullptr, 0) !=
+        UNZ_OK)
+        return false;
     return crc == static_cast<uint32_t>(info.crc) && bytes == static_cast<uint64_t>(info.uncompressed_size);
 }
 
 uint8_t CZipArchive::CloseFile() {
     if (!m_ready) return R::RESULT_NO_LIBRARY;
     if (m_writing) {
-        if (m_binding->zipCloseFileInZip(m_archive) != ZIP_OK) return R::RESULT_ENTRY_CLOSE_WRITE;
+        if (m_binding->writer) {
+            if (m_binding->writer->End() != R::RESULT_SUCCESS) return R::RESULT_ENTRY_CLOSE_WRITE;
+        } else if (m_binding->zipCloseFileInZip(m_archive) != ZIP_OK) {
+            return R::RESULT_ENTRY_CLOSE_WRITE;
+        }
         m_writing = 0;
     } else if (!m_reading) {
         return R::RESULT_WRONG_STATE;
@@ -641,7 +791,7 @@ uint8_t CZipArchive::CloseFile() {
 
 uint8_t CZipArchive::ExtractCurrent(const char* target, const char* name, const void* entryInfo) {
     const Binding& b = *m_binding;
-    const unz_file_info& info = *static_cast<const unz_file_info*>(entryInfo);
+    const unz_file_info64& info = *static_cast<const unz_file_info64*>(entryInfo);
     const uint32_t attributes = static_cast<uint32_t>(info.external_fa);
     const std::string rel = Slashed(name);
     const std::string base(target);
@@ -743,9 +893,10 @@ uint8_t CZipArchive::Extract(const char* target, const char* prefix) {
             return R::RESULT_TARGET_DIRECTORY;  // the target itself is created when missing
         int rc = b.unzGoToFirstFile(m_archive);
         while (rc == UNZ_OK) {
-            unz_file_info info{};
+            unz_file_info64 info{};
             char name[MAX_NAME_LENGTH];
-            if (b.unzGetCurrentFileInfo(m_archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            if (CurrentEntryInfo(b.unzGetCurrentFileInfo64, b.unzGetCurrentFileInfo, m_archive, info, name, sizeof name) !=
+                UNZ_OK)
                 return R::RESULT_ENTRY_INFO;
             if (info.size_filename >= sizeof name) return R::RESULT_ENTRY_INFO;  // never write under a cut name
             if (pre.empty() || std::strncmp(name, pre.c_str(), pre.size()) == 0) {

@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "binding.h"
-#include "platform/platform.h"
+#include "platform/dynlib.h"
 
 namespace Arcvo {
 namespace detail {
 
 void* LoadZlib() {
     static const int anchor = 0;  // an address inside this library
-    return platform::LoadLibraryBeside(&anchor, "libZorbZlib.so");
+    return platform::LoadLibraryBeside(&anchor, platform::LibraryFileName("ZorbZlib").c_str());
 }
 
 void UnloadZlib(void* library) { platform::FreeLibrary(library); }

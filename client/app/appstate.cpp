@@ -1,6 +1,6 @@
 #include "app/appstate.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 AppState& AppState::Get() {
     static AppState state;

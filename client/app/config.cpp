@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 
 ClientConfig::ClientConfig() { std::memset(m_block, 0, sizeof m_block); }
 
@@ -66,6 +67,9 @@ void ClientConfig::Parse(const std::string& bytes) {
         for (int k = 0; k < kMainViewParams; ++k) terminate(RefOffset(c, k));
         if (m_block[CountOffset(c)] > kMainViewParams) m_block[CountOffset(c)] = kMainViewParams;
     }
+    // A shorter file only lacks zeros; anything else changed is lost on saving.
+    const size_t read = bytes.size() < kSize ? bytes.size() : kSize;
+    m_repaired = bytes.size() > kSize || std::memcmp(m_block, bytes.data(), read) != 0;
 }
 
 void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& firstRun) {
@@ -87,7 +91,13 @@ void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& fi
     }
 }
 
-bool SaveConfig(const std::string& programFolder, const ClientConfig& config) {
+bool SaveConfig(const std::string& programFolder, ClientConfig& config) {
+    const std::string path = programFolder + "Reg_Client.ini";
+    if (config.Repaired() && platform::StatPath(path.c_str()).isRegular &&
+        !platform::CopyFileOverwrite(path.c_str(), (path + ".bak").c_str()))
+        return false;
     // Written beside and renamed over, so a failed save keeps the old file.
-    return platform::WriteFileAtomic(programFolder + "Reg_Client.ini", config.Bytes(), ClientConfig::kSize);
+    if (!platform::WriteFileAtomic(path, config.Bytes(), ClientConfig::kSize)) return false;
+    config.ClearRepaired();
+    return true;
 }

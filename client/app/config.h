@@ -30,6 +30,11 @@ public:
     // text is changed.
     void Parse(const std::string& bytes);
     const uint8_t* Bytes() const { return m_block; }
+    // True after Parse when the block is not what was read (a file longer
+    // than the block, a text without a terminator, a count above 4): saving
+    // it drops some of the user's bytes.
+    bool Repaired() const { return m_repaired; }
+    void ClearRepaired() { m_repaired = false; }
 
 private:
     size_t PathOffset(int camera) const { return kText * static_cast<size_t>(camera); }
@@ -39,11 +44,14 @@ private:
     void SetTextAt(size_t offset, const std::string& text);
 
     uint8_t m_block[kSize];
+    bool m_repaired = false;
 };
 
 // Loads Reg_Client.ini of the folder; firstRun is set when it did not exist
 // or could not be read, and camera 1's path then comes from the registry.
 // A missing file is created empty.
 void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& firstRun);
-// Writes the 20,484 bytes; false when the file could not be written.
-bool SaveConfig(const std::string& programFolder, const ClientConfig& config);
+// Writes the 20,484 bytes; false when the file could not be written. The
+// first time a repaired block is saved, the file as the user left it is
+// kept beside it as Reg_Client.ini.bak.
+bool SaveConfig(const std::string& programFolder, ClientConfig& config);

@@ -1,6 +1,7 @@
 #include "app/logs.h"
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 std::string WorkLogLine(const std::string& message) {
     platform::CalendarTime t = platform::LocalNow();
@@ -43,7 +44,7 @@ DebugLog::~DebugLog() {
 bool DebugLog::Open(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file) std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "w");
+    m_file = platform::OpenFile(path, "w");  // a FIFO there would block the start
     return m_file != nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "app/mainlogic.h"
+#include "platform/clock.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/instant.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 struct SamplingEntry {
     const char* label;

@@ -20,6 +20,9 @@
 #include "trends/trends.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 
 MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxFrame(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),

@@ -16,7 +16,7 @@
 #include "app/appstate.h"
 #include "widgets/bitmaptextbutton.h"
 #include "video/cameraview.h"
-#include "platform/platform.h"
+#include "platform/named.h"
 #include "data/sample.h"
 #include "widgets/splashabout.h"
 

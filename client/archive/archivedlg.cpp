@@ -11,10 +11,15 @@
 #include "widgets/text.h"
 #include "widgets/icons.h"
 #include "widgets/windows.h"
+#include "platform/clock.h"
+#include "platform/process.h"
 
 namespace {
 
 const char kCaption[] = "Create database archive";
+const char kFailed[] = "An error occurred during archive creating";
+// Worded as the frame editor asks before it replaces a frame.
+const char kReplace[] = "File already exist. Replace?";
 
 } // namespace
 
@@ -118,6 +123,18 @@ void CArchiveData::OnCreate() {
     }
     request.folder = m_state.Config().Path(camera);
     request.destination = ArchiveDestination();
+    // Never onto the station's own files, nor onto something that is no
+    // regular file; an existing archive only when the operator agrees.
+    switch (CheckDestination(request.destination, request.folder)) {
+    case DestinationState::Refused:
+        ShowMessage(kFailed, kCaption, wxOK | wxICON_ERROR, this);
+        return;
+    case DestinationState::Existing:
+        if (ShowMessage(kReplace, kCaption, wxYES_NO | wxICON_QUESTION, this) != wxYES) return;
+        break;
+    case DestinationState::New:
+        break;
+    }
     // The ring length of the folder that is packed: its own database's.
     const DbHandle handle = m_state.Session().Handle(camera);
     request.duration = [handle] { return handle == DB_INVALID_HANDLE ? 0 : static_cast<int>(dbGetArhDuration(handle)); };
@@ -146,7 +163,7 @@ void CArchiveData::OnJobEnded(const PackOutcome& outcome) {
         return;
     }
     if (outcome.status == PackStatus::Failed) {
-        ShowMessage("An error occurred during archive creating", kCaption, wxOK | wxICON_ERROR, this);
+        ShowMessage(kFailed, kCaption, wxOK | wxICON_ERROR, this);
     } else if (outcome.status == PackStatus::Created) {
         m_state.WorkLogFile().Write("Database archive was created", false);
         ShowMessage("Database archive was created", kCaption, wxOK | wxICON_INFORMATION, this);

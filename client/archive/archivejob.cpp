@@ -3,6 +3,11 @@
 #include <cstdio>
 
 #include "Arcvo.h"
+#include "platform/safefile.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
 
 const char* const kMonthNames[kMonthCount] = {"January", "February", "March",     "April",   "May",      "June",
                                               "July",    "August",   "September", "October", "November", "December"};
@@ -78,8 +83,11 @@ PackPlan PlanArchive(const std::string& folder, int tickedMonths, const std::vec
         const std::string videoFolder = Join(folder, "video");
         platform::DirSearch search;
         platform::DirEntry e;
-        for (bool ok = search.First(Join(videoFolder, name).c_str(), e); ok; ok = search.Next(e))
-            pm.videos.push_back(FileAt(Join(videoFolder, e.name)));
+        for (bool ok = search.First(Join(videoFolder, name).c_str(), e); ok; ok = search.Next(e)) {
+            PackFile video = FileAt(Join(videoFolder, e.name));
+            if (platform::LstatPath((video.path + ".idx").c_str()).exists) video.index = video.path + ".idx";
+            pm.videos.push_back(std::move(video));
+        }
         plan.months.push_back(std::move(pm));
     }
     return plan;
@@ -91,7 +99,14 @@ PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const Sto
     const int64_t range = kGaugePerMonth * plan.tickedMonths;
     int64_t done = 0;
     auto finish = [&](PackStatus status) {
-        zip.CloseArchive();
+        // The central directory is written here: a zip that cannot be
+        // completed is no archive, whatever was added before.
+        const uint8_t closed = zip.CloseArchive();
+        if (closed != 0 && status != PackStatus::Failed) {
+            status = PackStatus::Failed;
+            out.file.clear();
+            out.code = closed;
+        }
         out.status = status;
         return out;
     };
@@ -101,39 +116,93 @@ PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const Sto
         if (code == 0) ++out.entries;
         return code;
     };
+    auto fail = [&](const std::string& path, uint8_t code) {
+        out.file = path;
+        out.code = code;
+        return finish(PackStatus::Failed);
+    };
+    // A source that is missing or cannot be read (4, 5, 8) is left out;
+    // anything else is the archive failing to take it.
+    auto unreadable = [](uint8_t code) { return code == 4 || code == 5 || code == 8; };
 
     zip.OpenArchive();
     if (stop.StopRequested()) return finish(PackStatus::Stopped);
     // The configuration and the log are packed when they are there.
-    add(Join(plan.folder, "Prm.cfg"), CZip::COMPRESSION_DEFAULT, nullptr);
-    add(Join(plan.folder, "Server.log"), CZip::COMPRESSION_DEFAULT, nullptr);
+    for (const char* name : {"Prm.cfg", "Server.log"}) {
+        const std::string path = Join(plan.folder, name);
+        const uint8_t code = add(path, CZip::COMPRESSION_DEFAULT, nullptr);
+        if (code != 0 && !unreadable(code)) return fail(path, code);
+    }
     done = range / 40;
     progress.Progress(done);
-    if (zip.CreateDir("video") == 0) ++out.entries;
+    if (const uint8_t code = zip.CreateDir("video")) return fail(Join(plan.folder, "video"), code);
+    ++out.entries;
 
     for (const PackMonth& m : plan.months) {
         if (stop.StopRequested()) return finish(PackStatus::Stopped);
         progress.Text(m.database.path);
-        if (const uint8_t code = add(m.database.path, CZip::COMPRESSION_DEFAULT, nullptr)) {
-            out.file = m.database.path;
-            out.code = code;
-            return finish(PackStatus::Failed);
-        }
+        if (const uint8_t code = add(m.database.path, CZip::COMPRESSION_DEFAULT, nullptr)) return fail(m.database.path, code);
         progress.Progress(++done);
         for (const PackFile& v : m.videos) {
             if (stop.StopRequested()) return finish(PackStatus::Stopped);
             if (CanOpen(v.path)) {
-                progress.Text(v.path);
-                if (const uint8_t code = add(v.path, CZip::COMPRESSION_STORE, "video")) {
-                    out.file = v.path;
-                    out.code = code;
-                    return finish(PackStatus::Failed);
+                if (!v.index.empty() && CanOpen(v.index)) {
+                    progress.Text(v.index);
+                    if (const uint8_t code = add(v.index, CZip::COMPRESSION_STORE, "video")) return fail(v.index, code);
                 }
+                progress.Text(v.path);
+                if (const uint8_t code = add(v.path, CZip::COMPRESSION_STORE, "video")) return fail(v.path, code);
             }
             progress.Progress(++done);
         }
     }
     return finish(PackStatus::Created);
+}
+
+namespace {
+
+bool Inside(const std::string& path, const std::string& folder) {
+    return !folder.empty() && (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                                                  (folder.back() == '/' || path[folder.size()] == '/')));
+}
+
+bool SameFile(const platform::PathInfo& a, const std::string& path) {
+    const platform::PathInfo b = platform::StatPath(path.c_str());
+    return b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+} // namespace
+
+DestinationState CheckDestination(const std::string& destination, const std::string& folder, const PackPlan* plan) {
+    if (destination.empty() || destination.back() == '/') return DestinationState::Refused;
+    const platform::PathInfo at = platform::StatPath(destination.c_str());
+    const platform::PathInfo link = platform::LstatPath(destination.c_str());
+    if (link.exists && !at.exists) return DestinationState::Refused;  // a link to nothing, or a loop
+    if (at.exists && !at.isRegular) return DestinationState::Refused;
+    // The folder it goes into, resolved, against the database folder: the
+    // station's files live there and below.
+    const size_t slash = destination.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : destination.substr(0, slash);
+    const std::string where = platform::RealPath(parent);
+    const std::string database = platform::RealPath(folder);
+    if (!where.empty() && Inside(where, database)) return DestinationState::Refused;
+    // A link to a place there.
+    if (at.exists && Inside(platform::RealPath(destination), database)) return DestinationState::Refused;
+    if (at.exists && plan) {
+        // Another name of a file being packed (a hard link or a link to it).
+        std::vector<std::string> packed = {Join(plan->folder, "Prm.cfg"), Join(plan->folder, "Server.log")};
+        for (const PackMonth& m : plan->months) {
+            packed.push_back(m.database.path);
+            for (const PackFile& v : m.videos) {
+                packed.push_back(v.path);
+                if (!v.index.empty()) packed.push_back(v.index);
+            }
+        }
+        for (const std::string& p : packed) {
+            if (SameFile(at, p)) return DestinationState::Refused;
+        }
+    }
+    return at.exists ? DestinationState::Existing : DestinationState::New;
 }
 
 PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, JobProgress& progress) {
@@ -149,6 +218,28 @@ PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, 
         out.status = PackStatus::Stopped;
         return out;
     }
-    Arcvo::CZipArchive zip(request.destination.c_str(), Arcvo::CZipArchive::OPEN_MODE_CREATE);
-    return PackArchive(zip, plan, stop, progress);
+    if (CheckDestination(request.destination, request.folder, &plan) == DestinationState::Refused) {
+        out.file = request.destination;
+        return out;
+    }
+    // The zip is written to a new file of its own beside the destination
+    // and takes the destination's place only once it is complete.
+    std::string temp;
+    std::FILE* created = platform::CreateFileBeside(request.destination, temp);
+    if (!created) {
+        out.file = request.destination;
+        return out;
+    }
+    std::fclose(created);
+    {
+        Arcvo::CZipArchive zip(temp.c_str(), Arcvo::CZipArchive::OPEN_MODE_CREATE);
+        out = PackArchive(zip, plan, stop, progress);
+    }
+    if (out.status != PackStatus::Failed && !platform::RenameOver(temp, request.destination)) {
+        out.status = PackStatus::Failed;
+        out.file = request.destination;
+        out.code = 0;
+    }
+    if (out.status == PackStatus::Failed) platform::RemoveFile(temp.c_str());
+    return out;
 }

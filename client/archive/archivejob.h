@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/job.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace Arcvo {
 class CZipArchive;
@@ -49,12 +49,16 @@ std::string& ArchiveDestination();
 struct PackFile {
     std::string path;
     uint64_t size = 0;
+    // A video's index file ("<video>.idx") when there is one: the hour being
+    // recorded has no index inside its AVI yet, and without this file its
+    // pictures could not be found in the archive.
+    std::string index;
 };
 
 struct PackMonth {
     RingMonth month;
     PackFile database;            // <folder>/Arh1_NN.pdb
-    std::vector<PackFile> videos;  // <folder>/video/Arh1_*_NN_*.avi, in listing order
+    std::vector<PackFile> videos;  // <folder>/video/Arh1_*_NN_*.avi, in listing order, with their indexes
 };
 
 struct PackPlan {
@@ -77,12 +81,28 @@ struct PackOutcome {
 
 // Packs the plan into the archive (constructed with its name and the
 // create mode): Prm.cfg, Server.log, the folder "video", then per month
-// its database file (deflated) and its videos (stored). A video that
-// cannot be opened is left out; a database or video file that cannot be
-// added ends the packing with Failed. The stop token is checked before
-// every file, so a stop leaves the files added so far. The archive is
-// closed in every case, so what was written is a valid zip.
+// its database file (deflated) and its videos (stored), each video's index
+// file just before the video, so that every picture the index names is in
+// the video packed after it. A video or index that cannot be opened is
+// left out, as are a missing Prm.cfg or Server.log; a file that cannot be
+// added otherwise (a database file, a video, a write that fails) ends the
+// packing with Failed. The stop token is checked before every file (an
+// index and its video count as one), so a stop leaves the files added so
+// far. The archive is closed in every case, so what was written is a
+// valid zip; a close that fails (a full disk) is a failure.
 PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const StopToken& stop, JobProgress& progress);
+
+// What stands at the path chosen for the zip.
+enum class DestinationState {
+    New,       // nothing: the zip is created there
+    Existing,  // a regular file, which the zip replaces once the operator agrees
+    Refused,   // never written: something that is not a regular file (a
+               // FIFO, a folder, a device), a place inside the database
+               // folder being packed, or one of the files being packed
+};
+// folder: the camera's database folder; plan, when given: the files to pack.
+DestinationState CheckDestination(const std::string& destination, const std::string& folder,
+                                  const PackPlan* plan = nullptr);
 
 // The whole job of the dialog's worker.
 struct ArchiveRequest {
@@ -94,6 +114,8 @@ struct ArchiveRequest {
 };
 
 // Asks the ring length (0 fails at once), sets the gauge range, closes the
-// databases, lists the files, refuses a file too large for the zip format
-// before anything is written, and packs.
+// databases, lists the files, refuses a destination that CheckDestination
+// refuses, and packs into a new file beside the destination, which is
+// renamed over it once the zip is closed (a stopped packing included): a
+// failure leaves whatever stood at the destination untouched.
 PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, JobProgress& progress);

@@ -1,4 +1,5 @@
 #include "data/instant.h"
+#include "platform/clock.h"
 
 // The calendar is the archive library's, so both count days alike.
 uint16_t DayNumber(unsigned dayOfMonth, unsigned month, unsigned year) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 struct Instant {
     uint16_t day = 1;

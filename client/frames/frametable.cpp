@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -67,6 +67,19 @@ bool IsHeader(const std::string& line) { return !line.empty() && line[0] == '[';
 bool IsBandEnd(const std::string& line) {
     const size_t first = line.find_first_not_of(" \t");
     return first != std::string::npos && line.compare(first, std::string::npos, "<-->") == 0;
+}
+
+// A text with every line ended by LF alone and a line end after its last
+// line: line ends carry no content.
+std::string Unified(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out;
 }
 
 // A line feed inside a text would split its line in two.
@@ -173,8 +186,13 @@ void ParseFrames(const std::string& text, FrameTable& table) {
         else repaired = true;
         if (n < lines.size()) ++n;  // the next header
     }
+    // Rewriting drops whatever of the text the table does not hold (a name
+    // cut at '>', a keyword read as another or not written back, what
+    // header lines said): such a text is kept as .bak like a repaired one.
+    const std::string written = FramesText(table);
+    if (!repaired && Unified(written) != Unified(text)) repaired = true;
     table.repaired = repaired;
-    table.readText = repaired ? FramesText(table) : std::string();
+    table.readText = repaired ? written : std::string();
 }
 
 void LoadFrames(const std::string& programFolder, FrameTable& table) {

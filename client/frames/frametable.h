@@ -32,8 +32,11 @@ struct FrameRecord {
 struct FrameTable {
     std::vector<FrameRecord> records;  // at most kMaxFrames, in file order
     // Set by ParseFrames when the text was not as the writer writes it and
-    // had to be read around: blanks, tabs or CRs at line ends, a missing
-    // band end line, frames or bands past the limits, a frame cut off.
+    // had to be read around (blanks, tabs or CRs at line ends, a missing
+    // band end line, frames or bands past the limits, a frame cut off), or
+    // when writing the table back would not give the text again (a name cut
+    // at '>', an unknown keyword, header lines that say anything); line ends
+    // of LF alone do not count.
     bool repaired = false;
     // The writer's text of the table as it was read, when repaired.
     std::string readText;

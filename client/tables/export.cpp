@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "data/sample.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 const SamplingChoice kExportSampling[10] = {
     {"500 s", 500000}, {"300 s", 300000}, {"100 s", 100000}, {"60 s", 60000},   {"20 s", 20000},
@@ -129,7 +130,9 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
                        JobProgress& progress) {
     const int64_t total = ExportSeconds(request.start, request.end);
     progress.Range(total);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(request.path.c_str(), "wb"));
+    // Only a regular file (or none) is written: a FIFO there would block
+    // the worker for ever, and with it the dialog's Close.
+    std::unique_ptr<std::FILE, FileCloser> file(platform::OpenFile(request.path, "wb"));
     if (!file) return ExportResult::CannotCreate;
     std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
 
@@ -200,7 +203,8 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
     }
     FreeSlice(slice);
     // A file that could not take every line (a full disk) is not reported as written.
-    const bool failed = std::fflush(file.get()) != 0 || std::ferror(file.get());
+    bool failed = std::fflush(file.get()) != 0 || std::ferror(file.get());
+    failed = std::fclose(file.release()) != 0 || failed;
     if (failed && result == ExportResult::Written) result = ExportResult::CannotCreate;
     progress.Progress(elapsed / 1000);
     return result;

@@ -9,7 +9,7 @@
 
 #include "app/appstate.h"
 #include "frames/createframe.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "tables/exportdlg.h"
 #include "tables/tablelayout.h"
 #include "widgets/datetimedlg.h"

@@ -4,7 +4,7 @@
 #include <wx/menu.h>
 
 #include "app/appstate.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "tables/exportdlg.h"
 #include "trends/mydiagram.h"
 #include "trends/searchpick.h"

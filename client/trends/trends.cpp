@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 
 #include "frames/createframe.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/messages.h"

@@ -25,13 +25,16 @@ void DispatchOneEvent() {
     if (loop && loop->Pending()) loop->Dispatch();
 }
 
+const char kCaption[] = "Save file as AVI";
+const char kCannotWrite[] = "Unable to write avi file";
+// Worded as the frame editor asks before it replaces a frame.
+const char kReplace[] = "File already exist. Replace?";
+
 // Above the dialog they belong to.
 void Fault(wxWindow* dialog, const char* text, const char* caption) {
     ShowMessage(text, caption, wxOK | wxICON_ERROR | wxCENTRE, dialog);
 }
-void Note(wxWindow* dialog, const char* text) {
-    ShowMessage(text, "Save file as AVI", wxOK | wxICON_NONE | wxCENTRE, dialog);
-}
+void Note(wxWindow* dialog, const char* text) { ShowMessage(text, kCaption, wxOK | wxICON_NONE | wxCENTRE, dialog); }
 } // namespace
 
 CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start, const wxDateTime& end)
@@ -143,7 +146,7 @@ RgbPicture CSaveAvi::ReadPicture(const Instant& at) {
     p.data = data;
     p.width = w;
     p.height = h;
-    return p;
+    return FramePicture(p, StatusWord(m_buffer));
 }
 
 void CSaveAvi::OnSave() {
@@ -166,6 +169,16 @@ void CSaveAvi::OnSave() {
     // A typed name without extension gets one too, shown where it was typed.
     const std::string path = WithAviExtension(FromUi(m_destination->GetValue()));
     if (path != FromUi(m_destination->GetValue())) m_destination->ChangeValue(ToUi(path));
+    switch (CheckOutputPlace(path)) {
+    case OutputPlace::Refused:  // a FIFO would block the writer for ever
+        Note(this, kCannotWrite);
+        return;
+    case OutputPlace::Existing:
+        if (ShowMessage(kReplace, kCaption, wxYES_NO | wxICON_QUESTION | wxCENTRE, this) != wxYES) return;
+        break;
+    case OutputPlace::New:
+        break;
+    }
     Write(plan, path);
 }
 
@@ -176,7 +189,7 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
     const RgbPicture first = ReadPicture(plan.start);
     AviFile file;
     if (!first.Ok() || !file.Open(path, first.width, first.height)) {
-        Note(this, "Unable to write avi file");
+        Note(this, kCannotWrite);
         return;
     }
     DisableKeepingFocus(*m_save, *FindWindow(ID_CLOSE));
@@ -187,10 +200,11 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
         if (betweenFrames) betweenFrames();
         m_gauge->SetValue(static_cast<int>(std::min<int64_t>(loop.GaugeValue(), m_gauge->GetRange())));
     }
-    file.Close();
-    m_framesWritten = loop.Written();
+    // A file that could not be written whole (a full disk) is removed.
+    const bool saved = file.Close();
+    m_framesWritten = saved ? loop.Written() : 0;
     m_writing = false;
-    if (!m_stop) Note(this, "File is saved");
+    if (!m_stop) Note(this, saved ? "File is saved" : kCannotWrite);
     m_gauge->SetValue(0);
     m_save->Enable(true);
     if (m_closeAfterWrite && IsModal()) EndModal(0);

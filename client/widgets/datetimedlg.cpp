@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "widgets/fonts.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"

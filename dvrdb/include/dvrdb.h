@@ -11,18 +11,20 @@
 
 #include <stdint.h>
 
-/* Marks the exported functions: exported while the library is built
-   (DVRDB_BUILDING), imported by the programs that use it. */
+/* What the shared library exports: DVRDB_BUILDING is defined while the
+   library itself is built, DVRDB_SHARED for its users (the CMake target
+   passes it on). Code built into the library statically sees neither. */
 #if defined(_WIN32)
-#if defined(DVRDB_BUILDING)
-#define DVRDB_API __declspec(dllexport)
-#else
-#define DVRDB_API __declspec(dllimport)
+#  if defined(DVRDB_BUILDING)
+#    define DVRDB_API __declspec(dllexport)
+#  elif defined(DVRDB_SHARED)
+#    define DVRDB_API __declspec(dllimport)
+#  endif
+#elif defined(DVRDB_BUILDING) || defined(DVRDB_SHARED)
+#  define DVRDB_API __attribute__((visibility("default")))
 #endif
-#elif defined(DVRDB_BUILDING)
-#define DVRDB_API __attribute__((visibility("default")))
-#else
-#define DVRDB_API
+#ifndef DVRDB_API
+#  define DVRDB_API
 #endif
 
 #ifdef __cplusplus
@@ -38,7 +40,7 @@ typedef uint16_t DbHandle;
 /* Status word of a read sample (first 16-bit word of the first section's
    header). */
 #define DB_STATUS_CURRENT 0xFFFFu     /* recorded at the asked instant */
-#define DB_STATUS_EXPIRED_PICTURE 0u  /* recorded, but the newest picture is too old */
+#define DB_STATUS_EXPIRED_PICTURE 0u  /* the newest picture is too old for the instant, recorded or not */
 #define DB_STATUS_NOT_RECORDED 1u     /* nothing recorded there; the record is zeroed */
 
 /* Value type codes. */

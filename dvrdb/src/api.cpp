@@ -9,6 +9,7 @@
 
 #include "calendar.h"
 #include "database.h"
+#include "platform/thread.h"
 
 using dvrdb::Database;
 
@@ -141,7 +142,11 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
         else dvrdb::EpochMsToLocalInstant(epoch, d, t);
     };
 
-    thread_local std::vector<uint8_t> rec0, rec1;
+    // Per thread, as thread_local pointers (platform/thread.h says why).
+    thread_local std::vector<uint8_t>* rec0Slot = nullptr;
+    thread_local std::vector<uint8_t>* rec1Slot = nullptr;
+    std::vector<uint8_t>& rec0 = platform::ThreadOwned(rec0Slot);
+    std::vector<uint8_t>& rec1 = platform::ThreadOwned(rec1Slot);
     rec0.resize(static_cast<size_t>(c.recordSize));
     rec1.resize(static_cast<size_t>(c.recordSize));
     bool have0 = false, have1 = false;
@@ -158,8 +163,10 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
             int width = 0, height = 0;
             std::vector<uint8_t> rgb;
         };
-        thread_local std::unordered_map<int, Shown> shown;
-        thread_local std::vector<uint8_t> jpeg;
+        thread_local std::unordered_map<int, Shown>* shownSlot = nullptr;
+        thread_local std::vector<uint8_t>* jpegSlot = nullptr;
+        std::unordered_map<int, Shown>& shown = platform::ThreadOwned(shownSlot);
+        std::vector<uint8_t>& jpeg = platform::ThreadOwned(jpegSlot);
         dvrdb::PictureRef ref;
         if (db->LocatePicture(at, ref)) {
             Shown& s = shown[HandleTable::SlotOf(handle)];
@@ -176,8 +183,10 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
                 if (width) *width = s.width;
                 if (height) *height = s.height;
                 *data = s.rgb.data();
-                if (at - ref.entry.instant > db->PictureBoundMs() && status0 == DB_STATUS_CURRENT)
-                    status0 = DB_STATUS_EXPIRED_PICTURE;
+                // A picture too old for the instant is an expired one, also
+                // where nothing was recorded (a pause, past the newest
+                // record): it is never passed off as the instant's picture.
+                if (at - ref.entry.instant > db->PictureBoundMs()) status0 = DB_STATUS_EXPIRED_PICTURE;
             }
         }
     }

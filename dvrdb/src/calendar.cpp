@@ -1,6 +1,6 @@
 #include "calendar.h"
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace dvrdb {
 namespace {

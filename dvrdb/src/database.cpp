@@ -6,6 +6,8 @@
 
 #include "calendar.h"
 #include "store.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
 
 namespace dvrdb {
 

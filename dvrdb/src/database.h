@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/posfile.h"
 #include "prm.h"
 #include "store.h"
 #include "video.h"

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "calendar.h"
+#include "platform/posfile.h"
+#include "platform/thread.h"
 
 namespace dvrdb {
 namespace {
@@ -128,7 +130,8 @@ void ReadSlotPair(const platform::PositionedFile& file, int64_t baseSlot, int64_
     const size_t slotSize = static_cast<size_t>(kSlotHeaderSize + recordSize);
     const int64_t first = slot - 1 >= baseSlot ? slot - 1 : slot;
     if (slot >= baseSlot) {
-        thread_local std::vector<uint8_t> buf;
+        thread_local std::vector<uint8_t>* bufSlot = nullptr;
+        std::vector<uint8_t>& buf = platform::ThreadOwned(bufSlot);
         const size_t count = static_cast<size_t>(slot - first + 1);
         buf.resize(slotSize * count);
         long long n = file.ReadAt(SlotOffset(first, baseSlot, recordSize), buf.data(), buf.size());

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/posfile.h"
 
 namespace dvrdb {
 

@@ -8,6 +8,11 @@
 
 #include "calendar.h"
 #include "store.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
+#include "platform/thread.h"
 
 namespace dvrdb {
 namespace {
@@ -40,7 +45,16 @@ public:
     ~TjHandle() {
         if (h) tjDestroy(h);
     }
+    TjHandle(const TjHandle&) = delete;
+    TjHandle& operator=(const TjHandle&) = delete;
     tjhandle h;
+};
+
+struct TjCompress : TjHandle {
+    TjCompress() : TjHandle(true) {}
+};
+struct TjDecompress : TjHandle {
+    TjDecompress() : TjHandle(false) {}
 };
 
 } // namespace
@@ -317,23 +331,30 @@ void VideoLibrary::Refresh(IndexCache& c) {
     const std::string avi = m_folder + "/" + c.name;
     const std::string idx = avi + ".idx";
     const platform::PathInfo st = platform::StatPath(idx.c_str());
-    if (!st.exists) {
-        // No index beside it (a copy of the AVI alone): its own entries.
-        if (!c.embeddedTried && c.entries.empty()) {
+    if (!st.isRegular) {
+        // No index beside it (a copy of the AVI alone), or something that is
+        // no index file (a FIFO, a device, a folder): the AVI's own entries.
+        if (!c.fromEmbedded) {
+            c.entries.clear();
+            c.bytesRead = 0;
+            c.sizeSeen = -1;
+            c.embeddedTried = false;
+        }
+        if (!c.embeddedTried) {
             c.embeddedTried = true;
             c.entries = ReadEmbeddedIndex(avi, c.start);
             c.fromEmbedded = true;
         }
         return;
     }
-    if (c.fromEmbedded || !st.isRegular || st.size < c.bytesRead) {
+    if (c.fromEmbedded || st.size < c.bytesRead) {
         // Another source than before, or rewritten: start over.
         c.entries.clear();
         c.bytesRead = 0;
         c.sizeSeen = -1;
         c.fromEmbedded = false;
+        c.embeddedTried = false;
     }
-    if (!st.isRegular) return;  // a fifo or a device is no index
     const uint64_t whole = std::min<uint64_t>(st.size / kIndexEntrySize * kIndexEntrySize, kMaxIndexBytes);
     if (whole <= c.bytesRead) return;
     // Entries left unread by the last read are damaged; they are tried again
@@ -390,7 +411,8 @@ bool VideoLibrary::FindPicture(int64_t instant, int64_t lookBackMs, int64_t& pic
 // --------------------------------------------------------------------- JPEG
 
 bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vector<uint8_t>& out) {
-    thread_local TjHandle tj(true);
+    thread_local TjCompress* slot = nullptr;  // per thread (platform/thread.h)
+    const TjHandle& tj = platform::ThreadOwned(slot);
     if (!tj.h) return false;
     unsigned char* buf = nullptr;
     unsigned long size = 0;
@@ -404,7 +426,8 @@ bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vec
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height) {
-    thread_local TjHandle tj(false);
+    thread_local TjDecompress* slot = nullptr;  // per thread (platform/thread.h)
+    const TjHandle& tj = platform::ThreadOwned(slot);
     if (!tj.h || !data || size < 4 || size > kMaxPictureBytes) return false;
     int w = 0, h = 0, sub = 0, cs = 0;
     if (tjDecompressHeader3(tj.h, data, static_cast<unsigned long>(size), &w, &h, &sub, &cs) != 0) return false;

@@ -4,6 +4,10 @@
 
 #include "calendar.h"
 #include "store.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
 
 namespace dvrdb {
 
@@ -121,7 +125,7 @@ void Writer::Log(int64_t epochMs, const std::string& message) {
     char line[512];
     std::snprintf(line, sizeof line, "%02d.%02d.%04d %02d:%02d:%02d -> %s\n", t.day, t.month, t.year, t.hour, t.minute,
                   t.second, message.c_str());
-    if (std::FILE* f = std::fopen((m_folder + "/Server.log").c_str(), "a")) {
+    if (std::FILE* f = platform::OpenFile(m_folder + "/Server.log", "a")) {  // never waits on a FIFO
         std::fputs(line, f);
         std::fclose(f);
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/posfile.h"
 #include "prm.h"
 #include "store.h"
 #include "video.h"

@@ -1,9 +1,12 @@
-// Wall clock, calendar conversions and the monotonic clock.
-#include "platform/platform.h"
+// Wall clock, calendar conversions and the monotonic clock. The local
+// zone's offsets come from the system's half (zone.h); the calendar
+// arithmetic is the same on every system.
+#include "platform/clock.h"
+#include "platform/thread.h"
+#include "zone.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <mutex>
 #include <thread>
@@ -27,29 +30,38 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-CalendarTime FromTm(const std::tm& tm, int ms) {
+// Calendar time of a count of seconds since 1970-01-01 00:00:00 of a
+// zone (UTC, or a local clock already shifted by its offset).
+CalendarTime CalendarFromSeconds(int64_t sec, int ms) {
+    const int64_t days = FloorDiv(sec, 86400);
+    const int64_t secOfDay = sec - days * 86400;
+    // Civil date of a day count (the inverse of DaysFromCivil).
+    const int64_t z = days + 719468;
+    const int64_t era = FloorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
     CalendarTime t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
+    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
+    t.hour = static_cast<int>(secOfDay / 3600);
+    t.minute = static_cast<int>(secOfDay / 60 % 60);
+    t.second = static_cast<int>(secOfDay % 60);
     t.millisecond = ms;
-    t.dayOfWeek = tm.tm_wday;
+    t.dayOfWeek = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
     return t;
 }
 
-std::tm ToTm(const CalendarTime& t) {
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    tm.tm_isdst = -1;
-    return tm;
+// Seconds since 1970 of calendar fields read on a clock without zone
+// changes; fields beyond their ranges carry over into the next larger one.
+int64_t SecondsFromFields(const CalendarTime& t) {
+    const int64_t months = static_cast<int64_t>(t.year) * 12 + (t.month - 1);
+    const int64_t year = FloorDiv(months, 12);
+    const int month = static_cast<int>(months - year * 12) + 1;
+    return DaysFromCivil(year, month, 1) * 86400 + (static_cast<int64_t>(t.day) - 1) * 86400 +
+           static_cast<int64_t>(t.hour) * 3600 + static_cast<int64_t>(t.minute) * 60 + t.second;
 }
 
 } // namespace
@@ -69,21 +81,13 @@ void SetClock(std::function<int64_t()> clock) {
 }
 
 CalendarTime LocalFromEpochMs(int64_t epochMs) {
-    int64_t sec = FloorDiv(epochMs, 1000);
-    int ms = static_cast<int>(epochMs - sec * 1000);
-    time_t tt = static_cast<time_t>(sec);
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    return FromTm(tm, ms);
+    const int64_t sec = FloorDiv(epochMs, 1000);
+    return CalendarFromSeconds(sec + detail::ZoneOffsetAt(sec), static_cast<int>(epochMs - sec * 1000));
 }
 
 CalendarTime UtcFromEpochMs(int64_t epochMs) {
-    int64_t sec = FloorDiv(epochMs, 1000);
-    int ms = static_cast<int>(epochMs - sec * 1000);
-    time_t tt = static_cast<time_t>(sec);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    return FromTm(tm, ms);
+    const int64_t sec = FloorDiv(epochMs, 1000);
+    return CalendarFromSeconds(sec, static_cast<int>(epochMs - sec * 1000));
 }
 
 int64_t DaysFromCivil(int64_t y, int m, int d) {
@@ -97,18 +101,12 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 
 namespace {
 
-// Seconds east of UTC at an instant.
-int64_t OffsetAt(int64_t epochSec) {
-    const time_t tt = static_cast<time_t>(epochSec);
-    std::tm tm{};
-    if (!localtime_r(&tt, &tm)) return 0;
-    return tm.tm_gmtoff;
-}
+int64_t OffsetAt(int64_t epochSec) { return detail::ZoneOffsetAt(epochSec); }
 
-// Local time to epoch seconds without mktime: glibc's mktime looks at the
-// zone file again on every call (a path lookup and a stat), which costs as
-// much as a database read; localtime_r does not. Each thread keeps the
-// offsets of the local days it met; the zone is looked at again (tzset)
+// Local time to epoch seconds from the zone's offsets at instants: the C
+// library's mktime looks at the zone file again on every call (a path
+// lookup and a stat), which costs as much as a database read. Each thread
+// keeps the offsets of the local days it met; the zone is looked at again
 // once a second and whenever TZ changes, so a changed zone is still seen.
 class LocalZone {
 public:
@@ -156,7 +154,7 @@ private:
         if (m_checked && sameTz && (++m_calls & 63) != 0) return;
         const int64_t now = MonotonicMicros();
         if (m_checked && sameTz && now - m_checkedAt < 1000000) return;
-        tzset();
+        detail::ReloadZone();
         m_checked = true;
         m_checkedAt = now;
         m_haveTz = tz != nullptr;
@@ -174,25 +172,13 @@ private:
 } // namespace
 
 int64_t EpochMsFromLocal(const CalendarTime& t) {
-    const bool plain = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour >= 0 && t.hour < 24 &&
-                       t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 60;
-    if (!plain) {
-        // Fields out of their ranges are carried over as mktime does.
-        std::tm tm = ToTm(t);
-        time_t tt = mktime(&tm);
-        return static_cast<int64_t>(tt) * 1000 + t.millisecond;
-    }
-    thread_local LocalZone zone;
-    const int64_t local = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-    return zone.ToEpoch(local) * 1000 + t.millisecond;
+    // Fields out of their ranges are carried over, as mktime does.
+    thread_local LocalZone* slot = nullptr;
+    LocalZone& zone = ThreadOwned(slot);
+    return zone.ToEpoch(SecondsFromFields(t)) * 1000 + t.millisecond;
 }
 
-int64_t EpochMsFromUtc(const CalendarTime& t) {
-    std::tm tm = ToTm(t);
-    tm.tm_isdst = 0;
-    time_t tt = timegm(&tm);
-    return static_cast<int64_t>(tt) * 1000 + t.millisecond;
-}
+int64_t EpochMsFromUtc(const CalendarTime& t) { return SecondsFromFields(t) * 1000 + t.millisecond; }
 
 int64_t MonotonicMicros() {
     using namespace std::chrono;

@@ -1,94 +1,13 @@
-// Starting programs: wait for an exit code, or detach; the shell "open".
-#include "platform/platform.h"
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
+// What starting programs has in common on every system: command lines,
+// the order in which a document's programs are tried.
+#include "platform/process.h"
+#include "platform/files.h"
+#include "programs.h"
 
 namespace platform {
 namespace {
 
-struct Argv {
-    explicit Argv(const std::vector<std::string>& args) {
-        for (const auto& a : args) ptrs.push_back(const_cast<char*>(a.c_str()));
-        ptrs.push_back(nullptr);
-    }
-    std::vector<char*> ptrs;
-};
-
-// Spawns argv[0] (searched on PATH) with no descriptors beyond the standard
-// three. Returns the child's pid, or -1 when it could not be started.
-pid_t Spawn(const std::vector<std::string>& args, bool newSession) {
-    if (args.empty() || args[0].empty()) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t def;
-    sigemptyset(&def);
-    sigaddset(&def, SIGPIPE);
-    sigaddset(&def, SIGINT);
-    sigaddset(&def, SIGTERM);
-    posix_spawnattr_setsigdefault(&attr, &def);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (newSession) flags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&attr, flags);
-    Argv argv(args);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv.ptrs[0], &actions, &attr, argv.ptrs.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    // glibc reports a failed exec through the return value and has reaped
-    // that child already.
-    return rc == 0 ? pid : -1;
-}
-
-bool WaitFor(pid_t pid, int& status) {
-    for (;;) {
-        pid_t r = ::waitpid(pid, &status, 0);
-        if (r == pid) return true;
-        if (r < 0 && errno == EINTR) continue;
-        return false;
-    }
-}
-
 const char kTextFilter[] = "Text - txt - csv (StarCalc):9,34,76,1,1/2/2/2,1033,false,false";
-
-// The known programs of a kind, each a command line to which the document
-// is appended.
-std::vector<std::vector<std::string>> KnownPrograms(ShellTarget kind) {
-    switch (kind) {
-    case ShellTarget::Spreadsheet: {
-        // LibreOffice would ask how to split the text and would read
-        // "13.25" by the desktop's language: its import filter on the
-        // command line answers both. Gnumeric reads tab-separated text
-        // without asking and takes '.' as the decimal point in any language.
-        const std::string filter = std::string("--infilter=") + kTextFilter;
-        return {{"libreoffice", "--calc", filter}, {"localc", filter}, {"soffice", "--calc", filter},
-                {"gnumeric", "--no-warnings"}};
-    }
-    case ShellTarget::TextEditor:
-        return {{"gedit"}, {"mousepad"}, {"pluma"}, {"kate"}, {"xed"}, {"leafpad"}, {"xdg-open"}};
-    case ShellTarget::HelpViewer:
-        return {{"xdg-open"}, {"sensible-browser"}, {"firefox-esr"}, {"firefox"}, {"chromium"}};
-    }
-    return {};
-}
 
 const char* OverrideVariable(ShellTarget kind) {
     switch (kind) {
@@ -128,74 +47,15 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
     return args;
 }
 
-bool RunAndWait(const char* commandLine, int& exitCode) {
-    exitCode = -1;
-    pid_t pid = Spawn(SplitCommandLine(commandLine), false);
-    if (pid < 0) return false;
-    int status = 0;
-    if (!WaitFor(pid, status)) return false;
-    if (WIFEXITED(status)) {
-        exitCode = WEXITSTATUS(status);
-        return true;
-    }
-    if (WIFSIGNALED(status)) {
-        exitCode = 128 + WTERMSIG(status);
-        return true;
-    }
-    return false;
-}
-
-bool StartDetached(const std::vector<std::string>& argv) {
-    pid_t pid = Spawn(argv, true);
-    if (pid < 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        WaitFor(pid, status);
-    }).detach();
-    return true;
-}
-
-bool ProgramOnPath(const std::string& name) {
-    if (name.empty()) return false;
-    auto executable = [](const std::string& p) {
-        struct stat st;
-        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-    };
-    if (name.find('/') != std::string::npos) return executable(name);
-    std::string path = GetEnv("PATH");
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string dir = path.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        if (executable(dir + "/" + name)) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 const char* SpreadsheetTextFilter() { return kTextFilter; }
 
 std::vector<std::vector<std::string>> ShellCommands(ShellTarget kind, const std::string& document) {
     std::vector<std::vector<std::string>> commands;
     const std::string over = GetEnv(OverrideVariable(kind));
     if (!over.empty()) commands.push_back(SplitCommandLine(over.c_str()));
-    for (std::vector<std::string>& c : KnownPrograms(kind)) commands.push_back(std::move(c));
+    for (std::vector<std::string>& c : detail::KnownPrograms(kind)) commands.push_back(std::move(c));
     for (std::vector<std::string>& c : commands) c.push_back(document);
     return commands;
-}
-
-bool ShellOpen(ShellTarget kind, const std::string& document) {
-    for (const std::vector<std::string>& argv : ShellCommands(kind, document)) {
-        if (argv.size() < 2 || !ProgramOnPath(argv[0])) continue;
-        if (StartDetached(argv)) return true;
-    }
-    return false;
-}
-
-bool SetLowPriority(int niceValue) {
-    return ::setpriority(PRIO_PROCESS, 0, niceValue) == 0;
 }
 
 } // namespace platform

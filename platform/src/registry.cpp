@@ -1,7 +1,8 @@
 // The registry file: "[ROOT\Key]" sections of "Name=value" lines.
-#include "platform/platform.h"
+#include "platform/registry.h"
+#include "platform/files.h"
 
-#include <sys/stat.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -35,10 +36,15 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
+#ifdef _WIN32
+const char kSeparators[] = "/\\";
+#else
+const char kSeparators[] = "/";
+#endif
+
 void MakeParents(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
-    }
+    for (size_t i = path.find_first_of(kSeparators, 1); i != std::string::npos; i = path.find_first_of(kSeparators, i + 1))
+        MakeDirectory(path.substr(0, i).c_str());
 }
 
 } // namespace
@@ -46,9 +52,13 @@ void MakeParents(const std::string& path) {
 std::string RegistryPath() {
     std::string p = GetEnv("TRAKVUE_REGISTRY");
     if (!p.empty()) return p;
+#ifdef _WIN32
+    return GetEnv("APPDATA") + "\\trakvue\\registry.ini";
+#else
     std::string home = GetEnv("HOME");
     if (home.empty()) home = "/root";
     return home + "/.config/trakvue/registry.ini";
+#endif
 }
 
 bool RegistryReadString(const std::string& root, const std::string& key, const std::string& name,

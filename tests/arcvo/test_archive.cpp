@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -19,11 +14,27 @@
 
 #include "Arcvo.h"
 #include "arcvo_test_util.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
+#include "system.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifndef _WIN32
+#include "faults.h"
+#endif
 
 using Arcvo::CZip;
 using Arcvo::CZipArchive;
 using Arcvo::CZipObjectInfo;
+#ifndef _WIN32
 using arcvotest::Shell;
+#endif
+using testsupport::kWindows;
 using R = Arcvo::CZip::EResultCode;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -38,10 +49,7 @@ std::vector<std::string> List(const std::string& zip) {
     return out;
 }
 
-bool Exists(const std::string& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
+bool Exists(const std::string& p) { return platform::LstatPath(p.c_str()).exists; }
 
 // Writes an archive of the given entries (a name ending in "/" is a
 // directory) through CreateFile and AddData.
@@ -63,11 +71,11 @@ void MakeArchive(const std::string& zip, const std::vector<std::pair<std::string
 }
 
 std::set<std::string> Listing(const std::string& dir) {
+    platform::DirHandle h;
+    std::vector<platform::DirEntry> entries;
+    if (!h.Open(dir.c_str()) || !h.List(entries)) return {"<missing>"};
     std::set<std::string> out;
-    std::string cmd = "ls -A '" + dir + "' > '" + dir + ".ls' 2>/dev/null";
-    if (Shell(cmd) != 0) return {"<missing>"};
-    std::ifstream in(dir + ".ls");
-    for (std::string line; std::getline(in, line);) out.insert(line);
+    for (const platform::DirEntry& e : entries) out.insert(e.name);
     return out;
 }
 
@@ -89,7 +97,9 @@ TEST(ZipArchive, AddFileNamesEntriesByFolder) {
     EXPECT_EQ(a.AddFile((t / "data").c_str(), CZip::COMPRESSION_FAST, nullptr), 4);  // a directory
     ASSERT_EQ(a.CloseArchive(), 0);
     EXPECT_EQ(List(zip), (std::vector<std::string>{"video/a.txt", "video/a.txt", "a.txt", "x/y/a.txt"}));
+#ifndef _WIN32
     EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+#endif
 }
 
 TEST(ZipArchive, AddDirectoryWalksInListingOrder) {
@@ -212,9 +222,8 @@ TEST(ZipArchive, ExtractWithPrefixTimesAndReadOnly) {
     TempDir t;
     const std::string a = t.Write("src/video/clip.avi", std::string(500000, 'v'));
     const std::string b = t.Write("src/Arh1_01.pdb", "pdb");
-    chmod(b.c_str(), 0444);
-    struct timeval tv[2] = {{1500000000, 0}, {1500000000, 0}};
-    utimes(a.c_str(), tv);
+    ASSERT_TRUE(testsupport::SetWritable(b, false));
+    ASSERT_TRUE(platform::SetFileTimes(a.c_str(), 1500000000));
     const std::string zip = t / "x.zip";
     {
         CZipArchive w(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
@@ -228,12 +237,10 @@ TEST(ZipArchive, ExtractWithPrefixTimesAndReadOnly) {
     EXPECT_FALSE(Exists(t / "only/Arh1_01.pdb"));
     ASSERT_EQ(r.Extract((t / "all").c_str(), nullptr), 0);
     EXPECT_EQ(ReadFile(t / "all/video/clip.avi"), std::string(500000, 'v'));
-    struct stat st;
-    ASSERT_EQ(stat((t / "all/video/clip.avi").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtime, 1500000000);  // DOS times have 2-second steps; this one is even
-    EXPECT_TRUE(st.st_mode & S_IWUSR);
-    ASSERT_EQ(stat((t / "all/Arh1_01.pdb").c_str(), &st), 0);
-    EXPECT_FALSE(st.st_mode & S_IWUSR);
+    const platform::PathInfo clip = platform::StatPath((t / "all/video/clip.avi").c_str());
+    EXPECT_EQ(clip.modifiedEpochSec, 1500000000);  // DOS times have 2-second steps; this one is even
+    EXPECT_TRUE(clip.writable);
+    EXPECT_FALSE(platform::StatPath((t / "all/Arh1_01.pdb").c_str()).writable);
 }
 
 TEST(ZipArchive, ExtractFailures) {
@@ -250,10 +257,12 @@ TEST(ZipArchive, ExtractFailures) {
     CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
     ASSERT_EQ(r.OpenArchive(), 0);
     EXPECT_EQ(r.Extract((t / "blocked").c_str(), nullptr), 7);
-    // A link inside the target is never written through.
+    // A link inside the target is never written through (Windows lets no
+    // user make one).
+    if (kWindows) return;
     t.MakeDir("outside");
     t.MakeDir("linked");
-    ASSERT_EQ(symlink((t / "outside").c_str(), (t / "linked/dir").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeSymlink(t / "outside", t / "linked/dir"));
     EXPECT_EQ(r.Extract((t / "linked").c_str(), nullptr), 14);
     EXPECT_FALSE(Exists(t / "outside/f.txt"));
 }
@@ -269,11 +278,36 @@ TEST(ZipArchive, UnsafeNamesAreRefusedAndNothingIsWritten) {
         EXPECT_FALSE(Exists(target + "/ok.txt")) << f;
         EXPECT_FALSE(Exists(t / "target/evil.txt")) << f;
         EXPECT_FALSE(Exists(t / "evil.txt")) << f;
-        EXPECT_FALSE(Exists("/tmp/trakvue-evil.txt")) << f;
+        EXPECT_FALSE(Exists(platform::TempDirectory() + "trakvue-evil.txt")) << f;
         // A prefix that leaves the bad entry out extracts the rest.
         EXPECT_EQ(r.Extract(target.c_str(), "ok"), 0) << f;
         EXPECT_EQ(ReadFile(target + "/ok.txt"), "fine") << f;
     }
+}
+
+// Names Windows would turn into a device or cut (CON, nul.txt, COM1, a
+// trailing dot or blank) or into a file's stream (':'), and a UNC path, are
+// refused on every system before anything is written.
+TEST(ZipArchive, NamesWindowsWouldAlterAreRefused) {
+    for (const char* bad : {"CON", "sub/nul.txt", "Com1", "lpt9.log", "aux", "name.", "dir./f.txt", "trail ",
+                            "file.txt:stream", "\\\\server\\share\\evil.txt"}) {
+        TempDir t;
+        const std::string zip = t / "w.zip";
+        MakeArchive(zip, {{"ok.txt", "fine"}, {bad, "bad"}});
+        CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+        ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS) << bad;
+        const std::string target = t.MakeDir("target");
+        EXPECT_EQ(r.Extract(target.c_str(), nullptr), R::RESULT_ENTRY_INFO) << bad;
+        EXPECT_EQ(Listing(target), std::set<std::string>{}) << bad;
+    }
+    // Names that only look alike are kept.
+    TempDir t;
+    const std::string zip = t / "ok.zip";
+    MakeArchive(zip, {{"CONSOLE.txt", "1"}, {"com10", "2"}, {"a.b.c", "3"}, {"./x", "4"}, {".hidden", "5"}});
+    CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+    ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
+    ASSERT_EQ(r.Extract(t.MakeDir("target").c_str(), nullptr), R::RESULT_SUCCESS);
+    EXPECT_EQ(Listing(t / "target"), (std::set<std::string>{".hidden", "CONSOLE.txt", "a.b.c", "com10", "x"}));
 }
 
 TEST(ZipArchive, LinkEntriesBecomeNoLinks) {
@@ -282,9 +316,7 @@ TEST(ZipArchive, LinkEntriesBecomeNoLinks) {
     ASSERT_EQ(r.OpenArchive(), 0);
     const std::string target = t.MakeDir("target");
     EXPECT_EQ(r.Extract(target.c_str(), nullptr), 7);  // "link" is a plain file, so link/ cannot be a folder
-    struct stat st;
-    ASSERT_EQ(lstat((target + "/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(platform::LstatPath((target + "/link").c_str()).isRegular);
     EXPECT_EQ(ReadFile(target + "/link"), "/tmp");
     EXPECT_FALSE(Exists("/tmp/evil.txt"));
 }
@@ -347,16 +379,23 @@ TEST(ZipArchive, ExtractReplacesWhatStandsInTheWay) {
     CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
     ASSERT_EQ(r.OpenArchive(), R::RESULT_SUCCESS);
 
+    // A read-only file is replaced as well.
+    const std::string roDir = t.MakeDir("ro");
+    ASSERT_TRUE(testsupport::SetWritable(t.Write("ro/a.txt", "old"), false));
+    EXPECT_EQ(r.Extract(roDir.c_str(), nullptr), R::RESULT_SUCCESS);
+    EXPECT_EQ(ReadFile(roDir + "/a.txt"), "new");
+
+#ifndef _WIN32
     // A hard link to a file outside the target: the link is replaced, the
     // file outside keeps its content.
     const std::string outside = t.Write("outside/keep.txt", "keep");
     const std::string linked = t.MakeDir("linked");
-    ASSERT_EQ(link(outside.c_str(), (linked + "/a.txt").c_str()), 0);
+    ASSERT_EQ(::link(outside.c_str(), (linked + "/a.txt").c_str()), 0);
     EXPECT_EQ(r.Extract(linked.c_str(), nullptr), R::RESULT_SUCCESS);
     EXPECT_EQ(ReadFile(outside), "keep");
     EXPECT_EQ(ReadFile(linked + "/a.txt"), "new");
     struct stat st;
-    ASSERT_EQ(stat(outside.c_str(), &st), 0);
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u);
 
     // A FIFO is replaced without being opened. Should extraction open it
@@ -364,7 +403,7 @@ TEST(ZipArchive, ExtractReplacesWhatStandsInTheWay) {
     // than hangs.
     const std::string fifoDir = t.MakeDir("fifo");
     const std::string fifo = fifoDir + "/a.txt";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(testsupport::MakeFifo(fifo));
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -387,9 +426,10 @@ TEST(ZipArchive, ExtractReplacesWhatStandsInTheWay) {
     cv.notify_one();
     unblock.join();
     EXPECT_EQ(code, R::RESULT_SUCCESS);
-    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     ASSERT_TRUE(S_ISREG(st.st_mode));  // reading a FIFO here would wait for a writer
     EXPECT_EQ(ReadFile(fifo), "new");
+#endif
 
     // A folder in the file's place cannot be replaced: a write error, not
     // a silent skip, and nothing left beside it.
@@ -415,7 +455,10 @@ TEST(ZipArchive, Utf8NamesCarryTheFlag) {
         }
         ASSERT_EQ(a.CloseArchive(), R::RESULT_SUCCESS);
     }
+#ifndef _WIN32
     EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+#endif
+#ifndef _WIN32
     const std::string out = zip + ".check";
     ASSERT_EQ(Shell("python3 '" + std::string(ARCVO_PEER) + "' check '" + zip + "' > '" + out + "'"), 0);
     std::vector<std::string> flagged;
@@ -424,6 +467,7 @@ TEST(ZipArchive, Utf8NamesCarryTheFlag) {
         if (line.back() == '1') flagged.push_back(line.substr(0, line.find('|')));
     }
     EXPECT_EQ(flagged, (std::vector<std::string>{"Камера 1/", "Камера 1/Видео.avi"}));
+#endif
     // The names themselves are stored as given.
     EXPECT_EQ(List(zip), (std::vector<std::string>{"Камера 1/", "Камера 1/Видео.avi", "plain.txt", "\xC8\xE7.txt",
                                                    "T=\xD0.txt"}));
@@ -460,17 +504,92 @@ TEST(ZipArchive, TruncatedAndDamagedArchives) {
     EXPECT_EQ(f.OpenArchive(), 10);
 }
 
+#ifndef _WIN32
+// A disk that fills up at any point of the writing: each call answers with
+// its code, a close that could not complete says so, and the object goes
+// without a crash (minizip frees its handle also when closing fails).
+TEST(ZipArchive, FullDiskAtAnySizeAnswersAndNeverCrashes) {
+    TempDir t;
+    std::string noise(30000, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    const std::string a = t.Write("src/a.bin", noise);
+    const std::string b = t.Write("src/b.txt", std::string(5000, 'b'));
+    const std::string zip = t / "full.zip";
+    // 0: everything written; 1: an entry failed; 2: only the close failed.
+    auto write = [&](const std::string& path) {
+        CZipArchive z(path.c_str(), CZipArchive::OPEN_MODE_CREATE);
+        if (z.OpenArchive() != 0) return 1;
+        int result = 0;
+        if (z.AddFile(a.c_str(), CZip::COMPRESSION_STORE, "video") != 0) result = 1;
+        if (z.CreateDir("video") != 0) result = 1;
+        if (z.AddFile(b.c_str(), CZip::COMPRESSION_DEFAULT, nullptr) != 0) result = 1;
+        const uint8_t closed = z.CloseArchive();
+        if (closed != 0 && closed != R::RESULT_ARCHIVE_CLOSE) return 3;
+        if (closed != 0 && result == 0) result = 2;
+        if (z.CloseArchive() != R::RESULT_WRONG_STATE) return 3;  // nothing left to close
+        return result;
+    };
+    ASSERT_EQ(write(zip), 0);
+    const uint64_t full = ReadFile(zip).size();
+    std::vector<uint64_t> limits;
+    for (uint64_t l = 0; l < full; l += 997) limits.push_back(l);
+    for (uint64_t l = full - 120; l < full; ++l) limits.push_back(l);  // the central directory and end record
+    limits.push_back(full);
+    for (uint64_t limit : limits) {
+        const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+            testsupport::FileSizeLimit room(limit);
+            return write(zip);
+        });
+        ASSERT_TRUE(end.exited) << "room for " << limit << " bytes: " << end.Describe();
+        if (limit == full) {
+            EXPECT_EQ(end.code, 0);
+            EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0);
+        } else {
+            EXPECT_TRUE(end.code == 1 || end.code == 2) << "room for " << limit << " bytes: " << end.Describe();
+        }
+    }
+}
+#endif
+
+#ifndef _WIN32
+// What is not a regular file is never opened as an archive, in any mode: a
+// FIFO would block the open for ever, a device or folder is not written.
+TEST(ZipArchive, OnlyARegularFileIsOpenedAsAnArchive) {
+    TempDir t;
+    testsupport::Fifo fifo(t / "fifo.zip");
+    ASSERT_TRUE(fifo.Made());
+    ASSERT_EQ(symlink((t / "none").c_str(), (t / "dangling.zip").c_str()), 0);
+    for (const std::string& path : {fifo.Path(), std::string("/dev/full"), t.path(), t / "dangling.zip"}) {
+        for (CZipArchive::EArchiveOpenMode mode :
+             {CZipArchive::OPEN_MODE_CREATE, CZipArchive::OPEN_MODE_ADD, CZipArchive::OPEN_MODE_READ}) {
+            uint8_t code = 0;
+            ASSERT_TRUE(testsupport::FinishesWithin(5000, fifo, [&] {
+                CZipArchive a(path.c_str(), mode);
+                code = a.OpenArchive();
+            })) << path << " waited in mode " << mode;
+            EXPECT_EQ(code, R::RESULT_ARCHIVE_OPEN) << path << " in mode " << mode;
+        }
+    }
+    EXPECT_FALSE(Exists(t / "none"));
+}
+#endif
+
 TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
     // A sparse source just past 4 GiB, stored, then a small file: the first
     // entry's sizes and the second's offset, the central directory's
     // offset with them, need the Zip64 records.
     TempDir t;
     const std::string big = t / "big.bin";
-    {
-        std::ofstream o(big);
-    }
     const uint64_t bigSize = 0x100000000ull + 0x100000;
-    ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(bigSize)), 0);
+    {
+        platform::PositionedFile f;
+        ASSERT_TRUE(f.OpenWrite(big));
+        ASSERT_TRUE(f.Truncate(bigSize));
+    }
     const std::string small = t.Write("small.txt", "small");
     const std::string zip = t / "z.zip";
     {
@@ -484,6 +603,7 @@ TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
     // Python tests every entry (the big one's CRC over all its bytes);
     // Info-ZIP tests the entry that lies past 4 GiB (testing the big one
     // as well would take it half a minute).
+#ifndef _WIN32
     const std::string out = zip + ".check";
     ASSERT_EQ(Shell("python3 '" + std::string(ARCVO_PEER) + "' check '" + zip + "' > '" + out + "'"), 0);
     std::ifstream in(out);
@@ -495,6 +615,7 @@ TEST(ZipArchive, EntriesAndArchivesPast4GiBUseZip64) {
     EXPECT_EQ(smallLine.substr(0, 12), "small.txt|5|");
     EXPECT_GT(std::stoull(smallLine.substr(smallLine.rfind('|', smallLine.size() - 3) + 1)), bigSize);
     EXPECT_EQ(Shell("unzip -tqq '" + zip + "' small.txt"), 0);
+#endif
 
     // Read back here: the list's size field stops at its maximum. Debian's
     // minizip does not apply Zip64 sizes and offsets when it reads (it
@@ -527,4 +648,49 @@ TEST(ZipArchive, NamesTooLongForTheirFieldAreRefused) {
     ASSERT_EQ(a.OpenArchive(), 0);
     EXPECT_EQ(a.CreateDir(std::string(300, 'd').c_str()), 2);
     EXPECT_EQ(a.CreateDir(std::string(200, 'd').c_str()), 0);
+
+    // An archive path past its field is not cut into the name of another
+    // file (here a file that must keep its content): nothing is opened.
+    const std::string keep = t.Write(std::string(259 - t.path().size() - 1, 'k'), "keep");
+    ASSERT_EQ(keep.size(), 259u);
+    for (const std::string& name : {keep + ".zip", keep + std::string(100, 'z')}) {
+        CZipArchive over(name.c_str(), CZipArchive::OPEN_MODE_CREATE);
+        EXPECT_EQ(over.OpenArchive(), 2);
+        EXPECT_STREQ(over.ArchiveFileName(), "");
+        CZipArchive renamed;
+        renamed.SetArchiveFileName(name.c_str());
+        renamed.SetArchiveOpenMode(CZipArchive::OPEN_MODE_CREATE);
+        EXPECT_EQ(renamed.OpenArchive(), 2);
+    }
+    EXPECT_EQ(ReadFile(keep), "keep");
 }
+
+#ifndef _WIN32
+// Sources that are no regular files are refused at once, in new archives
+// and in archives added to: a FIFO would wait for a writer for ever, a
+// device might never end. The child process gets a time limit, so that a
+// hang fails the test.
+TEST(ZipArchive, SpecialFilesAsSourcesAreRefusedWithoutWaiting) {
+    TempDir t;
+    const std::string fifo = t / "fifo.avi";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zip = t / "s.zip";
+    MakeArchive(zip, {{"first.txt", "1"}});
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            int bad = 0;
+            for (auto mode : {CZipArchive::OPEN_MODE_CREATE, CZipArchive::OPEN_MODE_ADD}) {
+                CZipArchive a((t / (mode == CZipArchive::OPEN_MODE_ADD ? "s.zip" : "new.zip")).c_str(), mode);
+                if (a.OpenArchive() != R::RESULT_SUCCESS) ++bad;
+                for (const char* source : {fifo.c_str(), "/dev/zero"}) {
+                    if (a.AddFile(source, CZip::COMPRESSION_FAST, nullptr) != R::RESULT_SOURCE_OPEN) ++bad;
+                }
+                if (a.CloseArchive() != R::RESULT_SUCCESS) ++bad;
+            }
+            std::exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(List(zip), std::vector<std::string>{"first.txt"});
+}
+#endif

@@ -3,28 +3,47 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Arcvo.h"
 #include "arcvo_test_util.h"
+#include "guards.h"
+#include "platform/dynlib.h"
+#include "platform/files.h"
 
-using arcvotest::Shell;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
 namespace {
 
+// The probe with the libraries it links, copied into a folder of their
+// own, run where the system finds nothing else: no library path on Linux
+// (it looks beside itself through its RPATH), only the system's folders on
+// PATH on Windows (which looks beside the program first).
 std::string ProbeIn(const TempDir& t, const std::string& folder, bool withZlib, const std::string& zlib) {
     const std::string dir = t.MakeDir(folder);
-    const std::string bin = ARCVO_PROGRAM_DIR;
-    std::string cmd = "cp -L '" + bin + "/libArcvo.so.0' '" + bin + "/libZorbUtils.so.0' '" + bin +
-                      "/libTrakvuePlatform.so' '" + std::string(ARCVO_PROBE) + "' '" + dir + "/'";
-    EXPECT_EQ(Shell(cmd), 0);
+    const std::string bin = std::string(ARCVO_PROGRAM_DIR) + "/";
+#ifdef _WIN32
+    const std::vector<std::string> libraries{"Arcvo.dll", "ZorbUtils.dll", "TrakvuePlatform.dll",
+                                             "libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"};
+    testsupport::EnvGuard path("PATH", platform::GetEnv("SystemRoot") + "\\system32;" + platform::GetEnv("SystemRoot"));
+#else
+    const std::vector<std::string> libraries{"libArcvo.so.0", "libZorbUtils.so.0", "libTrakvuePlatform.so"};
+    testsupport::EnvGuard path("LD_LIBRARY_PATH", std::nullopt);
+#endif
+    for (const std::string& l : libraries) EXPECT_TRUE(platform::CopyFileOverwrite((bin + l).c_str(), (dir + "/" + l).c_str())) << l;
+    const std::string probe = dir + "/" + testsupport::ProgramFile("arcvo_probe");
+    EXPECT_TRUE(platform::CopyFileOverwrite(ARCVO_PROBE, probe.c_str()));
+    testsupport::MakeExecutable(probe);
     if (withZlib) {
-        EXPECT_EQ(Shell("cp -L '" + zlib + "' '" + dir + "/libZorbZlib.so'"), 0);
+        const std::string to = dir + "/" + platform::LibraryFileName("ZorbZlib");
+        EXPECT_TRUE(platform::CopyFileOverwrite(zlib.c_str(), to.c_str()));
     }
     const std::string out = dir + "/out.txt";
-    EXPECT_EQ(Shell("cd '" + dir + "' && env -u LD_LIBRARY_PATH ./arcvo_probe '" + dir + "/p.zip' > out.txt"), 0);
-    return ReadFile(out);
+    EXPECT_EQ(testsupport::RunToFile({probe, dir + "/p.zip"}, out), 0);
+    std::string text = ReadFile(out);
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.erase(text.size() - 2, 1);  // a text line on Windows
+    return text;
 }
 
 } // namespace
@@ -41,5 +60,6 @@ TEST(Binding, MissingEntryPointAnswers3) {
 
 TEST(Binding, RealLibraryBesideIt) {
     TempDir t;
-    EXPECT_EQ(ProbeIn(t, "real", true, std::string(ARCVO_PROGRAM_DIR) + "/libZorbZlib.so"), "0 0 0 0 0\n");
+    EXPECT_EQ(ProbeIn(t, "real", true, std::string(ARCVO_PROGRAM_DIR) + "/" + platform::LibraryFileName("ZorbZlib")),
+              "0 0 0 0 0\n");
 }

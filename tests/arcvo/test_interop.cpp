@@ -5,15 +5,19 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "Arcvo.h"
 #include "arcvo_test_util.h"
 
 using Arcvo::CZip;
 using Arcvo::CZipArchive;
+using Arcvo::CZipMemory;
 using Arcvo::CZipObjectInfo;
 using arcvotest::Shell;
 using testsupport::ReadFile;
@@ -120,5 +124,68 @@ TEST(Interop, PeerArchivesExtractByteForByte) {
         struct stat st;
         ASSERT_EQ(stat((out + "/Prm.cfg").c_str(), &st), 0);
         EXPECT_EQ(st.st_mtime, 1600000000) << name;
+    }
+}
+
+// Files of many deflate blocks, deflated on every core and joined into one
+// stream per entry, at each level and at the sizes around block edges:
+// Info-ZIP tests them, Python reads the same CRCs, Arcvo extracts the same
+// bytes, and the joined stream compresses as well as one made in a piece.
+TEST(Interop, LargeFilesAtEveryLevelReadByEveryone) {
+    TempDir t;
+    std::string data;
+    unsigned x = 7;
+    for (int i = 0; data.size() < (7u << 20) / 2; ++i) {
+        if ((i / 4000) % 3 == 2) {
+            for (int k = 0; k < 64; ++k) {
+                x = x * 1103515245u + 12345u;
+                data += static_cast<char>(x >> 24);
+            }
+        } else {
+            data += "11.12.2026 13:" + std::to_string(i % 60) + " -> value " + std::to_string(i * 37 % 1000) + "\n";
+        }
+    }
+    const size_t sizes[] = {0, 1, 65535, 65536, 16 * 65535, 1 << 20, (1 << 20) + 1, data.size()};
+    std::vector<std::string> names;
+    for (size_t n : sizes) {
+        names.push_back("f" + std::to_string(n) + ".bin");
+        t.Write("src/" + names.back(), data.substr(0, n));
+    }
+    const CZip::ECompressionMethod methods[] = {CZip::COMPRESSION_STORE, CZip::COMPRESSION_FAST,
+                                                CZip::COMPRESSION_DEFAULT, CZip::COMPRESSION_BEST};
+    for (CZip::ECompressionMethod method : methods) {
+        const std::string zip = t / ("m" + std::to_string(method) + ".zip");
+        {
+            CZipArchive a(zip.c_str(), CZipArchive::OPEN_MODE_CREATE);
+            ASSERT_EQ(a.OpenArchive(), 0);
+            for (const std::string& n : names) ASSERT_EQ(a.AddFile((t / ("src/" + n)).c_str(), method, "d"), 0) << n;
+            ASSERT_EQ(a.CloseArchive(), 0);
+        }
+        EXPECT_EQ(Shell("unzip -tqq '" + zip + "'"), 0) << method;
+        const std::string listing = PythonList(zip);
+        for (size_t i = 0; i < names.size(); ++i) {
+            char crc[16];
+            std::snprintf(crc, sizeof crc, "|%08x\n", static_cast<unsigned>(
+                                                         crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                                               static_cast<uInt>(sizes[i]))));
+            EXPECT_NE(listing.find("d/" + names[i] + "|" + std::to_string(sizes[i]) + "|"), std::string::npos)
+                << method << " " << names[i];
+            EXPECT_NE(listing.find(crc), std::string::npos) << method << " " << names[i];
+        }
+        CZipArchive r(zip.c_str(), CZipArchive::OPEN_MODE_READ);
+        ASSERT_EQ(r.OpenArchive(), 0);
+        const std::string out = t / ("out" + std::to_string(method));
+        ASSERT_EQ(r.Extract(out.c_str(), nullptr), 0) << method;
+        EXPECT_EQ(Shell("diff -r '" + t.path() + "/src' '" + out + "/d'"), 0) << method;
+        if (method == CZip::COMPRESSION_STORE) continue;
+        // The joined stream against one compressed in a piece.
+        CZipMemory whole;
+        ASSERT_EQ(whole.Zip(data.data(), static_cast<uint32_t>(data.size()), method), 0);
+        const std::string sizes2 = zip + ".sizes";
+        ASSERT_EQ(Shell("python3 -c \"import sys,zipfile; print(zipfile.ZipFile(sys.argv[1]).getinfo("
+                        "'d/" + names.back() + "').compress_size)\" '" + zip + "' > '" + sizes2 + "'"),
+                  0);
+        const double joined = std::stod(ReadFile(sizes2));
+        EXPECT_LT(joined, whole.DataSize() * 1.01) << method;
     }
 }

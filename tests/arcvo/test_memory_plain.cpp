@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
 #include "Arcvo.h"
 #include "arcvo_test_util.h"
+#include "platform/files.h"
 
 using Arcvo::CZip;
 using Arcvo::CZipMemory;
@@ -123,8 +123,7 @@ TEST(PlainInterface, AddListExtract) {
     FreeFilesListInArchive(list);
     EXPECT_EQ(ExtractFileOrDirectoryFromArchive(r, "video/", (t / "out").c_str()), 1);
     EXPECT_EQ(ReadFile(t / "out/video/v.avi"), "vid");
-    struct stat st;
-    EXPECT_NE(stat((t / "out/Arh1_01.pdb").c_str(), &st), 0);
+    EXPECT_FALSE(platform::StatPath((t / "out/Arh1_01.pdb").c_str()).exists);
     EXPECT_EQ(ExtractFileOrDirectoryFromArchive(r, nullptr, ""), 0);
     EXPECT_EQ(GetLastArchiveError(), 2);
     EXPECT_EQ(CloseArchive(r), 1);

@@ -26,7 +26,7 @@
 
 #include "app/appstate.h"
 #include "data/session.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "station_clock.h"
 #include "tempdir.h"
 #include "trends/trends.h"

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,8 +22,11 @@
 #include "Arcvo.h"
 #include "archive/archivejob.h"
 #include "dvrdb.h"
+#include "faults.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 #include "station_clock.h"
 #include "tempdir.h"
 
@@ -187,13 +192,14 @@ TEST(ArchivePacking, MonthWithItsVideosDeflatedAndStored) {
     EXPECT_EQ(out.status, PackStatus::Created);
     EXPECT_EQ(f.closed, 1);
     const std::string zip = f.dir.path() + "/out.zip";
-    // The unopenable names of ring 03 are left out; other rings and the
-    // index file were never listed.
+    // The unopenable names of ring 03 are left out, other rings were never
+    // listed; a video's index goes just before its video.
     const std::vector<std::string> expected = {"Prm.cfg", "Server.log", "video/", "Arh1_03.pdb",
                                                "video/Arh1_20240301_03_000000.avi",
+                                               "video/Arh1_20240301_03_010000.avi.idx",
                                                "video/Arh1_20240301_03_010000.avi"};
     EXPECT_EQ(UnzipList(zip), expected);
-    EXPECT_EQ(out.entries, 6);
+    EXPECT_EQ(out.entries, 7);
     ExpectIntact(zip);
     ASSERT_EQ(std::system(("unzip -qq '" + zip + "' -d '" + f.dir.path() + "/x'").c_str()), 0);
     for (const std::string& name : expected) {
@@ -219,24 +225,37 @@ TEST(ArchivePacking, MonthWithItsVideosDeflatedAndStored) {
     EXPECT_EQ(progress.range, kGaugePerMonth);
     EXPECT_EQ(progress.last, kGaugePerMonth / 40 + 1 + 4);
     EXPECT_EQ(progress.texts, (std::vector<std::string>{f.db + "/Arh1_03.pdb", f.db + "/" + expected[4],
-                                                        f.db + "/" + expected[5]}));
+                                                        f.db + "/" + expected[5], f.db + "/" + expected[6]}));
 }
 
-TEST(ArchivePacking, DatabaseFileThatCannotBeAddedEndsWithAClosedZip) {
+using testsupport::NamesIn;
+
+// Packs January to the folder's destination: the earlier archive that
+// later packings must leave as it is. Its bytes.
+std::string EarlierArchive(Folder& f) {
+    Recorded progress;
+    StopToken stop;
+    EXPECT_EQ(RunArchiveJob(f.Request(Ticks({0})), stop, progress).status, PackStatus::Created);
+    return ReadFile(f.dir.path() + "/out.zip");
+}
+
+TEST(ArchivePacking, FileThatCannotBeAddedFailsAndLeavesTheDestinationAsItWas) {
     Folder f;
+    const std::string zip = f.dir.path() + "/out.zip";
+    const std::string earlier = EarlierArchive(f);
+    const std::set<std::string> before = NamesIn(f.dir.path());
+    Recorded progress;
+    StopToken stop;
+
     // January packs; March's database file is a folder and cannot be added.
     platform::RemoveFile((f.db + "/Arh1_03.pdb").c_str());
     f.dir.MakeDir("cam1/Arh1_03.pdb");
-    Recorded progress;
-    StopToken stop;
     PackOutcome out = RunArchiveJob(f.Request(Ticks({0, 2})), stop, progress);
     EXPECT_EQ(out.status, PackStatus::Failed);
     EXPECT_EQ(out.file, f.db + "/Arh1_03.pdb");
     EXPECT_NE(out.code, 0);
-    const std::string zip = f.dir.path() + "/out.zip";
-    EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "Server.log", "video/", "Arh1_01.pdb",
-                                                        "video/Arh1_20240101_01_000000.avi"}));
-    ExpectIntact(zip);
+    EXPECT_EQ(ReadFile(zip), earlier);
+    EXPECT_EQ(NamesIn(f.dir.path()), before);  // nothing half written is left beside it
 
     // A month that was never recorded has no database file; a fifo in a
     // database file's place fails the same way instead of blocking the
@@ -249,9 +268,105 @@ TEST(ArchivePacking, DatabaseFileThatCannotBeAddedEndsWithAClosedZip) {
         EXPECT_EQ(out.status, PackStatus::Failed);
         EXPECT_EQ(out.file, f.db + (month == 4 ? "/Arh1_05.pdb" : "/Arh1_06.pdb"));
         EXPECT_EQ(out.code, 8);
-        EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "video/"}));
-        ExpectIntact(zip);
+        EXPECT_EQ(ReadFile(zip), earlier);
     }
+    // Without an earlier archive nothing at all is left.
+    platform::RemoveFile(zip.c_str());
+    EXPECT_EQ(RunArchiveJob(f.Request(Ticks({5})), stop, progress).status, PackStatus::Failed);
+    EXPECT_FALSE(platform::LstatPath(zip.c_str()).exists);
+    EXPECT_EQ(NamesIn(f.dir.path()).count("out.zip"), 0u);
+}
+
+// A disk that fills up at any point: the packing fails (never reports the
+// archive created), the process lives on, and the earlier archive at the
+// destination keeps its content.
+TEST(ArchivePacking, FullDiskFailsAndKeepsTheEarlierArchive) {
+    Folder f;
+    const std::string zip = f.dir.path() + "/out.zip";
+    const std::string earlier = EarlierArchive(f);
+    Recorded progress;
+    StopToken stop;
+    ASSERT_EQ(RunArchiveJob(f.Request(Ticks({2})), stop, progress).status, PackStatus::Created);
+    const uint64_t full = ReadFile(zip).size();
+    platform::WriteFileAtomic(zip, earlier.data(), earlier.size());
+    const std::set<std::string> before = NamesIn(f.dir.path());
+    for (uint64_t limit = 0; limit < full; limit += full / 23 + 1) {
+        const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+            testsupport::FileSizeLimit room(limit);
+            Recorded p;
+            StopToken s;
+            const PackOutcome o = RunArchiveJob(f.Request(Ticks({2})), s, p);
+            return o.status == PackStatus::Failed ? 0 : 1;
+        });
+        ASSERT_TRUE(end.exited) << "room for " << limit << " bytes: " << end.Describe();
+        EXPECT_EQ(end.code, 0) << "room for " << limit << " bytes: not reported as a failure";
+        EXPECT_EQ(ReadFile(zip), earlier) << "room for " << limit << " bytes";
+        EXPECT_EQ(NamesIn(f.dir.path()), before) << "room for " << limit << " bytes";
+    }
+}
+
+// Where the zip must never go: onto the station's files, into the database
+// folder, onto something that is no regular file. Nothing is written there
+// and the packing fails before the zip is begun; a FIFO never blocks it.
+TEST(ArchivePacking, DestinationsThatAreRefused) {
+    Folder f;
+    const std::string pdb = f.db + "/Arh1_03.pdb";
+    const std::string video = f.db + "/video/Arh1_20240301_03_000000.avi";
+    const std::string station = ReadFile(pdb), pictures = ReadFile(video);
+    f.dir.MakeDir("elsewhere");
+    ASSERT_EQ(link(pdb.c_str(), (f.dir / "elsewhere/hard.zip").c_str()), 0);
+    ASSERT_EQ(symlink(pdb.c_str(), (f.dir / "elsewhere/soft.zip").c_str()), 0);
+    ASSERT_EQ(symlink((f.dir / "none").c_str(), (f.dir / "elsewhere/dangling.zip").c_str()), 0);
+    testsupport::Fifo fifo(f.dir / "elsewhere/fifo.zip");
+    ASSERT_TRUE(fifo.Made());
+    const std::vector<std::string> refused = {
+        pdb, video, f.db + "/Prm.cfg", f.db + "/new.zip", f.db + "/video/new.zip", f.db + "/../cam1/x.zip",
+        f.dir / "elsewhere/hard.zip", f.dir / "elsewhere/soft.zip", f.dir / "elsewhere/dangling.zip",
+        fifo.Path(), f.dir / "elsewhere", f.dir / "elsewhere/"};
+    for (const std::string& destination : refused) {
+        ArchiveRequest r = f.Request(Ticks({2}));
+        r.destination = destination;
+        EXPECT_EQ(CheckDestination(destination, f.db), destination == f.dir / "elsewhere/hard.zip"
+                                                              ? DestinationState::Existing
+                                                              : DestinationState::Refused)
+            << destination;
+        Recorded progress;
+        StopToken stop;
+        bool failed = false;
+        ASSERT_TRUE(testsupport::FinishesWithin(10000, fifo, [&] {
+            failed = RunArchiveJob(r, stop, progress).status == PackStatus::Failed;
+        })) << destination << ": waited on a fifo";
+        EXPECT_TRUE(failed) << destination;
+    }
+    EXPECT_TRUE(ReadFile(pdb) == station) << "the station's month file was changed";
+    EXPECT_TRUE(ReadFile(video) == pictures) << "a video of the station was changed";
+    EXPECT_EQ(NamesIn(f.dir / "elsewhere"),
+              (std::set<std::string>{"hard.zip", "soft.zip", "dangling.zip", "fifo.zip"}));
+    EXPECT_EQ(CheckDestination("/dev/null", f.db), DestinationState::Refused);  // looked at only
+    EXPECT_EQ(CheckDestination(f.dir / "elsewhere/new.zip", f.db), DestinationState::New);
+    EXPECT_EQ(CheckDestination(f.dir / "elsewhere/new.zip", ""), DestinationState::New);
+}
+
+// The disk fills up while the zip's directory is written: the job reports
+// the failure instead of "created". Run in a child whose file size limit
+// stands for the free space.
+TEST(ArchivePacking, ZipThatCannotBeCompletedOnAFullDiskFails) {
+    Folder f;
+    Recorded progress;
+    StopToken stop;
+    ASSERT_EQ(RunArchiveJob(f.Request(Ticks({2})), stop, progress).status, PackStatus::Created);
+    const uint64_t size = platform::StatPath((f.dir.path() + "/out.zip").c_str()).size;
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = size - 40;  // every entry fits, the central directory does not
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
+            std::exit(out.status == PackStatus::Failed && out.code != 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ArchivePacking, RingLengthZeroFailsBeforeTouchingAnything) {
@@ -348,7 +463,11 @@ struct Station {
         std::vector<std::string> names = {"Prm.cfg", "Server.log", "video/", pdb};
         platform::DirSearch s;
         platform::DirEntry e;
-        for (bool ok = s.First((db + mask).c_str(), e); ok; ok = s.Next(e)) names.push_back("video/" + e.name);
+        for (bool ok = s.First((db + mask).c_str(), e); ok; ok = s.Next(e)) {
+            if (platform::StatPath((db + "/video/" + e.name + ".idx").c_str()).isRegular)
+                names.push_back("video/" + e.name + ".idx");  // an index goes just before its video
+            names.push_back("video/" + e.name);
+        }
         return names;
     }
 };
@@ -455,7 +574,8 @@ TEST(ArchiveStation, PackingWhileTheStationRecords) {
             ASSERT_NE(std::find(listed.begin(), listed.end(), names[i]), listed.end()) << names[i];
             const std::string packed = ReadFile(out + "/" + names[i]);
             const std::string now = ReadFile(st.db + "/" + names[i]);
-            const size_t skip = names[i].find(".avi") != std::string::npos ? 224 : 0;
+            const bool avi = names[i].size() > 4 && names[i].compare(names[i].size() - 4, 4, ".avi") == 0;
+            const size_t skip = avi ? 224 : 0;
             ASSERT_GE(packed.size(), heldBefore[i].size()) << names[i];
             ASSERT_LE(packed.size(), now.size()) << names[i];
             EXPECT_EQ(packed.substr(skip, heldBefore[i].size() - std::min(skip, heldBefore[i].size())),
@@ -469,4 +589,74 @@ TEST(ArchiveStation, PackingWhileTheStationRecords) {
     EXPECT_TRUE(WaitFor([&] { return SizeOf(pdb) > after; }, 5000));
     EXPECT_TRUE(recorder.Running());
     EXPECT_EQ(recorder.Stop(), 0);
+}
+
+namespace {
+
+// The status word and whether a picture came with a read at a UTC instant.
+struct Read {
+    uint16_t status = 0;
+    bool picture = false;
+};
+
+Read ReadAt(DbHandle h, int64_t epochMs) {
+    const DbDescriptor d = dbGetDBDsr(h);
+    std::vector<std::vector<uint8_t>> blocks(3, std::vector<uint8_t>(d.recordSize + 16));
+    DbSampleBuffer b{};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(b.section[i].descriptor, &d, sizeof d);
+        b.section[i].data = blocks[static_cast<size_t>(i)].data();
+        b.section[i].capacity = static_cast<int32_t>(d.recordSize + 16);
+        b.section[i].current = b.section[i].data;
+    }
+    const int64_t since2001 = epochMs - 978307200000LL;
+    int32_t w = 0, hh = 0;
+    uint8_t* rgb = nullptr;
+    dbNativeGetDataBySysTime(h, static_cast<uint16_t>(since2001 / 86400000 + 1),
+                             static_cast<int32_t>(since2001 % 86400000), &b, &w, &hh, &rgb, 0);
+    Read r;
+    std::memcpy(&r.status, b.section[0].current, 2);
+    r.picture = rgb && w > 0 && hh > 0;
+    return r;
+}
+
+} // namespace
+
+// The hour being recorded while the month is packed: a station extracted
+// from the zip shows its pictures (the video has no index inside it yet).
+TEST(ArchiveStation, ExtractedStationShowsTheHourBeingRecorded) {
+    Station st;
+    Recorder recorder(st.root);
+    const std::string pdb = st.db + "/" + st.MonthEntries(RingOfThisMonth())[3];
+    const uint64_t before = SizeOf(pdb);
+    ASSERT_TRUE(WaitFor([&] { return SizeOf(pdb) > before + 4000; }, 15000));
+    DbHandle handle = DB_INVALID_HANDLE;
+    ArchiveRequest r = st.Request(handle);
+    Recorded progress;
+    StopToken stop;
+    ASSERT_EQ(RunArchiveJob(r, stop, progress).status, PackStatus::Created);
+    EXPECT_EQ(recorder.Stop(), 0);
+
+    const std::string out = st.dir.path() + "/extracted";
+    Arcvo::CZipArchive zip(r.destination.c_str(), Arcvo::CZipArchive::OPEN_MODE_READ);
+    ASSERT_EQ(zip.OpenArchive(), 0);
+    ASSERT_EQ(zip.Extract(out.c_str(), nullptr), 0);
+    DbHandle extracted = dbOpenDatabase(out.c_str(), 1, 1);
+    ASSERT_NE(extracted, DB_INVALID_HANDLE);
+    uint16_t day;
+    int32_t time;
+    dbGetActualRecTime(extracted, &day, &time);
+    const int64_t newest = (static_cast<int64_t>(day) - 1) * 86400000 + time + 978307200000LL;
+    platform::CalendarTime live;
+    live.year = 2026, live.month = 5, live.day = 20, live.hour = 12, live.minute = 30, live.second = 2;
+    const int64_t from = platform::EpochMsFromUtc(live);
+    ASSERT_GT(newest, from + 2000) << "the live recording is in the archive";
+    int reads = 0;
+    for (int64_t at = from; at <= newest; at += 250, ++reads) {
+        const Read got = ReadAt(extracted, at);
+        EXPECT_EQ(got.status, DB_STATUS_CURRENT) << (at - from) << " ms into the live recording";
+        EXPECT_TRUE(got.picture) << (at - from) << " ms into the live recording";
+    }
+    EXPECT_GT(reads, 8);
+    dbCloseDatabase(extracted);
 }

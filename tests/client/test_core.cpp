@@ -9,8 +9,11 @@
 #include "app/job.h"
 #include "app/logs.h"
 #include "app/mainlogic.h"
+#include "faults.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "tempdir.h"
 
 namespace {
@@ -86,6 +89,73 @@ TEST(ClientConfigFile, BytesAfterATerminatorStayUntilTheTextChanges) {
     EXPECT_EQ(saved.substr(0, 1024), file.substr(0, 1024));
     EXPECT_EQ(saved.substr(4096, 1024), file.substr(4096, 1024));
     EXPECT_EQ(saved.substr(1024, 1024), "/srv/cam2" + std::string(1024 - 9, '\0'));
+}
+
+// A file that the block cannot hold as it is (too long, a text without a
+// terminator, a count above 4) is kept once as Reg_Client.ini.bak before it
+// is first rewritten; a short file only lacks zeros and is not.
+TEST(ClientConfigFile, BytesTheBlockCannotKeepAreKeptOnceAsBak) {
+    std::string block(ClientConfig::kSize, '\0');
+    std::memcpy(&block[0], "/srv/cam1", 9);
+    std::string counted = block;
+    counted[4096 + 4096] = 9;
+    std::string unterminated = block;
+    std::memset(&unterminated[1024], 'p', 1024);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"longer than the block", block + "trailing bytes of another program", true},
+        {"a count above 4", counted, true},
+        {"a text without terminator", unterminated, true},
+        {"exactly the block", block, false},
+        {"shorter than the block", block.substr(0, 100), false},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir t;
+        t.Write("Reg_Client.ini", c.bytes);
+        ClientConfig config;
+        bool first = true;
+        LoadConfig(Folder(t), config, first);
+        EXPECT_FALSE(first) << c.what;
+        EXPECT_EQ(config.Repaired(), c.kept) << c.what;
+        ASSERT_TRUE(SaveConfig(Folder(t), config)) << c.what;
+        EXPECT_EQ(testsupport::ReadFile(t / "Reg_Client.ini").size(), ClientConfig::kSize) << c.what;
+        const std::string bak = t / "Reg_Client.ini.bak";
+        if (!c.kept) {
+            EXPECT_FALSE(platform::LstatPath(bak.c_str()).exists) << c.what;
+            continue;
+        }
+        EXPECT_EQ(testsupport::ReadFile(bak), c.bytes) << c.what;
+        config.SetPath(3, "/srv/cam4");
+        ASSERT_TRUE(SaveConfig(Folder(t), config)) << c.what;
+        EXPECT_EQ(testsupport::ReadFile(bak), c.bytes) << c.what;  // once
+    }
+}
+
+// Reg_Client.ini or the work log in a FIFO's place: start-up reads them as
+// missing and never waits.
+TEST(ClientConfigFile, AFifoInPlaceOfTheFilesNeverBlocks) {
+    testsupport::TempDir t;
+    testsupport::EnvGuard registry("TRAKVUE_REGISTRY", t.path() + "/reg.ini");
+    for (const char* name : {"Reg_Client.ini", "Reg_Client.log", "ClientLog.log", "reg.ini"}) {
+        ASSERT_EQ(mkfifo((t / name).c_str(), 0644), 0);
+    }
+    const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+        ClientConfig c;
+        bool first = false;
+        LoadConfig(Folder(t), c, first);
+        WorkLog work;
+        DebugLog debug;
+        work.Open(t / "Reg_Client.log");
+        work.Write("Start of working DVR Client", false);
+        const bool debugOpened = debug.Open(t / "ClientLog.log");
+        return first && !debugOpened && SaveConfig(Folder(t), c) ? 0 : 1;
+    }, 5000);
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.code, 0);
 }
 
 TEST(ClientConfigFile, FirstRunTakesTheRegistryAndSavesExactly) {

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "catalogue_fixture.h"
+#include "faults.h"
 #include "frames/framedraft.h"
 #include "frames/frametable.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tempdir.h"
 
 namespace {
@@ -178,6 +179,71 @@ TEST(FramesFile, ARepairedFileIsSavedOnlyAfterAChangeAndKeptOnce) {
     EXPECT_EQ(testsupport::ReadFile(folder + "Frames.ini.bak"), original);
     LoadFrames(folder, back);
     EXPECT_EQ(back.Count(), 1);
+}
+
+// What a rewrite would not give back is kept once as Frames.ini.bak before
+// the file is first rewritten; line ends of LF alone are no such content.
+TEST(FramesFile, ContentThatARewriteDropsIsKeptOnce) {
+    const std::string tail = " <FRAME_CURRENT>\r\n <DVR>\r\n {<N1: X>}\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a name with '>'", "[Frame 1]\r\n <a>b>\r\n <FRAME_TABLE>\r\n" + tail, true},
+        {"an unknown kind", "[Frame 1]\r\n <K>\r\n <FRAME_PIE>\r\n" + tail, true},
+        {"an unknown time range", "[Frame 1]\r\n <K>\r\n <FRAME_TABLE>\r\n <FRAME_WEEK>\r\n <DVR>\r\n {}\r\n", true},
+        {"another source", "[Frame 1]\r\n <K>\r\n <FRAME_TABLE>\r\n <FRAME_DAY>\r\n <Other>\r\n {}\r\n", true},
+        {"a header of its own", "[Boilers of hall 2]\r\n <K>\r\n <FRAME_TABLE>\r\n" + tail, true},
+        {"as written", "[Frame 1]\r\n <K>\r\n <FRAME_TABLE>\r\n" + tail, false},
+        {"LF only, no last line end", "[Frame 1]\n <K>\n <FRAME_TABLE>\n <FRAME_CURRENT>\n <DVR>\n {<N1: X>}", false},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const std::string folder = dir.path() + "/";
+        dir.Write("Frames.ini", c.text);
+        FrameTable t;
+        LoadFrames(folder, t);
+        ASSERT_EQ(t.Count(), 1) << c.what;
+        EXPECT_EQ(t.repaired, c.kept) << c.what;
+        t.records.push_back(t.records[0]);
+        t.records.back().name = "Copy";
+        ASSERT_TRUE(SaveFrames(folder, t)) << c.what;
+        const std::string bak = folder + "Frames.ini.bak";
+        if (!c.kept) {
+            EXPECT_FALSE(platform::LstatPath(bak.c_str()).exists) << c.what;
+            continue;
+        }
+        EXPECT_EQ(testsupport::ReadFile(bak), c.text) << c.what;
+        // Once: a later save keeps the user's file, not the one written.
+        t.records.pop_back();
+        ASSERT_TRUE(SaveFrames(folder, t)) << c.what;
+        EXPECT_EQ(testsupport::ReadFile(bak), c.text) << c.what;
+    }
+}
+
+// Frames.ini in a FIFO's or a folder's place reads as a missing file, at
+// once; saving puts a regular file there.
+TEST(FramesFile, WhatIsNoRegularFileReadsAsMissing) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.path() + "/";
+    ASSERT_EQ(mkfifo((folder + "Frames.ini").c_str(), 0644), 0);
+    const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+        FrameTable t;
+        t.records.resize(3);
+        LoadFrames(folder, t);
+        if (t.Count() != 0) return 1;
+        t.records.resize(1);
+        t.records[0].name = "Saved";
+        return SaveFrames(folder, t) ? 0 : 2;
+    }, 5000);
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.code, 0);
+    FrameTable back;
+    LoadFrames(folder, back);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.records[0].name, "Saved");
 }
 
 TEST(FramesFile, CapacitiesAndNames) {

@@ -13,7 +13,9 @@
 #include "gui_support.h"
 #include "app/mainlogic.h"
 #include "app/mainwnd.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/named.h"
+#include "platform/registry.h"
 #include "tempdir.h"
 
 namespace {

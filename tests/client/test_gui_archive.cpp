@@ -15,9 +15,11 @@
 #include "app/appstate.h"
 #include "app/mainwnd.h"
 #include "archive/archivedlg.h"
+#include "faults.h"
 #include "gui_support.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "station_clock.h"
 #include "tempdir.h"
 #include "widgets/text.h"
@@ -230,6 +232,50 @@ TEST_F(ArchiveDialog, CloseWhilePackingStopsBetweenFilesAndReconnects) {
     EXPECT_NE(names.find(RingName("Arh1_%.2d.pdb")), std::string::npos);
     EXPECT_NE(names.find(RingName("video/Arh1_20000101_%.2d_000000.avi")), std::string::npos);
     EXPECT_EQ(names.find(RingName("video/Arh1_20000101_%.2d_010000.avi")), std::string::npos);
+}
+
+// The destination typed is checked before anything is closed or written:
+// the station's own files and folder and what is no regular file are
+// refused with the error message; an existing archive is replaced only
+// after the operator agrees.
+TEST_F(ArchiveDialog, DestinationsAreCheckedBeforePacking) {
+    AppState& s = AppState::Get();
+    const std::string pdb = station + "/cam1/" + RingName("Arh1_%.2d.pdb");
+    const std::string held = testsupport::ReadFile(pdb);
+    CArchiveData dlg(nullptr, s, Reconnect());
+    // Made after the dialog, so it goes first: a worker that waited on it
+    // is let go before the dialog joins it.
+    testsupport::Fifo fifo(dir / "fifo.zip");
+    ASSERT_TRUE(fifo.Made());
+    TickThisMonth(dlg);
+    for (const std::string& refused : {pdb, station + "/cam1/video/new.zip", fifo.Path(), dir.path()}) {
+        dlg.Destination()->SetValue(wxString::FromUTF8(refused));
+        {
+            guitest::ExpectMessages expect({{"An error occurred during archive creating", wxID_OK, kCaption}});
+            dlg.OnCreate();
+        }
+        EXPECT_FALSE(dlg.Packing()) << refused;
+        EXPECT_NE(s.Session().Handle(0), DB_INVALID_HANDLE) << refused;  // nothing was closed
+    }
+    EXPECT_TRUE(testsupport::ReadFile(pdb) == held) << "the station's month file was changed";
+
+    const std::string zip = dir / "earlier.zip";
+    dir.Write("earlier.zip", "an earlier archive");
+    dlg.Destination()->SetValue(wxString::FromUTF8(zip));
+    {
+        guitest::ExpectMessages expect({{"File already exist. Replace?", wxID_NO, kCaption}});
+        dlg.OnCreate();
+    }
+    EXPECT_FALSE(dlg.Packing());
+    EXPECT_EQ(testsupport::ReadFile(zip), "an earlier archive");
+    {
+        guitest::ExpectMessages expect({{"File already exist. Replace?", wxID_YES, kCaption},
+                                        {"Database archive was created", wxID_OK, kCaption}});
+        dlg.OnCreate();
+        ASSERT_TRUE(PumpUntil([&] { return !dlg.Packing(); }));
+    }
+    EXPECT_EQ(std::system(("unzip -tqq '" + zip + "'").c_str()), 0);
+    dlg.OnClose();
 }
 
 TEST_F(ArchiveDialog, MainWindowMenuEntryOpensTheDialog) {

@@ -10,7 +10,7 @@
 
 #include "app/job.h"
 #include "gui_support.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "widgets/uipost.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "data/session.h"
 #include "gui_support.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "widgets/messages.h"

@@ -9,7 +9,7 @@
 #include "app/appstate.h"
 #include "gui_support.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "station_fixture.h"
 #include "tables/exportdlg.h"
 #include "tables/tablelayout.h"

@@ -17,7 +17,7 @@
 #include "calendar.h"
 #include "app/mainwnd.h"
 #include "gui_support.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "guards.h"
 #include "tempdir.h"
 #include "trend_fixture.h"

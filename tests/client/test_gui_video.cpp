@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include <wx/app.h>
@@ -15,9 +16,10 @@
 
 #include "app/appstate.h"
 #include "app/mainwnd.h"
+#include "faults.h"
 #include "guards.h"
 #include "gui_support.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "station_clock.h"
 #include "tempdir.h"
 #include "video/cameraview.h"
@@ -606,6 +608,72 @@ TEST(SaveAvi, CloseDuringAWriteLeavesAPlayableFileAndNoMessage) {
     if (std::system("ffmpeg -version > /dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("ffmpeg -v error -xerror -i '" + file + "' -f null - > /dev/null 2>&1").c_str()), 0);
     }
+}
+
+// Past the newest record the last picture expires: the video gets no
+// frames for the instants whose picture is too old, rather than the last
+// picture again and again.
+TEST(SaveAvi, NoFramesWhereThePictureHasExpired) {
+    REQUIRE_DISPLAY();
+    Video v;
+    testsupport::TempDir dir;
+    const std::string file = dir / "past.avi";
+    // One second before the newest record to five seconds after it.
+    Instant end = v.last;
+    dbAddMsToDateTime(&end.day, &end.time, 5000);
+    CSaveAvi dlg(nullptr, v.context, DateTimeOf(v.Before(1000)), DateTimeOf(end));
+    dlg.Destination()->SetValue(wxString::FromUTF8(file));
+    {
+        guitest::ExpectMessages expect({{"File is saved", wxID_OK, "Save file as AVI"}});
+        dlg.OnSave();
+    }
+    // 151 instants; a picture expires 3 s after it was taken (one a second).
+    EXPECT_GE(dlg.FramesWritten(), 25);
+    EXPECT_LE(dlg.FramesWritten(), (1000 + 4000) / 40 + 1);
+    EXPECT_EQ(ReadBack(file).frames, dlg.FramesWritten());
+}
+
+// Where the file cannot go: what is no regular file is refused at once
+// (a FIFO would freeze the whole client), an existing file is replaced
+// only when the operator agrees, and a full disk is reported, with nothing
+// of the file left and the earlier file as it was.
+TEST(SaveAvi, DestinationsAndAFullDisk) {
+    REQUIRE_DISPLAY();
+    Video v;
+    testsupport::TempDir dir;
+    CSaveAvi dlg(nullptr, v.context, DateTimeOf(v.Before(3000)), DateTimeOf(v.Before(1000)));
+    testsupport::Fifo fifo(dir / "fifo.avi");  // after the dialog: released before it goes
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string& refused : {fifo.Path(), dir.path()}) {
+        dlg.Destination()->SetValue(wxString::FromUTF8(refused));
+        guitest::ExpectMessages expect({{"Unable to write avi file", wxID_OK, "Save file as AVI"}});
+        testsupport::Watchdog dog(5000, [&] { fifo.Release(); });
+        dlg.OnSave();
+        EXPECT_FALSE(dog.Fired()) << refused << ": the dialog waited on a fifo";
+    }
+
+    const std::string file = dir / "earlier.avi";
+    dir.Write("earlier.avi", "an earlier file");
+    dlg.Destination()->SetValue(wxString::FromUTF8(file));
+    {
+        guitest::ExpectMessages expect({{"File already exist. Replace?", wxID_NO, "Save file as AVI"}});
+        dlg.OnSave();
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), "an earlier file");
+    {
+        testsupport::FileSizeLimit full(4000);
+        guitest::ExpectMessages expect({{"File already exist. Replace?", wxID_YES, "Save file as AVI"},
+                                        {"Unable to write avi file", wxID_OK, "Save file as AVI"}});
+        dlg.OnSave();
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), "an earlier file");
+    EXPECT_EQ(testsupport::NamesIn(dir.path()), (std::set<std::string>{"earlier.avi", "fifo.avi"}));  // nothing half written
+    {
+        guitest::ExpectMessages expect({{"File already exist. Replace?", wxID_YES, "Save file as AVI"},
+                                        {"File is saved", wxID_OK, "Save file as AVI"}});
+        dlg.OnSave();
+    }
+    EXPECT_EQ(ReadBack(file).frames, 51);
 }
 
 TEST(SaveAvi, MainWindowMenuOpensIt) {

@@ -15,7 +15,7 @@
 #include "video/cameraview.h"
 #include "widgets/datetimedlg.h"
 #include "gui_support.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "widgets/splashabout.h"
 #include "widgets/text.h"
 #include "widgets/timefields.h"

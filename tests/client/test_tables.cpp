@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "faults.h"
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "station_fixture.h"
 #include "tables/export.h"
 #include "tables/tablelayout.h"
@@ -133,10 +134,29 @@ TEST_F(ExportStation, StopKeepsThePartialFileAndAFolderThatIsNotThereFails) {
     ExportRequest r = Request(0, 1000, 250);
     r.path = dir / "missing/Export.xls";
     EXPECT_EQ(RunExport(session, r, again, progress), ExportResult::CannotCreate);
-    // A file that opens but cannot take the lines (a full disk) is not
-    // reported as written.
-    r.path = "/dev/full";
-    EXPECT_EQ(RunExport(session, r, again, progress), ExportResult::CannotCreate);
+    // A file that opens but cannot take the lines (a full disk, at any
+    // point) is not reported as written.
+    r.path = dir / "Export.xls";
+    for (uint64_t room : {0, 10, 100, 200}) {
+        const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+            testsupport::FileSizeLimit limit(room);
+            StopToken s;
+            return RunExport(session, r, s, progress) == ExportResult::CannotCreate ? 0 : 1;
+        });
+        ASSERT_TRUE(end.exited) << end.Describe();
+        EXPECT_EQ(end.code, 0) << "room for " << room << " bytes";
+    }
+    // What is not a regular file is refused, and a FIFO never blocks the
+    // worker (and with it the dialog's Close).
+    testsupport::Fifo fifo(dir / "fifo.xls");
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string& path : {fifo.Path(), std::string("/dev/full"), dir.MakeDir("folder.xls")}) {
+        r.path = path;
+        ExportResult result = ExportResult::Written;
+        ASSERT_TRUE(testsupport::FinishesWithin(5000, fifo, [&] { result = RunExport(session, r, again, progress); }))
+            << path << ": waited on a fifo";
+        EXPECT_EQ(result, ExportResult::CannotCreate) << path;
+    }
 }
 
 TEST(ExportInput, ChecksInOrderAndTheManualStep) {

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <opencv2/videoio.hpp>
 
+#include "faults.h"
+#include "platform/platform.h"
 #include "tempdir.h"
 #include "video/avifile.h"
 #include "video/aviplan.h"
@@ -342,6 +345,12 @@ TEST(AviPlan, LoopSkipsMissingPicturesAndFollowsTheCameraOfTheMoment) {
     ASSERT_EQ(switched.firstBytes.size(), 6u);
     EXPECT_EQ(switched.firstBytes, (std::vector<uint8_t>{10, 10, 10, 20, 20, 20}));
     EXPECT_EQ(switched.sizes[3], std::make_pair(4, 4));
+
+    // An expired picture (status 0) gives no frame, any other one does.
+    const RgbPicture picture{cam0.data(), 8, 6};
+    EXPECT_FALSE(FramePicture(picture, 0).Ok());
+    EXPECT_EQ(FramePicture(picture, 0xFFFF).data, cam0.data());
+    EXPECT_EQ(FramePicture(picture, 1).data, cam0.data());  // not recorded, but the picture is recent
 }
 
 namespace {
@@ -434,4 +443,66 @@ TEST(AviFile, RefusesWhatCannotBeWritten) {
     EXPECT_FALSE(avi.IsOpen());
     std::vector<uint8_t> rgb(12, 0);
     EXPECT_FALSE(avi.Write(RgbPicture{rgb.data(), 2, 2}));
+}
+
+namespace {
+
+// Writes frames of a solid picture into an AviFile; 0 when the file was
+// completed and put in place, 1 when opening failed, 2 when closing did.
+int WriteSolid(const std::string& file, int frames) {
+    std::vector<uint8_t> rgb(64 * 48 * 3, 120);
+    AviFile avi;
+    if (!avi.Open(file, 64, 48)) return 1;
+    for (int k = 0; k < frames; ++k) avi.Write(RgbPicture{rgb.data(), 64, 48});
+    return avi.Close() ? 0 : 2;
+}
+
+} // namespace
+
+// A disk that fills up at any point of the writing: the file is never
+// reported as written; nothing of it is left and an earlier file at the
+// path keeps its content.
+TEST(AviFile, FullDiskIsReportedAndLeavesNothingHalfWritten) {
+    testsupport::TempDir dir;
+    const std::string file = dir / "out.avi";
+    ASSERT_EQ(WriteSolid(file, 60), 0);
+    const std::string whole = testsupport::ReadFile(file);
+    EXPECT_TRUE(AviFileIsWhole(file));
+    testsupport::TempDir cut;
+    for (size_t at : {size_t(12), whole.size() / 2, whole.size() - 1}) {
+        cut.Write("cut.avi", whole.substr(0, at));
+        EXPECT_FALSE(AviFileIsWhole(cut / "cut.avi")) << at;
+    }
+    const std::string earlier = "an earlier file";
+    for (uint64_t room : {uint64_t(0), uint64_t(3000), uint64_t(whole.size() / 2), uint64_t(whole.size() - 100)}) {
+        dir.Write("out.avi", earlier);
+        const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+            testsupport::FileSizeLimit limit(room);
+            return WriteSolid(file, 60);
+        }, 30000);
+        ASSERT_TRUE(end.exited) << end.Describe();
+        EXPECT_NE(end.code, 0) << "room for " << room << " bytes: reported as written";
+        EXPECT_EQ(testsupport::ReadFile(file), earlier) << "room for " << room << " bytes";
+        EXPECT_EQ(testsupport::NamesIn(dir.path()), std::set<std::string>{"out.avi"}) << "room for " << room << " bytes";
+    }
+}
+
+// A destination that is no regular file is never opened: a FIFO would
+// block the writer (and the dialog that runs it) for ever.
+TEST(AviFile, RefusesAFifoAFolderAndADeviceWithoutWaiting) {
+    // The device is only looked at: a writer that went wrong must never be
+    // let near a system device.
+    testsupport::TempDir dir;
+    testsupport::Fifo fifo(dir / "fifo.avi");
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_EQ(CheckOutputPlace(fifo.Path()), OutputPlace::Refused);
+    EXPECT_EQ(CheckOutputPlace(dir.path()), OutputPlace::Refused);
+    EXPECT_EQ(CheckOutputPlace("/dev/null"), OutputPlace::Refused);
+    EXPECT_EQ(CheckOutputPlace(dir / "new.avi"), OutputPlace::New);
+    EXPECT_EQ(CheckOutputPlace(dir.Write("old.avi", "x")), OutputPlace::Existing);
+    for (const std::string& path : {fifo.Path(), dir.path()}) {
+        int result = -1;
+        ASSERT_TRUE(testsupport::FinishesWithin(10000, fifo, [&] { result = WriteSolid(path, 3); })) << path;
+        EXPECT_EQ(result, 1) << path;
+    }
 }

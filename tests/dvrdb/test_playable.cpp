@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
 #include "tempdir.h"
 
 TEST(Playable, FinishedAviOpensInFfmpeg) {

@@ -1,12 +1,6 @@
 // The twelve functions on a station made by dvrstation.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -19,14 +13,44 @@
 
 #include "calendar.h"
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/posfile.h"
+#include "platform/process.h"
 #include "scene.h"
 #include "signals.h"
+#include "system.h"
 #include "tempdir.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 constexpr uint32_t kSeed = 7;
+
+// Runs dvrstation with arguments, its output to outFile when one is named.
+int RunStation(std::vector<std::string> args, const std::string& outFile = std::string()) {
+    args.insert(args.begin(), DVRSTATION);
+    if (outFile.empty()) return testsupport::Run(args);
+    return testsupport::RunToFile(args, outFile);
+}
+
+// Splits an option string into arguments at blanks.
+std::vector<std::string> Args(const std::string& options) {
+    std::vector<std::string> out;
+    std::istringstream in(options);
+    for (std::string a; in >> a;) out.push_back(a);
+    return out;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 constexpr int kPeriod = 200;
 
 struct History {
@@ -66,11 +90,11 @@ protected:
         const std::string out = dir->path() + "/create.txt";
         // Six minutes from 09:57 to 10:03 UTC: the pictures of the history
         // lie in two hourly files, the samples in one month file.
-        const std::string cmd = std::string(DVRSTATION) + " create '" + dir->path() +
-                                "/st' --cameras 2 --hours 0.1 --seed 7 --period 200 --picture 320x240 --fps 2"
-                                " --clock 2026-05-20T10:03:00 > '" +
-                                out + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(RunStation(Join({"create", dir->path() + "/st"},
+                               Args("--cameras 2 --hours 0.1 --seed 7 --period 200 --picture 320x240 --fps 2"
+                                    " --clock 2026-05-20T10:03:00")),
+                          out),
+                  0);
         std::ifstream in(out);
         std::string line;
         while (std::getline(in, line)) {
@@ -90,10 +114,7 @@ protected:
         delete dir;
         dir = nullptr;
     }
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
+    void SetUp() override { testsupport::SetEnv("TZ", "UTC"); }
 
     static std::string Cam(int n) { return dir->path() + "/st/cam" + std::to_string(n); }
 
@@ -308,6 +329,21 @@ TEST_F(Station, PicturesShowTheirInstantAndExpire) {
     dbNativeGetDataBySysTime(h2, day, time, &buf2.b, nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(buf2.Status(), DB_STATUS_CURRENT);
 
+    // Where nothing was recorded (in the pause, past the newest record) the
+    // last picture before comes back expired, never as the instant's own;
+    // within the bound it is still the instant's picture.
+    for (int64_t t : {history.pauseFrom + 10000, history.end + 60000, history.end + 3000}) {
+        Utc(t, day, time);
+        rgb = nullptr;
+        dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hgt, &rgb, 0);
+        EXPECT_NE(rgb, nullptr) << t - history.end;
+        EXPECT_EQ(buf.Status(), DB_STATUS_EXPIRED_PICTURE) << t - history.end;
+    }
+    Utc(history.end + 200, day, time);
+    dbNativeGetDataBySysTime(h, day, time, &buf.b, &w, &hgt, &rgb, 0);
+    EXPECT_NE(rgb, nullptr);
+    EXPECT_NE(buf.Status(), DB_STATUS_EXPIRED_PICTURE);
+
     // Before the first picture: none at all.
     Utc(history.start - 1000, day, time);
     rgb = reinterpret_cast<uint8_t*>(1);
@@ -318,8 +354,7 @@ TEST_F(Station, PicturesShowTheirInstantAndExpire) {
 }
 
 TEST_F(Station, LocalAndUtcReadsAgreeAndTheNewestInstant) {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    testsupport::SetEnv("TZ", "Europe/Berlin");
     DbHandle h = dbOpenDatabase(Cam(1).c_str(), 1, 1);
     ASSERT_NE(h, DB_INVALID_HANDLE);
     Buffer a(h), b(h);
@@ -379,7 +414,7 @@ TEST_F(Station, ThreadsReadOneHandle) {
 
 TEST_F(Station, DamagedFilesReadAsMissingData) {
     testsupport::TempDir t;
-    ASSERT_EQ(std::system(("cp -r '" + Cam(1) + "' '" + t.path() + "/db'").c_str()), 0);
+    ASSERT_TRUE(testsupport::CopyTree(Cam(1), t.path() + "/db"));
     const std::string db = t.path() + "/db";
     // Cut the month file in half, scribble over the picture index and the AVI.
     std::string pdb;
@@ -387,7 +422,11 @@ TEST_F(Station, DamagedFilesReadAsMissingData) {
     platform::DirEntry e;
     ASSERT_TRUE(s.First((db + "/Arh1_*.pdb").c_str(), e));
     pdb = db + "/" + e.name;
-    ASSERT_EQ(truncate(pdb.c_str(), static_cast<off_t>(e.size / 2)), 0);
+    {
+        platform::PositionedFile cut;
+        ASSERT_TRUE(cut.OpenWrite(pdb));
+        ASSERT_TRUE(cut.Truncate(e.size / 2));
+    }
     ASSERT_TRUE(s.First((db + "/video/*.idx").c_str(), e));
     {
         std::fstream f(db + "/video/" + e.name, std::ios::in | std::ios::out | std::ios::binary);
@@ -426,15 +465,11 @@ TEST_F(Station, DamagedFilesReadAsMissingData) {
 TEST_F(Station, RecorderWritesWhileAnotherProcessReads) {
     testsupport::TempDir t;
     const std::string root = t.path() + "/live";
-    ASSERT_EQ(std::system((std::string(DVRSTATION) + " create '" + root +
-                           "' --cameras 1 --hours 0.01 --seed 7 --period 200 --picture 160x120 --fps 5 > /dev/null")
-                              .c_str()),
+    ASSERT_EQ(RunStation(Join({"create", root}, Args("--cameras 1 --hours 0.01 --seed 7 --period 200 --picture 160x120 --fps 5")),
+                      t.path() + "/create.txt"),
               0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl(DVRSTATION, DVRSTATION, "record", root.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    platform::ChildProcess recorder;
+    ASSERT_TRUE(recorder.Start({DVRSTATION, "record", root}));
     DbHandle h = dbOpenDatabase((root + "/cam1").c_str(), 1, 1);
     ASSERT_NE(h, DB_INVALID_HANDLE);
     Buffer buf(h);
@@ -464,10 +499,10 @@ TEST_F(Station, RecorderWritesWhileAnotherProcessReads) {
         }
         platform::SleepMs(5);
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int status = -1;
+    ASSERT_TRUE(recorder.RequestStop());
+    ASSERT_TRUE(recorder.Wait(status, 60000));
+    EXPECT_EQ(status, 0);
     EXPECT_GT(current, 100);
     EXPECT_GT(pictures, 100);
     EXPECT_EQ(inconsistent, 0);
@@ -530,29 +565,21 @@ TEST_F(Station, AHandleKeptOpenFollowsTheHourChange) {
     testsupport::TempDir t;
     const std::string root = t.path() + "/hour";
     const std::string station = std::string(DVRSTATION);
-    ASSERT_EQ(std::system((station + " create '" + root +
-                           "' --cameras 1 --hours 0.01 --picture 160x120 --fps 5 --clock 2030-06-15T12:59:00 > /dev/null")
-                              .c_str()),
+    ASSERT_EQ(RunStation(Join({"create", root}, Args("--cameras 1 --hours 0.01 --picture 160x120 --fps 5 --clock 2030-06-15T12:59:00")),
+                      t.path() + "/create.txt"),
               0);
     const int64_t thirteen = dvrdb::DaysFromCivil(2030, 6, 15) * dvrdb::kDayMs + 13 * 3600000LL;
     // The recorder runs from 12:59:56 on its own clock until stopped, on
     // every way out of the test.
     struct Recorder {
-        pid_t pid = -1;
+        platform::ChildProcess child;
         void Stop() {
-            if (pid <= 0) return;
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
+            int code = 0;
+            if (child.RequestStop()) child.Wait(code, 60000);
         }
         ~Recorder() { Stop(); }
     } recorder;
-    recorder.pid = fork();
-    if (recorder.pid == 0) {
-        execl(DVRSTATION, DVRSTATION, "record", root.c_str(), "--clock", "2030-06-15T12:59:56",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ASSERT_TRUE(recorder.child.Start({station, "record", root, "--clock", "2030-06-15T12:59:56"}));
     DbHandle kept = dbOpenDatabase((root + "/cam1").c_str(), 1, 1);
     ASSERT_NE(kept, DB_INVALID_HANDLE);
     // The kept handle reads the hour file while it is the newest ...
@@ -574,6 +601,8 @@ TEST_F(Station, AHandleKeptOpenFollowsTheHourChange) {
     dbCloseDatabase(kept);
 }
 
+// FIFOs are POSIX's; Windows has no such entries in a folder.
+#ifndef _WIN32
 TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
     // One copy of the database per file that a fifo replaces.
     testsupport::TempDir t;
@@ -586,10 +615,10 @@ TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
     std::vector<std::string> fifos;
     for (const std::string& name : {month, avi + ".idx", avi, std::string("Prm.cfg")}) {
         const std::string db = t.path() + "/" + std::to_string(fifos.size());
-        ASSERT_EQ(std::system(("cp -r '" + Cam(1) + "' '" + db + "'").c_str()), 0);
+        ASSERT_TRUE(testsupport::CopyTree(Cam(1), db));
         fifos.push_back(db + "/" + name);
         ASSERT_EQ(unlink(fifos.back().c_str()), 0);
-        ASSERT_EQ(mkfifo(fifos.back().c_str(), 0644), 0);
+        ASSERT_TRUE(testsupport::MakeFifo(fifos.back()));
     }
     struct Outcome {
         int recorded = 0, pictures = 0;
@@ -599,7 +628,7 @@ TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
         Outcome o;
         for (int64_t at = history.start + offset; at < history.end; at += 2900) {
             Shot shot = ReadShot(h, at);
-            o.recorded += shot.status != DB_STATUS_NOT_RECORDED;
+            o.recorded += shot.status == DB_STATUS_CURRENT;
             o.pictures += !shot.rgb.empty();
         }
         return o;
@@ -633,13 +662,21 @@ TEST_F(Station, AFifoInPlaceOfAFileNeverHangsAReader) {
     }
     worker.join();
     ASSERT_FALSE(hung) << "a reader waited on a fifo";
+    // The station itself, for comparison.
+    const DbHandle whole = dbOpenDatabase(Cam(1).c_str(), 1, 1);
+    ASSERT_NE(whole, DB_INVALID_HANDLE);
+    const Outcome all = readAll(whole, 0), others = readAll(whole, 1450);
+    dbCloseDatabase(whole);
     EXPECT_EQ(outcomes[0].recorded, 0);    // month file: no samples ...
     EXPECT_GT(outcomes[0].pictures, 0);    // ... but the pictures
-    EXPECT_GT(outcomes[1].recorded, 0);    // index: the samples ...
+    EXPECT_GT(outcomes[1].recorded, 0);    // index: the samples, and every
+    EXPECT_EQ(outcomes[1].pictures, all.pictures + others.pictures);  // picture, through the AVI's own index ...
     EXPECT_GT(outcomes[2].recorded, 0);    // AVI: the samples
     EXPECT_EQ(handles[3], DB_INVALID_HANDLE);  // Prm.cfg: no database
     for (DbHandle h : handles) dbCloseDatabase(h);
 }
+
+#endif
 
 TEST_F(Station, AHandleKeptAcrossAReconnectionReadsNothing) {
     const int64_t at = history.start + 60000;

@@ -6,19 +6,14 @@
 
 #include "calendar.h"
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "system.h"
 
 namespace {
 
 struct Tz {
-    explicit Tz(const char* tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~Tz() {
-        unsetenv("TZ");
-        tzset();
-    }
+    explicit Tz(const char* tz) { testsupport::SetEnv("TZ", tz); }
+    ~Tz() { testsupport::SetEnv("TZ", nullptr); }
 };
 
 DbSystemTime St(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {

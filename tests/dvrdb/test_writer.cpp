@@ -2,6 +2,10 @@
 // small databases written directly.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -9,10 +13,12 @@
 
 #include "calendar.h"
 #include "dvrdb.h"
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 #include "prm.h"
 #include "signals.h"
 #include "store.h"
+#include "system.h"
 #include "tempdir.h"
 #include "video.h"
 #include "writer.h"
@@ -107,8 +113,7 @@ TEST(Ring, ANewCycleReplacesTheOldMonthAndItsVideos) {
 }
 
 TEST(Ring, LocalReadsAcrossDaylightSaving) {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    testsupport::SetEnv("TZ", "Europe/Berlin");
     testsupport::TempDir t;
     const std::string db = t.path() + "/db";
     dvrdb::Writer w;
@@ -135,8 +140,7 @@ TEST(Ring, LocalReadsAcrossDaylightSaving) {
     EXPECT_EQ(status, DB_STATUS_CURRENT);
     EXPECT_EQ(readLocal(3, 30, status), 5400);  // 01:30 UTC, summer time
     EXPECT_EQ(readLocal(2, 30, status), 5400);  // the skipped hour reads as 03:30
-    unsetenv("TZ");
-    tzset();
+    testsupport::SetEnv("TZ", nullptr);
     dbCloseDatabase(h);
 }
 
@@ -198,6 +202,15 @@ TEST(Video, AnAviWithoutItsIndexFileKeepsItsPictures) {
     platform::DirSearch s;
     platform::DirEntry e;
     ASSERT_TRUE(s.First((db + "/video/*.idx").c_str(), e));
-    ASSERT_TRUE(platform::RemoveFile((db + "/video/" + e.name).c_str()));
+    const std::string idx = db + "/video/" + e.name;
+    ASSERT_TRUE(platform::RemoveFile(idx.c_str()));
     for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(find(asked[i]), withIndex[i]);
+    // Something that is no index file in its place reads as a missing one.
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(idx.c_str(), 0644), 0);
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(find(asked[i]), withIndex[i]) << "a fifo as index";
+    ASSERT_TRUE(platform::RemoveFile(idx.c_str()));
+#endif
+    ASSERT_EQ(platform::MakeDirectory(idx.c_str()), platform::MakeDirResult::Created);
+    for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(find(asked[i]), withIndex[i]) << "a folder as index";
 }

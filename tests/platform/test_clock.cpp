@@ -6,25 +6,17 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "guards.h"
+#include "platform/clock.h"
 
 namespace {
 
+// The zone (an IANA name, given to the system under its own name) for the
+// guard's life; the real clock afterwards.
 struct TzGuard {
-    explicit TzGuard(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had = old != nullptr;
-        if (had) saved = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TzGuard() {
-        if (had) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
-        tzset();
-        platform::SetClock(nullptr);
-    }
-    bool had;
-    std::string saved;
+    explicit TzGuard(const char* tz) : env("TZ", std::string(tz)) {}
+    ~TzGuard() { platform::SetClock(nullptr); }
+    testsupport::EnvGuard env;
 };
 
 } // namespace
@@ -67,11 +59,21 @@ TEST(Clock, LocalAndUtcDifferByZoneAndNegativeMsFloor) {
 TEST(Clock, LocalTimesResolveLikeTheirZoneAllYear) {
     const char* zones[] = {"UTC", "Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "Asia/Kolkata",
                            "America/Santiago", "Africa/Casablanca", "Pacific/Chatham"};
+    // The local time of an instant, and its offset, as the system's zone
+    // rules give them (broken down by the platform, which takes only the
+    // offset from the system).
+    struct Local {
+        int tm_year, tm_mon, tm_mday, tm_hour, tm_min, tm_sec;
+        int64_t tm_gmtoff;
+    };
     auto localOf = [](int64_t epochSec) {
-        const time_t tt = static_cast<time_t>(epochSec);
-        std::tm tm{};
-        localtime_r(&tt, &tm);
-        return tm;
+        const platform::CalendarTime c = platform::LocalFromEpochMs(epochSec * 1000);
+        const platform::CalendarTime u = platform::UtcFromEpochMs(epochSec * 1000);
+        Local l{c.year - 1900, c.month - 1, c.day, c.hour, c.minute, c.second, 0};
+        l.tm_gmtoff = (platform::DaysFromCivil(c.year, c.month, c.day) - platform::DaysFromCivil(u.year, u.month, u.day)) *
+                          86400 +
+                      (c.hour - u.hour) * 3600 + (c.minute - u.minute) * 60 + (c.second - u.second);
+        return l;
     };
     for (const char* zone : zones) {
         TzGuard tz(zone);
@@ -81,7 +83,7 @@ TEST(Clock, LocalTimesResolveLikeTheirZoneAllYear) {
             // whose offset differs from the hour before.
             const bool change = localOf(yearStart + h * 3600).tm_gmtoff != localOf(yearStart + (h - 1) * 3600).tm_gmtoff;
             for (int m = change ? -120 : 17; m < (change ? 120 : 18); m += change ? 5 : 1) {
-                const std::tm want = localOf(yearStart + h * 3600 + m * 60 + 29);
+                const Local want = localOf(yearStart + h * 3600 + m * 60 + 29);
                 platform::CalendarTime t;
                 t.year = want.tm_year + 1900; t.month = want.tm_mon + 1; t.day = want.tm_mday;
                 t.hour = want.tm_hour; t.minute = want.tm_min; t.second = want.tm_sec; t.millisecond = 250;
@@ -90,7 +92,7 @@ TEST(Clock, LocalTimesResolveLikeTheirZoneAllYear) {
                 int64_t first = INT64_MAX;
                 for (int64_t q = -15 * 4; q <= 15 * 4; ++q) {
                     const int64_t e = asUtc + q * 900;
-                    const std::tm got = localOf(e);
+                    const Local got = localOf(e);
                     if (got.tm_hour == want.tm_hour && got.tm_min == want.tm_min && got.tm_mday == want.tm_mday &&
                         got.tm_mon == want.tm_mon && got.tm_year == want.tm_year && e < first)
                         first = e;
@@ -135,4 +137,30 @@ TEST(Clock, MonotonicNeverGoesBack) {
     int64_t a = platform::MonotonicMicros();
     platform::SleepMs(2);
     EXPECT_GE(platform::MonotonicMicros() - a, 1000);
+}
+
+// The calendar of instants, worked out by hand: leap days, century years,
+// before 1970, far ahead.
+TEST(Clock, UtcCalendarOfKnownInstants) {
+    struct Case { int64_t sec; int y, mo, d, h, mi, s, dow; };
+    const Case cases[] = {
+        {0, 1970, 1, 1, 0, 0, 0, 4},
+        {951782400, 2000, 2, 29, 0, 0, 0, 2},
+        {951868799, 2000, 2, 29, 23, 59, 59, 2},
+        {4107542400, 2100, 3, 1, 0, 0, 0, 1},
+        {-86400, 1969, 12, 31, 0, 0, 0, 3},
+        {-2208988800, 1900, 1, 1, 0, 0, 0, 1},
+        {1774747800, 2026, 3, 29, 1, 30, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const platform::CalendarTime t = platform::UtcFromEpochMs(c.sec * 1000);
+        EXPECT_EQ(t.year, c.y) << c.sec;
+        EXPECT_EQ(t.month, c.mo) << c.sec;
+        EXPECT_EQ(t.day, c.d) << c.sec;
+        EXPECT_EQ(t.hour, c.h) << c.sec;
+        EXPECT_EQ(t.minute, c.mi) << c.sec;
+        EXPECT_EQ(t.second, c.s) << c.sec;
+        EXPECT_EQ(t.dayOfWeek, c.dow) << c.sec;
+        EXPECT_EQ(platform::EpochMsFromUtc(t), c.sec * 1000) << c.sec;
+    }
 }

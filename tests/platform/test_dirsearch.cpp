@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <set>
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "system.h"
 #include "tempdir.h"
 
 using testsupport::TempDir;
@@ -49,27 +48,80 @@ TEST(DirSearch, FindsEntriesInNameOrderWithAttributes) {
     t.Write("c.txt", "");
     t.MakeDir("sub.avi");
     const std::string ro = t.Write("ro.avi", "xy");
-    chmod(ro.c_str(), 0444);
-    ASSERT_EQ(mkfifo((t / "pipe.avi").c_str(), 0600), 0);
-    ASSERT_EQ(symlink("b.avi", (t / "link.avi").c_str()), 0);
+    ASSERT_TRUE(testsupport::SetWritable(ro, false));
+    // A FIFO and a link where the system has them (Windows: neither).
+    const bool special = !testsupport::kWindows;
+    if (special) {
+        ASSERT_TRUE(testsupport::MakeFifo(t / "pipe.avi"));
+        ASSERT_TRUE(testsupport::MakeSymlink("b.avi", t / "link.avi"));
+    }
 
     platform::DirSearch s;
     platform::DirEntry e;
-    std::vector<platform::DirEntry> found;
-    for (bool ok = s.First((t.path() + "/*.avi").c_str(), e); ok; ok = s.Next(e)) found.push_back(e);
-    ASSERT_EQ(found.size(), 6u);
-    EXPECT_EQ(found[0].name, "A.avi");
-    EXPECT_EQ(found[1].name, "b.avi");
-    EXPECT_EQ(found[1].size, 5u);
-    EXPECT_EQ(found[1].attributes, platform::kAttrArchive);
-    EXPECT_EQ(found[2].name, "link.avi");
-    EXPECT_EQ(found[2].attributes, platform::kAttrReparsePoint);
-    EXPECT_EQ(found[3].name, "pipe.avi");
-    EXPECT_EQ(found[3].attributes, platform::kAttrDevice);
-    EXPECT_EQ(found[4].name, "ro.avi");
-    EXPECT_EQ(found[4].attributes, platform::kAttrArchive | platform::kAttrReadOnly);
-    EXPECT_EQ(found[5].name, "sub.avi");
-    EXPECT_EQ(found[5].attributes, platform::kAttrDirectory);
+    std::vector<std::pair<std::string, uint32_t>> found;
+    for (bool ok = s.First((t.path() + "/*.avi").c_str(), e); ok; ok = s.Next(e)) {
+        found.emplace_back(e.name, e.attributes);
+        if (e.name == "b.avi") {
+            EXPECT_EQ(e.size, 5u);
+        }
+    }
+    std::vector<std::pair<std::string, uint32_t>> expect{{"A.avi", platform::kAttrArchive},
+                                                         {"b.avi", platform::kAttrArchive}};
+    if (special) {
+        expect.emplace_back("link.avi", platform::kAttrReparsePoint);
+        expect.emplace_back("pipe.avi", platform::kAttrDevice);
+    }
+    expect.emplace_back("ro.avi", platform::kAttrArchive | platform::kAttrReadOnly);
+    expect.emplace_back("sub.avi", platform::kAttrDirectory);
+    EXPECT_EQ(found, expect);
+}
+
+// Windows paths: a drive letter, backslashes, names that differ only in
+// case (one file on Windows, two on Linux), and a folder deeper than 260
+// characters.
+TEST(DirSearch, SeparatorsCaseAndLongPaths) {
+    TempDir t;
+    t.Write("sub/Name.txt", "1");
+    platform::DirSearch s;
+    platform::DirEntry e;
+    std::string back = t.path() + "/sub/*.TXT";
+    if (testsupport::kWindows) {
+        for (char& c : back) c = c == '/' ? '\\' : c;
+        ASSERT_EQ(back[1], ':');  // the temporary folder has a drive letter
+    }
+    ASSERT_TRUE(s.First(back.c_str(), e));
+    EXPECT_EQ(e.name, "Name.txt");
+    t.Write("sub/NAME.txt", "22");
+    std::set<std::string> names;
+    for (bool ok = s.First((t.path() + "/sub/*").c_str(), e); ok; ok = s.Next(e)) names.insert(e.name);
+    if (testsupport::kWindows) {
+        EXPECT_EQ(names, (std::set<std::string>{".", "..", "Name.txt"}));  // the same file, written again
+        EXPECT_EQ(testsupport::ReadFile(t / "sub/name.TXT"), "22");
+    } else {
+        EXPECT_EQ(names, (std::set<std::string>{".", "..", "NAME.txt", "Name.txt"}));
+    }
+
+    std::string deep = t.path();
+    for (int i = 0; deep.size() < 300; ++i) {
+        deep += "/folder-of-a-long-path-" + std::to_string(i);
+        ASSERT_EQ(platform::MakeDirectory(deep.c_str()), platform::MakeDirResult::Created) << deep.size();
+    }
+    ASSERT_GT(deep.size(), 260u);
+    const std::string file = deep + "/deep.bin";
+    ASSERT_TRUE(platform::WriteFileAtomic(file, "deep", 4));
+    std::string back2;
+    ASSERT_TRUE(platform::ReadWholeFile(file, back2));
+    EXPECT_EQ(back2, "deep");
+    ASSERT_TRUE(s.First((deep + "/*.bin").c_str(), e));
+    EXPECT_EQ(e.name, "deep.bin");
+    EXPECT_EQ(platform::StatPath(file.c_str()).size, 4u);
+    platform::DirHandle h;
+    ASSERT_TRUE(h.Open(deep.c_str()));
+    std::vector<platform::DirEntry> list;
+    ASSERT_TRUE(h.List(list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(h.RemoveFile("deep.bin"));
+    EXPECT_FALSE(platform::StatPath(file.c_str()).exists);
 }
 
 TEST(DirSearch, DotEntriesAndFailures) {

@@ -1,13 +1,36 @@
-// Copy drives from a prepared mount table and sysfs block folder.
+// Copy drives from a prepared mount table and sysfs block folder on Linux,
+// from the drive letters on Windows.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "system.h"
 #include "tempdir.h"
 
 using platform::CopyDrive;
 using platform::DriveKind;
+
+#ifdef _WIN32
+
+// Windows lists its drive letters by their type: removable A: and B: are
+// floppy drives, other removable ones removable, CD drives optical; fixed
+// and network drives never. scripts/test-windows.sh gives Wine's prefix a
+// floppy A:, a CD drive D: and a removable E: (TRAKVUE_TEST_WINE_DRIVES).
+TEST(Drives, DriveLettersByTheirType) {
+    const std::vector<CopyDrive> drives = platform::ListCopyDrives();
+    for (const CopyDrive& d : drives) {
+        EXPECT_NE(d.path, "C:\\");
+        EXPECT_EQ(d.path, d.device + "\\");
+    }
+    if (platform::GetEnv("TRAKVUE_TEST_WINE_DRIVES").empty()) GTEST_SKIP() << "no prepared drives";
+    std::vector<std::pair<DriveKind, std::string>> got;
+    for (const CopyDrive& d : drives) got.emplace_back(d.kind, d.path);
+    const std::vector<std::pair<DriveKind, std::string>> expect{
+        {DriveKind::Floppy, "A:\\"}, {DriveKind::Optical, "D:\\"}, {DriveKind::Removable, "E:\\"}};
+    EXPECT_EQ(got, expect);
+}
+
+#else
 
 namespace {
 
@@ -36,7 +59,7 @@ platform::DriveRoots Prepare(const testsupport::TempDir& dir) {
     dir.Write(b + "sr0/device/type", "5\n");
     dir.Write("sys/devices/sr1/removable", "1\n");
     dir.Write("sys/devices/sr1/device/type", "5\n");
-    EXPECT_EQ(::symlink("../devices/sr1", (dir / (b + "sr1")).c_str()), 0);
+    EXPECT_TRUE(testsupport::MakeSymlink("../devices/sr1", dir / (b + "sr1")));
     dir.Write("mounts",
               "sysfs /sys sysfs rw,nosuid 0 0\n"
               "/dev/sda1 / ext4 rw,relatime 0 0\n"
@@ -97,3 +120,5 @@ TEST(Drives, MissingTablesAndTheRootsSeam) {
     platform::SetDriveRoots(platform::DriveRoots());
     EXPECT_EQ(Paths(platform::ListCopyDrives()), Paths(platform::ListCopyDrives(platform::DriveRoots())));
 }
+
+#endif

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "platform/platform.h"
+#include "platform/named.h"
+#include "platform/process.h"
+#include "system.h"
 #include "tempdir.h"
 
 namespace {
 
 class Named : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("TRAKVUE_RUNTIME_DIR", dir.path().c_str(), 1); }
-    void TearDown() override { unsetenv("TRAKVUE_RUNTIME_DIR"); }
+    void SetUp() override { testsupport::SetEnv("TRAKVUE_RUNTIME_DIR", dir.path().c_str()); }
+    void TearDown() override { testsupport::SetEnv("TRAKVUE_RUNTIME_DIR", nullptr); }
     testsupport::TempDir dir;
 };
 
@@ -24,34 +23,20 @@ TEST_F(Named, LockIsHeldOnceAndFreedWithItsHolder) {
     EXPECT_FALSE(second.TryAcquire(name));
 
     // Another process sees it held as well.
-    pid_t pid = fork();
-    if (pid == 0) {
-        platform::NamedLock other;
-        _exit(other.TryAcquire(name) ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::Run({TRAKVUE_TEST_HELPER, "trylock", name}), 1);
 
     first.Release();
     EXPECT_TRUE(second.TryAcquire(name));
+    second.Release();
+    EXPECT_EQ(testsupport::Run({TRAKVUE_TEST_HELPER, "trylock", name}), 0);
 }
 
 TEST_F(Named, SharedByteIsSeenByAnotherProcess) {
-    const std::string name = "TrakvueTest_" + std::to_string(getpid());
+    const std::string name = "TrakvueTest_" + std::to_string(platform::ProcessId());
     platform::SharedByte byte;
     ASSERT_TRUE(byte.Open(name));
     byte.Set(0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        platform::SharedByte other;
-        if (!other.Open(name)) _exit(2);
-        other.Set(7);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testsupport::Run({TRAKVUE_TEST_HELPER, "setbyte", name, "7"}), 0);
     EXPECT_EQ(byte.Get(), 7);
     byte.Close();
     EXPECT_EQ(byte.Get(), 0);

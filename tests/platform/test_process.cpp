@@ -1,18 +1,29 @@
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "system.h"
+#include "tempdir.h"
+
+#ifndef _WIN32
 #include <cerrno>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include "platform/platform.h"
-#include "tempdir.h"
+#endif
 
 namespace {
 
+// No child left unreaped; Windows keeps no zombies to look for.
 bool NoChildLeft() {
+#ifdef _WIN32
+    return true;
+#else
     int status;
     return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+#endif
 }
+
+const std::string kHelper = TRAKVUE_TEST_HELPER;
 
 } // namespace
 
@@ -28,9 +39,9 @@ TEST(Process, SplitCommandLine) {
 
 TEST(Process, RunAndWaitReportsExitCodesAndLeavesNoZombie) {
     int code = 99;
-    EXPECT_TRUE(platform::RunAndWait("true", code));
+    EXPECT_TRUE(platform::RunAndWait(("\"" + kHelper + "\" exit 0").c_str(), code));
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(platform::RunAndWait("sh -c \"exit 2\"", code));
+    EXPECT_TRUE(platform::RunAndWait(("\"" + kHelper + "\" exit 2").c_str(), code));
     EXPECT_EQ(code, 2);
     EXPECT_FALSE(platform::RunAndWait("/nonexistent/program --flag", code));
     EXPECT_EQ(code, -1);
@@ -39,6 +50,9 @@ TEST(Process, RunAndWaitReportsExitCodesAndLeavesNoZombie) {
     EXPECT_TRUE(NoChildLeft());
 }
 
+// Windows starts programs without inherited handles unless asked to; the
+// descriptors of a POSIX process are listed in /proc.
+#ifndef _WIN32
 TEST(Process, ChildGetsNoInheritedDescriptors) {
     testsupport::TempDir t;
     const std::string out = t / "fds";
@@ -51,27 +65,62 @@ TEST(Process, ChildGetsNoInheritedDescriptors) {
     for (char c : listing) count += c == '\n';
     EXPECT_LE(count, 4) << listing;
 }
+#endif
 
 TEST(Process, ShellOpenUsesTheOverrideAndFailsWithoutPrograms) {
     testsupport::TempDir t;
     const std::string marker = t / "opened";
-    const std::string script = t.Write("viewer.sh", "#!/bin/sh\necho \"$1\" > " + marker + "\n");
-    chmod(script.c_str(), 0755);
-    setenv("TRAKVUE_HELP_VIEWER", script.c_str(), 1);
+    const std::string viewer = "\"" + kHelper + "\" write \"" + marker + "\"";
+    testsupport::SetEnv("TRAKVUE_HELP_VIEWER", viewer.c_str());
     ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::HelpViewer, "/x/Help.html"));
     for (int i = 0; i < 2000 && testsupport::ReadFile(marker).empty(); ++i) platform::SleepMs(10);
     EXPECT_EQ(testsupport::ReadFile(marker), "/x/Help.html\n");
-    unsetenv("TRAKVUE_HELP_VIEWER");
+    testsupport::SetEnv("TRAKVUE_HELP_VIEWER", nullptr);
 
     std::string oldPath = platform::GetEnv("PATH");
-    setenv("PATH", t.path().c_str(), 1);
+    testsupport::SetEnv("PATH", t.path().c_str());
     EXPECT_FALSE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, "/x/Export.xls"));
-    setenv("PATH", oldPath.c_str(), 1);
+    testsupport::SetEnv("PATH", oldPath.c_str());
 }
 
 TEST(Process, ProgramOnPath) {
-    EXPECT_TRUE(platform::ProgramOnPath("sh"));
-    EXPECT_TRUE(platform::ProgramOnPath("/bin/sh"));
+    // The system's shell, by name and by path ("cmd" finds cmd.exe).
+    EXPECT_TRUE(platform::ProgramOnPath(testsupport::kWindows ? "cmd" : "sh"));
+    EXPECT_TRUE(platform::ProgramOnPath(kHelper));
     EXPECT_FALSE(platform::ProgramOnPath("no-such-program-xyz"));
     EXPECT_FALSE(platform::ProgramOnPath(""));
+}
+
+// A started child is watched: its exit code after a wait, a stop request
+// it sees (SIGTERM; on Windows its stop event), and a wait that gives up.
+TEST(Process, ChildProcessWaitsStopsAndKills) {
+    testsupport::TempDir t;
+    {
+        platform::ChildProcess c;
+        ASSERT_TRUE(c.Start({kHelper, "exit", "3"}));
+        EXPECT_GT(c.Id(), 0);
+        int code = -1;
+        ASSERT_TRUE(c.Wait(code));
+        EXPECT_EQ(code, 3);
+    }
+    const std::string note = t / "note";
+    platform::ChildProcess c;
+    ASSERT_TRUE(c.Start({kHelper, "wait-stop", note}));
+    for (int i = 0; i < 2000 && testsupport::ReadFile(note) != "ready"; ++i) platform::SleepMs(10);
+    ASSERT_EQ(testsupport::ReadFile(note), "ready");
+    int code = -1;
+    EXPECT_FALSE(c.Wait(code, 50));  // still running
+    ASSERT_TRUE(c.RequestStop());
+    ASSERT_TRUE(c.Wait(code, 20000));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(testsupport::ReadFile(note), "stopped");
+
+    platform::ChildProcess k;
+    ASSERT_TRUE(k.Start({kHelper, "wait-stop", t / "k"}));
+    k.Kill();
+    ASSERT_TRUE(k.Wait(code, 0));
+    EXPECT_NE(code, 0);
+    platform::ChildProcess none;
+    EXPECT_FALSE(none.Start({"/nonexistent/program"}));
+    EXPECT_TRUE(NoChildLeft());
 }

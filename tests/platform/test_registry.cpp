@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/registry.h"
+#include "system.h"
 #include "tempdir.h"
 
 TEST(Registry, ReadsWritesAndKeepsOtherValues) {
     testsupport::TempDir t;
     const std::string file = t / "conf/registry.ini";
-    setenv("TRAKVUE_REGISTRY", file.c_str(), 1);
+    testsupport::SetEnv("TRAKVUE_REGISTRY", file.c_str());
     std::string v;
     EXPECT_FALSE(platform::RegistryReadString("HKEY_LOCAL_MACHINE", "Software\\DVR", "Cam1_DatabasePath", v));
 
@@ -27,15 +28,15 @@ TEST(Registry, ReadsWritesAndKeepsOtherValues) {
     EXPECT_EQ(v, "0");
     EXPECT_FALSE(platform::RegistryWriteString("HKEY_LOCAL_MACHINE", "Software\\DVR", "bad\nname", "v"));
     EXPECT_FALSE(platform::RegistryReadString("HKEY_LOCAL_MACHINE", "Software\\Other", "Cam1_DatabasePath", v));
-    unsetenv("TRAKVUE_REGISTRY");
+    testsupport::SetEnv("TRAKVUE_REGISTRY", nullptr);
 }
 
 TEST(Registry, HandWrittenFileWithCrLf) {
     testsupport::TempDir t;
     const std::string file = t.Write("reg.ini", "; comment\r\n[HKEY_LOCAL_MACHINE\\Software\\DVR]\r\nCam1_DatabasePath=/srv/dvr/cam1\r\n");
-    setenv("TRAKVUE_REGISTRY", file.c_str(), 1);
+    testsupport::SetEnv("TRAKVUE_REGISTRY", file.c_str());
     std::string v;
     ASSERT_TRUE(platform::RegistryReadString("HKEY_LOCAL_MACHINE", "Software\\DVR", "Cam1_DatabasePath", v));
     EXPECT_EQ(v, "/srv/dvr/cam1");
-    unsetenv("TRAKVUE_REGISTRY");
+    testsupport::SetEnv("TRAKVUE_REGISTRY", nullptr);
 }

@@ -2,12 +2,36 @@
 // with which arguments, in which order, on a PATH of stand-in programs.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "guards.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "system.h"
 #include "tempdir.h"
+
+// The programs tried for each kind, after the variable's program.
+TEST(ShellOpen, ProgramsOfEachKind) {
+    testsupport::EnvGuard over("TRAKVUE_TEXT_EDITOR", std::string("myedit --new"));
+    using V = std::vector<std::string>;
+    const auto edit = platform::ShellCommands(platform::ShellTarget::TextEditor, "doc.txt");
+    ASSERT_GE(edit.size(), 2u);
+    EXPECT_EQ(edit[0], (V{"myedit", "--new", "doc.txt"}));
+    const auto help = platform::ShellCommands(platform::ShellTarget::HelpViewer, "Help.chm");
+    const auto sheet = platform::ShellCommands(platform::ShellTarget::Spreadsheet, "Export.xls");
+    if (testsupport::kWindows) {
+        // Windows opens them with its own programs, found by the shell.
+        EXPECT_EQ(edit[1], (V{"notepad.exe", "doc.txt"}));
+        EXPECT_EQ(help, (std::vector<V>{{"hh.exe", "Help.chm"}}));
+        EXPECT_EQ(sheet, (std::vector<V>{{"excel.exe", "Export.xls"}}));
+    } else {
+        EXPECT_EQ(edit[1], (V{"gedit", "doc.txt"}));
+        EXPECT_EQ(help[0], (V{"xdg-open", "Help.chm"}));
+        EXPECT_EQ(sheet.back(), (V{"gnumeric", "--no-warnings", "Export.xls"}));
+    }
+}
+
+// Linux's desktop programs, as stand-in shell scripts on PATH.
+#ifndef _WIN32
 
 namespace {
 
@@ -16,7 +40,7 @@ namespace {
 void StandIn(const testsupport::TempDir& bin, const std::string& name, const std::string& log) {
     const std::string path = bin.Write(name, "#!/bin/sh\n{ echo " + name + "; for a in \"$@\"; do echo \"$a\"; done; } > " +
                                                  log + ".part && /bin/mv " + log + ".part " + log + "\n");
-    chmod(path.c_str(), 0755);
+    testsupport::MakeExecutable(path);
 }
 
 // The log of a started stand-in, waiting for it as long as a loaded
@@ -33,7 +57,7 @@ TEST(ShellOpen, SpreadsheetInOneStepElseGnumericElseNothing) {
     testsupport::EnvGuard over("TRAKVUE_SPREADSHEET", std::nullopt);
     // sh for the stand-ins, and nothing else of the system.
     const std::string sh = bin.MakeDir("sh");
-    ASSERT_EQ(symlink("/bin/sh", (sh + "/sh").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeSymlink("/bin/sh", sh + "/sh"));
     testsupport::EnvGuard path("PATH", bin.path() + ":" + sh);
     const std::string doc = "/home/op/Export.xls";
 
@@ -48,12 +72,12 @@ TEST(ShellOpen, SpreadsheetInOneStepElseGnumericElseNothing) {
               platform::ShellCommands(platform::ShellTarget::Spreadsheet, doc)[0][2]);
 
     // Without LibreOffice: Gnumeric, which reads such a file as it is.
-    ASSERT_EQ(unlink((bin / "libreoffice").c_str()), 0);
+    ASSERT_TRUE(platform::RemoveFile((bin / "libreoffice").c_str()));
     ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, doc));
     EXPECT_EQ(WaitFor(out / "gn"), "gnumeric\n--no-warnings\n/home/op/Export.xls\n");
 
     // Without either: false, so the caller tries the text editor.
-    ASSERT_EQ(unlink((bin / "gnumeric").c_str()), 0);
+    ASSERT_TRUE(platform::RemoveFile((bin / "gnumeric").c_str()));
     EXPECT_FALSE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, doc));
     StandIn(bin, "mousepad", out / "ed");
     ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::TextEditor, doc));
@@ -65,3 +89,5 @@ TEST(ShellOpen, SpreadsheetInOneStepElseGnumericElseNothing) {
     ASSERT_TRUE(platform::ShellOpen(platform::ShellTarget::Spreadsheet, doc));
     EXPECT_EQ(WaitFor(out / "my"), "mycalc\n--fast\n/home/op/Export.xls\n");
 }
+
+#endif

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "system.h"
 
 namespace testsupport {
 
@@ -35,17 +37,17 @@ public:
 class EnvGuard {
 public:
     // value nullopt unsets the variable for the guard's life. A change of
-    // TZ takes effect at once (the C library reads it only on tzset).
+    // TZ takes effect at once; its value is an IANA zone name (SetEnv).
     EnvGuard(const char* name, std::optional<std::string> value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-        if (m_name == "TZ") tzset();
+        SetEnv(name, value ? value->c_str() : nullptr);
     }
     ~EnvGuard() {
-        if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
-        else unsetenv(m_name.c_str());
+        // The old value is the system's already.
+        platform::SetEnv(m_name.c_str(), m_old ? m_old->c_str() : nullptr);
+#ifndef _WIN32
         if (m_name == "TZ") tzset();
+#endif
     }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;

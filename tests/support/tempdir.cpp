@@ -1,27 +1,45 @@
 #include "tempdir.h"
 
-#include <cstdlib>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
+#include <system_error>
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace testsupport {
 
 TempDir::TempDir() {
-    std::string tmpl = platform::TempDirectory() + "trakvue-test-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = buf.data();
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = platform::TempDirectory() + "trakvue-test-" +
+                                      std::to_string(platform::ProcessId()) + "-" + std::to_string(counter++) + "-" +
+                                      std::to_string(platform::MonotonicMicros() % 1000000);
+        if (platform::MakeDirectory(candidate.c_str()) == platform::MakeDirResult::Created) {
+            m_path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary folder");
 }
 
 TempDir::~TempDir() {
-    std::string cmd = "chmod -R u+rwx '" + m_path + "' 2>/dev/null; rm -rf '" + m_path + "'";
-    if (std::system(cmd.c_str()) != 0) {
+    // Whatever a test made read-only or unlistable is opened up first;
+    // links are removed, never followed.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec)) continue;
+        fs::permissions(it->path(), it->is_directory(ec) ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add, ec);
     }
+    fs::remove_all(m_path, ec);
 }
 
 std::string TempDir::MakeDir(const std::string& relative) const {
@@ -51,6 +69,16 @@ std::string ReadFile(const std::string& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    platform::DirSearch s;
+    platform::DirEntry e;
+    for (bool ok = s.First((folder + "/*").c_str(), e); ok; ok = s.Next(e)) {
+        if (e.name != "." && e.name != "..") names.insert(e.name);
+    }
+    return names;
 }
 
 } // namespace testsupport

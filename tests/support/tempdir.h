@@ -1,6 +1,7 @@
 // A temporary folder that lives for one test and is removed afterwards.
 #pragma once
 
+#include <set>
 #include <string>
 
 namespace testsupport {
@@ -25,5 +26,7 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+// The names in a folder ("." and ".." left out).
+std::set<std::string> NamesIn(const std::string& folder);
 
 } // namespace testsupport

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ZorbUtils.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "tempdir.h"
 
 using ZorbUtils::CCopyDeviceInfo;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ZorbUtils.h"
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "tempdir.h"
 
 using ZorbUtils::CCDDriveInfo;

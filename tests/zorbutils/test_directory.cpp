@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "ZorbUtils.h"
+#include "platform/files.h"
+#include "system.h"
+#ifndef _WIN32
+#include "faults.h"
+#endif
 #include "tempdir.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#endif
 
 using ZorbUtils::CDirectory;
 using ZorbUtils::CDirectoryNode;
@@ -24,10 +32,7 @@ std::set<std::string> Names(const CDirectory& d) {
     return out;
 }
 
-bool IsDir(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool IsDir(const std::string& p) { return platform::StatPath(p.c_str()).isDirectory; }
 
 } // namespace
 
@@ -50,8 +55,11 @@ TEST(Directory, ReadWithMasksAndFilters) {
     t.Write("video/Arh1_x_04_1.avi", "v");
     t.Write(".hidden", "h");
     t.MakeDir("sub");
-    ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
-    ASSERT_EQ(symlink("Arh1_01.pdb", (t / "link").c_str()), 0);
+    // A FIFO and a link, where the system has them, are never listed.
+    if (!testsupport::kWindows) {
+        ASSERT_TRUE(testsupport::MakeFifo(t / "fifo"));
+        ASSERT_TRUE(testsupport::MakeSymlink("Arh1_01.pdb", t / "link"));
+    }
 
     CDirectory d(t.path().c_str());
     ASSERT_TRUE(d.Read());
@@ -198,7 +206,7 @@ TEST(Directory, DeleteDirWithContent) {
     const std::string root = t.MakeDir("tree");
     t.Write("tree/a.txt", "a");
     const std::string ro = t.Write("tree/sub/deeper/ro.txt", "r");
-    chmod(ro.c_str(), 0444);
+    ASSERT_TRUE(testsupport::SetWritable(ro, false));
     t.MakeDir("tree/sub/empty");
     ASSERT_TRUE(CDirectory::DeleteDirWithContent(root.c_str()));
     EXPECT_FALSE(IsDir(root));
@@ -216,6 +224,19 @@ TEST(Directory, DeleteDirWithContentOfDeepAndLongTrees) {
     TempDir t;
     const std::string root = t.MakeDir("tree");
     const std::string name(200, 'n');
+#ifdef _WIN32
+    // Windows takes paths of up to 32767 characters in their long form
+    // (Wine no longer than its host system: 4096).
+    std::string dir = root;
+    for (size_t i = 0; i < 15; ++i) {
+        ASSERT_TRUE(platform::WriteFileAtomic(dir + "/f.txt", "f", 1));
+        ASSERT_TRUE(platform::SetWritable((dir + "/f.txt").c_str(), false));  // read-only files go too
+        ASSERT_EQ(platform::MakeDirectory((dir + "/empty").c_str()), platform::MakeDirResult::Created);
+        dir += "/" + name;
+        ASSERT_EQ(platform::MakeDirectory(dir.c_str()), platform::MakeDirResult::Created);
+    }
+    ASSERT_GT(dir.size(), 3000u);
+#else
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     const size_t levels = PATH_MAX / name.size() + 5;
@@ -231,30 +252,62 @@ TEST(Directory, DeleteDirWithContentOfDeepAndLongTrees) {
         fd = next;
     }
     close(fd);
+#endif
     EXPECT_TRUE(CDirectory::DeleteDirWithContent(root.c_str()));
     EXPECT_FALSE(IsDir(root));
 }
 
+#ifndef _WIN32
+// A tree far deeper than the descriptors a process may hold: the walk must
+// not keep one open per level.
+TEST(Directory, DeleteDirWithContentOfATreeDeeperThanTheOpenFileLimit) {
+    TempDir t;
+    const std::string root = t.MakeDir("tree");
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 1000 == 0) {
+            int file = openat(fd, "f.txt", O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(file, 0);
+            close(file);
+        }
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+    const testsupport::ChildEnd end = testsupport::RunInChild([&] {
+        rlimit files{1024, 1024};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) return 2;
+        return CDirectory::DeleteDirWithContent(root.c_str()) ? 0 : 1;
+    }, 60000);
+    ASSERT_TRUE(end.exited) << end.Describe();
+    EXPECT_EQ(end.code, 0);
+    EXPECT_FALSE(IsDir(root));
+}
+#endif
+
 TEST(Directory, DeleteDirWithContentRefusesTheCurrentFolderAndLinks) {
     TempDir t;
     const std::string keep = t.Write("cwd/keep.txt", "keep");
-    char previous[PATH_MAX];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir((t / "cwd").c_str()), 0);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(t / "cwd");
     const bool emptyPath = CDirectory::DeleteDirWithContent("");
-    ASSERT_EQ(chdir(previous), 0);
+    std::filesystem::current_path(previous);
     EXPECT_FALSE(emptyPath);
     EXPECT_EQ(testsupport::ReadFile(keep), "keep");
 
     // A link to a folder is refused: neither the link nor anything in the
-    // folder it points to is removed.
+    // folder it points to is removed. (Windows lets no user make links.)
+    if (testsupport::kWindows) return;
     const std::string target = t.Write("target/inner/t.txt", "t");
-    ASSERT_EQ(symlink((t / "target").c_str(), (t / "link").c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeSymlink(t / "target", t / "link"));
     for (const std::string& path : {t / "link", t / "link/", t / "link//"}) {
         EXPECT_FALSE(CDirectory::DeleteDirWithContent(path.c_str())) << path;
         EXPECT_EQ(testsupport::ReadFile(target), "t") << path;
-        struct stat st;
-        EXPECT_EQ(lstat((t / "link").c_str(), &st), 0) << path;
+        EXPECT_TRUE(platform::LstatPath((t / "link").c_str()).isLink) << path;
     }
 }
 
@@ -262,7 +315,8 @@ TEST(Directory, DeleteDirWithContentNeverFollowsLinks) {
     TempDir t;
     const std::string outside = t.Write("outside/keep.txt", "keep");
     t.Write("tree/file", "f");
-    ASSERT_EQ(symlink((t / "outside").c_str(), (t / "tree/link").c_str()), 0);
+    if (testsupport::kWindows) GTEST_SKIP() << "Windows lets no user make links";
+    ASSERT_TRUE(testsupport::MakeSymlink(t / "outside", t / "tree/link"));
     // The link is not taken, so the folder cannot be emptied; nothing
     // outside the tree is touched.
     EXPECT_FALSE(CDirectory::DeleteDirWithContent((t / "tree").c_str()));

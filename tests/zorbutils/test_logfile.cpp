@@ -4,7 +4,12 @@
 #include <ctime>
 
 #include "ZorbUtils.h"
+#include "platform/clock.h"
+#include "system.h"
 #include "platform/platform.h"
+#ifndef _WIN32
+#include "faults.h"
+#endif
 #include "tempdir.h"
 
 using ZorbUtils::CLogFile;
@@ -17,9 +22,13 @@ TEST(LogFile, WritesNothingBeforeOpening) {
     EXPECT_TRUE(testsupport::ReadFile(t / "x.log").empty());
 }
 
+namespace {
+// Log files are text: lines end in CR LF on Windows.
+const std::string NL = testsupport::kWindows ? "\r\n" : "\n";
+} // namespace
+
 TEST(LogFile, TimeStampAtASetClock) {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
+    testsupport::SetEnv("TZ", "Europe/Berlin");
     platform::CalendarTime at;
     at.year = 2012; at.month = 2; at.day = 1; at.hour = 9; at.minute = 5; at.second = 3; at.millisecond = 7;
     const int64_t ms = platform::EpochMsFromLocal(at);
@@ -35,7 +44,7 @@ TEST(LogFile, TimeStampAtASetClock) {
     EXPECT_FALSE(log.AddLogString(false, nullptr));
     EXPECT_FALSE(log.AddLogString(false, "%s", ""));  // nothing printed
     ASSERT_TRUE(log.CloseLogFile());
-    EXPECT_EQ(testsupport::ReadFile(t / "work_3.log"), "01.02.2012 09:05:03.007 started ok\n50%\n");
+    EXPECT_EQ(testsupport::ReadFile(t / "work_3.log"), "01.02.2012 09:05:03.007 started ok" + NL + "50%" + NL);
     platform::SetClock(nullptr);
 }
 
@@ -46,7 +55,7 @@ TEST(LogFile, ModesRewriteAndAppend) {
     ASSERT_TRUE(log.OpenLogFile());
     log.AddLogString(false, "new\n");
     log.CloseLogFile();
-    EXPECT_EQ(testsupport::ReadFile(path), "old\nnew\n");
+    EXPECT_EQ(testsupport::ReadFile(path), "old\nnew" + NL);
 
     log.SetLogFileMode(CLogFile::LOG_FILE_MODE_REWRITE);
     ASSERT_TRUE(log.OpenLogFile());
@@ -55,7 +64,7 @@ TEST(LogFile, ModesRewriteAndAppend) {
     // Changing the name closes the open stream; the line is on disk.
     log.SetLogFileName("%s", (t / "other.log").c_str());
     EXPECT_FALSE(log.CloseLogFile());
-    EXPECT_EQ(testsupport::ReadFile(path), "only\n");
+    EXPECT_EQ(testsupport::ReadFile(path), "only" + NL);
 
     log.SetLogFileMode(static_cast<CLogFile::ELogFileMode>(7));
     EXPECT_FALSE(log.OpenLogFile());
@@ -82,3 +91,24 @@ TEST(LogFile, LongNamesAndFormatsAreCut) {
     log.CloseLogFile();
     EXPECT_EQ(testsupport::ReadFile(t / "long.log"), std::string(1022, 'a'));
 }
+
+#ifndef _WIN32
+// A log that is no regular file (a FIFO, a folder) is not opened, in either
+// mode, and the open never waits.
+TEST(LogFile, OnlyARegularFileIsOpened) {
+    testsupport::TempDir t;
+    testsupport::Fifo fifo(t / "fifo.log");
+    ASSERT_TRUE(fifo.Made());
+    for (const std::string& path : {fifo.Path(), t.path()}) {
+        for (ZorbUtils::CLogFile::ELogFileMode mode :
+             {ZorbUtils::CLogFile::LOG_FILE_MODE_REWRITE, ZorbUtils::CLogFile::LOG_FILE_MODE_APPEND}) {
+            bool opened = true;
+            ASSERT_TRUE(testsupport::FinishesWithin(5000, fifo, [&] {
+                ZorbUtils::CLogFile log(path.c_str(), mode);
+                opened = log.OpenLogFile();
+            })) << path << " waited";
+            EXPECT_FALSE(opened) << path;
+        }
+    }
+}
+#endif

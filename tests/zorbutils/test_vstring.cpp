@@ -102,6 +102,11 @@ TEST(PathHelpers, DeletePathLastSlashAndFixSlashes) {
     char p[] = "C:\\a\\b/c";
     CVString::FixPathSlashes(p);
     EXPECT_STREQ(p, "C:/a/b/c");
+    char unc[] = "\\\\server\\share\\x\\";  // a UNC path keeps its two leading separators
+    CVString::FixPathSlashes(unc);
+    EXPECT_STREQ(unc, "//server/share/x/");
+    CVString::DeletePathLastSlash(unc);
+    EXPECT_STREQ(unc, "//server/share/x");
     CVString::FixPathSlashes(nullptr);
     CVString::DeletePathLastSlash(nullptr);
 }
@@ -114,6 +119,8 @@ TEST(PathHelpers, PathAndFileNameFromFilePath) {
         {"a.txt", "", "a.txt"},
         {"dir/", "dir/", ""},
         {"mixed\\sep/name.tar.gz", "mixed\\sep/", "name.tar.gz"},
+        {"\\\\server\\share\\cam1\\Arh1_03.pdb", "\\\\server\\share\\cam1\\", "Arh1_03.pdb"},  // UNC, as text
+        {"\\\\server\\share", "\\\\server\\", "share"},
         {"", "", ""},
     };
     for (const Case& c : cases) {

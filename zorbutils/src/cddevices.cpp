@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 
 namespace ZorbUtils {
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cdparse.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/safefile.h"
 
 namespace ZorbUtils {
 

@@ -2,7 +2,8 @@
 #include "ZorbUtils.h"
 #include "text.h"
 
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -185,25 +186,33 @@ bool CDirectory::DeleteDirWithContent(const char* path) {
     while (!top.empty() && (top.back() == '/' || top.back() == '\\')) top.pop_back();
     if (top.empty()) return false;  // the root
 
-    // The walk holds each folder on its way down open and names entries
-    // relative to it: paths of any length below the top, no recursion on
-    // the stack, and a link is never followed (the top included; it is
-    // refused). Links, FIFOs and devices are not taken, so a folder holding
-    // one stays and the result is false.
+    // The walk names entries relative to an open folder: paths of any length
+    // below the top, no recursion on the stack, and a link is never
+    // followed (the top included; it is refused). Links, FIFOs and devices
+    // are not taken, so a folder holding one stays and the result is false.
+    // Only the deepest few folders of the way down stay open, so a tree of
+    // any depth needs a bounded number of descriptors: a folder closed on
+    // the way down is reopened from its child (its "..") on the way back up,
+    // and only when it is still the same folder.
+    constexpr size_t kOpenLevels = 16;
     struct Level {
         platform::DirHandle dir;
+        platform::DirHandle::Id id;
         std::string name;  // in the folder above
         std::vector<platform::DirEntry> entries;
         size_t next = 0;
     };
     std::vector<Level> stack(1);
     if (!stack[0].dir.Open(top.c_str()) || !stack[0].dir.List(stack[0].entries)) return false;
+    stack[0].id = stack[0].dir.FolderId();
     while (!stack.empty()) {
         Level& level = stack.back();
         if (level.next == level.entries.size()) {
+            if (stack.size() == 1) break;
+            Level& parent = stack[stack.size() - 2];
+            if (!parent.dir.IsOpen() && !parent.dir.OpenParent(level.dir, parent.id)) return false;
             const std::string name = level.name;
             stack.pop_back();
-            if (stack.empty()) break;
             if (!stack.back().dir.RemoveDirectory(name)) return false;
             continue;
         }
@@ -214,12 +223,15 @@ bool CDirectory::DeleteDirWithContent(const char* path) {
             Level child;
             child.name = entry.name;
             if (!child.dir.OpenChild(level.dir, entry.name) || !child.dir.List(child.entries)) return false;
+            child.id = child.dir.FolderId();
             stack.push_back(std::move(child));  // level is not used after this
+            if (stack.size() > kOpenLevels) stack[stack.size() - 1 - kOpenLevels].dir.Close();
         } else {
             level.dir.SetWritable(entry.name, true);
             if (!level.dir.RemoveFile(entry.name)) return false;
         }
     }
+    stack.clear();  // a folder held open cannot be removed on every system
     return platform::RemoveDirectory(top.c_str());
 }
 

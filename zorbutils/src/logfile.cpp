@@ -2,7 +2,8 @@
 #include "ZorbUtils.h"
 #include "text.h"
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -44,7 +45,7 @@ bool CLogFile::OpenLogFile() {
     if (m_mode == LOG_FILE_MODE_REWRITE) how = "w";
     if (m_mode == LOG_FILE_MODE_APPEND) how = "a+";
     if (!how || !m_name[0]) return false;
-    m_file = std::fopen(m_name, how);
+    m_file = platform::OpenFile(m_name, how);  // never waits on a FIFO; only a regular file
     return m_file != nullptr;
 }
 

@@ -1,7 +1,7 @@
 // CUtils::RunApplication.
 #include "ZorbUtils.h"
 
-#include "platform/platform.h"
+#include "platform/process.h"
 
 namespace ZorbUtils {
 

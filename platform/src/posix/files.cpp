@@ -1,5 +1,5 @@
 // Files and folders: status, creation, removal, copying, atomic writes.
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "fileat.h"
 
 #include <cerrno>
@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 namespace {
@@ -26,6 +28,8 @@ PathInfo FromStat(const struct stat& st) {
     info.size = static_cast<uint64_t>(st.st_size);
     info.modifiedEpochSec = static_cast<int64_t>(st.st_mtime);
     info.mode = static_cast<uint32_t>(st.st_mode);
+    info.device = static_cast<uint64_t>(st.st_dev);
+    info.inode = static_cast<uint64_t>(st.st_ino);
     return info;
 }
 
@@ -105,7 +109,10 @@ bool SetFileTimes(const char* path, int64_t epochSec) {
 
 bool CopyFileOverwrite(const char* source, const char* target) {
     if (!source || !target || !*source || !*target) return false;
-    int in = ::open(source, O_RDONLY | O_CLOEXEC);
+    // Neither open waits: a FIFO at either end would block it. Both ends
+    // must be regular files; the target is emptied only once it is known
+    // to be one.
+    int in = ::open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -117,8 +124,13 @@ bool CopyFileOverwrite(const char* source, const char* target) {
         ::close(in);  // same file: opening it for writing would empty it
         return false;
     }
-    int out = ::open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    int out = ::open(target, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, st.st_mode & 0777);
     if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    if (::fstat(out, &tst) != 0 || !S_ISREG(tst.st_mode) || ::ftruncate(out, 0) != 0) {
+        ::close(out);
         ::close(in);
         return false;
     }
@@ -173,8 +185,16 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file has content to read. The open does not wait (a
+    // FIFO would block it until a writer came), and anything that is not a
+    // regular file (a FIFO, a device, a folder) reads as missing.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -188,6 +208,36 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     }
     ::close(fd);
     return true;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    if (path.empty() || !mode || !*mode) return nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return nullptr;
+    }
+    if (std::strchr(mode, '+')) flags = (flags & ~O_WRONLY) | O_RDWR;
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && mode[0] == 'w') ok = ::ftruncate(fd, 0) == 0;
+    if (ok) ok = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    std::FILE* f = ok ? ::fdopen(fd, mode) : nullptr;
+    if (!f) ::close(fd);
+    return f;
+}
+
+std::string RealPath(const std::string& path) {
+    if (path.empty()) return std::string();
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::string();
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
 }
 
 std::string TempDirectory() {

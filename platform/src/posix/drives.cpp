@@ -1,5 +1,5 @@
 // Drives a user can copy to, from the mount table and sysfs.
-#include "platform/platform.h"
+#include "platform/drives.h"
 
 #include <algorithm>
 #include <climits>

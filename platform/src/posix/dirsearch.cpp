@@ -1,45 +1,17 @@
 // Find-first/find-next directory search with Windows-style masks.
-#include "platform/platform.h"
+#include "platform/dirsearch.h"
 #include "fileat.h"
+#include "../listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 namespace platform {
 namespace {
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Iterative glob match with backtracking to the last '*': linear in
-// practice, never exponential.
-bool Glob(const char* m, const char* n) {
-    const char* starM = nullptr;
-    const char* starN = nullptr;
-    while (*n) {
-        if (*m == '*') {
-            starM = m++;
-            starN = n;
-        } else if (*m == '?' || (*m && Lower(*m) == Lower(*n))) {
-            ++m;
-            ++n;
-        } else if (starM) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (*m == '*') ++m;
-    return *m == '\0';
-}
 
 uint32_t AttributesOf(int dirFd, const char* name, uint64_t& size) {
     struct stat st;
@@ -59,28 +31,7 @@ uint32_t AttributesOf(int dirFd, const char* name, uint64_t& size) {
     return a;
 }
 
-// Name order: letters without case first, then bytes.
-void SortByName(std::vector<DirEntry>& entries) {
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        int c = ::strcasecmp(a.name.c_str(), b.name.c_str());
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
-}
-
 } // namespace
-
-bool MatchMask(const char* mask, const char* name) {
-    if (!mask || !name) return false;
-    if (std::strcmp(mask, "*.*") == 0) return true;
-    return Glob(mask, name);
-}
-
-DirSearch::~DirSearch() { Close(); }
-
-void DirSearch::Close() {
-    m_entries.clear();
-    m_next = 0;
-}
 
 bool DirSearch::First(const char* pattern, DirEntry& entry) {
     Close();
@@ -106,14 +57,8 @@ bool DirSearch::First(const char* pattern, DirEntry& entry) {
         m_entries.push_back(std::move(e));
     }
     ::closedir(d);
-    SortByName(m_entries);
+    detail::SortByName(m_entries);
     return Next(entry);
-}
-
-bool DirSearch::Next(DirEntry& entry) {
-    if (m_next >= m_entries.size()) return false;
-    entry = m_entries[m_next++];
-    return true;
 }
 
 
@@ -151,6 +96,24 @@ bool DirHandle::OpenChild(const DirHandle& parent, const std::string& name) {
     return m_fd >= 0;
 }
 
+DirHandle::Id DirHandle::FolderId() const {
+    Id id;
+    struct stat st;
+    if (m_fd >= 0 && ::fstat(m_fd, &st) == 0) {
+        id.device = static_cast<uint64_t>(st.st_dev);
+        id.inode = static_cast<uint64_t>(st.st_ino);
+    }
+    return id;
+}
+
+bool DirHandle::OpenParent(const DirHandle& child, const Id& expected) {
+    Close();
+    if (child.m_fd < 0) return false;
+    m_fd = ::openat(child.m_fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd >= 0 && !(FolderId() == expected)) Close();
+    return m_fd >= 0;
+}
+
 bool DirHandle::List(std::vector<DirEntry>& entries) const {
     entries.clear();
     if (m_fd < 0) return false;
@@ -171,7 +134,7 @@ bool DirHandle::List(std::vector<DirEntry>& entries) const {
         entries.push_back(std::move(e));
     }
     ::closedir(d);
-    SortByName(entries);
+    detail::SortByName(entries);
     return true;
 }
 

@@ -1,8 +1,8 @@
-// Shared libraries loaded at run time, and file output that never follows links.
-#include "platform/platform.h"
+// File output that never writes through an existing entry or a link.
+#include "platform/safefile.h"
+#include "platform/clock.h"
 
-#include <dlfcn.h>
-#include <errno.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,30 +12,7 @@
 
 namespace platform {
 
-void* LoadLibraryBeside(const void* addressInCaller, const char* fileName) {
-    if (!fileName || !*fileName) return nullptr;
-    Dl_info info{};
-    if (addressInCaller && ::dladdr(addressInCaller, &info) != 0 && info.dli_fname) {
-        std::string own(info.dli_fname);
-        size_t slash = own.rfind('/');
-        if (slash != std::string::npos) {
-            std::string path = own.substr(0, slash + 1) + fileName;
-            if (void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
-        }
-    }
-    return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-}
-
-void* LibrarySymbol(void* library, const char* name) {
-    if (!library || !name) return nullptr;
-    return ::dlsym(library, name);
-}
-
-void FreeLibrary(void* library) {
-    if (library) ::dlclose(library);
-}
-
-std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath) {
+std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath, const char* ending) {
     tempPath.clear();
     if (path.empty() || path.back() == '/') return nullptr;
     static std::atomic<unsigned> counter{0};
@@ -47,7 +24,7 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& tempPath) {
             static_cast<unsigned long long>(MonotonicMicros());
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%012llx~", tag & 0xFFFFFFFFFFFFull);
-        const std::string candidate = path + suffix;
+        const std::string candidate = path + suffix + (ending ? ending : "");
         int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -86,6 +63,19 @@ bool HasLinkBelow(const std::string& base, const std::string& relative) {
         cur += '/';
     }
     return false;
+}
+
+std::FILE* CreatePrivateFile(const char* path) {
+    if (!path || !*path) return nullptr;
+    ::unlink(path);
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(path);
+    }
+    return f;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // Named resources shared between processes: locks and shared memory.
-#include "platform/platform.h"
+#include "platform/named.h"
+#include "platform/files.h"
 
 #include <atomic>
 #include <cerrno>
