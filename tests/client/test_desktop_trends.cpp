@@ -122,7 +122,8 @@ TEST_F(TrendWindow, ViewBoundsTyped) {
 }
 
 // "Search parameter peak" from the clicked time: the searcher walks at
-// once; its threshold takes what is typed; Escape closes it.
+// once, "Next" and "Previous" walk on as clicked; its threshold takes what
+// is typed; Escape closes it.
 TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     CSearchPick* d = nullptr;
     Instant clicked;
@@ -136,6 +137,18 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     });
     s.Do([&] {
         EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(clicked));
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_EQ(d->State().current.time, H(11, 20));  // the first rise after the click
+    });
+    // TP101 falls at 11:30 and rises at 11:40: "Next" finds the rise at
+    // 11:40; "Previous" goes back over the fall to the rise at 11:20.
+    s.Do([&] { desk::ClickOn(d->NextButton()); });
+    s.Until("the next rise found", [&] { return !d->Searching() && d->State().current.time != H(11, 20); });
+    s.Do([&] { EXPECT_EQ(d->State().current.time, H(11, 40)); });
+    s.Do([&] { desk::ClickOn(d->PreviousButton()); });
+    s.Until("the previous rise found", [&] { return !d->Searching() && d->State().current.time != H(11, 40); });
+    s.Do([&] {
+        EXPECT_EQ(d->State().current.time, H(11, 20));
         EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
     });
     s.TypeInto([&] { return d->Threshold(); }, "0.5");
