@@ -158,6 +158,33 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     EXPECT_TRUE(s.Run());
 }
 
+// The searcher walks the database its parameter names, whichever camera
+// the window shows pictures of: camera #2, chosen from its list, has none.
+TEST_F(TrendWindow, PeakSearcherReadsTheDatabaseOfItsParameter) {
+    CSearchPick* d = nullptr;
+    Script s;
+    Open(s);
+    s.Retry("the camera list opened by a click on its button", [this] {
+        wxComboBox* cameras = Trends()->CameraList();
+        const wxSize size = cameras->GetSize();
+        desk::ClickOn(cameras, wxPoint(size.x - 8, size.y / 2));
+    }, [] { return desk::MenuOpen(); });
+    s.Until("\"Camera #2\" chosen", [] { return desk::ChooseMenuItem("Camera #2"); });
+    s.Until("the window on camera #2", [this] { return Trends()->Camera() == 1; });
+    MenuItem(s, 0, 400, "Search parameter peak");
+    s.Until("the peak searcher, its walk done", [&] {
+        d = desk::ModalDialog<CSearchPick>();
+        return d && !d->Searching();
+    });
+    s.Do([&] {
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_EQ(d->State().current.time, H(11, 20));
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
 // "Play video from selected time" plays the trend window's camera from the
 // clicked instant; Escape closes the playback.
 TEST_F(TrendWindow, PlayFromTheClickedTime) {
