@@ -11,8 +11,10 @@
 
 #include "app/mainwnd.h"
 #include "desktop.h"
+#include "gui_support.h"
 #include "frames/createframe.h"
 #include "tables/exportdlg.h"
+#include "trends/bandpaint.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
@@ -20,6 +22,7 @@
 #include "video/saveavi.h"
 #include "video/videoplay.h"
 #include "widgets/datetimedlg.h"
+#include "widgets/fonts.h"
 #include "widgets/text.h"
 
 namespace {
@@ -367,6 +370,33 @@ TEST_F(TrendWindow, FrameNameTyped) {
     s.Do([&] { d->EndModal(kDialogDone); });
     s.UntilClosed<CCreateFrame>("the editor closed");
     EXPECT_TRUE(s.Run());
+}
+
+// The band of two scales on the screen: every label of each scale is
+// there (the middle ones too, which the scale's upright name would cover
+// at its usual place), with the name beside them.
+TEST_F(TrendWindow, EveryScaleLabelOnTheScreen) {
+    const wxColour strip(238, 238, 238);
+    std::string missing;
+    Script s;
+    Open(s);
+    s.Until("the band's two scales on the screen with all their labels", [&] {
+        const BandModel m = Band(1)->Model();
+        const wxImage screen = desk::ScreenImage(Band(1));
+        if (m.scales != 2 || !screen.IsOk()) return false;
+        missing.clear();
+        for (size_t k = 0; k < m.scaleList.size(); ++k) {
+            const BandScale& scale = m.scaleList[k];
+            const UprightPlaces at = PlaceUprightTexts(Band(1)->Image().Dc(), scale, static_cast<int>(k), m.scales);
+            if (!guitest::TextAt(screen, scale.name, at.nameX, scale.column.nameY, UiFont(8), wxColour(0, 0, 255), strip, 90))
+                missing += " the name " + scale.name;
+            for (const ScaleLabel& label : scale.column.labels)
+                if (!guitest::TextAt(screen, label.text, label.x, label.y, UiFont(7), *wxBLACK, strip))
+                    missing += " " + scale.name + "'s label " + label.text;
+        }
+        return missing.empty();
+    });
+    EXPECT_TRUE(s.Run()) << "not on the screen:" << missing;
 }
 
 // A click in the scroll bar's trough moves the window there, and the thumb
