@@ -1,19 +1,18 @@
-// ZEMT_Client_App: warns about a second copy, runs the main window modally
-// for the life of the process.
+// ZEMT_Client_App: warns about a second copy and opens the main window; the
+// program runs until the main window is closed.
+#include <memory>
+
 #include <wx/app.h>
-#include <wx/cmdline.h>
 #include <wx/image.h>
-#include <wx/msgdlg.h>
-#include <wx/timer.h>
 
 #include "app/appstate.h"
 #include "app/mainwnd.h"
 #include "app/screenshots.h"
-#include "widgets/messages.h"
 #include "platform/files.h"
 #include "platform/named.h"
 #include "platform/process.h"
 #include "widgets/fonts.h"
+#include "widgets/messages.h"
 #include "widgets/text.h"
 
 namespace {
@@ -40,19 +39,22 @@ public:
         if (exchange.empty()) exchange = "DVR_ExchangeMemory";
         MainWnd* wnd = new MainWnd(state, exchange);
         platform::SetLowPriority(5);
-        std::unique_ptr<ScreenshotRun> run;
-        if (!screenshots.empty()) run = std::make_unique<ScreenshotRun>(wnd, FromUi(screenshots), DemoScreenshotSteps());
-        wnd->ShowModal();
-        run.reset();
-        wnd->Destroy();
-        m_done = true;
+        // The main loop ends when the main window, the last top-level
+        // window, is gone.
+        SetTopWindow(wnd);
+        SetExitOnFrameDelete(true);
+        wnd->Show();
+        if (!screenshots.empty()) m_run = std::make_unique<ScreenshotRun>(wnd, FromUi(screenshots), DemoScreenshotSteps());
         return true;
     }
-    int OnRun() override { return m_done ? 0 : wxApp::OnRun(); }
+    int OnExit() override {
+        m_run.reset();
+        return wxApp::OnExit();
+    }
 
 private:
     platform::NamedLock m_lock;
-    bool m_done = false;
+    std::unique_ptr<ScreenshotRun> m_run;
 };
 
 wxIMPLEMENT_APP(ZEMT_Client_App);

@@ -62,6 +62,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     SetSizer(top);
 
     PlaceDialog(*this);
+    CloseOnEscape(*this);
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ShowCameraList(); }, ID_CAMERA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         CSelectParameters dlg(1, "Cameras main view parameters list", 0, this, m_camera->GetSelection(), this, false,

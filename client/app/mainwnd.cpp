@@ -25,8 +25,8 @@
 #include "platform/registry.h"
 
 MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
-    : wxDialog(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
-               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX, "dialogBox"),
+    : wxFrame(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX, "dialogBox"),
       m_state(state),
       m_connectTimer(this, ID_CONNECT_TIMER),
       m_clockTimer(this, ID_CLOCK_TIMER) {
@@ -63,12 +63,6 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     Bind(wxEVT_TIMER, &MainWnd::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainWnd::OnCloseWindow, this);
     Bind(wxEVT_MENU, &MainWnd::OnMenu, this);
-    // Activated, the main window comes to the front, its open dialogs
-    // staying above it.
-    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
-        if (e.GetActive()) RaiseKeepingDialogsOnTop(*this);
-        e.Skip();
-    });
     m_connectTimer.StartOnce(20);
     m_clockTimer.Start(40);
     EnterLive();
@@ -314,7 +308,7 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         OpenTrends();
         break;
     case ID_TABLES:
-        ShowTablesWindow(this, m_state, m_view);
+        OpenTables();
         break;
     case ID_CREATE_ARCHIVE: {
         CArchiveData dlg(this, m_state, [this] { Reconnect(); });
@@ -327,7 +321,7 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     }
     case ID_ABOUT: {
-        CAboutDialog dlg(ToUi(m_state.ProgramFolder()));
+        CAboutDialog dlg(this, ToUi(m_state.ProgramFolder()));
         dlg.ShowModal();
         break;
     }
@@ -365,7 +359,6 @@ void MainWnd::ShutDown() {
     platform::RegistryWriteDword("HKEY_CURRENT_USER", "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
                                  "DisableTaskMgr", 0);
     m_state.Session().CloseAllDatabases();
-    if (IsModal()) EndModal(0);
 }
 
 void MainWnd::EndWithoutQuestion() { ShutDown(); }
@@ -378,6 +371,7 @@ void MainWnd::OpenTrends() {
         }
         m_trends->ClearLoadedFrame();
         m_trends->OpenFrame(std::string(), false);
+        BringToFront(*m_trends);
         return;
     }
     TrendsContext c;
@@ -394,8 +388,22 @@ void MainWnd::OpenTrends() {
     m_trends = new CTrends(this, c);
     m_trends->Show();
     m_trends->OpenFrame(std::string(), true);
+    BringToFront(*m_trends);
+}
+
+void MainWnd::OpenTables() {
+    if (CTables* tables = ShowTablesWindow(this, m_state, m_view)) BringToFront(*tables);
 }
 
 void MainWnd::OnCloseWindow(wxCloseEvent& e) {
-    if (!AskAndShutDown()) e.Veto();
+    // Asked while the program can still say no; a forced close (the
+    // session ending) shuts down without the question.
+    if (e.CanVeto() && !AskAndShutDown()) {
+        e.Veto();
+        return;
+    }
+    ShutDown();
+    // The frame windows and the splash go with the window; the program
+    // ends when its last top-level window is gone.
+    Destroy();
 }

@@ -1,5 +1,7 @@
 // MainWnd: the operator's console: menu buttons, time controls, clock and
-// the 2 x 2 grid of camera views.
+// the 2 x 2 grid of camera views. An ordinary top-level window: the program
+// runs as long as it is open, and closing it (after the close question)
+// ends the program.
 #pragma once
 
 #include <memory>
@@ -7,7 +9,7 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
-#include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -20,7 +22,7 @@
 
 class CTrends;
 
-class MainWnd : public wxDialog {
+class MainWnd : public wxFrame {
 public:
     enum {
         ID_CONNECT_TIMER = 0, ID_CLOCK_TIMER = 2, ID_CLOCK = 102, ID_LIVE = 3000, ID_ARCHIVE = 3001,
@@ -46,7 +48,8 @@ public:
     // Applies a time chosen in the date/time dialog.
     void ApplyChosenTime(int year, int month, int day, int hour, int minute, int second, int ms);
     void SetSampling(int index);
-    // The close question; true when the program ends.
+    // The close question; true when the program ends: the window has shut
+    // down and is on its way out.
     bool AskAndShutDown();
 
     bool LiveMode() const { return m_live; }
@@ -62,11 +65,15 @@ public:
     wxBitmapTextButton* BackButton() { return m_back; }
     CSplashWnd* Splash() { return m_splash; }
     int Reconnections() const { return m_reconnections; }
-    // Ends the modal loop without the question (demo screenshots, tests).
+    // Shuts down without the question (demo screenshots, tests): saves the
+    // configuration, closes the work log and the databases. The window
+    // stays until it is destroyed.
     void EndWithoutQuestion();
     // "Trends": creates the trend window the first time, shows it again
-    // afterwards, and opens its first frame.
+    // afterwards, opens its first frame and brings it to the front.
     void OpenTrends();
+    // "Tables": the same for the table window.
+    void OpenTables();
     CTrends* Trends() { return m_trends; }
 
 private:

@@ -34,18 +34,52 @@ void Click(MainWnd& w, int id) {
     sim.MouseClick();
 }
 
-// Runs a menu command of the main window; one that opens a modal dialog
-// returns when the dialog closes (later steps run meanwhile).
-void Command(MainWnd& w, int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    w.GetEventHandler()->ProcessEvent(e);
+// Clicks the item of the open popup menu that has the label, as the
+// operator does. (A menu takes a click only half a second after it opened:
+// the steps wait longer.)
+void ChooseFromMenu(const char* label) {
+    for (const PopupMenuItem& item : OpenPopupMenuItems()) {
+        if (item.label != label) continue;
+        wxUIActionSimulator sim;
+        sim.MouseMove(item.screen.x + item.screen.width / 2, item.screen.y + item.screen.height / 2);
+        sim.MouseClick();
+        return;
+    }
+    std::fprintf(stderr, "Trakvue: no menu item \"%s\" to choose\n", label);
+}
+
+void PressKey(int key) { wxUIActionSimulator().Char(key); }
+
+// What the steps wait for.
+// A popup menu on the screen for a moment, so that it has been drawn.
+bool MenuOpen(MainWnd&) {
+    static int64_t seen = 0;
+    if (OpenPopupMenuItems().empty()) {
+        seen = 0;
+        return false;
+    }
+    const int64_t now = platform::MonotonicMicros();
+    if (seen == 0) seen = now;
+    return now - seen >= 300000;
+}
+bool DialogOpen(MainWnd&) {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsShownOnScreen()) return true;
+    return false;
+}
+
+// The pointer off the buttons and the bands, so that no tooltip or cursor
+// line covers a picture.
+void PointerAside(wxWindow& w) {
+    const wxRect r = w.GetScreenRect();
+    wxUIActionSimulator().MouseMove(r.GetRight() - 5, r.GetBottom() - 5);
 }
 
 // Closes the modal dialog on top, as its close box does.
-void CloseDialog(MainWnd& w) {
+void CloseDialog(MainWnd&) {
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
         auto* d = dynamic_cast<wxDialog*>(*it);
-        if (d && d != &w && d->IsModal()) {
+        if (d && d->IsModal()) {
             d->Close();
             return;
         }
@@ -61,11 +95,15 @@ namespace {
 void AddTableSteps(std::vector<ScreenshotStep>& steps) {
     static CTables* tables = nullptr;
     static CExport* exportDialog = nullptr;
-    steps.push_back({0, [](MainWnd& w) {
+    // "Tables" of "View archive", chosen with the pointer.
+    steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_VIEW_ARCHIVE); }, ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Tables"); }, "", MenuOpen});
+    steps.push_back({500, [](MainWnd& w) {
+                         for (wxWindow* top : wxTopLevelWindows)
+                             if (auto* t = dynamic_cast<CTables*>(top)) tables = t;
+                         if (!tables) return;
                          // The pointer away from the strip, whose tooltip would cover it.
-                         wxUIActionSimulator().MouseMove(w.GetScreenRect().GetRight(), w.GetScreenRect().GetBottom());
-                         Instant at = w.ViewInstant();
-                         tables = ShowTablesWindow(&w, AppState::Get(), at);
+                         PointerAside(w);
                          // The demo's largest table frame, in live mode.
                          const int frame = tables->FrameCombo()->FindString("Boiler house table");
                          if (frame != wxNOT_FOUND) {
@@ -79,7 +117,10 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
     // start for the recorder's live samples (the history ends when it was
     // made, a few seconds before the recorder starts).
     steps.push_back({10000, nullptr, "tables.png"});
-    steps.push_back({0, [](MainWnd&) { tables->Close(); }, ""});
+    steps.push_back({0, [](MainWnd&) {
+                         if (tables) tables->Close();
+                     },
+                     ""});
     steps.push_back({500, [](MainWnd& w) {
                          AppState& s = AppState::Get();
                          const wxDateTime end = wxDateTime::Now();
@@ -125,13 +166,9 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                          sim.MouseClick(wxMOUSE_BTN_RIGHT);
                      },
                      ""});
-    steps.push_back({800, nullptr, "trends_menu.png"});
-    steps.push_back({0, [](MainWnd& w) {
-                         DismissPopupMenu();
-                         // "Add marker" at the column the menu was opened on.
-                         if (CTrends* t = w.Trends()) t->Band(0)->RunCommand(BandCommand::AddMarker);
-                     },
-                     ""});
+    steps.push_back({800, nullptr, "trends_menu.png", MenuOpen});
+    // "Add marker" at the column the menu was opened on, chosen with a click.
+    steps.push_back({0, [](MainWnd&) { ChooseFromMenu("Add marker"); }, ""});
     // The time clicked further on and the pointer over the band there: the
     // marker's line, its values and the "dT=" from it to the pointer.
     steps.push_back({300, [](MainWnd& w) {
@@ -155,17 +192,16 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                          sim.MouseUp();
                      },
                      ""});
-    steps.push_back({1000, nullptr, "trends_selection.png"});
-    steps.push_back({0, [](MainWnd& w) {
-                         DismissPopupMenu();
+    steps.push_back({1000, nullptr, "trends_selection.png", MenuOpen});
+    // The selection menu left with Escape, the selection with a click.
+    steps.push_back({0, [](MainWnd&) { PressKey(WXK_ESCAPE); }, ""});
+    steps.push_back({300, [](MainWnd& w) {
                          wxUIActionSimulator sim;
                          sim.MouseMove(OnBand(w, 1, 0.9, 0.5));
                          sim.MouseClick();
                          // The pointer off the bands and the controls: no cursor
                          // line or tooltip in the next pictures.
-                         if (!w.Trends()) return;
-                         const wxRect r = w.Trends()->GetScreenRect();
-                         sim.MouseMove(r.GetRight() - 5, r.GetBottom() - 5);
+                         if (w.Trends()) PointerAside(*w.Trends());
                      },
                      ""});
 }
@@ -177,16 +213,17 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     // The first picture waits until the live view (5 s behind the clock)
     // reaches what the recorder started recording when the client started.
     steps.push_back({8000, nullptr, "live.png"});
-    // The service menu, open with its icons.
+    // The service menu, open with its icons, and its "Configuration"
+    // chosen: the dialog over the live view, left with Escape.
     steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_SERVICE); }, ""});
-    steps.push_back({800, nullptr, "menu.png"});
-    steps.push_back({0, [](MainWnd&) { DismissPopupMenu(); }, ""});
-    // The configuration dialog and the frame editor over the live view.
-    steps.push_back({300, [](MainWnd& w) { Command(w, MainWnd::ID_CONFIGURATION); }, ""});
-    steps.push_back({1000, nullptr, "config.png"});
-    steps.push_back({0, CloseDialog, ""});
-    steps.push_back({300, [](MainWnd& w) { Command(w, MainWnd::ID_NEW_FRAME); }, ""});
-    steps.push_back({1000, nullptr, "editor.png"});
+    steps.push_back({800, nullptr, "menu.png", MenuOpen});
+    steps.push_back({0, [](MainWnd&) { ChooseFromMenu("Configuration"); }, ""});
+    steps.push_back({1000, nullptr, "config.png", DialogOpen});
+    steps.push_back({0, [](MainWnd&) { PressKey(WXK_ESCAPE); }, ""});
+    // "New frame" of "View archive": the frame editor.
+    steps.push_back({300, [](MainWnd& w) { Click(w, MainWnd::ID_VIEW_ARCHIVE); }, ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("New frame"); }, "", MenuOpen});
+    steps.push_back({1000, nullptr, "editor.png", DialogOpen});
     steps.push_back({0, CloseDialog, ""});
     steps.push_back({300, [](MainWnd& w) {
                          w.EnterArchive();
@@ -199,7 +236,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     steps.push_back({1500, nullptr, "archive.png"});
     // The date/time dialog of "Set time".
     steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_SET_TIME); }, ""});
-    steps.push_back({1000, nullptr, "datetime.png"});
+    steps.push_back({1000, nullptr, "datetime.png", DialogOpen});
     steps.push_back({0, CloseDialog, ""});
     // "Create database archive", ready to pack the current month of camera 1
     // into the program folder; shown without its modal loop, so the run goes on.
@@ -263,11 +300,11 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
         t->FrameList()->SetSelection(i);
         t->OnSelectFrame();
     };
-    steps.push_back({300, [selectFrame](MainWnd& w) {
+    steps.push_back({300, [](MainWnd& w) { Click(w, MainWnd::ID_VIEW_ARCHIVE); }, ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Trends"); }, "", MenuOpen});
+    steps.push_back({500, [selectFrame](MainWnd& w) {
                          // The pointer off the buttons, so no tooltip covers the picture.
-                         wxUIActionSimulator().MouseMove(w.GetScreenRect().GetRight() - 5,
-                                                         w.GetScreenRect().GetBottom() - 5);
-                         Command(w, MainWnd::ID_TRENDS);
+                         PointerAside(w);
                          CTrends* t = w.Trends();
                          if (!t) return;
                          // The window opens a tenth of "Screen = 30 min" before the newest record.
@@ -311,15 +348,30 @@ void ScreenshotRun::Next() {
 void ScreenshotRun::Notify() {
     if (m_step >= m_steps.size()) {
         m_wnd->EndWithoutQuestion();
+        m_wnd->Destroy();
         return;
     }
-    // The next step is timed before this one acts: an act that opens a
-    // modal dialog or a menu returns only when it closes, and the steps
-    // that picture and close it run inside that loop.
+    if (const ScreenshotStep& next = m_steps[m_step]; next.ready && !next.ready(*m_wnd)) {
+        const int64_t now = platform::MonotonicMicros();
+        if (m_waitingSince == 0) m_waitingSince = now;
+        if (now - m_waitingSince < 10000000) {
+            StartOnce(50);
+            return;
+        }
+        std::fprintf(stderr, "Trakvue: step %zu of the screenshots went on without what it waits for\n", m_step);
+    }
+    m_waitingSince = 0;
+    // The next step is timed before an act: an act that opens a modal
+    // dialog or a menu returns only when it closes, and the steps that
+    // picture and close it run inside that loop. After a picture: nothing
+    // may change the screen while it is taken.
     const ScreenshotStep s = m_steps[m_step++];
-    Next();
-    if (s.act) s.act(*m_wnd);
+    if (s.act) {
+        Next();
+        s.act(*m_wnd);
+    }
     if (!s.file.empty()) Grab(s.file);
+    if (!s.act) Next();
 }
 
 void ScreenshotRun::Grab(const std::string& name) {

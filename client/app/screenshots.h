@@ -18,6 +18,9 @@ struct ScreenshotStep {
     // it from inside its loop.
     std::function<void(MainWnd&)> act;
     std::string file;                  // the picture, in the run's folder; empty for none
+    // When set, the step also waits (up to 10 s more) until this holds: a
+    // menu or a window on the screen, on a machine slow to show it.
+    std::function<bool(MainWnd&)> ready = nullptr;
 };
 
 // The steps of the demo, in order.
@@ -36,4 +39,5 @@ private:
     std::string m_dir;
     std::vector<ScreenshotStep> m_steps;
     size_t m_step = 0;
+    int64_t m_waitingSince = 0;  // µs of the monotonic clock; 0 when not waiting
 };

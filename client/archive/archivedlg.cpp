@@ -10,6 +10,7 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/icons.h"
+#include "widgets/windows.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 
@@ -89,6 +90,8 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCreate(); }, ID_CREATE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); }, ID_CLOSE);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
+    PlaceDialog(*this);
+    CloseOnEscape(*this);
 }
 
 CArchiveData::~CArchiveData() { m_job.Stop(); }
@@ -139,7 +142,7 @@ void CArchiveData::OnCreate() {
     request.closeDatabases = [&session] { session.CloseAllDatabases(); };
 
     m_create->SetLabel("Wait...");
-    m_create->Enable(false);
+    DisableKeepingFocus(*m_create, *m_close);
     m_packing = true;
     m_job.Start([this, request](const StopToken& stop) {
         platform::SetLowPriority(10);  // this thread only: below the program's own

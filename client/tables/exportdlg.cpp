@@ -29,7 +29,10 @@ Instant ChosenInstant(const wxDateTime& t) {
 
 namespace {
 
-void ShowExportMessage(const ExportMessage& m) { ShowMessage(m.text, m.caption, wxOK | wxICON_ERROR | wxCENTRE, nullptr); }
+// Above the export dialog, which it belongs to.
+void ShowExportMessage(const ExportMessage& m, wxWindow* dialog) {
+    ShowMessage(m.text, m.caption, wxOK | wxICON_ERROR | wxCENTRE, dialog);
+}
 
 } // namespace
 
@@ -59,7 +62,7 @@ CExport::CExport(wxWindow* parent, DataSession& session, std::vector<std::string
     m_sampling->SetSelection(kExportInitialSampling);
     m_manual = new wxCheckBox(sampling->GetStaticBox(), ID_MANUAL, "Manual, ms:");
     m_manualText = new wxTextCtrl(sampling->GetStaticBox(), ID_MANUAL_TEXT, wxEmptyString, wxDefaultPosition,
-                                  wxSize(100, -1));
+                                  wxSize(100, kFieldHeight));
     m_manualText->Enable(false);
     sampling->Add(m_sampling, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     sampling->Add(m_manual, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -101,6 +104,7 @@ CExport::CExport(wxWindow* parent, DataSession& session, std::vector<std::string
     if (start.IsValid()) SetStart(start);
     if (end.IsValid()) SetEnd(end);
     PlaceDialog(*this);
+    CloseOnEscape(*this);
 
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetManual(m_manual->GetValue()); }, ID_MANUAL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseTime(false); }, ID_SET_START);
@@ -172,7 +176,7 @@ void CExport::StartExport() {
     if (in.startSet) in.start = ChosenInstant(m_start);
     if (in.endSet) in.end = ChosenInstant(m_end);
     if (const ExportMessage* m = CheckExport(in)) {
-        ShowExportMessage(*m);
+        ShowExportMessage(*m, this);
         return;
     }
     ExportRequest request;
@@ -182,8 +186,8 @@ void CExport::StartExport() {
     request.step = ExportStep(in);
     request.path = m_folder + "Export.xls";
 
-    m_add->Enable(false);
-    m_export->Enable(false);
+    DisableKeepingFocus(*m_add, *FindWindow(ID_CLOSE));
+    DisableKeepingFocus(*m_export, *FindWindow(ID_CLOSE));
     m_export->SetLabel("Wait...");
     m_busy = true;
     std::shared_ptr<const DataSession> session(m_session.Snapshot());
@@ -197,8 +201,8 @@ void CExport::StartExport() {
 
 void CExport::Finished(ExportResult result, bool opened) {
     m_gauge->SetValue(0);
-    if (result == ExportResult::CannotCreate) ShowExportMessage(kCannotCreate);
-    else if (!opened) ShowExportMessage(kCannotOpen);
+    if (result == ExportResult::CannotCreate) ShowExportMessage(kCannotCreate, this);
+    else if (!opened) ShowExportMessage(kCannotOpen, this);
     // Also after a file that could not be created: the operator may retry.
     m_add->Enable(true);
     m_export->Enable(true);

@@ -16,7 +16,6 @@
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
-#include "widgets/windows.h"
 #include "widgets/icons.h"
 
 namespace {
@@ -44,7 +43,6 @@ CTables::CTables(wxWindow* parent, const Context& context, const std::string& fr
       m_databaseOverride(databaseOverride) {
     InitBuffer(m_pictureBuffer);
     SetResIcon(*this, ToUi(m_ctx.programFolder), "MenuFrame_Table.ico");
-    TakeOwnInputGroup(*this);
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
     BuildControls();

@@ -119,7 +119,9 @@ void CMyDiagram::RunCommand(BandCommand command) {
     case BandCommand::Export: ExportInterval(); break;
     case BandCommand::PlayInterval: Play(SelStartTime, &SelEndTime); break;
     case BandCommand::PlayFromTime:
-        if (CTimeScale* ts = m_owner->TimeScale()) Play(FromMs(ToMs(ts->SelectedTime)), nullptr);
+        // The instant right-clicked: in archive mode the time scale's
+        // selected time is the same, in live mode it is not taken.
+        Play(FromMs(ToMs(m_clickTime)), nullptr);
         break;
     case BandCommand::None: break;
     }

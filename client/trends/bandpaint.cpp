@@ -1,5 +1,7 @@
 #include "trends/bandpaint.h"
 
+#include <algorithm>
+
 #include <wx/rawbmp.h>
 
 #ifdef __WXGTK3__
@@ -16,6 +18,7 @@ namespace {
 const wxColour kBlack(0, 0, 0);
 const wxColour kBlue(0, 0, 255);
 const wxColour kUnits(177, 78, 29);
+const wxColour kStrip(238, 238, 238);  // the scale strip: kPanelPixel
 constexpr uint32_t kAxisPixel = Pack(0, 128, 0);
 
 wxColour Colour(const Rgb& c) { return wxColour(c.r, c.g, c.b); }
@@ -28,7 +31,6 @@ void Text(wxDC& dc, const std::string& text, int x, int y, const wxColour& colou
 // Where a text written upwards from (x, y) lies: the letters stand on
 // their left side, to the right of x.
 wxRect RotatedBox(wxDC& dc, const std::string& text, int x, int y) {
-    if (text.empty()) return wxRect();
     const wxSize size = dc.GetTextExtent(ToUi(text));
     return wxRect(x, y - size.x, size.y, size.x);
 }
@@ -156,34 +158,60 @@ void DrawScaleStrip(BandImage& image, const BandLayout& l, const BandModel& m) {
         Text(dc, "DC", 5, h / 2, kBlue);
         return;
     }
-    for (const BandScale& s : m.scaleList) {
-        // With several scales the name and the units stand upright beside
-        // the axis; a label that they would cover is left out.
-        std::vector<wxRect> upright;
-        if (m.scales > 1) {
+    for (size_t k = 0; k < m.scaleList.size(); ++k) {
+        const BandScale& s = m.scaleList[k];
+        const std::string units = s.units.empty() ? std::string() : "[" + s.units + "]";
+        if (m.scales == 1) {
+            dc.SetFont(UiFont(7));
+            for (const ScaleLabel& label : s.column.labels) Text(dc, label.text, label.x, label.y, kBlack);
+            dc.SetFont(UiFont(10));
+            if (!units.empty()) Text(dc, units, s.column.unitsX, s.column.unitsY, kUnits);
             dc.SetFont(UiFont(8));
-            upright.push_back(RotatedBox(dc, s.name, s.column.nameX, s.column.nameY));
-            dc.SetFont(UiFont(10));
-            if (!s.units.empty()) upright.push_back(RotatedBox(dc, "[" + s.units + "]", s.column.unitsX, s.column.unitsY));
+            Text(dc, s.name, s.column.nameX, s.column.nameY, kBlue);
+            continue;
         }
-        dc.SetFont(UiFont(7));
-        for (const ScaleLabel& label : s.column.labels) {
-            const wxSize size = dc.GetTextExtent(ToUi(label.text));
-            const wxRect box(label.x, label.y, size.x, size.y);
-            bool covered = false;
-            for (const wxRect& r : upright) covered = covered || (!r.IsEmpty() && r.Intersects(box));
-            if (!covered) Text(dc, label.text, label.x, label.y, kBlack);
-        }
-        if (!s.units.empty()) {
-            dc.SetFont(UiFont(10));
-            const std::string units = "[" + s.units + "]";
-            if (m.scales == 1) Text(dc, units, s.column.unitsX, s.column.unitsY, kUnits);
-            else RotatedText(dc, units, s.column.unitsX, s.column.unitsY, kUnits);
+        // With several scales the name and the units stand upright beside
+        // the labels. The labels come last: where a narrow column leaves no
+        // room, a label is drawn on the strip's grey over the upright text.
+        const UprightPlaces at = PlaceUprightTexts(dc, s, static_cast<int>(k), m.scales);
+        std::vector<wxRect> upright;
+        dc.SetFont(UiFont(10));
+        if (!units.empty()) {
+            RotatedText(dc, units, at.unitsX, s.column.unitsY, kUnits);
+            upright.push_back(RotatedBox(dc, units, at.unitsX, s.column.unitsY));
         }
         dc.SetFont(UiFont(8));
-        if (m.scales == 1) Text(dc, s.name, s.column.nameX, s.column.nameY, kBlue);
-        else RotatedText(dc, s.name, s.column.nameX, s.column.nameY, kBlue);
+        RotatedText(dc, s.name, at.nameX, s.column.nameY, kBlue);
+        upright.push_back(RotatedBox(dc, s.name, at.nameX, s.column.nameY));
+        dc.SetFont(UiFont(7));
+        dc.SetTextBackground(kStrip);
+        // Inside the strip's outline.
+        dc.SetClippingRegion(l.scaleStrip.x + 1, 1, l.scaleStrip.width - 2, h - 2);
+        for (const ScaleLabel& label : s.column.labels) {
+            const wxRect box(wxPoint(label.x, label.y), dc.GetTextExtent(ToUi(label.text)));
+            bool covers = false;
+            for (const wxRect& r : upright) covers = covers || r.Intersects(box);
+            dc.SetBackgroundMode(covers ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+            Text(dc, label.text, label.x, label.y, kBlack);
+        }
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc.DestroyClippingRegion();
     }
+}
+
+UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& s, int index, int scales) {
+    UprightPlaces at{s.column.nameX, s.column.unitsX};
+    if (s.column.labels.empty()) return at;
+    int labelsLeft = s.column.labels.front().x;
+    for (const ScaleLabel& label : s.column.labels) labelsLeft = std::min(labelsLeft, label.x);
+    const int columnLeft = ScaleColumnLeft(index, scales);
+    dc.SetFont(UiFont(8));
+    at.nameX = UprightTextX(s.column.nameX, dc.GetTextExtent(ToUi(s.name)).y, labelsLeft, columnLeft);
+    if (!s.units.empty()) {
+        dc.SetFont(UiFont(10));
+        at.unitsX = UprightTextX(s.column.unitsX, dc.GetTextExtent(ToUi("[" + s.units + "]")).y, labelsLeft, columnLeft);
+    }
+    return at;
 }
 
 void DrawReadoutPanel(BandImage& image, const BandLayout& l, const std::vector<ReadoutRow>& rows) {

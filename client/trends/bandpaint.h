@@ -70,6 +70,14 @@ private:
 // axes, ticks, labels, units and names; "on", "off" and "DC" for a band of
 // discrete parameters only.
 void DrawScaleStrip(BandImage& image, const BandLayout& l, const BandModel& model);
+// Where the upright name and units of scale number `index` of a band of
+// several scales go: beside the scale's labels (UprightTextX), measured in
+// the strip's fonts.
+struct UprightPlaces {
+    int nameX, unitsX;
+};
+UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& scale, int index, int scales);
+
 // The readout panel (grey, black outline) with its rows.
 void DrawReadoutPanel(BandImage& image, const BandLayout& l, const std::vector<ReadoutRow>& rows);
 // A marker: a black line at the column and the values of its rows beside

@@ -123,36 +123,48 @@ PeakResult WalkToPeak(const PeakSettings& s, PeakState& st, PeakReader& reader, 
             previous = v;
             previousAt = st.current;
         } else if (counts) {
+            // A jump is judged in the order of time, whichever way the walk
+            // goes: `before` is the earlier of the two samples, `after` the
+            // later one. Backwards the walk meets the later one first.
+            const float before = forwards ? previous : v;
+            const float after = forwards ? v : previous;
             switch (s.type) {
             case PeakType::Ascending:
-                if (v < previous) st.armed = true;
+                if (after < before) st.armed = true;
                 break;
             case PeakType::Descending:
-                if (v > previous) st.armed = true;
+                if (after > before) st.armed = true;
                 break;
             case PeakType::Both:
-                if ((st.bothState == 1 && v > previous) || (st.bothState == 2 && v < previous) || st.bothState == 3)
+                if ((st.bothState == 1 && after > before) || (st.bothState == 2 && after < before) ||
+                    st.bothState == 3)
                     st.armed = true;
                 break;
             }
             bool peak = false;
             if (st.armed) {
                 if (s.type == PeakType::Ascending) {
-                    peak = v > previous * factor;
+                    peak = after > before * factor;
                 } else if (s.type == PeakType::Descending) {
-                    peak = v < previous / factor;
-                } else if (v > previous * factor) {
+                    peak = after < before / factor;
+                } else if (after > before * factor) {
                     peak = true;
                     st.bothState = 2;
-                } else if (v < previous / factor) {
+                } else if (after < before / factor) {
                     peak = true;
                     st.bothState = 1;
                 }
             }
             if (peak) {
+                // The peak is the sample after the jump: the walk stands
+                // there, whichever way it came.
+                const Instant beforeAt = forwards ? previousAt : st.current;
+                const Instant afterAt = forwards ? st.current : previousAt;
                 result.end = PeakEnd::Found;
-                result.peakText = reader.Text(st.current);
-                result.previousText = reader.Text(previousAt);
+                result.peakText = reader.Text(afterAt);
+                result.previousText = reader.Text(beforeAt);
+                st.elapsed += ToMs(afterAt) - ToMs(st.current);
+                st.current = afterAt;
                 st.armed = false;
                 return result;
             }

@@ -10,7 +10,9 @@
 #include "video/picturestrip.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/fonts.h"
 #include "widgets/icons.h"
+#include "widgets/windows.h"
 
 CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camera, bool intervalMode, float viewLow,
                          float viewHigh, const Instant& start, const Instant& end,
@@ -41,9 +43,9 @@ CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camer
     m_endText = new wxTextCtrl(this, wxID_ANY, ToUi(TimeStampText(end)), wxDefaultPosition, wxSize(140, 18),
                                wxTE_READONLY);
     add("End time: ", m_endText);
-    m_threshold = new wxTextCtrl(this, wxID_ANY, "0.03");
+    m_threshold = new wxTextCtrl(this, wxID_ANY, "0.03", wxDefaultPosition, wxSize(-1, kFieldHeight));
     add("Threshold: ", m_threshold);
-    m_step = new wxTextCtrl(this, wxID_ANY, "1");
+    m_step = new wxTextCtrl(this, wxID_ANY, "1", wxDefaultPosition, wxSize(-1, kFieldHeight));
     add("Step, s: ", m_step);
     m_parameter = new wxChoice(this, wxID_ANY);
     std::shared_ptr<const ParamCatalogue> cat = m_session->Catalogue();
@@ -51,6 +53,7 @@ CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camer
         const ParamRecord* r = FindCatalogueEntry(*cat, e.c_str());
         m_parameter->Append(ToUi(r ? r->name : ""));
         m_progIds.push_back(r ? r->progId : "");
+        m_databases.push_back(ParameterNumber(e.c_str()));
     }
     if (!entries.empty()) m_parameter->SetSelection(0);
     add("Parameter: ", m_parameter);
@@ -94,6 +97,7 @@ CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camer
         if (IsModal()) EndModal(kDialogDone);
         else Hide();
     });
+    CloseOnEscape(*this);
     // The dialog opens with a forward walk from the start.
     StartWalk(PeakDirection::Forwards);
 }
@@ -104,9 +108,11 @@ CSearchPick::~CSearchPick() {
 }
 
 void CSearchPick::EnableWalkButtons(bool play, bool walks) {
-    m_play->Enable(play);
-    m_next->Enable(walks);
-    m_previous->Enable(walks);
+    // "Stop" stays enabled: it keeps the focus while the others are off.
+    for (auto [button, on] : {std::pair{m_play, play}, std::pair{m_next, walks}, std::pair{m_previous, walks}}) {
+        if (on) button->Enable(true);
+        else DisableKeepingFocus(*button, *m_stop);
+    }
 }
 
 void CSearchPick::StartWalk(PeakDirection direction) {
@@ -119,14 +125,18 @@ void CSearchPick::StartWalk(PeakDirection direction) {
     m_settings.type = static_cast<PeakType>(m_type->GetSelection() + 1);
     m_settings.direction = direction;
     const int sel = m_parameter->GetSelection();
-    const std::string progId = sel >= 0 && sel < static_cast<int>(m_progIds.size()) ? m_progIds[sel] : std::string();
+    const bool chosen = sel >= 0 && sel < static_cast<int>(m_progIds.size());
+    const std::string progId = chosen ? m_progIds[sel] : std::string();
+    const int named = chosen ? m_databases[sel] : -1;
+    const int database = named >= 0 && named <= 3 ? named : m_camera;
     m_stop->SetLabel("Stop");
     EnableWalkButtons(false, false);
     m_pending = true;
     const PeakSettings settings = m_settings;
-    m_thread.Start([this, settings, progId](const StopToken& stop) {
-        // The camera's database, counted from 0, whatever the entry's number.
-        SessionPeakReader reader(*m_session, m_camera, progId);
+    m_thread.Start([this, settings, progId, database](const StopToken& stop) {
+        // The parameter's own database, the one its reference names: the
+        // camera chosen for the pictures may record other parameters.
+        SessionPeakReader reader(*m_session, database, progId);
         m_walk = WalkToPeak(settings, m_state, reader, stop, &m_progress);
     });
     m_timer.Start(20);

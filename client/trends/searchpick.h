@@ -69,6 +69,7 @@ private:
     PeakState m_state;
     PeakResult m_walk;  // what the last walk found
     std::vector<std::string> m_progIds;  // of the entries, empty without a record
+    std::vector<int> m_databases;        // of the entries: the database (0-based) each names
     Actions m_actions;
     bool m_pending = false;  // a walk started whose end is not yet shown
     wxTextCtrl *m_startText, *m_endText, *m_threshold, *m_step;

@@ -7,6 +7,7 @@
 #include "trends/interaction.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 CSetBounds::CSetBounds(wxWindow* parent, const ParamRecord& record, float top, float bottom)
     : wxDialog(parent, wxID_ANY, ToUi(std::string("Parameters view bounds [") + record.name + "]"), wxDefaultPosition,
@@ -28,7 +29,8 @@ CSetBounds::CSetBounds(wxWindow* parent, const ParamRecord& record, float top, f
     top_->Add(new wxButton(this, ID_OK, "OK"), 0, wxALIGN_CENTER | wxALL, 10);
     SetSizer(top_);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, ID_OK);
-    CentreOnParent();
+    PlaceDialog(*this);
+    CloseOnEscape(*this);
 }
 
 void CSetBounds::OnOk() {

@@ -12,7 +12,6 @@
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
-#include "widgets/windows.h"
 #include "widgets/icons.h"
 
 CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
@@ -21,7 +20,6 @@ CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
     Create(parent, wxID_ANY, "Trend - ", wxPoint(w.x, w.y), wxSize(w.width, w.height),
            wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX);
     SetSizeHints(wxSize(w.width, w.height), wxSize(w.width, w.height));
-    TakeOwnInputGroup(*this);
     SetResIcon(*this, ToUi(m_context.programFolder), "MenuFrame_Trend.ico");
     m_on = Icon("Button_ON.ico");
     m_off = Icon("Button_OFF.ico");
@@ -166,7 +164,6 @@ void CTrends::ShowAgain() {
     m_hidden = false;
     if (m_state.live && m_timer) m_timer->Start(kLiveStepMs);
     Show();
-    Raise();
 }
 
 void CTrends::OnClose() {
@@ -238,6 +235,10 @@ void CTrends::Apply(const TrendAction& a) {
     if (m_scroll->GetThumbPosition() != m_state.scrollPosition) m_scroll->SetThumbPosition(m_state.scrollPosition);
     m_scroll->Enable(m_state.scrollEnabled);
     if (a.load) LoadTrendData(a.full, a.shift);
+    // A load paints its progress at once, also in the middle of the scroll
+    // bar's own handling of a click, which then leaves its thumb drawn where
+    // it was: the bar is drawn again.
+    m_scroll->Refresh();
 }
 
 void CTrends::LoadTrendData(bool full, int shift) {

@@ -79,6 +79,13 @@ ScaleColumn LayoutScale(int index, int scales, int height, double low, double hi
     return c;
 }
 
+int UprightTextX(int usualX, int textHeight, int labelsLeft, int columnLeft) {
+    if (usualX + textHeight < labelsLeft) return usualX;
+    return std::max(columnLeft + 1, labelsLeft - 1 - textHeight);
+}
+
+int ScaleColumnLeft(int index, int scales) { return index * (150 / std::max(1, scales)); }
+
 int ValueRow(double v, double low, double high, int height) {
     const double span = height - 2;
     if (!(high != low) || !std::isfinite(high - low)) {
@@ -105,7 +112,9 @@ DiscreteLanes LayoutLanes(int discreteCount, int height) {
     DiscreteLanes l;
     l.count = discreteCount;
     l.pitch = discreteCount >= 1 ? std::max(0, std::min(20, height / discreteCount - 1)) : 0;
-    l.offset = height - discreteCount * l.pitch - 15;
+    // Below a band's usual 15-pixel margin the lanes would leave its top:
+    // they start at its top instead.
+    l.offset = std::max(0, height - discreteCount * l.pitch - 15);
     return l;
 }
 

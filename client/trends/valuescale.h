@@ -40,6 +40,15 @@ struct ScaleColumn {
 // from low to high, with the parameter's Accuracy text.
 ScaleColumn LayoutScale(int index, int scales, int height, double low, double high, const std::string& accuracy);
 
+// The x of an upright text (a scale's name or units on a band of several
+// scales) of the given height, whose usual place is usualX: there when it
+// stays clear of the scale's labels, which begin at labelsLeft; else just
+// left of them, but not left of the scale's column (columnLeft). Where the
+// column has no room for both, the labels are drawn over the text.
+int UprightTextX(int usualX, int textHeight, int labelsLeft, int columnLeft);
+// The first x of a scale's column (index of scales) on the scale strip.
+int ScaleColumnLeft(int index, int scales);
+
 // The row of an analog value: clamped into [low, high] and mapped onto the
 // rows 1 .. h-2 (high at the top): trunc(s - (v - low) * (s / (high - low))
 // + 1) with s = h - 2. A range whose bounds are equal (or not
@@ -65,8 +74,9 @@ private:
 };
 
 // Discrete lanes: D lanes with pitch G = min(20, h/D - 1), moved down by
-// O = h - D*G - 15. A band too low for its lanes gets a pitch of 0 (every
-// lane on one row) rather than a negative one.
+// O = h - D*G - 15, or by 0 where that would lift the first lane above the
+// band's top. A band too low for its lanes gets a pitch of 0 (every lane on
+// one row) rather than a negative one.
 struct DiscreteLanes {
     int count = 0, pitch = 0, offset = 0;
     // The row of lane k for value v: its base when v < 0.5, else 5/6 of a

@@ -1,5 +1,15 @@
 #include "video/aviplan.h"
 
+std::string WithAviExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (name >= path.size()) return path;  // a folder: nothing to name
+    const size_t dot = path.find_last_of('.');
+    // A dot that starts the name begins no extension (".avi" alone is a name).
+    if (dot != std::string::npos && dot > name) return path;
+    return path + ".avi";
+}
+
 int64_t AviFramePlan::Count() const { return Valid() ? (ToMs(end) - ToMs(start)) / kAviFrameMs + 1 : 0; }
 
 Instant AviFramePlan::At(int64_t k) const { return FromMs(ToMs(start) + k * kAviFrameMs); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "data/instant.h"
 
@@ -24,6 +25,11 @@ struct AviFramePlan {
     // (start day x 86400 + start ms / 1000).
     int64_t GaugeSeconds() const;
 };
+
+// The destination file with the extension ".avi" added when its name has
+// none, as a file dialog adds the one its filter names: the video writer
+// chooses its container by the extension.
+std::string WithAviExtension(const std::string& path);
 
 // A picture as the archive hands it out: RGB rows, owned by the reader and
 // valid until its next read; no data means no picture.

@@ -9,6 +9,7 @@
 #include "widgets/datetimedlg.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 Instant InstantOfDateTime(const wxDateTime& t) {
     Instant at;
@@ -29,8 +30,11 @@ const char kCannotWrite[] = "Unable to write avi file";
 // Worded as the frame editor asks before it replaces a frame.
 const char kReplace[] = "File already exist. Replace?";
 
-void Fault(const char* text, const char* caption) { ShowMessage(text, caption, wxOK | wxICON_ERROR | wxCENTRE); }
-void Note(const char* text) { ShowMessage(text, kCaption, wxOK | wxICON_NONE | wxCENTRE); }
+// Above the dialog they belong to.
+void Fault(wxWindow* dialog, const char* text, const char* caption) {
+    ShowMessage(text, caption, wxOK | wxICON_ERROR | wxCENTRE, dialog);
+}
+void Note(wxWindow* dialog, const char* text) { ShowMessage(text, kCaption, wxOK | wxICON_NONE | wxCENTRE, dialog); }
 } // namespace
 
 CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start, const wxDateTime& end)
@@ -78,7 +82,7 @@ CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTi
 
     auto* destination = new wxStaticBoxSizer(wxVERTICAL, this, "Destination file");
     m_destination = new wxTextCtrl(destination->GetStaticBox(), ID_DESTINATION, wxEmptyString, wxDefaultPosition,
-                                   wxSize(320, -1));
+                                   wxSize(320, 19));
     destination->Add(m_destination, 0, wxALL | wxEXPAND, 4);
     destination->Add(new wxButton(destination->GetStaticBox(), ID_SELECT, "Select..."), 0,
                      wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 4);
@@ -102,6 +106,8 @@ CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTi
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, ID_SAVE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClose(); }, ID_CLOSE);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
+    PlaceDialog(*this);
+    CloseOnEscape(*this);
 }
 
 CSaveAvi::~CSaveAvi() { FreeBuffer(m_buffer); }
@@ -128,7 +134,7 @@ void CSaveAvi::OnSetEnd() {
 
 void CSaveAvi::OnSelect() {
     const wxString path = chooseFile();
-    if (!path.empty()) m_destination->SetValue(path);
+    if (!path.empty()) m_destination->SetValue(ToUi(WithAviExtension(FromUi(path))));
 }
 
 RgbPicture CSaveAvi::ReadPicture(const Instant& at) {
@@ -146,27 +152,31 @@ RgbPicture CSaveAvi::ReadPicture(const Instant& at) {
 void CSaveAvi::OnSave() {
     if (m_writing) return;
     if (m_startText->GetLabel().empty() || m_endText->GetLabel().empty()) {
-        Fault("Requested time is not defined", "Operation fault");
+        Fault(this, "Requested time is not defined", "Operation fault");
         return;
     }
     AviFramePlan plan;
     plan.start = InstantOfDateTime(m_start);
     plan.end = InstantOfDateTime(m_end);
     if (!plan.Valid()) {
-        Fault("The start time is bigger than end time", "Error");
+        Fault(this, "The start time is bigger than end time", "Error");
         return;
     }
     if (m_destination->GetValue().empty()) {
-        Fault("File name was not defined", "Error");
+        Fault(this, "File name was not defined", "Error");
         return;
     }
-    const std::string path = FromUi(m_destination->GetValue());
+    // A typed name without extension gets one too, shown where it was typed;
+    // a folder (or a FIFO) typed as it is stays refused, not written beside.
+    const std::string typed = FromUi(m_destination->GetValue());
+    const std::string path = CheckOutputPlace(typed) == OutputPlace::Refused ? typed : WithAviExtension(typed);
+    if (path != typed) m_destination->ChangeValue(ToUi(path));
     switch (CheckOutputPlace(path)) {
     case OutputPlace::Refused:  // a FIFO would block the writer for ever
-        Note(kCannotWrite);
+        Note(this, kCannotWrite);
         return;
     case OutputPlace::Existing:
-        if (ShowMessage(kReplace, kCaption, wxYES_NO | wxICON_QUESTION | wxCENTRE) != wxYES) return;
+        if (ShowMessage(kReplace, kCaption, wxYES_NO | wxICON_QUESTION | wxCENTRE, this) != wxYES) return;
         break;
     case OutputPlace::New:
         break;
@@ -181,10 +191,10 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
     const RgbPicture first = ReadPicture(plan.start);
     AviFile file;
     if (!first.Ok() || !file.Open(path, first.width, first.height)) {
-        Note(kCannotWrite);
+        Note(this, kCannotWrite);
         return;
     }
-    m_save->Enable(false);
+    DisableKeepingFocus(*m_save, *FindWindow(ID_CLOSE));
     m_writing = true;
     AviWriteLoop loop(plan, [this](const Instant& at) { return ReadPicture(at); }, file);
     while (!m_stop && !loop.Done()) {
@@ -196,7 +206,7 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
     const bool saved = file.Close();
     m_framesWritten = saved ? loop.Written() : 0;
     m_writing = false;
-    if (!m_stop) Note(saved ? "File is saved" : kCannotWrite);
+    if (!m_stop) Note(this, saved ? "File is saved" : kCannotWrite);
     m_gauge->SetValue(0);
     m_save->Enable(true);
     if (m_closeAfterWrite && IsModal()) EndModal(0);

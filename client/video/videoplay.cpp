@@ -8,6 +8,7 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/icons.h"
+#include "widgets/windows.h"
 
 VideoContext VideoContextOf(AppState& s) {
     VideoContext c;
@@ -56,6 +57,8 @@ CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, i
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPlayPause(); }, ID_PLAY);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnForward(); }, ID_FORWARD);
     Bind(wxEVT_CLOSE_WINDOW, &CVideoPlay::OnClose, this);
+    PlaceDialog(*this);
+    CloseOnEscape(*this);
     m_timer.Start(kFrameIntervalMs);
 }
 

@@ -65,6 +65,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     SetSizer(top);
 
     PlaceDialog(*this);
+    CloseOnEscape(*this);
     Bind(wxEVT_BUTTON, &CSelectDateTime::OnOk, this, ID_OK);
     Bind(wxEVT_CLOSE_WINDOW, &CSelectDateTime::OnClose, this);
 }

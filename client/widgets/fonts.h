@@ -13,6 +13,10 @@ enum class FontFace {
 
 // The point size of the windows' own texts where a window gives none.
 constexpr int kUiPoints = 8;
+// The height of a one-line text field whose window gives none: its line of
+// kUiPoints text whole. (With the slim frames of InitUiDefaults the
+// toolkit's own height cuts the line.)
+constexpr int kFieldHeight = 19;
 
 // The face name behind a FontFace.
 const char* FontFaceName(FontFace face);

@@ -37,8 +37,8 @@ void CZorbLogo::OnPaint(wxPaintEvent&) {
     if (m_bitmap.IsOk()) dc.DrawBitmap(m_bitmap, 0, 0, false);
 }
 
-CAboutDialog::CAboutDialog(const wxString& programFolder)
-    : wxDialog(nullptr, wxID_ANY, "About program", wxDefaultPosition, wxSize(600, 295),
+CAboutDialog::CAboutDialog(wxWindow* parent, const wxString& programFolder)
+    : wxDialog(parent, wxID_ANY, "About program", wxDefaultPosition, wxSize(600, 295),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "About DVR Client program") {
     SetResIcon(*this, programFolder, "MainMenu_Help.ico");
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -52,5 +52,6 @@ CAboutDialog::CAboutDialog(const wxString& programFolder)
     row->Add(col, 1, wxALL, 10);
     SetSizer(row);
     PlaceDialog(*this);
+    CloseOnEscape(*this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { if (IsModal()) EndModal(0); }, ID_CLOSE);
 }

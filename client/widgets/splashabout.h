@@ -29,7 +29,7 @@ private:
 class CAboutDialog : public wxDialog {
 public:
     enum { ID_CLOSE = 1001 };
-    explicit CAboutDialog(const wxString& programFolder);
+    CAboutDialog(wxWindow* parent, const wxString& programFolder);
     CZorbLogo* Logo() { return m_logo; }
 
 private:

@@ -7,41 +7,46 @@
 #include <gtk/gtk.h>
 #endif
 
-namespace {
+void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
 
-bool Owns(const wxWindow& owner, const wxWindow* w) {
-    for (const wxWindow* p = w->GetParent(); p; p = p->GetParent())
-        if (p == &owner) return true;
-    return false;
+void CloseOnEscape(wxDialog& dialog) {
+    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE) dialog.Close();
+        else e.Skip();
+    });
 }
 
-// Restacks without activating: the toolkit's Raise also hands the window
-// the focus, which a raised dialog would then keep taking back.
-void RaiseOnly(wxTopLevelWindow& w) {
+namespace {
+
+// True when the control is its window's focused control, also while the
+// window itself is not the active one (a click gives a control the focus
+// of its window, and without a window manager the window stays inactive).
+bool FocusedInItsWindow(wxWindow& control) {
 #ifdef __WXGTK__
-    if (GdkWindow* g = w.GetHandle() ? gtk_widget_get_window(w.GetHandle()) : nullptr) {
-        gdk_window_raise(g);
-        return;
-    }
+    wxWindow* top = wxGetTopLevelParent(&control);
+    GtkWidget* focus = top && top->GetHandle() ? gtk_window_get_focus(GTK_WINDOW(top->GetHandle())) : nullptr;
+    GtkWidget* mine = control.GetHandle();
+    return focus && mine && (focus == mine || gtk_widget_is_ancestor(focus, mine));
+#else
+    return wxWindow::FindFocus() == &control;
 #endif
-    w.Raise();
 }
 
 } // namespace
 
-void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
+void DisableKeepingFocus(wxWindow& control, wxWindow& next) {
+    // A disabled control passes the focus to no other: the dialog would take
+    // no key until the operator clicks into it.
+    if (FocusedInItsWindow(control)) next.SetFocus();
+    control.Enable(false);
+}
 
-void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window) {
-    RaiseOnly(window);
-    // Owned windows stay above their owner, as the frame windows and
-    // dialogs of the main window always did: in the order they were made,
-    // so a dialog opened from a frame window stays above that window.
-    for (wxWindow* w : wxTopLevelWindows) {
-        auto* top = dynamic_cast<wxTopLevelWindow*>(w);
-        if (!top || top == &window || !top->IsShown()) continue;
-        auto* dialog = dynamic_cast<wxDialog*>(w);
-        if (Owns(window, top) || (dialog && dialog->IsModal())) RaiseOnly(*top);
-    }
+void BringToFront(wxTopLevelWindow& window) {
+    window.Show();
+    if (window.IsIconized()) window.Iconize(false);
+    // Presents the window: raised and activated, through the window manager
+    // when one runs, directly otherwise.
+    window.Raise();
 }
 
 bool DismissPopupMenu() {
@@ -62,14 +67,67 @@ bool DismissPopupMenu() {
     return closed;
 }
 
-void TakeOwnInputGroup(wxTopLevelWindow& window) {
 #ifdef __WXGTK__
-    if (GtkWidget* widget = window.GetHandle()) {
-        GtkWindowGroup* group = gtk_window_group_new();
-        gtk_window_group_add_window(group, GTK_WINDOW(widget));
-        g_object_unref(group);
+namespace {
+
+// The text of a combo box's list item: the first text column of the row
+// its cell view shows.
+std::string CellViewText(GtkCellView* view) {
+    std::string text;
+    GtkTreeModel* model = gtk_cell_view_get_model(view);
+    GtkTreePath* path = gtk_cell_view_get_displayed_row(view);
+    GtkTreeIter iter;
+    if (model && path && gtk_tree_model_get_iter(model, &iter, path)) {
+        for (int c = 0; c < gtk_tree_model_get_n_columns(model) && text.empty(); ++c) {
+            if (gtk_tree_model_get_column_type(model, c) != G_TYPE_STRING) continue;
+            gchar* value = nullptr;
+            gtk_tree_model_get(model, &iter, c, &value, -1);
+            if (value) text = value;
+            g_free(value);
+        }
     }
-#else
-    (void)window;
+    if (path) gtk_tree_path_free(path);
+    return text;
+}
+
+} // namespace
 #endif
+
+std::vector<PopupMenuItem> OpenPopupMenuItems() {
+    std::vector<PopupMenuItem> out;
+#ifdef __WXGTK__
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* win = GTK_WIDGET(l->data);
+        GtkWidget* menu = GTK_IS_BIN(win) ? gtk_bin_get_child(GTK_BIN(win)) : nullptr;
+        if (!gtk_widget_get_visible(win) || !menu || !GTK_IS_MENU(menu)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i; i = i->next) {
+            GtkWidget* item = GTK_WIDGET(i->data);
+            if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item)) continue;
+            PopupMenuItem e;
+            GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+            if (label && GTK_IS_LABEL(label)) e.label = gtk_label_get_text(GTK_LABEL(label));
+            else if (label && GTK_IS_CELL_VIEW(label)) e.label = CellViewText(GTK_CELL_VIEW(label));
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            GtkWidget* image =
+                GTK_IS_IMAGE_MENU_ITEM(item) ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) : nullptr;
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            GtkAllocation a;
+            if (image && gtk_widget_get_mapped(image)) {
+                gtk_widget_get_allocation(image, &a);
+                e.icon = wxSize(a.width, a.height);
+            }
+            e.enabled = gtk_widget_is_sensitive(item);
+            gtk_widget_get_allocation(item, &a);
+            int x = 0, y = 0;
+            if (GdkWindow* g = gtk_widget_get_window(item)) gdk_window_get_origin(g, &x, &y);
+            e.screen = wxRect(x + a.x, y + a.y, a.width, a.height);
+            out.push_back(e);
+        }
+        g_list_free(items);
+    }
+    g_list_free(tops);
+#endif
+    return out;
 }

@@ -1,26 +1,49 @@
-// Where the client's top-level windows go and how they stack.
+// Where the client's top-level windows go and how they come forward.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/gdicmn.h>
 
 class wxDialog;
 class wxTopLevelWindow;
+class wxWindow;
 
 // Centres a dialog on its parent window, or on the screen when it has none,
 // kept whole on the display. Every dialog calls it once it has its size,
 // unless its place is given.
 void PlaceDialog(wxDialog& dialog);
 
-// Raises a window above the others, then the shown windows it owns (frame
-// windows and dialogs) and any modal dialog above it again, in the order
-// they were made: raising a window never hides what it owns (without a
-// window manager nothing else keeps them above it). Nothing takes the
-// keyboard focus.
-void RaiseKeepingDialogsOnTop(wxTopLevelWindow& window);
+// Escape closes the dialog as its close box does: the client's dialogs
+// have no Cancel button for the toolkit to press, and without a window
+// manager there is no close box to click.
+void CloseOnEscape(wxDialog& dialog);
 
-// The main window runs modally for the life of the program, and GTK keeps
-// the input from every other window of the modal window's group: a frame
-// window takes a group of its own, so the operator can use it.
-void TakeOwnInputGroup(wxTopLevelWindow& window);
+// Disables a control of a dialog; when it has the keyboard focus, the
+// focus goes to `next` first, so that the dialog still takes keys
+// (Escape among them).
+void DisableKeepingFocus(wxWindow& control, wxWindow& next);
+
+// Shows a top-level window (restored when minimised), raises it above the
+// program's other windows and gives it the keyboard focus: a frame window
+// chosen from a menu comes to the front whether it is new, hidden or
+// behind another window.
+void BringToFront(wxTopLevelWindow& window);
 
 // Closes the popup menu that is open, if any; false when none was. For the
 // demo's screenshots and for tests, which cannot click beside the menu.
 bool DismissPopupMenu();
+
+// The items of the popup menu that is open (a combo box's open list too),
+// in order (none open: empty):
+// the label, whether it can be chosen, the size of its icon on the screen
+// (0 x 0 without one) and where it is on the screen. For the demo's
+// screenshots and for tests, which click on them as the operator does.
+struct PopupMenuItem {
+    std::string label;
+    bool enabled = false;
+    wxSize icon;
+    wxRect screen;
+};
+std::vector<PopupMenuItem> OpenPopupMenuItems();

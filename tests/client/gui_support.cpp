@@ -1,14 +1,18 @@
 #include "gui_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include <wx/anybutton.h>
 #include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combo.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
@@ -29,15 +33,56 @@
 #include "trends/trends.h"
 #include "widgets/windows.h"
 #include "widgets/bitmaptextbutton.h"
+#include "widgets/fonts.h"
+#include "widgets/text.h"
 #include "widgets/timefields.h"
 
 namespace guitest {
 
 namespace {
 
+bool g_display = false;
+
+// A failed toolkit assertion fails the test instead of opening a dialog
+// that nobody answers.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " in " << func.utf8_string() << " at "
+                  << file.utf8_string() << ":" << line << ": " << msg.utf8_string();
+}
+#ifdef __WXGTK__
+// A GTK or GLib warning or critical message fails the running test: each
+// one is a control the toolkit could not lay out or a call it refused.
+GLogWriterOutput FailOnToolkitWarnings(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+        std::string domain, message;
+        for (gsize i = 0; i < count; ++i) {
+            const std::string key = fields[i].key;
+            const char* value = static_cast<const char*>(fields[i].value);
+            if (!value) continue;
+            if (key == "GLIB_DOMAIN") domain = fields[i].length < 0 ? value : std::string(value, size_t(fields[i].length));
+            if (key == "MESSAGE") message = fields[i].length < 0 ? value : std::string(value, size_t(fields[i].length));
+        }
+        ADD_FAILURE() << "toolkit message (" << domain << "): " << message;
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+}
+#endif
+
+// wxWidgets' own error and warning messages (a file it could not read, a
+// call it refused) fail the running test: in the program they would open a
+// message window of their own. The test output shows them either way.
+class FailOnLoggedErrors : public wxLog {
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override {
+        std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
+        if (level <= wxLOG_Warning) ADD_FAILURE() << "wxWidgets message: " << text.utf8_string();
+    }
+};
+
+
 std::string Describe(wxWindow* w, const wxString& text) {
     std::ostringstream s;
-    s << w->GetClassInfo()->GetClassName() << " " << w->GetName().utf8_string() << " \"" << text.utf8_string() << "\"";
+    s << wxString(w->GetClassInfo()->GetClassName()).utf8_string() << " " << w->GetName().utf8_string() << " \"" << text.utf8_string() << "\"";
     if (w->GetId() >= 0) s << " (id " << w->GetId() << ")";
     return s.str();
 }
@@ -60,6 +105,17 @@ wxSize Extent(wxWindow* w, const wxString& text, const wxFont& font) {
         total.y += y;
     }
     return total;
+}
+
+// The room a one-line text field has for its line.
+wxSize LineRoom(wxTextCtrl* field) {
+#ifdef __WXGTK__
+    GdkRectangle area;
+    gtk_entry_get_text_area(GTK_ENTRY(field->GetHandle()), &area);
+    return wxSize(area.width, area.height);
+#else
+    return field->GetClientSize();
+#endif
 }
 
 #ifdef __WXGTK__
@@ -96,14 +152,11 @@ void Check(std::vector<std::string>& out, wxWindow* w) {
     } else if (auto* d = dynamic_cast<CDateField*>(w)) {
         wxTextCtrl* text = d->Combo()->GetTextCtrl();
         if (!text) return;
-        const wxSize ext = Extent(text, text->GetValue(), text->GetFont());
-        wxSize room = text->GetClientSize();
-#ifdef __WXGTK__
-        GdkRectangle area;
-        gtk_entry_get_text_area(GTK_ENTRY(text->GetHandle()), &area);
-        room = wxSize(area.width, area.height);
-#endif
-        Fault(out, w, text->GetValue(), room, ext);
+        Fault(out, w, text->GetValue(), LineRoom(text), Extent(text, text->GetValue(), text->GetFont()));
+    } else if (auto* field = dynamic_cast<wxTextCtrl*>(w); field && !field->IsMultiLine()) {
+        // A one-line field scrolls sideways, but its line must be whole.
+        const wxSize room = LineRoom(field), ext = Extent(w, "Ag", field->GetFont());
+        Fault(out, w, field->GetValue(), wxSize(std::max(room.x, ext.x), room.y), ext);
     } else if (auto* t = dynamic_cast<wxStaticText*>(w)) {
         Fault(out, w, t->GetLabelText(), client, Extent(w, t->GetLabelText(), w->GetFont()));
     } else if (auto* c = dynamic_cast<wxComboBox*>(w)) {
@@ -128,6 +181,59 @@ void Walk(std::vector<std::string>& out, wxWindow* w) {
 }
 
 } // namespace
+
+bool HaveDisplay() { return g_display; }
+
+bool StartToolkit(int& argc, char** argv) {
+#ifdef __WXGTK__
+    g_log_set_writer_func(FailOnToolkitWarnings, nullptr, nullptr);
+#endif
+    if (!std::getenv("DISPLAY")) return false;
+    wxApp::SetInstance(new wxApp);
+    g_display = wxInitialize(argc, argv);
+    if (g_display) {
+        InitUiDefaults();  // as the program does
+        delete wxLog::SetActiveTarget(new FailOnLoggedErrors);
+        wxInitAllImageHandlers();
+    }
+    wxSetAssertHandler(FailOnAssert);
+    return g_display;
+}
+
+::testing::AssertionResult TextAt(const wxImage& img, const std::string& text, int x, int y, const wxFont& font,
+                                  const wxColour& fg, const wxColour& bg, double angle) {
+    wxBitmap ref(img.GetWidth(), img.GetHeight(), 24);
+    {
+        wxMemoryDC dc(ref);
+        dc.SetBackground(wxBrush(bg));
+        dc.Clear();
+        dc.SetFont(font);
+        dc.SetTextForeground(fg);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        if (angle == 0) dc.DrawText(ToUi(text), x, y);
+        else dc.DrawRotatedText(ToUi(text), x, y, angle);
+    }
+    const wxImage r = ref.ConvertToImage();
+    int ink = 0, wrong = 0;
+    for (int yy = 0; yy < img.GetHeight(); ++yy)
+        for (int xx = 0; xx < img.GetWidth(); ++xx) {
+            if (Pixel(r, xx, yy) == bg) continue;
+            ++ink;
+            if (Pixel(img, xx, yy) != Pixel(r, xx, yy)) ++wrong;
+        }
+    if (ink < 10) return ::testing::AssertionFailure() << "\"" << text << "\" inks nothing";
+    if (wrong * 20 > ink)
+        return ::testing::AssertionFailure() << "\"" << text << "\" at " << x << "," << y << ": " << wrong << " of "
+                                             << ink << " pixels differ";
+    return ::testing::AssertionSuccess();
+}
+
+bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour) {
+    for (int y = std::max(0, r.y); y < std::min(img.GetHeight(), r.GetBottom() + 1); ++y)
+        for (int x = std::max(0, r.x); x < std::min(img.GetWidth(), r.GetRight() + 1); ++x)
+            if (Pixel(img, x, y) != colour) return true;
+    return false;
+}
 
 void Settle(int ms) {
     if (!wxTheApp) return;  // no display: the tests skip and there is no loop
@@ -161,43 +267,6 @@ void TimedSteps::Notify() {
             end();
         }
     }
-}
-
-std::vector<PopupMenuEntry> OpenPopupMenuEntries() {
-    std::vector<PopupMenuEntry> out;
-#ifdef __WXGTK__
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l; l = l->next) {
-        GtkWidget* win = GTK_WIDGET(l->data);
-        GtkWidget* menu = GTK_IS_BIN(win) ? gtk_bin_get_child(GTK_BIN(win)) : nullptr;
-        if (!gtk_widget_get_visible(win) || !menu || !GTK_IS_MENU(menu)) continue;
-        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-        for (GList* i = items; i; i = i->next) {
-            GtkWidget* item = GTK_WIDGET(i->data);
-            if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item)) continue;
-            PopupMenuEntry e;
-            GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-            if (label && GTK_IS_LABEL(label)) e.label = gtk_label_get_text(GTK_LABEL(label));
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            GtkWidget* image =
-                GTK_IS_IMAGE_MENU_ITEM(item) ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) : nullptr;
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            GtkAllocation a;
-            if (image && gtk_widget_get_mapped(image)) {
-                gtk_widget_get_allocation(image, &a);
-                e.icon = wxSize(a.width, a.height);
-            }
-            gtk_widget_get_allocation(item, &a);
-            int x = 0, y = 0;
-            if (GdkWindow* g = gtk_widget_get_window(item)) gdk_window_get_origin(g, &x, &y);
-            e.screen = wxRect(x + a.x, y + a.y, a.width, a.height);
-            out.push_back(e);
-        }
-        g_list_free(items);
-    }
-    g_list_free(tops);
-#endif
-    return out;
 }
 
 void ClickAt(const wxPoint& screen) {
@@ -264,10 +333,10 @@ TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic
     return context;
 }
 
-void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuEntry>& entries,
+void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuItem>& entries,
                                 bool& dismissed) {
     steps.push_back([&entries] {
-        entries = OpenPopupMenuEntries();
+        entries = OpenPopupMenuItems();
         return !entries.empty();
     });
     steps.push_back([&dismissed] {

@@ -19,6 +19,8 @@
 
 #include <atomic>
 
+#include "widgets/windows.h"
+
 class AppState;
 class DataSession;
 struct FrameTable;
@@ -27,6 +29,12 @@ struct TrendsContext;
 namespace guitest {
 
 bool HaveDisplay();
+
+// Starts the toolkit as the program does when a display is set (a wxApp,
+// the program's defaults, the image handlers); from then on a failed
+// toolkit assertion, a GTK warning or a wxWidgets error fails the running
+// test. Returns HaveDisplay().
+bool StartToolkit(int& argc, char** argv);
 
 #define REQUIRE_DISPLAY() \
     if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display"
@@ -99,6 +107,13 @@ inline wxColour Pixel(const wxImage& img, int x, int y) {
     return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
 }
 
+// Checks that `text` is written at (x, y) of img in the font and colour
+// (turned by angle degrees): the pixels the text inks on a plain
+// background of bg have those colours in img too (a few edge pixels may
+// blend with what lies beside them).
+::testing::AssertionResult TextAt(const wxImage& img, const std::string& text, int x, int y, const wxFont& font,
+                                  const wxColour& fg, const wxColour& bg, double angle = 0);
+
 // True when some pixel of the rectangle differs from colour (text drawn there).
 bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour);
 
@@ -114,7 +129,8 @@ void Settle(int ms = 150);
 // boxes, combo boxes and choices (every entry), the number and date fields
 // of the date/time dialog: each text's extent against its control's client
 // size, or the control's own minimum size for the text against the size it
-// was given. Text fields, lists and trees scroll and are not measured.
+// was given. One-line text fields are measured for the height of their
+// line; their width, lists and trees scroll and are not measured.
 std::vector<std::string> LabelsThatDoNotFit(wxWindow* window);
 
 // Steps run one after another on a timer while a modal loop (a dialog's or
@@ -135,16 +151,6 @@ private:
     size_t m_next = 0;
     bool m_timedOut = false;
 };
-
-// The entries of the popup menu that is open, in order (empty when none
-// is): the label, the size of the icon when it is on screen (0 x 0 when it
-// is not), the place on the screen.
-struct PopupMenuEntry {
-    std::string label;
-    wxSize icon;
-    wxRect screen;
-};
-std::vector<PopupMenuEntry> OpenPopupMenuEntries();
 
 // Clicks the left mouse button at a point of the screen, through the
 // display (a popup menu opens only from a real click).
@@ -173,7 +179,7 @@ TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic
 
 // Two steps of a TimedSteps run: read the open popup menu's entries (once
 // there are any), then dismiss it.
-void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuEntry>& entries,
+void AddReadAndDismissPopupMenu(std::vector<std::function<bool()>>& steps, std::vector<PopupMenuItem>& entries,
                                 bool& dismissed);
 
 } // namespace guitest

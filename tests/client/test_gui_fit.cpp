@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/toplevel.h>
 
 #include "app/appstate.h"
@@ -100,7 +101,8 @@ std::vector<WindowCase> Windows() {
                                         e.state.Session(), e.state.OpenDialogs(), wxString::FromUTF8(e.folder));
          },
          true},
-        {"about", [](Env& e) -> wxTopLevelWindow* { return new CAboutDialog(wxString::FromUTF8(e.folder)); }, false},
+        {"about", [](Env& e) -> wxTopLevelWindow* { return new CAboutDialog(e.main, wxString::FromUTF8(e.folder)); },
+         true},
         {"view bounds",
          [cat](Env& e) -> wxTopLevelWindow* { return new CSetBounds(e.main, cat(e)->records[0], 400, 0); }, true},
         {"peak searcher",  // placed 92 pixels from the top of the screen
@@ -230,7 +232,7 @@ TEST_F(EveryWindow, PopupMenuShowsItsIcons) {
     auto* main = new MainWnd(s, "TrakvueTestExchangeMenu_" + std::to_string(getpid()));
     wxWindow* service = main->FindWindow(MainWnd::ID_SERVICE);
     ASSERT_TRUE(service);
-    std::vector<guitest::PopupMenuEntry> entries;
+    std::vector<PopupMenuItem> entries;
     bool dismissed = false;
     std::vector<std::function<bool()>> open = {[&] { return service->IsShownOnScreen(); },
                                                [&] {
@@ -238,13 +240,16 @@ TEST_F(EveryWindow, PopupMenuShowsItsIcons) {
                                                    return true;
                                                }};
     guitest::AddReadAndDismissPopupMenu(open, entries, dismissed);
+    wxGUIEventLoop loop;
     guitest::TimedSteps steps(
         open,
         [&] {
             DismissPopupMenu();
-            main->CallAfter([main] { main->EndWithoutQuestion(); });
+            main->CallAfter([&loop] { loop.Exit(); });
         });
-    main->ShowModal();
+    main->Show();
+    loop.Run();
+    main->EndWithoutQuestion();
     EXPECT_FALSE(steps.TimedOut());
     EXPECT_TRUE(dismissed);
     ASSERT_EQ(entries.size(), 3u);

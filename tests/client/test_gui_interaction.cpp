@@ -464,7 +464,7 @@ TEST_F(Interaction, RightClickMenuShowsItsIcons) {
     Open();
     CMyDiagram* b0 = w->Band(0);
     b0->chooseFromMenu = nullptr;  // the program's own popup
-    std::vector<guitest::PopupMenuEntry> entries;
+    std::vector<PopupMenuItem> entries;
     bool dismissed = false;
     wxGUIEventLoop loop;
     std::vector<std::function<bool()>> open = {[&] { return b0->IsShownOnScreen(); },
@@ -477,7 +477,7 @@ TEST_F(Interaction, RightClickMenuShowsItsIcons) {
                                                    return true;
                                                }};
     guitest::AddReadAndDismissPopupMenu(open, entries, dismissed);
-    open.push_back([] { return guitest::OpenPopupMenuEntries().empty(); });
+    open.push_back([] { return OpenPopupMenuItems().empty(); });
     guitest::TimedSteps steps(
         open,
         [&] {

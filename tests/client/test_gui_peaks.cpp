@@ -69,15 +69,30 @@ TEST_F(Peaks, WalksFindTheJumpsAndCentreThem) {
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].time, H(11, 19, 58));  // two seconds before the peak
 
-    // The fall at 11:30 arms the rise at 11:40; backwards from there the
-    // rise is seen where the level was high, a second before the fall.
+    // The fall at 11:30 arms the rise at 11:40. Backwards from there the
+    // fall at 11:30 is no rise: it arms the search, and the rise found is
+    // the one at 11:20, the walk standing on its first high sample.
     dlg.StartWalk(PeakDirection::Forwards);
     WaitForWalk(dlg);
     EXPECT_EQ(dlg.State().current.time, H(11, 40));
     dlg.StartWalk(PeakDirection::Backwards);
     WaitForWalk(dlg);
-    EXPECT_EQ(dlg.State().current.time, H(11, 29, 59));
-    EXPECT_EQ(dlg.State().elapsed, (H(11, 29, 59) - H(11, 0, 30)));
+    EXPECT_EQ(dlg.State().current.time, H(11, 20));
+    EXPECT_EQ(dlg.State().elapsed, (H(11, 20) - H(11, 0, 30)));
+}
+
+// The walk reads the database its parameter's reference names ("N2"),
+// whichever camera the trend window shows pictures of.
+TEST_F(Peaks, WalkReadsTheDatabaseOfTheParameter) {
+    session.CloseAllDatabases();
+    const std::string station = guitest::ClockedStation() + "/cam1";
+    const char* paths[4] = {"", station.c_str(), "", ""};
+    session.Reconnect(paths);
+    ASSERT_NE(session.Handle(1), DB_INVALID_HANDLE);
+    CSearchPick dlg(nullptr, session, 0, false, 0, 400, At(H(11, 0, 30)), At(H(12)), {"N2: TP101"}, {}, "");
+    WaitForWalk(dlg);
+    EXPECT_EQ(dlg.Result()->GetLabel().rfind("Peak found", 0), 0u) << dlg.Result()->GetLabel();
+    EXPECT_EQ(dlg.State().current.time, H(11, 20));
 }
 
 TEST_F(Peaks, IntervalEndStopAndThresholdFloor) {

@@ -5,7 +5,6 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/log.h>
-#include <wx/uiaction.h>
 
 #include "app/appstate.h"
 #include "gui_support.h"
@@ -389,36 +388,4 @@ TEST_F(TablesFixture, CloseHidesAndTheMainWindowShowsItAgain) {
     EXPECT_EQ(ShowTablesWindow(&main, s, view), t);  // shown: not counted twice
     EXPECT_EQ(s.OpenFrames(), 1);
     delete t;
-}
-
-// The main window runs modally all the time; the table window it opens
-// still takes the operator's clicks.
-TEST_F(TablesFixture, UsableWhileTheMainWindowIsModal) {
-    // The modal loop runs idle time, where the GUI log would show what
-    // earlier tests logged in a dialog nobody closes: no flushing meanwhile.
-    wxLog::Suspend();
-    wxDialog main(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(200, 100));
-    bool liveAfterClick = true;
-    main.CallAfter([&] {
-        CTables* t = new CTables(&main, Context(), std::string(), -1, true, 0, 0);
-        t->Show();
-        for (int i = 0; i < 20; ++i) {
-            wxYield();
-            platform::SleepMs(10);
-        }
-        wxUIActionSimulator sim;
-        sim.MouseMove(t->ArchiveButton()->GetScreenPosition() + wxPoint(40, 11));
-        wxYield();
-        sim.MouseClick();
-        for (int i = 0; i < 50 && t->Live(); ++i) {
-            wxYield();
-            platform::SleepMs(10);
-        }
-        liveAfterClick = t->Live();
-        delete t;
-        main.EndModal(0);
-    });
-    main.ShowModal();
-    wxLog::Resume();
-    EXPECT_FALSE(liveAfterClick);
 }

@@ -12,7 +12,6 @@
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/uiaction.h>
 
 #include "app/appstate.h"
 #include "calendar.h"
@@ -32,6 +31,7 @@
 
 using namespace trendtest;
 using guitest::Pixel;
+using guitest::TextAt;
 
 
 namespace {
@@ -39,37 +39,6 @@ namespace {
 const wxColour kGrey(238, 238, 238);
 
 wxColour C(const Rgb& c) { return wxColour(c.r, c.g, c.b); }
-
-// Checks that `text` is written at (x, y) of img in the font and colour:
-// the pixels the text inks on a plain background of bg have those colours
-// in img too (a few edge pixels may blend with what lies beside them).
-::testing::AssertionResult TextAt(const wxImage& img, const std::string& text, int x, int y, const wxFont& font,
-                                  const wxColour& fg, const wxColour& bg, double angle = 0) {
-    wxBitmap ref(img.GetWidth(), img.GetHeight(), 24);
-    {
-        wxMemoryDC dc(ref);
-        dc.SetBackground(wxBrush(bg));
-        dc.Clear();
-        dc.SetFont(font);
-        dc.SetTextForeground(fg);
-        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        if (angle == 0) dc.DrawText(ToUi(text), x, y);
-        else dc.DrawRotatedText(ToUi(text), x, y, angle);
-    }
-    const wxImage r = ref.ConvertToImage();
-    int ink = 0, wrong = 0;
-    for (int yy = 0; yy < img.GetHeight(); ++yy)
-        for (int xx = 0; xx < img.GetWidth(); ++xx) {
-            if (Pixel(r, xx, yy) == bg) continue;
-            ++ink;
-            if (Pixel(img, xx, yy) != Pixel(r, xx, yy)) ++wrong;
-        }
-    if (ink < 10) return ::testing::AssertionFailure() << "\"" << text << "\" inks nothing";
-    if (wrong * 20 > ink)
-        return ::testing::AssertionFailure() << "\"" << text << "\" at " << x << "," << y << ": " << wrong << " of "
-                                             << ink << " pixels differ";
-    return ::testing::AssertionSuccess();
-}
 
 // A trend window stand-in for one band: its point table, catalogue and
 // window start.
@@ -157,21 +126,39 @@ TEST_F(BandFixture, OneScaleStripAxisTicksLabels) {
     EXPECT_EQ(Pixel(img, l.readout.x, l.height / 2), *wxBLACK);
 }
 
-TEST_F(BandFixture, SeveralScalesUprightNamesAndOmittedLabels) {
-    Make({Ref(1, "A0"), Ref(1, "A1"), Ref(1, "A2")}, 300);
-    const wxImage img = Image();
-    const BandModel m = band->Model();
-    ASSERT_EQ(m.scales, 3);
-    for (const BandScale& s : m.scaleList) {
-        EXPECT_EQ(Pixel(img, s.column.axisX, l.height / 2), wxColour(0, 128, 0));
-        EXPECT_TRUE(TextAt(img, s.name, s.column.nameX, s.column.nameY, UiFont(8), wxColour(0, 0, 255), kGrey, 90));
-        EXPECT_TRUE(TextAt(img, "[" + s.units + "]", s.column.unitsX, s.column.unitsY, UiFont(10), wxColour(177, 78, 29),
-                           kGrey, 90));
-        for (const ScaleLabel& label : s.column.labels) EXPECT_NE(label.j, 0);  // no bottom label
+// With several scales every label the layout keeps is drawn whole (the
+// bottom one and the one above the middle are left out), and the upright
+// names and units stand beside the labels where the column has room.
+TEST_F(BandFixture, SeveralScalesEveryLabelAndUprightNamesBesideThem) {
+    const std::vector<std::string> refs = {Ref(1, "A0"), Ref(1, "A1"), Ref(1, "A2")};
+    for (int scales : {2, 3}) {
+        for (int height : {110, 221, 300}) {
+            SCOPED_TRACE(std::to_string(scales) + " scales, " + std::to_string(height) + " pixels");
+            Make(std::vector<std::string>(refs.begin(), refs.begin() + scales), height);
+            const wxImage img = Image();
+            const BandModel m = band->Model();
+            ASSERT_EQ(m.scales, scales);
+            for (size_t k = 0; k < m.scaleList.size(); ++k) {
+                const BandScale& s = m.scaleList[k];
+                EXPECT_EQ(Pixel(img, s.column.axisX, l.height / 2), wxColour(0, 128, 0));
+                ASSERT_FALSE(s.column.labels.empty());
+                int labelsLeft = s.column.labels.front().x;
+                for (const ScaleLabel& label : s.column.labels) {
+                    EXPECT_NE(label.j, 0);  // no bottom label
+                    EXPECT_TRUE(TextAt(img, label.text, label.x, label.y, UiFont(7), *wxBLACK, kGrey)) << label.j;
+                    labelsLeft = std::min(labelsLeft, label.x);
+                }
+                const UprightPlaces at = PlaceUprightTexts(band->Image().Dc(), s, static_cast<int>(k), m.scales);
+                if (scales != 2) continue;  // three leave no room beside the labels
+                wxMemoryDC& dc = band->Image().Dc();
+                dc.SetFont(UiFont(8));
+                EXPECT_LT(at.nameX + dc.GetTextExtent(ToUi(s.name)).y, labelsLeft);
+                EXPECT_TRUE(TextAt(img, s.name, at.nameX, s.column.nameY, UiFont(8), wxColour(0, 0, 255), kGrey, 90));
+                EXPECT_TRUE(TextAt(img, "[" + s.units + "]", at.unitsX, s.column.unitsY, UiFont(10),
+                                   wxColour(177, 78, 29), kGrey, 90));
+            }
+        }
     }
-    // The top label of the middle scale stands clear of the upright texts.
-    const ScaleLabel& top = m.scaleList[1].column.labels.back();
-    EXPECT_TRUE(TextAt(img, top.text, top.x, top.y, UiFont(7), *wxBLACK, kGrey));
 }
 
 TEST_F(BandFixture, DiscreteLanesOnOffDc) {
@@ -245,7 +232,8 @@ TEST_F(BandFixture, ReadoutRowsDensityUnitsAndLines) {
     EXPECT_STREQ(before->records[0].units, "kg/m3");  // a published snapshot never changes
     img = Image();
     const BandModel m = band->Model();
-    EXPECT_TRUE(TextAt(img, "[g/kg]", m.scaleList[0].column.unitsX, m.scaleList[0].column.unitsY, UiFont(10, false),
+    const UprightPlaces at = PlaceUprightTexts(band->Image().Dc(), m.scaleList[0], 0, m.scales);
+    EXPECT_TRUE(TextAt(img, "[g/kg]", at.unitsX, m.scaleList[0].column.unitsY, UiFont(10, false),
                        wxColour(177, 78, 29), kGrey, 90));
     // A gap leaves the value empty and the units as they are.
     band->DrawReadout(50);
@@ -697,35 +685,4 @@ TEST_F(TrendMainWindow, TrendsEntryCountsTheOpenFrame) {
         EXPECT_EQ(wnd.Trends()->Loads(), loads + 1);
         wnd.EndWithoutQuestion();
     }
-}
-
-TEST_F(TrendMainWindow, TakesInputWhileTheMainWindowRunsModally) {
-    AppState& s = AppState::Get();
-    bool live = false;
-    {
-        MainWnd wnd(s, "TrakvueTrendModal_" + std::to_string(getpid()));
-        wnd.Reconnect();
-        // The main window runs modally for the life of the program; a click
-        // on the trend window's "Live streaming" still reaches it.
-        wxTimer steps;
-        int step = 0;
-        steps.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            ++step;
-            if (step == 1) {
-                wnd.OpenTrends();
-            } else if (step == 3) {
-                wxUIActionSimulator sim;
-                wxBitmapTextButton* b = wnd.Trends()->LiveButton();
-                sim.MouseMove(b->ClientToScreen(wxPoint(b->GetSize().x / 2, b->GetSize().y / 2)));
-                sim.MouseClick();
-            } else if (step == 6 || step > 40) {
-                live = wnd.Trends() && wnd.Trends()->Live();
-                steps.Stop();
-                wnd.EndWithoutQuestion();
-            }
-        });
-        steps.Start(150);
-        wnd.ShowModal();
-    }
-    EXPECT_TRUE(live);
 }

@@ -367,11 +367,11 @@ TEST(SplashAbout, TextLogoAndMissingLogo) {
     EXPECT_EQ(splash.Text(), "Connection to database...");
     EXPECT_EQ(splash.GetSize(), wxSize(350, 35));
 
-    CAboutDialog about(wxString::FromUTF8(std::string(TRAKVUE_PROGRAM_DIR) + "/"));
+    CAboutDialog about(nullptr, wxString::FromUTF8(std::string(TRAKVUE_PROGRAM_DIR) + "/"));
     EXPECT_TRUE(about.Logo()->Bitmap().IsOk());
     EXPECT_EQ(about.Logo()->Bitmap().GetWidth(), 320);
     testsupport::TempDir empty;
-    CAboutDialog noLogo(wxString::FromUTF8(empty.path() + "/"));
+    CAboutDialog noLogo(nullptr, wxString::FromUTF8(empty.path() + "/"));
     EXPECT_FALSE(noLogo.Logo()->Bitmap().IsOk());
     EXPECT_EQ(noLogo.GetTitle(), "About program");
     EXPECT_EQ(noLogo.GetName(), "About DVR Client program");

@@ -80,15 +80,38 @@ TEST(PeakSearch, DescendingBackwardsAndTheLevel) {
     FakeArchive a;
     a.Fill(0, {5, 50, 45, 40, 45, 30});
     Walker w(PeakType::Descending, 5);
-    // Backwards: 30, then 45 arms (a descending search arms on a rise), 40 < 45 / 1.1 is the peak.
+    // Backwards, judged in the order of time: 45 -> 30 is a fall, found at
+    // once; the walk stands on the sample after it.
     PeakResult r = w.Walk(a, PeakDirection::Backwards);
     ASSERT_EQ(r.end, PeakEnd::Found);
+    EXPECT_EQ(w.st.current.time, 5000);
+    EXPECT_EQ(PeakResultText(r), "Peak found (Previous value= 45, peak= 30)");
+    // Then 40 -> 45 (a rise) arms, and 45 -> 40 is the next fall.
+    r = w.Walk(a, PeakDirection::Backwards);
+    ASSERT_EQ(r.end, PeakEnd::Found);
     EXPECT_EQ(w.st.current.time, 3000);
+    EXPECT_EQ(PeakResultText(r), "Peak found (Previous value= 45, peak= 40)");
+    EXPECT_EQ(w.st.elapsed, -2000);
     // A value exactly at the level (5) is ignored: nothing more is found; the walk leaves the archive.
     a.first = At(0);
     r = w.Walk(a, PeakDirection::Backwards);
     EXPECT_EQ(r.end, PeakEnd::LeftArchive);
     EXPECT_EQ(PeakResultText(r), "Peak not found");
+}
+
+// "Ascending" backwards finds a rise, as forwards: a fall is no peak, and
+// the values are reported earlier first.
+TEST(PeakSearch, AscendingBackwardsFindsARiseNotAFall) {
+    FakeArchive a;
+    //           0   1   2   3   4   5   6   7
+    a.Fill(0, {10, 10, 20, 20, 20, 10, 10, 10});
+    Walker w(PeakType::Ascending, 7);
+    PeakResult r = w.Walk(a, PeakDirection::Backwards);
+    ASSERT_EQ(r.end, PeakEnd::Found);
+    EXPECT_EQ(w.st.current.time, 2000);  // the rise 10 -> 20 between seconds 1 and 2, not the fall at 5
+    EXPECT_EQ(PeakResultText(r), "Peak found (Previous value= 10, peak= 20)");
+    a.first = At(0);
+    EXPECT_EQ(w.Walk(a, PeakDirection::Backwards).end, PeakEnd::LeftArchive);
 }
 
 TEST(PeakSearch, BothMethodsAlternate) {

@@ -285,6 +285,22 @@ TEST(AviPlan, FramesEvery40MsOfTheInterval) {
     EXPECT_EQ(midnight.At(1).time, 20);
 }
 
+// The destination gets the ".avi" its file dialog names when it has no
+// extension of its own.
+TEST(AviPlan, DestinationWithoutExtensionGetsAvi) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/interval", "/tmp/interval.avi"},
+        {"/tmp/interval.avi", "/tmp/interval.avi"},
+        {"/tmp/interval.AVI", "/tmp/interval.AVI"},
+        {"/tmp/interval.mkv", "/tmp/interval.mkv"},
+        {"/tmp/v1.2/interval", "/tmp/v1.2/interval.avi"},
+        {"/tmp/.avi", "/tmp/.avi.avi"},
+        {"interval", "interval.avi"},
+        {"/tmp/", "/tmp/"},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(WithAviExtension(path), expected) << path;
+}
+
 namespace {
 struct Recorder : FrameSink {
     std::vector<std::pair<int, int>> sizes;

@@ -117,6 +117,24 @@ TEST(ValueScale, TicksLabelsAndPlaces) {
     EXPECT_EQ(TickRow(30, 1), 0);
 }
 
+// An upright name or units text stays at its place when clear of the
+// labels, else goes just left of them, inside the scale's column.
+TEST(ValueScale, UprightTextsBesideTheLabels) {
+    struct Case { int usualX, height, labelsLeft, columnLeft, x; } cases[] = {
+        {55, 13, 38, 0, 24},    // two scales: the name (axis 73 - 18) moved left of the labels at 38
+        {30, 13, 60, 0, 30},    // clear of them: where it was
+        {30, 13, 43, 0, 29},    // touching them: moved by one
+        {32, 16, 13, 0, 1},     // three scales: no room left of the labels, at the column's edge
+        {130, 13, 113, 75, 99},  // the second of two, left of its labels at 113
+        {90, 16, 80, 75, 76},   // no room: kept inside its own column
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UprightTextX(c.usualX, c.height, c.labelsLeft, c.columnLeft), c.x) << c.usualX << " " << c.labelsLeft;
+    EXPECT_EQ(ScaleColumnLeft(0, 2), 0);
+    EXPECT_EQ(ScaleColumnLeft(1, 2), 75);
+    EXPECT_EQ(ScaleColumnLeft(3, 4), 111);
+}
+
 TEST(ValueScale, RowsClampAndDegenerateRanges) {
     EXPECT_EQ(ValueRow(100, 0, 100, 110), 1);      // top line
     EXPECT_EQ(ValueRow(0, 0, 100, 110), 109);      // bottom line
@@ -136,6 +154,16 @@ TEST(ValueScale, RowsClampAndDegenerateRanges) {
     EXPECT_EQ(lanes.Row(1, 1), 78);
     EXPECT_EQ(LayoutLanes(1, 30).pitch, 20);
     EXPECT_EQ(LayoutLanes(3, 30).pitch, 9);
+    // Every lane inside its band, also where the band is low for its lanes
+    // (three lanes in 30 or 44 pixels, as in a window of fifteen bands).
+    for (auto [count, height] : {std::pair{1, 30}, {3, 30}, {3, 44}, {4, 60}, {2, 110}, {10, 664}}) {
+        const DiscreteLanes l = LayoutLanes(count, height);
+        for (int k = 0; k < count; ++k)
+            for (int v : {0, 1}) {
+                EXPECT_GE(l.Row(k, v), 0) << count << " lanes, " << height << " pixels, lane " << k;
+                EXPECT_LT(l.Row(k, v), height) << count << " lanes, " << height << " pixels, lane " << k;
+            }
+    }
 }
 
 TEST(TrendLayout, WindowBandsAndTinyDesktops) {

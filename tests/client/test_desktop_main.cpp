@@ -1,0 +1,138 @@
+// The main window on the desktop: its dialogs lie on it and take the keys;
+// closing it asks first, and Yes ends the program.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/configdlg.h"
+#include "app/config.h"
+#include "app/mainwnd.h"
+#include "desktop.h"
+#include "gui_support.h"
+#include "tempdir.h"
+#include "widgets/datetimedlg.h"
+
+extern char** environ;
+
+namespace {
+
+using desk::Script;
+
+class MainWindow : public desk::Program {};
+
+// The program itself, started on a folder of its own, for the life of the
+// object.
+class RunningProgram {
+public:
+    RunningProgram() {
+        const std::string home = m_folder.path() + "/home/";
+        const std::string run = m_folder.path() + "/run";
+        ::mkdir(home.c_str(), 0755);
+        ::mkdir(run.c_str(), 0755);
+        symlink((std::string(TRAKVUE_PROGRAM_DIR) + "/Res").c_str(), (home + "Res").c_str());
+        ClientConfig config;
+        config.SetPath(0, guitest::ClockedStation() + "/cam1");
+        SaveConfig(home, config);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("TRAKVUE_HOME=" + home);
+        env.push_back("TRAKVUE_RUNTIME_DIR=" + run);
+        env.push_back("TRAKVUE_REGISTRY=" + m_folder.path() + "/registry.ini");
+        env.push_back("TRAKVUE_EXCHANGE_NAME=TrakvueDesktopRun_" + std::to_string(getpid()));
+        m_pid = desk::Spawn({std::string(TRAKVUE_PROGRAM_DIR) + "/Trakvue"}, env);
+    }
+    ~RunningProgram() {
+        if (Running()) kill(m_pid, SIGKILL);
+        Ended();
+    }
+    bool Started() const { return m_pid > 0; }
+    bool Running() {
+        if (m_pid <= 0 || m_ended) return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_ended = true;
+            m_status = status;
+        }
+        return !m_ended;
+    }
+    // True once the program has ended; its exit status then.
+    bool Ended() {
+        Running();
+        return m_ended;
+    }
+    int Status() const { return m_status; }
+
+private:
+    testsupport::TempDir m_folder;
+    pid_t m_pid = 0;
+    bool m_ended = false;
+    int m_status = -1;
+};
+
+} // namespace
+
+// "Configuration" of the service menu: the dialog lies on the main window
+// and Escape closes it.
+TEST_F(MainWindow, ConfigurationDialogOnTheMainWindow) {
+    CConfig* d = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_SERVICE), "Configuration");
+    s.UntilDialog("the configuration dialog on the main window", d, [this] { return main; });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CConfig>("the dialog closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// "Set time" in archive mode: the date/time dialog takes typed numbers and
+// the main window shows the instant chosen.
+TEST_F(MainWindow, SetTimeTyped) {
+    CSelectDateTime* d = nullptr;
+    Script s;
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
+    s.UntilDialog("the date/time dialog on the main window", d);
+    s.TypeInto([&] { return d->Minute(); }, "42");
+    s.Until("42 in the minute field", [&] { return d->Minute()->GetValue() == 42; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+    s.Until("the main window at minute 42", [this] {
+        return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == 42;
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// The program as it runs: closing its main window asks; No keeps it, Yes
+// ends the program with code 0.
+TEST(Program, ClosingTheMainWindowEndsTheProgram) {
+    if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "no close box without a window manager";
+    RunningProgram program;
+    ASSERT_TRUE(program.Started());
+    const std::string title = "Digital Video Recording - client v2.1";
+    auto closeIt = [&] {
+        wxPoint box;
+        if (desk::CloseBoxAt(desk::FindWindowTitled(title), box)) desk::Click(box);
+    };
+    auto asked = [] { return desk::FindWindowTitled("Completion of the program") != 0; };
+    // The question on the screen with the keys going to it.
+    auto askedWithKeys = [] {
+        const unsigned long box = desk::FindWindowTitled("Completion of the program");
+        return box != 0 && desk::HasFocus(box);
+    };
+    Script s;
+    s.Until("the main window on the screen", [&] { return desk::FindWindowTitled(title) != 0; }, 20000);
+    s.Retry("the close question after a click on the close box", closeIt, askedWithKeys);
+    s.Do([] { desk::Key(WXK_RETURN); });  // No, the default
+    s.Until("the question answered", [&] { return !asked(); });
+    s.Until("the program still running", [&] { return program.Running(); });
+    s.Retry("the close question again", closeIt, askedWithKeys);
+    s.Retry("the program ended after Yes", [] { desk::Key('y', wxMOD_ALT); }, [&] { return program.Ended(); });
+    EXPECT_TRUE(s.Run());
+    EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0) << program.Status();
+}

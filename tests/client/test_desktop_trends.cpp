@@ -1,0 +1,428 @@
+// The trend window used with the mouse and the keyboard: every item of a
+// band's menu and of the selection menu, chosen by a click, runs its
+// command; typing reaches the window's dialogs; message boxes lie above
+// the dialog that opened them; the playback dialog closes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "app/mainwnd.h"
+#include "desktop.h"
+#include "gui_support.h"
+#include "frames/createframe.h"
+#include "tables/exportdlg.h"
+#include "trends/bandpaint.h"
+#include "trends/searchpick.h"
+#include "trends/setbounds.h"
+#include "trends/trends.h"
+#include "video/picturestrip.h"
+#include "video/saveavi.h"
+#include "video/videoplay.h"
+#include "widgets/datetimedlg.h"
+#include "widgets/fonts.h"
+#include "widgets/text.h"
+
+namespace {
+
+using desk::Script;
+
+constexpr int32_t H(int h, int m = 0, int s = 0) { return ((h * 60 + m) * 60 + s) * 1000; }
+const uint16_t kDay = DayNumber(1, 3, 2024);
+constexpr int kY = 30;  // where the bands are clicked, from their top
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+class TrendWindow : public desk::Program {
+protected:
+    // Steps that open the trend window from the main window's menu, on the
+    // frame "Two bands" at "Sample = 1 s" centred on 11:15, in archive
+    // mode (or live).
+    void Open(Script& s, bool live = false) {
+        Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+        s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+        s.Do([this, live] {
+            CTrends* t = Trends();
+            if (live) {
+                t->EnterLive();
+                t->OnSelectScreen(3);  // "Sample = 10 s"
+            } else {
+                t->OnSelectScreen(9);  // "Sample = 1 s"
+                t->CenterOnTime(kDay, H(11, 15));
+            }
+        });
+        s.Until("the bands drawn", [this] { return Band(1) && Band(1)->IsShownOnScreen(); });
+    }
+    CMyDiagram* Band(int j) { return Trends() && j < Trends()->BandCount() ? Trends()->Band(j) : nullptr; }
+    // The instant of x on the bands, and the x of a time of the day.
+    Instant At(int x) { return FromMs(ToMs(Trends()->State().begin) + int64_t(x - kPlotLeft) * Trends()->State().period); }
+    int X(int32_t time) { return kPlotLeft + static_cast<int>((time - Trends()->State().begin.time) / Trends()->State().period); }
+    // A right-click on a band and an item of its menu.
+    void MenuItem(Script& s, int band, int x, const std::string& item) {
+        s.Retry("the band's menu opened by a right-click", [this, band, x] { desk::RightClickOn(Band(band), wxPoint(x, kY)); },
+                [] { return desk::MenuOpen(); });
+        s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
+    // A drag on a band from one time of the day to another and an item of
+    // the selection menu it ends with.
+    void SelectionItem(Script& s, int band, int32_t from, int32_t to, const std::string& item) {
+        s.Retry("the selection menu opened by a drag",
+                [this, band, from, to] { desk::Drag(Band(band), wxPoint(X(from), kY), wxPoint(X(to), kY)); },
+                [] { return desk::MenuOpen(); });
+        s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
+    std::function<wxTopLevelWindow*()> OnTrends() {
+        return [this] { return Trends(); };
+    }
+    // A wait until the peak searcher is open and its walk has ended.
+    static void UntilWalked(Script& s, CSearchPick*& d, std::string what) {
+        s.Until(std::move(what), [&d] {
+            d = desk::ModalDialog<CSearchPick>();
+            return d && !d->Searching();
+        });
+    }
+    static ::testing::AssertionResult PeakFound(CSearchPick* d) {
+        const std::string result = FromUi(d->Result()->GetLabel());
+        if (result.rfind("Peak found", 0) == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the searcher says \"" << result << "\"";
+    }
+};
+
+} // namespace
+
+TEST_F(TrendWindow, MarkersAndScalingFromTheMenu) {
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 400, "Add marker");
+    s.Until("a marker at the clicked column", [this] { return Trends()->TimeScale()->Markers() == std::vector<int>{400 - kPlotLeft}; });
+    MenuItem(s, 1, 500, "Remove markers");
+    s.Until("no marker", [this] { return Trends()->TimeScale()->Markers().empty(); });
+    MenuItem(s, 0, 400, "Scale band");
+    s.Until("the band scaled, the other hidden", [this] { return Band(0)->Scaled && !Band(1)->IsShown(); });
+    MenuItem(s, 0, 400, "Cancel scaling");
+    s.Until("both bands back", [this] { return !Band(0)->Scaled && Band(1)->IsShown(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Modify view bounds": the dialog above the trend window takes the typed
+// bounds; equal bounds bring the error message above the dialog.
+TEST_F(TrendWindow, ViewBoundsTyped) {
+    CSetBounds* d = nullptr;
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 400, "Modify view bounds");
+    s.UntilDialog("the view bounds dialog on the trend window", d, OnTrends());
+    s.TypeInto([&] { return d->TopField(); }, "5");
+    s.TypeInto([&] { return d->BottomField(); }, "5");
+    s.Until("the typed bounds in the fields",
+            [&] { return d->TopField()->GetValue() == "5" && d->BottomField()->GetValue() == "5"; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSetBounds::ID_OK)); });
+    s.Until("the error above the dialog", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "Top bound value must be more then bottom" && desk::MessageBoxAbove(box, d);
+    });
+    s.AnswerMessageBox();
+    s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+    s.TypeInto([&] { return d->TopField(); }, "150");
+    s.Until("150 in the field", [&] { return d->TopField()->GetValue() == "150"; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSetBounds::ID_OK)); });
+    s.Until("the dialog closed and the bounds taken",
+            [&] { return !desk::ModalDialog<CSetBounds>() && Band(0)->ViewHigh == 150.0f && Band(0)->ViewLow == 5.0f; });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Search parameter peak" from the clicked time: the searcher walks at
+// once, "Next" and "Previous" walk on as clicked; its threshold takes what
+// is typed; Escape closes it.
+TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
+    CSearchPick* d = nullptr;
+    Instant clicked;
+    Script s;
+    Open(s);
+    s.Do([&] { clicked = At(400); });
+    MenuItem(s, 0, 400, "Search parameter peak");
+    UntilWalked(s, d, "the peak searcher, its walk done");
+    s.Do([&] {
+        EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(clicked));
+        EXPECT_TRUE(PeakFound(d));
+        EXPECT_EQ(d->State().current.time, H(11, 20));  // the first rise after the click
+    });
+    // TP101 falls at 11:30 and rises at 11:40: "Next" finds the rise at
+    // 11:40; "Previous" goes back over the fall to the rise at 11:20.
+    s.Do([&] { desk::ClickOn(d->NextButton()); });
+    s.Until("the next rise found", [&] { return !d->Searching() && d->State().current.time != H(11, 20); });
+    s.Do([&] { EXPECT_EQ(d->State().current.time, H(11, 40)); });
+    s.Do([&] { desk::ClickOn(d->PreviousButton()); });
+    s.Until("the previous rise found", [&] { return !d->Searching() && d->State().current.time != H(11, 40); });
+    s.Do([&] {
+        EXPECT_EQ(d->State().current.time, H(11, 20));
+        EXPECT_TRUE(PeakFound(d));
+    });
+    s.TypeInto([&] { return d->Threshold(); }, "0.5");
+    s.Until("0.5 in the threshold", [&] { return d->Threshold()->GetValue() == "0.5"; });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The searcher walks the database its parameter names, whichever camera
+// the window shows pictures of: camera #2, chosen from its list, has none.
+TEST_F(TrendWindow, PeakSearcherReadsTheDatabaseOfItsParameter) {
+    CSearchPick* d = nullptr;
+    Script s;
+    Open(s);
+    s.Retry("the camera list opened by a click on its button", [this] {
+        wxComboBox* cameras = Trends()->CameraList();
+        const wxSize size = cameras->GetSize();
+        desk::ClickOn(cameras, wxPoint(size.x - 8, size.y / 2));
+    }, [] { return desk::MenuOpen(); });
+    s.Until("\"Camera #2\" chosen", [] { return desk::ChooseMenuItem("Camera #2"); });
+    s.Until("the window on camera #2", [this] { return Trends()->Camera() == 1; });
+    MenuItem(s, 0, 400, "Search parameter peak");
+    UntilWalked(s, d, "the peak searcher, its walk done");
+    s.Do([&] {
+        EXPECT_TRUE(PeakFound(d));
+        EXPECT_EQ(d->State().current.time, H(11, 20));
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// "Play video from selected time" plays the trend window's camera from the
+// clicked instant; Escape closes the playback.
+TEST_F(TrendWindow, PlayFromTheClickedTime) {
+    CVideoPlay* d = nullptr;
+    Instant clicked;
+    Script s;
+    Open(s);
+    s.Do([&] { clicked = At(420); });
+    MenuItem(s, 0, 420, "Play video from selected time");
+    s.UntilDialog("the playback dialog on the trend window", d, OnTrends());
+    s.Do([&] {
+        EXPECT_EQ(d->Model().Start().day, clicked.day);
+        EXPECT_EQ(d->Model().Start().time, clicked.time);
+        EXPECT_EQ(d->GetParent(), Trends());
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CVideoPlay>("the playback closed by Escape");
+    EXPECT_TRUE(s.Run());
+}
+
+// In live mode too the playback starts at the instant clicked, as the
+// bands show it.
+TEST_F(TrendWindow, PlayFromTheClickedTimeInLiveMode) {
+    CVideoPlay* d = nullptr;
+    Instant clicked;
+    Script s;
+    Open(s, true);
+    s.Until("the live screen drawn", [this] { return Trends()->LiveData(); });
+    s.Do([&] { clicked = At(420); });
+    MenuItem(s, 0, 420, "Play video from selected time");
+    s.Until("the playback dialog", [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr; });
+    s.Do([&] {
+        // The live screen moves on every 10 s: the clicked instant is at
+        // most a few columns from the one read before the click.
+        const int64_t off = ToMs(d->Model().Start()) - ToMs(clicked);
+        EXPECT_GE(off, 0);
+        EXPECT_LE(off, 3 * 10000);
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CVideoPlay>("the playback closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The playback's close box, where there is one.
+TEST_F(TrendWindow, PlaybackClosesWithItsCloseBox) {
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "no close box without a window manager";
+    CVideoPlay* d = nullptr;
+    wxPoint closeBox;
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 420, "Play video from selected time");
+    s.Until("the playback dialog with its close box",
+            [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr && desk::CloseBoxOf(d, closeBox); });
+    s.Do([&] { desk::Click(closeBox); });
+    s.UntilClosed<CVideoPlay>("the playback closed");
+    EXPECT_TRUE(s.Run());
+}
+
+TEST_F(TrendWindow, SearchInTheSelectedInterval) {
+    CSearchPick* d = nullptr;
+    Script s;
+    Open(s);
+    SelectionItem(s, 0, H(11, 12), H(11, 22), "Search in selected interval");
+    UntilWalked(s, d, "the peak searcher over the interval, its walk done");
+    s.Do([&] {
+        EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(Instant{kDay, H(11, 12)}));
+        EXPECT_EQ(FromUi(d->EndText()->GetValue()), TimeStampText(Instant{kDay, H(11, 22)}));
+        EXPECT_TRUE(PeakFound(d));
+    });
+    // The next walk reaches the end of the interval: the message lies above
+    // the searcher.
+    s.Do([&] { desk::ClickOn(d->NextButton()); });
+    s.Until("the end of the interval said above the searcher", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "Search came to an end of the interval" && desk::MessageBoxAbove(box, d);
+    });
+    s.AnswerMessageBox();
+    s.Until("the walk ended", [&] { return !desk::OpenMessageBox().open && !d->Searching(); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The selected interval written to AVI: the destination typed without its
+// extension gets ".avi", and "File is saved" lies above the dialog.
+TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
+    CSaveAvi* d = nullptr;
+    const std::string base = home + "interval";
+    Script s;
+    Open(s);
+    SelectionItem(s, 1, H(11, 15), H(11, 15, 12), "Write selected interval to AVI");
+    s.UntilDialog("the AVI dialog on the trend window", d, OnTrends());
+    s.Do([&] {
+        EXPECT_EQ(InstantOfDateTime(d->Start()).time, H(11, 15));
+        EXPECT_EQ(InstantOfDateTime(d->End()).time, H(11, 15, 12));
+    });
+    s.TypeInto([&] { return d->Destination(); }, base);
+    s.Until("the path typed", [&] { return FromUi(d->Destination()->GetValue()) == base; });
+    s.Do([&] { desk::ClickOn(d->SaveButton()); });
+    s.Until("\"File is saved\" above the AVI dialog", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "File is saved" && desk::MessageBoxAbove(box, d);
+    }, 20000);
+    s.AnswerMessageBox();
+    s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+    s.Do([&] {
+        EXPECT_TRUE(FileExists(base + ".avi"));
+        EXPECT_FALSE(FileExists(base));
+        EXPECT_EQ(FromUi(d->Destination()->GetValue()), base + ".avi");
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSaveAvi>("the AVI dialog closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The selected interval exported: the interval shown, "Manual, ms:" ticked
+// and typed into.
+TEST_F(TrendWindow, SelectedIntervalExported) {
+    CExport* d = nullptr;
+    Script s;
+    Open(s);
+    SelectionItem(s, 0, H(11, 10), H(11, 20), "Export selected interval");
+    s.UntilDialog("the export dialog on the trend window", d, OnTrends());
+    s.Do([&] {
+        EXPECT_NE(d->StartText()->GetLabel().Find("11:10:00"), wxNOT_FOUND) << d->StartText()->GetLabel();
+        EXPECT_NE(d->EndText()->GetLabel().Find("11:20:00"), wxNOT_FOUND) << d->EndText()->GetLabel();
+        desk::ClickOn(d->Manual(), wxPoint(8, d->Manual()->GetSize().y / 2));
+    });
+    s.Until("\"Manual, ms:\" ticked", [&] { return d->Manual()->GetValue() && d->ManualText()->IsEnabled(); });
+    s.TypeInto([&] { return d->ManualText(); }, "500");
+    s.Until("500 typed", [&] { return d->ManualText()->GetValue() == "500"; });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CExport>("the export dialog closed");
+    EXPECT_TRUE(s.Run());
+}
+
+TEST_F(TrendWindow, SelectedIntervalPlayed) {
+    CVideoPlay* d = nullptr;
+    Script s;
+    Open(s);
+    SelectionItem(s, 0, H(11, 15), H(11, 16), "Play selected interval");
+    s.Until("the playback of the interval", [&] { return (d = desk::ModalDialog<CVideoPlay>()) != nullptr; });
+    s.Do([&] {
+        EXPECT_EQ(d->Model().Start().time, H(11, 15));
+        EXPECT_EQ(FromUi(d->GetTitle()), "Video play (selected interval)");
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CVideoPlay>("the playback closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The begin button's date/time dialog takes a typed hour, and the window
+// moves there.
+TEST_F(TrendWindow, BeginTimeTyped) {
+    CSelectDateTime* d = nullptr;
+    Script s;
+    Open(s);
+    s.Do([this] { desk::ClickOn(Trends()->BeginButton()); });
+    s.UntilDialog("the date/time dialog on the trend window", d, OnTrends());
+    s.TypeInto([&] { return d->Hour(); }, "7");
+    s.Until("7 in the hour field", [&] { return d->Hour()->GetValue() == 7; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+    s.Until("the window begins at 7 o'clock",
+            [this] { return !desk::ModalDialog<CSelectDateTime>() && Trends()->State().begin.time / 3600000 == 7; });
+    EXPECT_TRUE(s.Run());
+}
+
+// The modify button's frame editor takes a typed frame name.
+TEST_F(TrendWindow, FrameNameTyped) {
+    CCreateFrame* d = nullptr;
+    Script s;
+    Open(s);
+    s.Do([this] { desk::ClickOn(Trends()->FindWindow(CTrends::ID_MODIFY)); });
+    s.UntilDialog("the frame editor on the trend window", d, OnTrends());
+    s.TypeInto([&] { return d->Name(); }, "Typed name");
+    s.Until("the name typed", [&] { return d->Name()->GetValue() == "Typed name"; });
+    s.Do([&] { d->EndModal(kDialogDone); });
+    s.UntilClosed<CCreateFrame>("the editor closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The band of two scales on the screen: every label of each scale is
+// there (the middle ones too, which the scale's upright name would cover
+// at its usual place), with the name beside them.
+TEST_F(TrendWindow, EveryScaleLabelOnTheScreen) {
+    const wxColour strip(238, 238, 238);
+    std::string missing;
+    Script s;
+    Open(s);
+    s.Until("the band's two scales on the screen with all their labels", [&] {
+        const BandModel m = Band(1)->Model();
+        const wxImage screen = desk::ScreenImage(Band(1));
+        if (m.scales != 2 || !screen.IsOk()) return false;
+        missing.clear();
+        for (size_t k = 0; k < m.scaleList.size(); ++k) {
+            const BandScale& scale = m.scaleList[k];
+            const UprightPlaces at = PlaceUprightTexts(Band(1)->Image().Dc(), scale, static_cast<int>(k), m.scales);
+            if (!guitest::TextAt(screen, scale.name, at.nameX, scale.column.nameY, UiFont(8), wxColour(0, 0, 255), strip, 90))
+                missing += " the name " + scale.name;
+            for (const ScaleLabel& label : scale.column.labels)
+                if (!guitest::TextAt(screen, label.text, label.x, label.y, UiFont(7), *wxBLACK, strip))
+                    missing += " " + scale.name + "'s label " + label.text;
+        }
+        return missing.empty();
+    });
+    EXPECT_TRUE(s.Run()) << "not on the screen:" << missing;
+}
+
+// A click in the scroll bar's trough moves the window there, and the thumb
+// is drawn where the window went.
+TEST_F(TrendWindow, ScrollBarTroughClickMovesTheThumb) {
+    Script s;
+    Open(s);
+    Instant begin;
+    int clickX = 0;
+    s.Do([&] {
+        begin = Trends()->State().begin;
+        // Far right of the thumb, in the trough.
+        const wxSize size = Trends()->ScrollBar()->GetClientSize();
+        clickX = size.x * 9 / 10;
+        desk::ClickOn(Trends()->ScrollBar(), wxPoint(clickX, size.y / 2));
+    });
+    s.Until("the window moved", [&] { return Trends()->State().begin.time != begin.time; });
+    s.Until("the thumb drawn where it was clicked, at the window's place", [&] {
+        const auto [first, last] = desk::ThumbDrawnAt(Trends()->ScrollBar());
+        return first <= clickX && clickX <= last &&
+               Trends()->ScrollBar()->GetThumbPosition() == Trends()->State().scrollPosition;
+    });
+    EXPECT_TRUE(s.Run()) << "clicked at " << clickX << ", thumb drawn from "
+                         << desk::ThumbDrawnAt(Trends()->ScrollBar()).first << " to "
+                         << desk::ThumbDrawnAt(Trends()->ScrollBar()).second;
+}

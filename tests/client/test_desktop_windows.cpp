@@ -1,0 +1,141 @@
+// The main window and the frame windows on the desktop: a frame window
+// chosen from the menu comes to the front with the keyboard focus, also
+// when it was behind another window or closed; the table window leaves the
+// program idle; closing the main window ends the program.
+#include <gtest/gtest.h>
+
+#include <wx/display.h>
+
+#include "app/appstate.h"
+#include "app/mainwnd.h"
+#include "desktop.h"
+#include "tables/tableswnd.h"
+#include "trends/trends.h"
+
+namespace {
+
+using desk::Script;
+
+// The main window above the frame windows again: with a window manager
+// the operator clicks on it where the trend window leaves it free (its
+// first row); without one nothing a person does raises a window, so the
+// test does.
+void BringMainForward(Script& s, MainWnd* main) {
+    if (desk::UnderWindowManager()) {
+        s.Do([main] {
+            wxWindow* service = main->FindWindow(MainWnd::ID_SERVICE);
+            desk::Click(service->GetScreenRect().GetTopRight() + wxPoint(40, 10));
+        });
+    } else {
+        s.Do([main] { main->Raise(); });
+    }
+    s.Until("the main window in front", [main] { return desk::InFront(main); });
+}
+
+class FrameWindows : public desk::Program {};
+
+} // namespace
+
+// With a window manager the main window opens maximised at the corner of
+// the work area and whole on screen: its clock and right-hand cameras are
+// visible.
+TEST_F(FrameWindows, MainWindowFillsTheWorkArea) {
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "placed by the window manager";
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    ASSERT_TRUE(desk::WaitUntil([&] { return main->GetScreenRect().GetTopLeft() == area.GetTopLeft(); }))
+        << main->GetScreenRect().x << "," << main->GetScreenRect().y;
+    const wxRect placed = main->GetScreenRect();
+    EXPECT_TRUE(area.Contains(placed)) << placed.width << "x" << placed.height;
+    EXPECT_GE(placed.width, area.width - 2);
+    EXPECT_TRUE(area.Contains(main->Clock()->GetScreenRect()));
+}
+
+TEST_F(FrameWindows, TrendsComesToTheFrontWhenOpenedAndChosenAgain) {
+    wxWindow* viewArchive = main->FindWindow(MainWnd::ID_VIEW_ARCHIVE);
+    Script s;
+    Choose(s, viewArchive, "Trends");
+    s.Until("the trend window in front with the focus",
+            [this] { return Trends() && desk::InFront(Trends()) && desk::HasFocus(Trends()); });
+    BringMainForward(s, main);
+    Choose(s, viewArchive, "Trends");
+    s.Until("the trend window in front again with the focus",
+            [this] { return desk::InFront(Trends()) && desk::HasFocus(Trends()); });
+    // Closed, and chosen once more.
+    s.Do([this] { Trends()->Close(); });
+    s.Until("the trend window hidden", [this] { return !Trends()->IsShown(); });
+    Choose(s, viewArchive, "Trends");
+    s.Until("the trend window back in front with the focus",
+            [this] { return desk::InFront(Trends()) && desk::HasFocus(Trends()); });
+    EXPECT_TRUE(s.Run());
+    EXPECT_EQ(AppState::Get().OpenFrames(), 1);
+}
+
+TEST_F(FrameWindows, TablesComesToTheFrontWhenOpenedAndChosenAgain) {
+    wxWindow* viewArchive = main->FindWindow(MainWnd::ID_VIEW_ARCHIVE);
+    CTables* tables = nullptr;
+    Script s;
+    Choose(s, viewArchive, "Tables");
+    s.Until("the table window in front with the focus", [&] {
+        tables = Tables();
+        return tables && desk::InFront(tables) && desk::HasFocus(tables);
+    });
+    if (desk::UnderWindowManager()) {
+        // Closed with its close box, and chosen again. (It covers the main
+        // window: without a window manager nothing closes it.)
+        s.Until("the table window's close box clicked", [&] {
+            wxPoint box;
+            if (!desk::CloseBoxOf(tables, box)) return false;
+            desk::Click(box);
+            return true;
+        });
+        s.Until("the table window closed", [&] { return !tables->IsShown(); });
+        Choose(s, viewArchive, "Tables");
+        s.Until("the table window in front again with the focus",
+                [&] { return desk::InFront(tables) && desk::HasFocus(tables); });
+    }
+    // Behind the main window (raised by the test: the table window covers
+    // it), and chosen again.
+    s.Do([this] { main->Raise(); });
+    s.Until("the main window in front", [this] { return desk::InFront(main); });
+    Choose(s, viewArchive, "Tables");
+    s.Until("the table window in front of the main window with the focus",
+            [&] { return desk::InFront(tables) && desk::HasFocus(tables); });
+    EXPECT_TRUE(s.Run());
+    EXPECT_EQ(AppState::Get().OpenFrames(), 1);
+}
+
+// Each frame window in front of the other when chosen.
+TEST_F(FrameWindows, TheFrameWindowChosenLastIsInFront) {
+    wxWindow* viewArchive = main->FindWindow(MainWnd::ID_VIEW_ARCHIVE);
+    Script s;
+    Choose(s, viewArchive, "Trends");
+    s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+    BringMainForward(s, main);
+    Choose(s, viewArchive, "Tables");
+    s.Until("the table window in front", [this] { return Tables() && desk::InFront(Tables()); });
+    s.Do([this] { main->Raise(); });  // the main window is hidden under the table window
+    s.Until("the main window in front", [this] { return desk::InFront(main); });
+    Choose(s, viewArchive, "Trends");
+    s.Until("the trend window in front of the table window",
+            [this] { return desk::InFront(Trends()) && desk::StackedAbove(Trends(), Tables()); });
+    EXPECT_TRUE(s.Run());
+}
+
+// Opening the table window leaves the program idle: nothing goes round in
+// circles between the windows.
+TEST_F(FrameWindows, TablesLeaveTheProgramIdle) {
+    wxWindow* viewArchive = main->FindWindow(MainWnd::ID_VIEW_ARCHIVE);
+    double cpu = 0, from = 0;
+    int64_t started = 0;
+    Script s;
+    Choose(s, viewArchive, "Tables");
+    s.Until("the table window shown", [this] { return Tables() && Tables()->IsShownOnScreen(); });
+    s.Do([&] {
+        from = desk::CpuSeconds();
+        started = platform::MonotonicMicros();
+    });
+    s.Until("five seconds gone", [&] { return platform::MonotonicMicros() - started >= 5000000; }, 7000);
+    s.Do([&] { cpu = (desk::CpuSeconds() - from) / ((platform::MonotonicMicros() - started) / 1e6); });
+    EXPECT_TRUE(s.Run());
+    EXPECT_LT(cpu, 0.2) << "share of a core used over five seconds";
+}
