@@ -20,10 +20,6 @@
 
 namespace {
 
-// Set while a frame is being loaded: a combo event that arrives while the
-// grid is rebuilt must not load again.
-int g_selectFrameEntered = 0;
-
 const wxColour kRowLabelColour(221, 221, 255);
 const wxColour kTimeColour(255, 255, 0);
 const wxColour kUnitsColour(208, 255, 208);
@@ -39,8 +35,8 @@ CTables::CTables(wxWindow* parent, const Context& context, const std::string& fr
       m_width(WorkArea().width - 9),
       m_height(WorkArea().height - 70),
       m_model(TableColumns(WorkArea().width - 9)),
-      m_timer(this),
-      m_databaseOverride(databaseOverride) {
+      m_timer(this) {
+    m_state.databaseOverride = databaseOverride;
     InitBuffer(m_pictureBuffer);
     SetResIcon(*this, ToUi(m_ctx.programFolder), "MenuFrame_Table.ico");
     m_on = Icon("Button_ON.ico");
@@ -170,50 +166,51 @@ void CTables::FillSampleCombo() {
     for (const SamplingChoice& c : kTableSampling) m_sampleCombo->Append(c.label);
 }
 
-int& CTables::SelectFrameFlag() { return g_selectFrameEntered; }
-
 void CTables::OnSelectFrame() {
-    if (g_selectFrameEntered) {
-        m_ctx.debugLog.Write(kLogSelectTwice);
-        return;
-    }
-    g_selectFrameEntered = 1;
-    m_ctx.debugLog.Write(kLogSelectStart);
-    const std::string name = FromUi(m_frameCombo->GetStringSelection());
-    if (name == m_loadedFrame) {
-        m_ctx.debugLog.Write(kLogSelectSame);
-        g_selectFrameEntered = 0;
-        return;
-    }
-    m_loadedFrame = name;
-    m_frameIndex = -1;
-    for (int i = 0; i < m_ctx.frames.Count(); ++i)
-        if (m_ctx.frames.records[static_cast<size_t>(i)].name == name) m_frameIndex = i;  // the last match wins
-    SetTitle(ToUi("Table - " + name));
-    PrepareRows();
+    Apply(ChooseFrame(m_state, FromUi(m_frameCombo->GetStringSelection()), m_ctx.frames));
+}
 
-    const wxRect work = WorkArea();
-    m_height = work.height - 140;
-    const wxSize size(work.width - 44,
-                      TableGridHeight(m_grid->GetColLabelSize(), static_cast<int>(m_model.Rows().size()), work.height));
-    m_grid->SetSize(size);
-    m_grid->SetMinSize(size);
-    Layout();
-
-    m_ctx.debugLog.Write(kLogBeforeHeader);
-    DrawTimeHeader();
-    FillValues();
-    m_databaseOverride = -1;
-    m_ctx.debugLog.Write(kLogSelectDone);
-    g_selectFrameEntered = 0;
+void CTables::Apply(const TableAction& a) {
+    for (const std::string& line : a.log) m_ctx.debugLog.Write(line);
+    if (a.title) SetTitle(ToUi("Table - " + m_state.loadedFrame));
+    if (a.lamps) {
+        const bool live = m_state.live;
+        m_archiveButton->SetBitmapLabel(live ? m_off : m_on);
+        m_liveButton->SetBitmapLabel(live ? m_on : m_off);
+        m_archiveButton->Refresh();
+        m_liveButton->Refresh();
+        m_begin->Enable(!live);
+        m_forward->Enable(!live);
+        m_back->Enable(!live);
+    }
+    if (a.startTimer) m_timer.Start(500);
+    if (a.stopTimer) m_timer.Stop();
+    if (a.refillSampling) FillSampleCombo();
+    if (m_state.sampling >= 0) {
+        if (m_sampleCombo->GetSelection() != m_state.sampling) m_sampleCombo->SetSelection(m_state.sampling);
+        m_model.SetPeriod(kTableSampling[m_state.sampling].period);
+    }
+    if (a.rows) {
+        PrepareRows();
+        const wxRect work = WorkArea();
+        m_height = work.height - 140;
+        const wxSize size(work.width - 44, TableGridHeight(m_grid->GetColLabelSize(),
+                                                           static_cast<int>(m_model.Rows().size()), work.height));
+        m_grid->SetSize(size);
+        m_grid->SetMinSize(size);
+        Layout();
+    }
+    if (a.header) DrawTimeHeader();
+    if (a.values) FillValues();
+    if (a.rows) Apply(FrameLoaded(m_state));
 }
 
 void CTables::PrepareRows() {
     std::vector<std::string> none;
     std::vector<std::string>& refs =
-        m_frameIndex >= 0 ? m_ctx.frames.records[static_cast<size_t>(m_frameIndex)].tableParams : none;
+        m_state.frameIndex >= 0 ? m_ctx.frames.records[static_cast<size_t>(m_state.frameIndex)].tableParams : none;
     // The override moves the items of the frame in memory; Frames.ini keeps them.
-    if (m_databaseOverride != -1) ApplyDatabaseOverride(refs, m_databaseOverride);
+    if (m_state.databaseOverride != -1) ApplyDatabaseOverride(refs, m_state.databaseOverride);
     m_model.SetRows(TableRows(*m_ctx.session.Catalogue(), refs));
 
     const int columns = m_model.Columns();
@@ -276,33 +273,13 @@ void CTables::FillValues() {
     m_strip->RedrawStrip();
 }
 
-void CTables::EnterLive() { SetMode(true); }
+void CTables::EnterLive() { Apply(SwitchMode(m_state, true)); }
 
-void CTables::EnterArchive() { SetMode(false); }
-
-void CTables::SetMode(bool live) {
-    m_live = live;
-    m_archiveButton->SetBitmapLabel(live ? m_off : m_on);
-    m_liveButton->SetBitmapLabel(live ? m_on : m_off);
-    m_archiveButton->Refresh();
-    m_liveButton->Refresh();
-    m_begin->Enable(!live);
-    m_forward->Enable(!live);
-    m_back->Enable(!live);
-    if (live) m_timer.Start(500);
-    else m_timer.Stop();
-    // Each switch starts again at 250 ms.
-    FillSampleCombo();
-    m_sampleCombo->SetSelection(kTableInitialSampling);
-    SetSampling(kTableInitialSampling);
-}
+void CTables::EnterArchive() { Apply(SwitchMode(m_state, false)); }
 
 void CTables::SetSampling(int index) {
-    if (index < 0 || index >= static_cast<int>(sizeof kTableSampling / sizeof kTableSampling[0])) return;
-    if (m_sampleCombo->GetSelection() != index) m_sampleCombo->SetSelection(index);
-    m_model.SetPeriod(kTableSampling[index].period);
-    DrawTimeHeader();
-    FillValues();
+    TableAction a;
+    if (ChooseSampling(m_state, index, a)) Apply(a);
 }
 
 void CTables::SetCamera(int index) {
@@ -351,7 +328,7 @@ void CTables::ModifyFrame() {
         else m_frameCombo->SetSelection(wxNOT_FOUND);
     }
     m_ctx.debugLog.Write(kLogModifyDone);
-    m_loadedFrame.clear();
+    m_state.loadedFrame.clear();
     OnSelectFrame();
 }
 
@@ -363,20 +340,18 @@ void CTables::LiveRefresh() {
 }
 
 void CTables::OnTimer(wxTimerEvent&) {
-    if (m_live) LiveRefresh();
+    if (m_state.live) LiveRefresh();
 }
 
 void CTables::CloseWindow() {
-    m_timer.Stop();
-    m_hidden = true;
-    m_loadedFrame.clear();
+    Apply(CloseTable(m_state));
     Hide();
     --m_ctx.openFrames;
 }
 
 void CTables::OnCloseWindow(wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
-    if (!m_hidden) CloseWindow();
+    if (!m_state.hidden) CloseWindow();
 }
 
 void CTables::ShowAgain() {
@@ -384,8 +359,8 @@ void CTables::ShowAgain() {
     if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
     else m_frameCombo->SetSelection(wxNOT_FOUND);
     OnSelectFrame();
-    if (m_live) m_timer.Start(500);
-    m_hidden = false;
+    if (m_state.live) m_timer.Start(500);
+    m_state.hidden = false;
 }
 
 CTables* ShowTablesWindow(wxWindow* mainWindow, AppState& state, Instant& viewInstant) {

@@ -16,6 +16,7 @@
 #include "data/session.h"
 #include "frames/frametable.h"
 #include "tables/tablemodel.h"
+#include "tables/tablestate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
 
@@ -45,8 +46,6 @@ public:
     ~CTables() override;
 
     void OnSelectFrame();
-    // The process-wide flag that refuses a second OnSelectFrame while one runs.
-    static int& SelectFrameFlag();
     void DrawTimeHeader();
     void FillValues();
     void EnterLive();
@@ -65,11 +64,12 @@ public:
     // combo refilled, the first frame loaded, the live timer restarted.
     void ShowAgain();
 
-    bool Hidden() const { return m_hidden; }
-    bool Live() const { return m_live; }
+    bool Hidden() const { return m_state.hidden; }
+    bool Live() const { return m_state.live; }
     const TableModel& Model() const { return m_model; }
-    const std::string& LoadedFrame() const { return m_loadedFrame; }
-    int FrameIndex() const { return m_frameIndex; }
+    TableState& State() { return m_state; }
+    const std::string& LoadedFrame() const { return m_state.loadedFrame; }
+    int FrameIndex() const { return m_state.frameIndex; }
     int StoredWidth() const { return m_width; }
     wxGrid* Grid() { return m_grid; }
     wxChoice* FrameCombo() { return m_frameCombo; }
@@ -88,29 +88,25 @@ private:
     void BuildControls();
     void FillFrameCombo();
     void FillSampleCombo();
-    void SetMode(bool live);
+    void Apply(const TableAction& a);
     void PrepareRows();
     void OnTimer(wxTimerEvent&);
     void OnCloseWindow(wxCloseEvent&);
 
     Context m_ctx;
-    bool m_hidden = false;
+    TableState m_state;
     CVideoDiagram* m_strip = nullptr;
     wxBitmapTextButton *m_liveButton = nullptr, *m_archiveButton = nullptr;
     wxBitmap m_on, m_off;
-    bool m_live = false;
     wxGrid* m_grid = nullptr;
     int m_width = 0;   // W: the work area's width minus 9, at construction
     int m_height = 0;  // H
     TableModel m_model;
-    int m_frameIndex = -1;
     // Read-only drop-down lists: GTK draws them without the cut text of its
     // read-only combo box entry.
     wxChoice *m_frameCombo = nullptr, *m_sampleCombo = nullptr, *m_cameraCombo = nullptr;
     wxBitmapTextButton *m_back = nullptr, *m_forward = nullptr, *m_begin = nullptr, *m_modify = nullptr;
     wxTimer m_timer;
-    int m_databaseOverride = -1;
-    std::string m_loadedFrame;
     // The texts the grid shows, so a refresh sets only the cells that change.
     std::vector<std::vector<std::string>> m_shown;
     std::vector<std::string> m_shownHeader;

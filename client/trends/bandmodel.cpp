@@ -1,5 +1,6 @@
 #include "trends/bandmodel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,26 @@ std::string DensityUnits(const ParamCatalogue& catalogue, const ParamRecord& rec
     ReadValueText(catalogue, "ConfigUPO", slice, database, &word, &valid, &status);
     if (!valid || status != DB_STATUS_CURRENT) return std::string();
     return (static_cast<int>(word) & 0x20) ? "kg/m3" : "g/kg";
+}
+
+bool ApplyDensityUnits(DataSession& session, const std::vector<std::string>& references, Slice& slice) {
+    std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
+    if (!cat) return false;
+    bool changed = false;
+    for (const std::string& ref : references) {
+        const ParamRecord* r = FindCatalogueEntry(*cat, ref.c_str());
+        if (!r) continue;
+        const std::string units = DensityUnits(*cat, *r, slice, ParameterNumber(ref.c_str()));
+        if (units.empty() || units == r->units) continue;
+        auto copy = std::make_shared<ParamCatalogue>(*cat);
+        ParamRecord& mine = copy->records[r - cat->records];
+        std::memset(mine.units, 0, sizeof mine.units);
+        std::memcpy(mine.units, units.data(), std::min(units.size(), sizeof mine.units - 1));
+        session.PublishCatalogue(copy);
+        cat = copy;
+        changed = true;
+    }
+    return changed;
 }
 
 std::vector<ReadoutRow> ReadoutRows(const BandModel& m, const BandLayout& layout, Slice* slice) {

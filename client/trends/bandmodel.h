@@ -13,6 +13,7 @@
 
 #include "data/catalogue.h"
 #include "data/sample.h"
+#include "data/session.h"
 #include "trends/trendlayout.h"
 #include "trends/valuescale.h"
 
@@ -142,6 +143,12 @@ private:
 // the rule does not apply, and also when the slice holds no current
 // ConfigUPO value there (a gap says nothing about the units).
 std::string DensityUnits(const ParamCatalogue& catalogue, const ParamRecord& record, Slice& slice, int database);
+// Applies the density unit rule to the records of these references with
+// the values of one slice. Published catalogues are never changed: new
+// units go into a copy that the session publishes, which every window
+// reads from then on, while workers keep the snapshot they took. True
+// when any units changed.
+bool ApplyDensityUnits(DataSession& session, const std::vector<std::string>& references, Slice& slice);
 
 // One readout row: "N%d: %s= %s" of an entry found in the catalogue.
 struct ReadoutRow {

@@ -20,6 +20,7 @@
 #include "trends/pointtable.h"
 #include "trends/timescale.h"
 #include "trends/trendlayout.h"
+#include "trends/trendmodel.h"
 #include "trends/trendstate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
@@ -89,19 +90,25 @@ public:
     // How many loads ran and how many points the last one read (tests).
     int Loads() const { return m_loads; }
 
+    // The cursor lines of all bands at x (none: hide) and the time scale's
+    // "dT=" readout for x.
+    void CursorLine(int x, bool hide);
+    // The window's time axis for its plot width.
+    TimeAxis Axis() const { return Axis(m_state.points); }
+
     // ITrendOwner
+    TrendModel& Model() override { return m_model; }
+    const TrendModel& Model() const { return m_model; }
     bool Live() const override { return m_state.live; }
     bool LiveData() const override { return m_state.liveData; }
-    Instant WindowStart() const override { return m_state.begin; }
-    int64_t PeriodFor(int columns) const override;
+    TimeAxis Axis(int columns) const override;
     PointTable& Points() override { return m_points; }
     DataSession& Session() override { return *m_context.session; }
     CTimeScale* TimeScale() override { return m_timeScale; }
-    int VisibleBands() const override { return m_bandCount; }
     CMyDiagram* Band(int j) override { return j >= 0 && j < kMaxBands ? m_bands[j] : nullptr; }
     int Camera() const override;
-    void MirrorMouse(int kind, int source, wxMouseEvent& event) override;
-    void CursorLine(int x, bool hide) override;
+    void Input(TrendInput kind, int band, int x, int y) override;
+    void ShowChanges(const TrendRedraw& redraw) override;
     void ShowBands(bool hide) override;
     void CenterOnTime(uint16_t day, int32_t time) override;
     VideoContext DialogContext() override;
@@ -118,10 +125,13 @@ private:
     void LoadTrendData(bool full, int shift);
     void LoadCameraStrip();
     void RedrawBands(int shift);
+    // The density unit rule for the bands' parameters at a plot column.
+    void ApplyDensityUnits(int column);
     void SetLamps();
 
     TrendsContext m_context;
     TrendState m_state;
+    TrendModel m_model;
     PointTable m_points;
     TrendWindowLayout m_layout;
     int m_bandCount = 0;

@@ -84,13 +84,13 @@ TEST_F(TrendWindow, MarkersAndScalingFromTheMenu) {
     Script s;
     Open(s);
     MenuItem(s, 0, 400, "Add marker");
-    s.Until("a marker at the clicked column", [this] { return Trends()->TimeScale()->Markers() == std::vector<int>{400 - kPlotLeft}; });
+    s.Until("a marker at the clicked column", [this] { return Trends()->Model().Markers == std::vector<int>{400 - kPlotLeft}; });
     MenuItem(s, 1, 500, "Remove markers");
-    s.Until("no marker", [this] { return Trends()->TimeScale()->Markers().empty(); });
+    s.Until("no marker", [this] { return Trends()->Model().Markers.empty(); });
     MenuItem(s, 0, 400, "Scale band");
-    s.Until("the band scaled, the other hidden", [this] { return Band(0)->Scaled && !Band(1)->IsShown(); });
+    s.Until("the band scaled, the other hidden", [this] { return Band(0)->State().Scaled && !Band(1)->IsShown(); });
     MenuItem(s, 0, 400, "Cancel scaling");
-    s.Until("both bands back", [this] { return !Band(0)->Scaled && Band(1)->IsShown(); });
+    s.Until("both bands back", [this] { return !Band(0)->State().Scaled && Band(1)->IsShown(); });
     EXPECT_TRUE(s.Run());
 }
 
@@ -117,7 +117,7 @@ TEST_F(TrendWindow, ViewBoundsTyped) {
     s.Until("150 in the field", [&] { return d->TopField()->GetValue() == "150"; });
     s.Do([&] { desk::ClickOn(d->FindWindow(CSetBounds::ID_OK)); });
     s.Until("the dialog closed and the bounds taken",
-            [&] { return !desk::ModalDialog<CSetBounds>() && Band(0)->ViewHigh == 150.0f && Band(0)->ViewLow == 5.0f; });
+            [&] { return !desk::ModalDialog<CSetBounds>() && Band(0)->State().ViewHigh == 150.0f && Band(0)->State().ViewLow == 5.0f; });
     EXPECT_TRUE(s.Run());
 }
 

@@ -289,10 +289,10 @@ TEST_F(TablesFixture, FramesLogLinesZeroItemsAndModify) {
     // The same name again only logs; a second entry is refused.
     const size_t before = Log().size();
     t.OnSelectFrame();
-    CTables::SelectFrameFlag() = 1;
+    t.State().loading = true;
     t.FrameCombo()->SetSelection(0);
     t.OnSelectFrame();
-    CTables::SelectFrameFlag() = 0;
+    t.State().loading = false;
     EXPECT_EQ(t.LoadedFrame(), "Empty");
     t.OnSelectFrame();
     EXPECT_EQ(t.LoadedFrame(), "Boiler");

@@ -15,6 +15,7 @@
 #include "tables/export.h"
 #include "tables/tablelayout.h"
 #include "tables/tablemodel.h"
+#include "tables/tablestate.h"
 #include "station_clock.h"
 #include "tempdir.h"
 
@@ -432,4 +433,66 @@ TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
     EXPECT_EQ(none.Slot(2).hasPicture, 0);
     FreeBuffer(buffer);
     session.CloseAllDatabases();
+}
+
+// The table window's frame choice, modes and sampling, without a window.
+TEST(TableState, FrameChoiceRefusesASecondLoadAndTheOverrideActsOnce) {
+    FrameTable frames;
+    for (const char* name : {"Boiler", "Empty", "Boiler"}) {
+        FrameRecord r;
+        r.name = name;
+        r.kind = FRAME_TABLE;
+        frames.records.push_back(r);
+    }
+    TableState s;
+    s.databaseOverride = 2;
+    TableAction a = ChooseFrame(s, "Boiler", frames);
+    EXPECT_EQ(a.log, (std::vector<std::string>{kLogSelectStart, kLogBeforeHeader}));
+    EXPECT_TRUE(a.rows && a.header && a.values && a.title);
+    EXPECT_EQ(s.frameIndex, 2);  // the last match wins
+    EXPECT_EQ(s.databaseOverride, 2);  // the rows are built with it
+    // A second load while the first runs is refused.
+    a = ChooseFrame(s, "Empty", frames);
+    EXPECT_EQ(a.log, std::vector<std::string>{kLogSelectTwice});
+    EXPECT_FALSE(a.rows || a.values);
+    EXPECT_EQ(s.loadedFrame, "Boiler");
+    a = FrameLoaded(s);
+    EXPECT_EQ(a.log, std::vector<std::string>{kLogSelectDone});
+    EXPECT_EQ(s.databaseOverride, -1);
+    // The same frame again only logs.
+    a = ChooseFrame(s, "Boiler", frames);
+    EXPECT_EQ(a.log, (std::vector<std::string>{kLogSelectStart, kLogSelectSame}));
+    EXPECT_FALSE(a.rows || a.header || a.values);
+    EXPECT_FALSE(s.loading);
+    // A frame that is gone loads no rows of a frame.
+    ChooseFrame(s, "Gone", frames);
+    EXPECT_EQ(s.frameIndex, -1);
+    FrameLoaded(s);
+    // Closing forgets the loaded frame: showing again loads it anew.
+    a = CloseTable(s);
+    EXPECT_TRUE(a.stopTimer);
+    EXPECT_TRUE(s.hidden);
+    EXPECT_TRUE(ChooseFrame(s, "Gone", frames).rows);
+}
+
+TEST(TableState, ModeSwitchesStartAgainAt250msAndSamplingOutsideTheTableIsRefused) {
+    TableState s;
+    TableAction a;
+    ASSERT_TRUE(ChooseSampling(s, 4, a));
+    EXPECT_EQ(kTableSampling[s.sampling].period, 60000);
+    for (bool live : {true, false, true}) {
+        a = SwitchMode(s, live);
+        EXPECT_EQ(s.live, live);
+        EXPECT_EQ(s.sampling, kTableInitialSampling);
+        EXPECT_EQ(kTableSampling[s.sampling].period, 250);
+        EXPECT_EQ(a.startTimer, live);
+        EXPECT_EQ(a.stopTimer, !live);
+        EXPECT_TRUE(a.refillSampling && a.lamps && a.header && a.values);
+    }
+    for (int bad : {-1, 11}) {
+        TableAction none;
+        EXPECT_FALSE(ChooseSampling(s, bad, none));
+        EXPECT_FALSE(none.values);
+        EXPECT_EQ(s.sampling, kTableInitialSampling);
+    }
 }
