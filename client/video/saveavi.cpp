@@ -166,9 +166,11 @@ void CSaveAvi::OnSave() {
         Fault(this, "File name was not defined", "Error");
         return;
     }
-    // A typed name without extension gets one too, shown where it was typed.
-    const std::string path = WithAviExtension(FromUi(m_destination->GetValue()));
-    if (path != FromUi(m_destination->GetValue())) m_destination->ChangeValue(ToUi(path));
+    // A typed name without extension gets one too, shown where it was typed;
+    // a folder (or a FIFO) typed as it is stays refused, not written beside.
+    const std::string typed = FromUi(m_destination->GetValue());
+    const std::string path = CheckOutputPlace(typed) == OutputPlace::Refused ? typed : WithAviExtension(typed);
+    if (path != typed) m_destination->ChangeValue(ToUi(path));
     switch (CheckOutputPlace(path)) {
     case OutputPlace::Refused:  // a FIFO would block the writer for ever
         Note(this, kCannotWrite);

@@ -262,6 +262,11 @@ Script& Script::TypeInto(std::function<wxWindow*()> field, std::string text) {
         Key('A', wxMOD_CONTROL);
         Type(text);
     });
+    // What the operator typed can be read: the field's line is whole.
+    Until("the field shows its line whole", [field] {
+        const std::vector<std::string> cut = guitest::LabelsThatDoNotFit(field());
+        return cut.empty();
+    });
     return *this;
 }
 

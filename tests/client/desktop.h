@@ -49,7 +49,8 @@ public:
     Script& Retry(std::string what, std::function<void()> act, std::function<bool()> done, int retryMs = 2000);
     // Steps that click into a text field (a function, as the field may be
     // found only by an earlier step), wait until it has the keyboard focus,
-    // select what it holds and type text over it.
+    // select what it holds and type text over it; then wait until the
+    // field shows its line whole (a field too low hides what was typed).
     Script& TypeInto(std::function<wxWindow*()> field, std::string text);
     // Steps that wait until the window takes the keys (see TakesKeys) and
     // press a key there: keys pressed before a window manager has given a
