@@ -28,6 +28,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxFrame(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX, "dialogBox"),
       m_state(state),
+      m_context(WindowContextOf(state)),
       m_connectTimer(this, ID_CONNECT_TIMER),
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
@@ -166,7 +167,7 @@ void MainWnd::BuildControls() {
         PopupAt(m_service, menu);
     }, ID_SERVICE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        CExport dlg(this, m_state.Session(), m_state.ExportList(), m_state.OpenDialogs(), m_state.ProgramFolder());
+        CExport dlg(this, m_context);
         dlg.ShowModal();
     }, ID_EXPORT);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); }, ID_LIVE);
@@ -282,8 +283,7 @@ void MainWnd::ApplyChosenTime(int year, int month, int day, int hour, int minute
 }
 
 void MainWnd::OnSetTime() {
-    CSelectDateTime dlg(this, "Select date/time", m_view.day, m_view.time, m_state.Session(), m_state.OpenDialogs(),
-                        ToUi(m_state.ProgramFolder()));
+    CSelectDateTime dlg(this, m_context, "Select date/time", m_view.day, m_view.time);
     if (dlg.ShowModal() != 4) return;
     const wxDateTime& t = dlg.Chosen();
     ApplyChosenTime(t.GetYear(), t.GetMonth() + 1, t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond(),
@@ -299,8 +299,7 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     }
     case ID_NEW_FRAME: {
-        CCreateFrame dlg(this, std::string(), m_state.Frames(), m_state.Session().Catalogue(), m_state.OpenDialogs(),
-                         m_state.ProgramFolder());
+        CCreateFrame dlg(this, m_context, std::string());
         dlg.ShowModal();
         break;
     }
@@ -316,7 +315,7 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     }
     case ID_SAVE_AVI: {
-        CSaveAvi dlg(this, VideoContextOf(m_state));
+        CSaveAvi dlg(this, m_context);
         dlg.ShowModal();
         break;
     }
@@ -374,25 +373,15 @@ void MainWnd::OpenTrends() {
         BringToFront(*m_trends);
         return;
     }
-    TrendsContext c;
-    c.session = &m_state.Session();
-    c.frames = &m_state.Frames();
-    c.openDialogs = &m_state.OpenDialogs();
-    c.openFrames = &m_state.OpenFrames();
-    c.programFolder = m_state.ProgramFolder();
-    const wxRect work = wxDisplay(0u).GetClientArea();
-    c.workWidth = work.width;
-    c.workHeight = work.height;
-    c.themes = m_state.ThemeActive() != 0;
     ++m_state.OpenFrames();
-    m_trends = new CTrends(this, c);
+    m_trends = new CTrends(this, m_context);
     m_trends->Show();
     m_trends->OpenFrame(std::string(), true);
     BringToFront(*m_trends);
 }
 
 void MainWnd::OpenTables() {
-    if (CTables* tables = ShowTablesWindow(this, m_state, m_view)) BringToFront(*tables);
+    if (CTables* tables = ShowTablesWindow(this, m_context, m_view)) BringToFront(*tables);
 }
 
 void MainWnd::OnCloseWindow(wxCloseEvent& e) {

@@ -10,6 +10,7 @@
 
 #include "app/appstate.h"
 #include "app/mainwnd.h"
+#include "app/windowcontext.h"
 #include "trends/trends.h"
 #include "archive/archivedlg.h"
 #include "tables/exportdlg.h"
@@ -124,8 +125,7 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
     steps.push_back({500, [](MainWnd& w) {
                          AppState& s = AppState::Get();
                          const wxDateTime end = wxDateTime::Now();
-                         exportDialog = new CExport(&w, s.Session(), s.ExportList(), s.OpenDialogs(),
-                                                    s.ProgramFolder(), end - wxTimeSpan::Hour(), end);
+                         exportDialog = new CExport(&w, WindowContextOf(s), end - wxTimeSpan::Hour(), end);
                          exportDialog->Add("N1: Boiler temperature", "N1: TP101");
                          exportDialog->Add("N1: Steam pressure", "N1: PT102");
                          exportDialog->Add("N1: Pump running", "N1: RUN117");
@@ -273,7 +273,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                              return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour,
                                                p.minute, p.second);
                          };
-                         auto* d = new CSaveAvi(&w, VideoContextOf(AppState::Get()), at(start), at(end));
+                         auto* d = new CSaveAvi(&w, WindowContextOf(AppState::Get()), at(start), at(end));
                          d->Destination()->SetValue("/tmp/camera1.avi");
                          d->Centre();
                          d->Show();
@@ -284,7 +284,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     steps.push_back({0, [dialog](MainWnd& w) {
                          (*dialog)->Destroy();
                          const Instant at = w.ViewInstant();
-                         auto* d = new CVideoPlay(&w, at.time, at.day, 0, 0, 0, VideoContextOf(AppState::Get()));
+                         auto* d = new CVideoPlay(&w, at.time, at.day, 0, 0, 0, WindowContextOf(AppState::Get()));
                          d->Centre();
                          d->Show();
                          *dialog = d;

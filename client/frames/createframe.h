@@ -18,6 +18,7 @@
 #include "frames/framedraft.h"
 #include "frames/frametable.h"
 #include "frames/selectparams.h"
+#include "widgets/context.h"
 #include "widgets/dialogcount.h"
 
 class CCreateFrame : public wxDialog, public IParameterListOwner {
@@ -27,9 +28,9 @@ public:
         ID_REMOVE_PARAM = 8, ID_REMOVE_ALL = 9, ID_NAME = 10, ID_SAVE = 1002, ID_REMOVE_FRAME = 1003, ID_CLOSE = 1001,
     };
 
-    CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
-                 std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
-                 const std::string& programFolder);
+    // Edits the named frame of the context's frame table over the
+    // session's catalogue as it is now.
+    CCreateFrame(wxWindow* parent, const WindowContext& context, const std::string& frameName);
 
     // IParameterListOwner: the whole frame (every band, or the table list).
     bool Contains(const std::string& reference) override { return m_draft.Contains(reference); }

@@ -7,11 +7,12 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/appstate.h"
+#include "app/logs.h"
 #include "frames/createframe.h"
 #include "platform/clock.h"
 #include "tables/exportdlg.h"
 #include "tables/tablelayout.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
@@ -28,7 +29,7 @@ wxRect WorkArea() { return wxDisplay(0u).GetClientArea(); }
 
 } // namespace
 
-CTables::CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride,
+CTables::CTables(wxWindow* parent, const WindowContext& context, const std::string& frameName, int databaseOverride,
                  bool live, uint16_t startDay, int32_t startTime)
     : wxFrame(parent, wxID_ANY, "Table", wxPoint(0, 0), WorkArea().GetSize()),
       m_ctx(context),
@@ -113,11 +114,7 @@ void CTables::BuildControls() {
     m_cameraCombo->SetFont(UiFont(8));
     m_cameraCombo->SetMinSize(wxSize(std::max(90, m_cameraCombo->GetBestSize().x), -1));
     row2->Add(m_cameraCombo, 0, wxLEFT | wxALIGN_TOP, 10);
-    VideoContext video;
-    video.session = &m_ctx.session;
-    video.openDialogs = &m_ctx.openDialogs;
-    video.programFolder = m_ctx.programFolder;
-    m_strip = new CVideoDiagram(this, wxDefaultPosition, wxSize(m_width - 410, 140), video);
+    m_strip = new CVideoDiagram(this, wxDefaultPosition, wxSize(m_width - 410, 140), m_ctx);
     row2->Add(m_strip, 0, wxLEFT, 10);
     top->Add(row2, 0);
 
@@ -157,7 +154,7 @@ void CTables::BuildControls() {
 
 void CTables::FillFrameCombo() {
     m_frameCombo->Clear();
-    for (const FrameRecord& r : m_ctx.frames.records)
+    for (const FrameRecord& r : m_ctx.frames->records)
         if (r.kind == FRAME_TABLE) m_frameCombo->Append(ToUi(r.name));
 }
 
@@ -167,11 +164,12 @@ void CTables::FillSampleCombo() {
 }
 
 void CTables::OnSelectFrame() {
-    Apply(ChooseFrame(m_state, FromUi(m_frameCombo->GetStringSelection()), m_ctx.frames));
+    Apply(ChooseFrame(m_state, FromUi(m_frameCombo->GetStringSelection()), *m_ctx.frames));
 }
 
 void CTables::Apply(const TableAction& a) {
-    for (const std::string& line : a.log) m_ctx.debugLog.Write(line);
+    if (m_ctx.debugLog)
+        for (const std::string& line : a.log) m_ctx.debugLog->Write(line);
     if (a.title) SetTitle(ToUi("Table - " + m_state.loadedFrame));
     if (a.lamps) {
         const bool live = m_state.live;
@@ -208,10 +206,10 @@ void CTables::Apply(const TableAction& a) {
 void CTables::PrepareRows() {
     std::vector<std::string> none;
     std::vector<std::string>& refs =
-        m_state.frameIndex >= 0 ? m_ctx.frames.records[static_cast<size_t>(m_state.frameIndex)].tableParams : none;
+        m_state.frameIndex >= 0 ? m_ctx.frames->records[static_cast<size_t>(m_state.frameIndex)].tableParams : none;
     // The override moves the items of the frame in memory; Frames.ini keeps them.
     if (m_state.databaseOverride != -1) ApplyDatabaseOverride(refs, m_state.databaseOverride);
-    m_model.SetRows(TableRows(*m_ctx.session.Catalogue(), refs));
+    m_model.SetRows(TableRows(*m_ctx.session->Catalogue(), refs));
 
     const int columns = m_model.Columns();
     const int n = static_cast<int>(m_model.Rows().size());
@@ -251,7 +249,7 @@ void CTables::FillValues() {
     const size_t n = m_model.Rows().size();
     // A grid whose rows are not built yet is not filled.
     if (m_grid->GetNumberRows() >= static_cast<int>(n) + 1) {
-        m_model.ReadValues(m_ctx.session);
+        m_model.ReadValues(*m_ctx.session);
         const auto& cells = m_model.Cells();
         m_grid->BeginBatch();
         for (size_t k = 0; k < n; ++k) {
@@ -269,7 +267,7 @@ void CTables::FillValues() {
         m_grid->SetRowLabelValue(0, wxEmptyString);
         m_grid->EndBatch();
     }
-    FillTableStrip(m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer);
+    FillTableStrip(*m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer);
     m_strip->RedrawStrip();
 }
 
@@ -302,14 +300,13 @@ void CTables::Step(int direction) {
 
 void CTables::SetBeginTime() {
     const Instant start = m_model.Start();
-    CSelectDateTime dlg(this, "Select date/time", start.day, start.time, m_ctx.session, m_ctx.openDialogs,
-                        ToUi(m_ctx.programFolder));
+    CSelectDateTime dlg(this, m_ctx, "Select date/time", start.day, start.time);
     if (dlg.ShowModal() != kDialogDone) return;
     ApplyBeginTime(dlg.Chosen());
 }
 
 void CTables::ApplyBeginTime(const wxDateTime& chosen) {
-    m_model.SetStart(ChosenInstant(chosen));
+    m_model.SetStart(ToInstant(chosen));
     DrawTimeHeader();
     FillValues();
 }
@@ -317,23 +314,22 @@ void CTables::ApplyBeginTime(const wxDateTime& chosen) {
 void CTables::ModifyFrame() {
     const std::string name = FromUi(m_frameCombo->GetStringSelection());
     {
-        CCreateFrame dlg(this, name, m_ctx.frames, m_ctx.session.Catalogue(), m_ctx.openDialogs,
-                         m_ctx.programFolder);
+        CCreateFrame dlg(this, m_ctx, name);
         dlg.ShowModal();
     }
     const int selected = m_frameCombo->GetSelection();
-    if (selected != wxNOT_FOUND && m_ctx.frames.Find(FromUi(m_frameCombo->GetString(selected))) < 0) {
+    if (selected != wxNOT_FOUND && m_ctx.frames->Find(FromUi(m_frameCombo->GetString(selected))) < 0) {
         m_frameCombo->Delete(static_cast<unsigned>(selected));
         if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
         else m_frameCombo->SetSelection(wxNOT_FOUND);
     }
-    m_ctx.debugLog.Write(kLogModifyDone);
+    if (m_ctx.debugLog) m_ctx.debugLog->Write(kLogModifyDone);
     m_state.loadedFrame.clear();
     OnSelectFrame();
 }
 
 void CTables::LiveRefresh() {
-    if (m_ctx.openDialogs != 0) return;
+    if (*m_ctx.openDialogs != 0) return;
     m_model.SetLive(InstantFromLocalTime(ToSystemTime(platform::LocalNow())));
     DrawTimeHeader();
     FillValues();
@@ -346,7 +342,7 @@ void CTables::OnTimer(wxTimerEvent&) {
 void CTables::CloseWindow() {
     Apply(CloseTable(m_state));
     Hide();
-    --m_ctx.openFrames;
+    --*m_ctx.openFrames;
 }
 
 void CTables::OnCloseWindow(wxCloseEvent& e) {
@@ -363,21 +359,19 @@ void CTables::ShowAgain() {
     m_state.hidden = false;
 }
 
-CTables* ShowTablesWindow(wxWindow* mainWindow, AppState& state, Instant& viewInstant) {
+CTables* ShowTablesWindow(wxWindow* mainWindow, const WindowContext& context, Instant& viewInstant) {
     CTables* tables = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* t = dynamic_cast<CTables*>(w); t && t->GetParent() == mainWindow) tables = t;
     if (tables) {
-        if (tables->Hidden()) ++state.OpenFrames();
+        if (tables->Hidden()) ++*context.openFrames;
         tables->ShowAgain();
     } else {
         uint16_t day = 1;
         int32_t time = 0;
-        dbGetActualRecTime(state.Session().Handle(0), &day, &time);
+        dbGetActualRecTime(context.session->Handle(0), &day, &time);
         if (day != 1 && time != 0) viewInstant = Instant{day, time};
-        ++state.OpenFrames();
-        const CTables::Context context{state.Session(), state.Frames(), state.OpenDialogs(), state.OpenFrames(),
-                                       state.DebugLogFile(), state.ProgramFolder()};
+        ++*context.openFrames;
         tables = new CTables(mainWindow, context, std::string(), -1, false, viewInstant.day, viewInstant.time);
     }
     tables->Show();

@@ -19,8 +19,7 @@
 #include "tables/tablestate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
-
-class AppState;
+#include "widgets/context.h"
 
 class CTables : public wxFrame {
 public:
@@ -28,20 +27,10 @@ public:
         ID_FRAME = 2, ID_CAMERA = 3, ID_SAMPLING = 4, ID_GRID = 100, ID_FORWARD = 1002, ID_BACK = 1003,
         ID_MODIFY = 1005, ID_BEGIN = 1006, ID_LIVE = 3000, ID_ARCHIVE = 3001,
     };
-    // What the window reads and changes of the process.
-    struct Context {
-        DataSession& session;
-        FrameTable& frames;
-        std::atomic<int>& openDialogs;
-        std::atomic<int>& openFrames;
-        DebugLog& debugLog;
-        std::string programFolder;
-    };
-
     // frameName: the frame to show (empty or unknown: the first table
     // frame); databaseOverride: -1, or the database (0-based) every item of
     // the first loaded frame is moved to.
-    CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride, bool live,
+    CTables(wxWindow* parent, const WindowContext& context, const std::string& frameName, int databaseOverride, bool live,
             uint16_t startDay, int32_t startTime);
     ~CTables() override;
 
@@ -93,7 +82,7 @@ private:
     void OnTimer(wxTimerEvent&);
     void OnCloseWindow(wxCloseEvent&);
 
-    Context m_ctx;
+    WindowContext m_ctx;
     TableState m_state;
     CVideoDiagram* m_strip = nullptr;
     wxBitmapTextButton *m_liveButton = nullptr, *m_archiveButton = nullptr;
@@ -117,4 +106,4 @@ private:
 // The main window's "Tables": shows its table window again, or creates it
 // on the last recorded instant of the first database (which becomes the
 // main window's view instant).
-CTables* ShowTablesWindow(wxWindow* mainWindow, AppState& state, Instant& viewInstant);
+CTables* ShowTablesWindow(wxWindow* mainWindow, const WindowContext& context, Instant& viewInstant);

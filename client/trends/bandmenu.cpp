@@ -3,28 +3,17 @@
 // searcher, playback, AVI writing and export of the selected interval.
 #include <wx/menu.h>
 
-#include "app/appstate.h"
 #include "platform/clock.h"
-#include "tables/exportdlg.h"
 #include "trends/mydiagram.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/timescale.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "widgets/icons.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
-
-namespace {
-
-// The calendar date and time of an instant, milliseconds included.
-wxDateTime DateTimeOf(const Instant& at) {
-    const DateParts p = Decompose(at);
-    return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour, p.minute, p.second, p.ms);
-}
-
-} // namespace
 
 void CMyDiagram::OnLeftDown(wxMouseEvent& e) { m_owner->Input(TrendInput::Press, m_index, e.GetX(), e.GetY()); }
 
@@ -49,7 +38,7 @@ void CMyDiagram::ContextMenu(int x, int y) {
     m_owner->ShowChanges(redraw);
     if (!open) return;
     const std::vector<BandMenuItem> items = MenuItems();
-    const wxString folder = ToUi(m_owner->DialogContext().programFolder);
+    const wxString folder = ToUi(m_owner->Context().programFolder);
     wxMenu menu;
     for (const BandMenuItem& item : items) {
         if (item.command == BandCommand::None) {
@@ -138,11 +127,16 @@ void CMyDiagram::SearchPeak() {
     // Over the selected interval; else from the right-clicked time on,
     // with the present as an end that does not limit the walk.
     TrendModel& m = m_owner->Model();
-    const bool interval = m.HasSelection();
-    Instant start, end;
-    m.SearchSpan(InstantFromLocalTime(ToSystemTime(platform::LocalNow())), start, end);
-    const VideoContext video = m_owner->DialogContext();
-    const int camera = m_owner->Camera();
+    const BandState& s = State();
+    CSearchPick::Request request;
+    request.camera = m_owner->Camera();
+    request.intervalMode = m.HasSelection();
+    request.viewLow = s.ViewLow;
+    request.viewHigh = s.ViewHigh;
+    m.SearchSpan(InstantFromLocalTime(ToSystemTime(platform::LocalNow())), request.start, request.end);
+    request.entries = s.Entries;
+    const WindowContext video = m_owner->Context();
+    const int camera = request.camera;
     wxWindow* searcher = nullptr;
     CSearchPick::Actions actions;
     actions.showTimeInMiddle = [this](const Instant& at) { ShowTimeInMiddle(at); };
@@ -152,9 +146,7 @@ void CMyDiagram::SearchPeak() {
     };
     m.BeginSearch();
     {
-        const BandState& s = State();
-        CSearchPick dlg(this, m_owner->Session(), camera, interval, s.ViewLow, s.ViewHigh, start, end, s.Entries,
-                        actions, video.programFolder);
+        CSearchPick dlg(this, video, request, actions);
         searcher = &dlg;
         dlg.ShowModal();
     }
@@ -163,21 +155,19 @@ void CMyDiagram::SearchPeak() {
 }
 
 void CMyDiagram::WriteAvi() {
-    CSaveAvi dlg(this, m_owner->DialogContext(), DateTimeOf(m_owner->Model().SelStartTime), DateTimeOf(m_owner->Model().SelEndTime));
+    const TrendModel& m = m_owner->Model();
+    CSaveAvi dlg(this, m_owner->Context(), ToDateTime(m.SelStartTime), ToDateTime(m.SelEndTime));
     dlg.ShowModal();
 }
 
 void CMyDiagram::ExportInterval() {
-    const VideoContext c = m_owner->DialogContext();
-    if (!c.session || !c.openDialogs) return;
-    CExport dlg(this, *c.session, AppState::Get().ExportList(), *c.openDialogs, c.programFolder,
-                DateTimeOf(m_owner->Model().SelStartTime), DateTimeOf(m_owner->Model().SelEndTime));
-    dlg.ShowModal();
+    const WindowContext& c = m_owner->Context();
+    if (c.exportInterval) c.exportInterval(this, m_owner->Model().SelStartTime, m_owner->Model().SelEndTime);
 }
 
 void CMyDiagram::Play(const Instant& start, const Instant* end) {
     CVideoPlay dlg(wxGetTopLevelParent(this), start.time, start.day, m_owner->Camera(), end ? end->time : 0,
-                   end ? end->day : 0, m_owner->DialogContext());
+                   end ? end->day : 0, m_owner->Context());
     dlg.ShowModal();
 }
 

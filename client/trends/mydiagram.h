@@ -62,9 +62,8 @@ public:
     // Moves the window so that the instant is in the middle of the plot,
     // and reads it.
     virtual void CenterOnTime(uint16_t day, int32_t time) = 0;
-    // What the bands' dialogs open with: the session, the open-dialog count
-    // and the program folder.
-    virtual VideoContext DialogContext() = 0;
+    // What the bands' dialogs open with.
+    virtual const WindowContext& Context() const = 0;
 };
 
 // Draws again on the visible bands and the time scale what a change of the

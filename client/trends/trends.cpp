@@ -14,7 +14,7 @@
 #include "widgets/text.h"
 #include "widgets/icons.h"
 
-CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
+CTrends::CTrends(wxWindow* parent, const WindowContext& context)
     : m_context(context), m_layout(LayoutTrendWindow(context.workWidth, context.workHeight, context.themes)) {
     const Rect& w = m_layout.window;
     Create(parent, wxID_ANY, "Trend - ", wxPoint(w.x, w.y), wxSize(w.width, w.height),
@@ -86,7 +86,7 @@ void CTrends::BuildControls() {
     for (wxComboBox* c : {m_frameList, m_screenList, m_cameraList}) c->SetFont(UiFont(8));
     // The toolkit's combo needs room for its button beside "Camera #4".
     m_cameraList->SetSize(std::max(l.cameraList.width, m_cameraList->GetBestSize().x), -1);
-    m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), DialogContext());
+    m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), m_context);
     for (int j = 0; j < kMaxBands; ++j) {
         m_bands[j] = new CMyDiagram(m_panel, this, j);
         m_bands[j]->Hide();
@@ -333,8 +333,7 @@ void CTrends::OnScroll(ScrollKind kind, int position) {
 }
 
 void CTrends::OnBegin() {
-    CSelectDateTime dlg(this, "Select date/time", m_state.begin.day, m_state.begin.time, *m_context.session,
-                        *m_context.openDialogs, ToUi(m_context.programFolder));
+    CSelectDateTime dlg(this, m_context, "Select date/time", m_state.begin.day, m_state.begin.time);
     const bool confirmed = dlg.ShowModal() == kDialogDone && dlg.Chosen().IsValid();
     DateParts p;
     if (confirmed) {
@@ -356,8 +355,7 @@ void CTrends::OnModify() {
     const std::string name =
         previous >= 0 ? FromUi(m_frameList->GetString(static_cast<unsigned>(previous))) : std::string();
     {
-        CCreateFrame dlg(this, name, *m_context.frames, m_context.session->Catalogue(), *m_context.openDialogs,
-                         m_context.programFolder);
+        CCreateFrame dlg(this, m_context, name);
         dlg.ShowModal();
     }
     FillFrameList(name, previous);
@@ -413,14 +411,6 @@ void CTrends::ShowChanges(const TrendRedraw& r) {
 }
 
 void CTrends::CursorLine(int x, bool hide) { ShowChanges(m_model.CursorLine(x, hide, Axis().period)); }
-
-VideoContext CTrends::DialogContext() {
-    VideoContext c;
-    c.session = m_context.session;
-    c.openDialogs = m_context.openDialogs;
-    c.programFolder = m_context.programFolder;
-    return c;
-}
 
 void CTrends::ShowBands(bool hide) {
     for (int j = 0; j < m_bandCount; ++j) m_bands[j]->Show(!hide);

@@ -24,17 +24,7 @@
 #include "trends/trendstate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
-
-// What the window works with, owned by the application.
-struct TrendsContext {
-    DataSession* session = nullptr;
-    FrameTable* frames = nullptr;
-    std::atomic<int>* openDialogs = nullptr;  // the live step waits while not 0
-    std::atomic<int>* openFrames = nullptr;   // lowered when the window closes
-    std::string programFolder;                // ends in '/'
-    int workWidth = 1280, workHeight = 1024;  // the desktop's work area
-    bool themes = false;
-};
+#include "widgets/context.h"
 
 class CTrends : public wxFrame, public ITrendOwner {
 public:
@@ -44,7 +34,7 @@ public:
     };
     static constexpr int kLiveStepMs = 100;
 
-    CTrends(wxWindow* parent, const TrendsContext& context);
+    CTrends(wxWindow* parent, const WindowContext& context);
     ~CTrends() override;
 
     // Fills the frame list, lays out the named frame (the first one when the
@@ -111,7 +101,7 @@ public:
     void ShowChanges(const TrendRedraw& redraw) override;
     void ShowBands(bool hide) override;
     void CenterOnTime(uint16_t day, int32_t time) override;
-    VideoContext DialogContext() override;
+    const WindowContext& Context() const override { return m_context; }
 
 private:
     wxBitmap Icon(const char* file) const;
@@ -129,7 +119,7 @@ private:
     void ApplyDensityUnits(int column);
     void SetLamps();
 
-    TrendsContext m_context;
+    WindowContext m_context;
     TrendState m_state;
     TrendModel m_model;
     PointTable m_points;

@@ -37,7 +37,7 @@ void Fault(wxWindow* dialog, const char* text, const char* caption) {
 void Note(wxWindow* dialog, const char* text) { ShowMessage(text, kCaption, wxOK | wxICON_NONE | wxCENTRE, dialog); }
 } // namespace
 
-CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start, const wxDateTime& end)
+CSaveAvi::CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateTime& start, const wxDateTime& end)
     : wxDialog(parent, wxID_ANY, "Save file as AVI", wxDefaultPosition, wxSize(385, 360),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_context(context) {
@@ -47,8 +47,7 @@ CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTi
     chooseTime = [this](const wxString& title, const wxDateTime& current) {
         Instant at{0, 0};  // day 0, time 0: the dialog starts at the current time
         if (current.IsValid()) at = InstantOfDateTime(current);
-        CSelectDateTime dlg(this, title, at.day, at.time, *m_context.session, *m_context.openDialogs,
-                            ToUi(m_context.programFolder));
+        CSelectDateTime dlg(this, m_context, title, at.day, at.time);
         return dlg.ShowModal() == kDialogDone ? dlg.Chosen() : wxDateTime();
     };
     chooseFile = [this] {

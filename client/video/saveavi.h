@@ -30,7 +30,7 @@ public:
     };
 
     // start and end: the interval to show at first; invalid ones are not set.
-    CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start = wxDefaultDateTime,
+    CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateTime& start = wxDefaultDateTime,
              const wxDateTime& end = wxDefaultDateTime);
     ~CSaveAvi() override;
 
@@ -70,7 +70,7 @@ private:
     RgbPicture ReadPicture(const Instant& at);
     void Write(const AviFramePlan& plan, const std::string& path);
 
-    VideoContext m_context;
+    WindowContext m_context;
     wxDateTime m_start, m_end;
     wxChoice* m_camera;
     wxStaticText *m_startText, *m_endText;

@@ -19,7 +19,7 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip);
 
 class CVideoDiagram : public COffscreenWindow {
 public:
-    CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const VideoContext& context);
+    CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const WindowContext& context);
 
     // The database (0..3) whose pictures the slots hold and playback reads.
     void SetDatabase(int index) { m_database = index; }
@@ -41,5 +41,5 @@ private:
 
     PictureStrip m_strip;
     int m_database = 0;
-    VideoContext m_context;
+    WindowContext m_context;
 };

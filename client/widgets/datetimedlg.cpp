@@ -9,6 +9,7 @@
 #include "widgets/fonts.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
+#include "widgets/text.h"
 
 wxString FormatDateTime(const wxDateTime& t) {
     if (!t.IsValid()) return wxString();
@@ -16,12 +17,12 @@ wxString FormatDateTime(const wxDateTime& t) {
                             t.GetMinute(), t.GetSecond());
 }
 
-CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16_t day, int32_t time,
-                                 DataSession& session, std::atomic<int>& openDialogs, const wxString& iconFolder)
+CSelectDateTime::CSelectDateTime(wxWindow* parent, const WindowContext& context, const wxString& title, uint16_t day,
+                                 int32_t time)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 220), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_session(session),
-      m_count(openDialogs) {
-    SetResIcon(*this, iconFolder, "Wnd_Time.ico");
+      m_session(*context.session),
+      m_count(*context.openDialogs) {
+    SetResIcon(*this, ToUi(context.programFolder), "Wnd_Time.ico");
     Instant at;
     at.day = day;
     at.time = time;

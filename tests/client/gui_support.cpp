@@ -24,6 +24,8 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "tables/exportdlg.h"
+#include "widgets/datetime.h"
 #include "app/appstate.h"
 #include "data/session.h"
 #include "platform/clock.h"
@@ -292,14 +294,39 @@ AppState& FreshAppState(const std::string& programFolder, const std::vector<std:
     return s;
 }
 
-TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
-                           std::atomic<int>& openFrames) {
-    TrendsContext context;
+WindowContext Context(DataSession& session, std::atomic<int>& dialogs, const std::string& folder) {
+    WindowContext context;
     context.session = &session;
-    context.frames = &frames;
     context.openDialogs = &dialogs;
+    context.programFolder = folder;
+    return context;
+}
+
+CSearchPick::Request SearchRequest(int camera, bool interval, float viewLow, float viewHigh, const Instant& start,
+                                   const Instant& end, const std::vector<std::string>& entries) {
+    CSearchPick::Request r;
+    r.camera = camera;
+    r.intervalMode = interval;
+    r.viewLow = viewLow;
+    r.viewHigh = viewHigh;
+    r.start = start;
+    r.end = end;
+    r.entries = entries;
+    return r;
+}
+
+WindowContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
+                           std::atomic<int>& openFrames) {
+    WindowContext context = Context(session, dialogs, std::string(TRAKVUE_PROGRAM_DIR) + "/");
+    context.frames = &frames;
     context.openFrames = &openFrames;
-    context.programFolder = std::string(TRAKVUE_PROGRAM_DIR) + "/";
+    // The export dialog as the application opens it from a band.
+    static std::vector<std::string> exportList;
+    context.exportList = &exportList;
+    context.exportInterval = [context](wxWindow* parent, const Instant& start, const Instant& end) {
+        CExport dlg(parent, context, ToDateTime(start), ToDateTime(end));
+        dlg.ShowModal();
+    };
     return context;
 }
 

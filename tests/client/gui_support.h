@@ -19,12 +19,13 @@
 
 #include <atomic>
 
+#include "trends/searchpick.h"
+#include "widgets/context.h"
 #include "widgets/windows.h"
 
 class AppState;
 class DataSession;
 struct FrameTable;
-struct TrendsContext;
 
 namespace guitest {
 
@@ -165,10 +166,19 @@ void ConnectClockedStation(DataSession& session);
 // or frame window counted.
 AppState& FreshAppState(const std::string& programFolder, const std::vector<std::string>& cameraFolders);
 
+// A window's context over a session, counting its dialogs in `dialogs`;
+// the icons of `folder`.
+WindowContext Context(DataSession& session, std::atomic<int>& dialogs, const std::string& folder = std::string());
 // A trend window's context over a session and a frame table, counting its
-// dialogs and frame windows in the given counters.
-TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
+// dialogs and frame windows in the given counters, with the program
+// folder's icons.
+WindowContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
                            std::atomic<int>& openFrames);
+
+// What a band asks the peak searcher: camera, interval mode, view bounds,
+// interval and parameters.
+CSearchPick::Request SearchRequest(int camera, bool interval, float viewLow, float viewHigh, const Instant& start,
+                                   const Instant& end, const std::vector<std::string>& entries);
 
 // Two steps of a TimedSteps run: read the open popup menu's entries (once
 // there are any), then dismiss it.

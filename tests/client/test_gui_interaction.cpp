@@ -22,6 +22,7 @@
 #include "video/picturestrip.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
@@ -52,11 +53,6 @@ struct SeenItem {
     bool enabled;
     bool icon;
 };
-
-wxDateTime DateTimeOf(const Instant& at) {
-    const DateParts p = Decompose(at);
-    return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour, p.minute, p.second, p.ms);
-}
 
 class Interaction : public ::testing::Test {
 protected:
@@ -138,7 +134,7 @@ protected:
     DataSession session;
     FrameTable frames;
     std::atomic<int> dialogs{0}, openFrames{0};
-    TrendsContext context;
+    WindowContext context;
     CTrends* w = nullptr;
     BandCommand choose = BandCommand::None;
     std::vector<std::vector<SeenItem>> menus;
@@ -399,11 +395,11 @@ TEST_F(Interaction, CommandsOpenTheirDialogsWithTheSelectedInterval) {
     });
     // The selection menu's commands, with the selected interval.
     b0->RunCommand(BandCommand::WriteAvi);
-    EXPECT_TRUE(aviStart.IsEqualTo(DateTimeOf(start)));
-    EXPECT_TRUE(aviEnd.IsEqualTo(DateTimeOf(end)));
+    EXPECT_TRUE(aviStart.IsEqualTo(ToDateTime(start)));
+    EXPECT_TRUE(aviEnd.IsEqualTo(ToDateTime(end)));
     b0->RunCommand(BandCommand::Export);
-    EXPECT_EQ(exportStart, FromUi(DateTimeOf(start).Format("%c")));
-    EXPECT_EQ(exportEnd, FromUi(DateTimeOf(end).Format("%c")));
+    EXPECT_EQ(exportStart, FromUi(ToDateTime(start).Format("%c")));
+    EXPECT_EQ(exportEnd, FromUi(ToDateTime(end).Format("%c")));
     EXPECT_EQ(dialogs, 0);
     b0->RunCommand(BandCommand::PlayInterval);
     EXPECT_EQ(ToMs(playStart), ToMs(start));

@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/log.h>
 
+#include "app/windowcontext.h"
 #include "app/appstate.h"
 #include "gui_support.h"
 #include "guards.h"
@@ -78,11 +79,7 @@ protected:
     }
     void TearDown() override { AppState::Get().Session().CloseAllDatabases(); }
 
-    CTables::Context Context() {
-        AppState& s = AppState::Get();
-        return CTables::Context{s.Session(), s.Frames(), s.OpenDialogs(), s.OpenFrames(), s.DebugLogFile(),
-                                s.ProgramFolder()};
-    }
+    WindowContext Context() { return WindowContextOf(AppState::Get()); }
     std::string Log() { return testsupport::ReadFile(home / "ClientLog.log"); }
 
     testsupport::TempDir station, home;
@@ -91,7 +88,7 @@ protected:
 TEST_F(TablesFixture, ExportWritesTheFileAndOpensIt) {
     AppState& s = AppState::Get();
     s.ExportList() = {"N1: LEFT OVER"};
-    CExport dlg(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), s.ProgramFolder(), Local(5, 10, 0, 0),
+    CExport dlg(nullptr, WindowContextOf(s), Local(5, 10, 0, 0),
                 Local(5, 10, 0, 1));
     EXPECT_TRUE(s.ExportList().empty());  // every dialog starts without parameters
     EXPECT_EQ(s.OpenDialogs(), 1);
@@ -143,7 +140,7 @@ TEST_F(TablesFixture, ExportWritesTheFileAndOpensIt) {
 
 TEST_F(TablesFixture, ExportRefusesBadInputAndLetsTheOperatorRetry) {
     AppState& s = AppState::Get();
-    CExport dlg(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), s.ProgramFolder());
+    CExport dlg(nullptr, WindowContextOf(s));
     dlg.openFile = [](const std::string&) { return true; };
     {
         guitest::ExpectMessages expect({
@@ -172,8 +169,7 @@ TEST_F(TablesFixture, ExportRefusesBadInputAndLetsTheOperatorRetry) {
     // A file that cannot be created: told, and both buttons work again.
     dlg.SetEnd(Local(5, 10, 0, 2));
     AppState::Get().SetProgramFolder(home / "missing");
-    CExport other(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), AppState::Get().ProgramFolder(),
-                  Local(5, 10, 0, 0), Local(5, 10, 0, 2));
+    CExport other(nullptr, WindowContextOf(s), Local(5, 10, 0, 0), Local(5, 10, 0, 2));
     other.Add("N1: Steam pressure", "N1: PT102");
     {
         guitest::ExpectMessages expect({{"Can not create file", wxID_OK, "Error"}});
@@ -191,7 +187,7 @@ TEST_F(TablesFixture, ExportRefusesBadInputAndLetsTheOperatorRetry) {
 // stops it between two lines and the lines written so far stay.
 TEST_F(TablesFixture, ExportReportsThroughTheEventLoopAndStopsOnClose) {
     AppState& s = AppState::Get();
-    CExport dlg(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), s.ProgramFolder(), Local(5, 0, 0, 0),
+    CExport dlg(nullptr, WindowContextOf(s), Local(5, 0, 0, 0),
                 Local(6, 0, 0, 0));
     dlg.Add("N1: Steam pressure", "N1: PT102");
     dlg.SetManual(true);
@@ -367,7 +363,7 @@ TEST_F(TablesFixture, CloseHidesAndTheMainWindowShowsItAgain) {
     AppState& s = AppState::Get();
     wxFrame main(nullptr, wxID_ANY, "main");
     Instant view{testsupport::SampleDay(), H(9)};
-    CTables* t = ShowTablesWindow(&main, s, view);
+    CTables* t = ShowTablesWindow(&main, WindowContextOf(s), view);
     EXPECT_EQ(s.OpenFrames(), 1);
     EXPECT_EQ(view.day, testsupport::SampleDay());
     EXPECT_EQ(view.time, H(10, 0, 2));  // the last recorded instant of the first database
@@ -380,12 +376,12 @@ TEST_F(TablesFixture, CloseHidesAndTheMainWindowShowsItAgain) {
     EXPECT_FALSE(t->Timer().IsRunning());
     EXPECT_EQ(t->LoadedFrame(), "");
     EXPECT_EQ(s.OpenFrames(), 0);
-    EXPECT_EQ(ShowTablesWindow(&main, s, view), t);
+    EXPECT_EQ(ShowTablesWindow(&main, WindowContextOf(s), view), t);
     EXPECT_EQ(s.OpenFrames(), 1);
     EXPECT_FALSE(t->Hidden());
     EXPECT_TRUE(t->Timer().IsRunning());
     EXPECT_EQ(t->LoadedFrame(), "Boiler");
-    EXPECT_EQ(ShowTablesWindow(&main, s, view), t);  // shown: not counted twice
+    EXPECT_EQ(ShowTablesWindow(&main, WindowContextOf(s), view), t);  // shown: not counted twice
     EXPECT_EQ(s.OpenFrames(), 1);
     delete t;
 }

@@ -93,9 +93,10 @@ public:
     void ShowChanges(const TrendRedraw& r) override { ShowOnViews(r, &band, band ? 1 : 0, nullptr); }
     void ShowBands(bool) override {}
     void CenterOnTime(uint16_t day, int32_t time) override { start = Instant{day, time}; }
-    VideoContext DialogContext() override { return VideoContext{&session, &dialogs, ""}; }
+    const WindowContext& Context() const override { return context; }
     CMyDiagram* band = nullptr;
     std::atomic<int> dialogs{0};
+    WindowContext context = guitest::Context(session, dialogs);
 };
 
 class BandFixture : public ::testing::Test {
@@ -406,7 +407,7 @@ protected:
     DataSession session;
     FrameTable frames;
     std::atomic<int> dialogs{0}, openFrames{0};
-    TrendsContext context;
+    WindowContext context;
     CTrends* w = nullptr;
 };
 
