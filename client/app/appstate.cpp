@@ -27,7 +27,7 @@ void AppState::SetProgramFolder(const std::string& folder) {
 void AppState::ConnectDatabases() {
     std::string paths[4];
     const char* p[4];
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kDatabases; ++i) {
         paths[i] = m_config.Path(i);
         p[i] = paths[i].c_str();
     }

@@ -25,7 +25,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kDatabases; ++c) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Camera #%d database path:   ", c + 1)), 0,
                  wxALIGN_CENTER_VERTICAL);
@@ -129,13 +129,13 @@ void CConfig::OnRemove() {
 }
 
 void CConfig::OnCloseButton() {
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kDatabases; ++c) {
         const std::string field = FromUi(m_paths[c]->GetValue());
         if (field != m_state.Config().Path(c)) m_state.Config().SetPath(c, field);
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
-        for (int c = 0; c < 4; ++c) m_state.Config().SetReferences(c, m_refs[c]);
+        for (int c = 0; c < kDatabases; ++c) m_state.Config().SetReferences(c, m_refs[c]);
     }
     if (m_reconnect) m_reconnect();
     m_count.Release();

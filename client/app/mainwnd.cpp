@@ -136,7 +136,7 @@ void MainWnd::BuildControls() {
     const wxRect work = wxDisplay(0u).GetClientArea();
     const wxSize viewSize((work.width - 20) / 2, (work.height - 100) / 2);
     auto* grid = new wxGridSizer(2, 2, 2, 2);
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kDatabases; ++c) {
         m_views[c] = new CCameraView(this, wxDefaultPosition, viewSize, c);
         grid->Add(m_views[c], 0);
     }
@@ -221,7 +221,7 @@ void MainWnd::RefreshMainView() {
     if (m_live) m_view = LiveInstant(platform::LocalNow());
     if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) {
         std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < kDatabases; ++c) {
             const DbHandle h = m_state.Session().Handle(c);
             if (h == DB_INVALID_HANDLE) continue;
             int32_t w = 0, ht = 0;

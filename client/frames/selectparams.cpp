@@ -1,4 +1,5 @@
 #include "frames/selectparams.h"
+#include "data/databases.h"
 
 #include <wx/button.h>
 #include <wx/icon.h>
@@ -62,7 +63,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
     wxArrayString names;
     for (int c = 1; c <= 4; ++c) names.Add(wxString::Format("Camera #%d", c));
     m_camera = new wxComboBox(this, ID_CAMERA, names[0], wxDefaultPosition, wxSize(130, 20), names, wxCB_READONLY);
-    m_camera->SetSelection(startCamera >= 0 && startCamera < 4 ? startCamera : 0);
+    m_camera->SetSelection(IsDatabase(startCamera) ? startCamera : 0);
     m_camera->Enable(!lockCamera);
     cams->Add(m_camera, 0);
     right->Add(cams, 0, wxTOP, 8);

@@ -150,11 +150,10 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         c.database = db;
         c.last.type = -1;
         columns.push_back(std::move(c));
-        if (db >= 0 && db < 4) used |= 1u << db;
+        if (IsDatabase(db)) used |= 1u << db;
     }
 
     Slice slice;
-    InitSlice(slice);
     const int64_t step = request.step > 0 ? request.step : 1;
     const int64_t endMs = ToMs(request.end);
     const int64_t reportEvery = total / 1000 > 1 ? total / 1000 : 1;  // seconds between gauge updates
@@ -168,14 +167,14 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         const Instant now = FromMs(at);
         line.clear();
         AppendInstantText(line, now);
-        for (int d = 0; d < 4; ++d)
+        for (int d = 0; d < kDatabases; ++d)
             if (used & (1u << d)) ReadSlice(session, now, d, slice);
         // As ReadValue reads each key from its database's sample.
         for (ExportColumn& c : columns) {
             line += '\t';
             if (!c.record || c.database < 0 || c.database > 3) continue;
             const SampleBuffer& b = slice.buffers[c.database];
-            if (StatusWord(b) != 0xFFFF) continue;
+            if (!IsCurrent(StatusWord(b))) continue;
             const SampleSection& third = b.section[2];
             if (!c.prepared) {
                 c.value = PreparedValue(third, c.record->progId);
@@ -201,7 +200,6 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         }
         if (at > endMs - step) break;  // the next step would pass the end (and at + step could overflow)
     }
-    FreeSlice(slice);
     // A file that could not take every line (a full disk) is not reported as written.
     bool failed = std::fflush(file.get()) != 0 || std::ferror(file.get());
     failed = std::fclose(file.release()) != 0 || failed;

@@ -35,13 +35,13 @@ std::vector<TableRow> TableRows(const ParamCatalogue& catalogue, const std::vect
 unsigned UsedDatabases(const std::vector<TableRow>& rows) {
     unsigned mask = 0;
     for (const TableRow& r : rows)
-        if (r.database >= 0 && r.database < 4) mask |= 1u << r.database;
+        if (IsDatabase(r.database)) mask |= 1u << r.database;
     return mask;
 }
 
-TableModel::TableModel(int columns) : m_columns(columns < 2 ? 2 : columns) { InitSlice(m_slice); }
+TableModel::TableModel(int columns) : m_columns(columns < 2 ? 2 : columns) {}
 
-TableModel::~TableModel() { FreeSlice(m_slice); }
+TableModel::~TableModel() = default;
 
 void TableModel::Step(int direction) {
     int32_t time = m_start.time;
@@ -87,7 +87,7 @@ void TableModel::ReadValues(const DataSession& session) {
     const unsigned used = UsedDatabases(m_rows);
     for (int i = 0; i < TimeColumns(); ++i) {
         const Instant at = ColumnTime(i);
-        for (int d = 0; d < 4; ++d) {
+        for (int d = 0; d < kDatabases; ++d) {
             if (!(used & (1u << d))) continue;
             ReadSlice(session, at, d, m_slice);
             ++m_sliceReads;
@@ -99,7 +99,7 @@ void TableModel::ReadValues(const DataSession& session) {
             if (!cell.set) continue;
             // As ReadValue reads the item from its database's sample.
             const int d = m_rows[k].database;
-            if (d < 0 || d > 3 || StatusWord(m_slice.buffers[d]) != 0xFFFF) {
+            if (!IsDatabase(d) || !IsCurrent(StatusWord(m_slice.buffers[d]))) {
                 cell.text.clear();
                 continue;
             }

@@ -38,11 +38,9 @@ Instant OldestInRing(const Instant& newest, int months) {
 }
 
 SessionPeakReader::SessionPeakReader(const DataSession& session, int database, std::string progId)
-    : m_session(session), m_database(database), m_progId(std::move(progId)) {
-    InitSlice(m_slice);
-}
+    : m_session(session), m_database(database), m_progId(std::move(progId)) {}
 
-SessionPeakReader::~SessionPeakReader() { FreeSlice(m_slice); }
+SessionPeakReader::~SessionPeakReader() = default;
 
 uint16_t SessionPeakReader::Read(const Instant& at, float& value) {
     ReadSlice(m_session, at, m_database, m_slice);
@@ -96,7 +94,7 @@ PeakResult WalkToPeak(const PeakSettings& s, PeakState& st, PeakReader& reader, 
     // sample holds no data, the first value with data takes its place
     // rather than a zero that every value would "jump" from.
     float previous = 0;
-    bool havePrevious = reader.Read(st.current, previous) == 0xFFFF;
+    bool havePrevious = IsCurrent(reader.Read(st.current, previous));
     Instant previousAt = st.current;
     while (!stop.StopRequested()) {
         if (s.intervalMode) {
@@ -117,7 +115,7 @@ PeakResult WalkToPeak(const PeakSettings& s, PeakState& st, PeakReader& reader, 
         }
         float v = 0;
         // A sample without data, or not above the level, changes nothing.
-        const bool counts = reader.Read(st.current, v) == 0xFFFF && v > level;
+        const bool counts = IsCurrent(reader.Read(st.current, v)) && v > level;
         if (counts && !havePrevious) {
             havePrevious = true;
             previous = v;

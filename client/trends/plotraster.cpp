@@ -145,18 +145,18 @@ void DrawCurves(PixelTarget& px, const BandLayout& l, const BandModel& m, const 
     }
     bool used[4] = {};
     for (const Curve& k : curves)
-        if (k.reader.Database() >= 0 && k.reader.Database() <= 3) used[k.reader.Database()] = true;
+        if (IsDatabase(k.reader.Database())) used[k.reader.Database()] = true;
     BufferView views[5];  // the last one: a database that is not read
     for (int c = pass.first; c < last; ++c) {
         const Slice& slice = table[c];
-        for (int d = 0; d < 4; ++d) {
+        for (int d = 0; d < kDatabases; ++d) {
             if (!used[d]) continue;
             views[d] = ViewOf(slice, d);
         }
         const int x = kPlotLeft + c;
         for (Curve& k : curves) {
             const int d = k.reader.Database();
-            const uint16_t status = k.reader.Read(views[d >= 0 && d <= 3 ? d : 4], k.v);
+            const uint16_t status = k.reader.Read(views[IsDatabase(d) ? d : kDatabases], k.v);
             const bool gap = status != DB_STATUS_CURRENT || status != k.prevStatus;
             if (gap) k.prevY = kNoPoint;
             const int y = rowOf(k, k.prevY);

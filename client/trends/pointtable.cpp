@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-PointTable::PointTable() : m_slices(new Slice[kPoints]) {
-    for (int i = 0; i < kPoints; ++i) InitSlice(m_slices[static_cast<size_t>(i)]);
-}
+PointTable::PointTable() : m_slices(new Slice[kPoints]) {}
 
-PointTable::~PointTable() {
-    for (int i = 0; i < kPoints; ++i) FreeSlice(m_slices[static_cast<size_t>(i)]);
-}
+PointTable::~PointTable() = default;
 
 void PointTable::Prepare(const DataSession& session) {
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < kDatabases; ++d) {
         const DbHandle h = session.Handle(d);
         for (int i = 0; i < kPoints; ++i) PrepareBuffer(h, m_slices[static_cast<size_t>(i)].buffers[d]);
     }
@@ -47,7 +43,7 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
             if (percent >= 0) progress(percent);
         }
         const Instant at = FromMs(begin + static_cast<int64_t>(i) * r.period);
-        for (int d = 0; d < 4; ++d)
+        for (int d = 0; d < kDatabases; ++d)
             if (r.mask & (1u << d)) ReadSlice(session, at, d, table[i]);
     }
 }

@@ -129,7 +129,7 @@ void CSearchPick::StartWalk(PeakDirection direction) {
     const bool chosen = sel >= 0 && sel < static_cast<int>(m_progIds.size());
     const std::string progId = chosen ? m_progIds[sel] : std::string();
     const int named = chosen ? m_databases[sel] : -1;
-    const int database = named >= 0 && named <= 3 ? named : m_camera;
+    const int database = IsDatabase(named) ? named : m_camera;
     m_stop->SetLabel("Stop");
     EnableWalkButtons(false, false);
     m_pending = true;

@@ -504,7 +504,6 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
     Instant at;
     bool found = false;
     Slice probe;
-    InitSlice(probe);
     const int64_t last = dvrdb::LocalInstantToEpochMs(newest.day, newest.time);
     for (int64_t jump = last / 600000 * 600000; !found && jump > last - 3600000; jump -= 600000) {
         at = LocalInstant(jump);
@@ -514,7 +513,6 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
             found = StatusWord(probe.buffers[0]) == DB_STATUS_CURRENT;
         }
     }
-    FreeSlice(probe);
     ASSERT_TRUE(found);
     w->OnSelectScreen(9);  // "Sample = 1 s"
     w->CenterOnTime(at.day, at.time);

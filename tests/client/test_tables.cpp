@@ -369,7 +369,6 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
     session.Reconnect(paths);
     const std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
     Slice slice;
-    InitSlice(slice);
     for (size_t k = 0; k < samples.size(); ++k) {
         ReadSlice(session, At(kDay, H(10) + 250 * static_cast<int>(k)), 0, slice);
         for (int i = 0; i < cat->count; ++i) {
@@ -382,7 +381,6 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
             EXPECT_EQ(fast, expected) << id << " sample " << k;
         }
     }
-    FreeSlice(slice);
     session.CloseAllDatabases();
 }
 
