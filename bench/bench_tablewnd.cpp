@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/logs.h"
+#include "app/model/logs.h"
 #include "data/sample.h"
 #include "data/session.h"
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 #include "platform/files.h"
 #include "ratio_reporter.h"
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 #include "tables/tableswnd.h"
 
 namespace {

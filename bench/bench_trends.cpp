@@ -23,10 +23,10 @@
 #include "ratio_reporter.h"
 #include "trends/bandpaint.h"
 #include "trends/mydiagram.h"
-#include "trends/plotraster.h"
-#include "trends/pointtable.h"
+#include "trends/model/plotraster.h"
+#include "trends/model/pointtable.h"
 #include "trends/trends.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "data/databases.h"
 #include "app/mainwnd.h"
 #include "app/screenshots.h"

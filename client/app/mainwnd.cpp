@@ -13,7 +13,7 @@
 #include "tables/tableswnd.h"
 #include "video/saveavi.h"
 #include "widgets/datetimedlg.h"
-#include "app/mainlogic.h"
+#include "app/model/mainlogic.h"
 #include "widgets/messages.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"

@@ -14,7 +14,7 @@
 #include <wx/timer.h>
 
 #include "app/windowcontext.h"
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "widgets/bitmaptextbutton.h"
 #include "video/cameraview.h"
 #include "platform/named.h"

@@ -8,7 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "app/windowcontext.h"
 #include "trends/trends.h"

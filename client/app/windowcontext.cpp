@@ -2,7 +2,7 @@
 
 #include <wx/display.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "tables/exportdlg.h"
 #include "widgets/datetime.h"
 

@@ -15,8 +15,8 @@
 #include <wx/sizer.h>
 
 #include "data/catalogue.h"
-#include "frames/framedraft.h"
-#include "frames/frametable.h"
+#include "frames/model/framedraft.h"
+#include "frames/model/frametable.h"
 #include "frames/selectparams.h"
 #include "widgets/context.h"
 #include "widgets/dialogcount.h"

@@ -13,7 +13,7 @@
 #include <wx/treectrl.h>
 
 #include "data/catalogue.h"
-#include "frames/selectmodel.h"
+#include "frames/model/selectmodel.h"
 #include "widgets/dialogcount.h"
 
 class CMyItemData : public wxTreeItemData {

@@ -18,10 +18,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/job.h"
+#include "app/model/job.h"
 #include "data/session.h"
-#include "frames/selectmodel.h"
-#include "tables/export.h"
+#include "frames/model/selectmodel.h"
+#include "tables/model/export.h"
 #include "widgets/dialogcount.h"
 #include "widgets/context.h"
 #include "widgets/uipost.h"

@@ -7,11 +7,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/logs.h"
+#include "app/model/logs.h"
 #include "frames/createframe.h"
 #include "platform/clock.h"
 #include "tables/exportdlg.h"
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 #include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"

@@ -12,11 +12,11 @@
 #include <wx/grid.h>
 #include <wx/timer.h>
 
-#include "app/logs.h"
+#include "app/model/logs.h"
 #include "data/session.h"
-#include "frames/frametable.h"
-#include "tables/tablemodel.h"
-#include "tables/tablestate.h"
+#include "frames/model/frametable.h"
+#include "tables/model/tablemodel.h"
+#include "tables/model/tablestate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/context.h"

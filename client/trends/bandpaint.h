@@ -11,9 +11,9 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
-#include "trends/bandmodel.h"
-#include "trends/plotraster.h"
-#include "trends/trendlayout.h"
+#include "trends/model/bandmodel.h"
+#include "trends/model/plotraster.h"
+#include "trends/model/trendlayout.h"
 
 // A band's off-screen image: a bitmap selected into a memory DC for the
 // texts, whose pixels the lines and curves are written into directly.

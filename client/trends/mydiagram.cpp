@@ -6,7 +6,7 @@
 #include <wx/region.h>
 
 #include "trends/timescale.h"
-#include "trends/trendstate.h"
+#include "trends/model/trendstate.h"
 
 void ShowOnViews(const TrendRedraw& r, CMyDiagram* const* bands, int visible, CTimeScale* timeScale) {
     for (int j = 0; j < visible; ++j) {

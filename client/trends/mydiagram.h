@@ -11,13 +11,13 @@
 
 #include "data/instant.h"
 #include "data/session.h"
-#include "trends/bandmodel.h"
+#include "trends/model/bandmodel.h"
 #include "trends/bandpaint.h"
-#include "trends/interaction.h"
-#include "trends/pointtable.h"
-#include "trends/timeaxis.h"
-#include "trends/trendlayout.h"
-#include "trends/trendmodel.h"
+#include "trends/model/interaction.h"
+#include "trends/model/pointtable.h"
+#include "trends/model/timeaxis.h"
+#include "trends/model/trendlayout.h"
+#include "trends/model/trendmodel.h"
 #include "video/videoplay.h"
 
 class wxMenu;

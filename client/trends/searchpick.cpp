@@ -7,7 +7,7 @@
 #include <wx/icon.h>
 #include <wx/sizer.h>
 
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/fonts.h"

@@ -17,9 +17,9 @@
 #include <wx/timer.h>
 
 #include "widgets/context.h"
-#include "app/job.h"
+#include "app/model/job.h"
 #include "data/session.h"
-#include "trends/peaksearch.h"
+#include "trends/model/peaksearch.h"
 #include "widgets/uipost.h"
 
 class CSearchPick : public wxDialog {

@@ -5,7 +5,7 @@
 #include <wx/dcbuffer.h>
 
 #include "trends/mydiagram.h"
-#include "trends/timeaxis.h"
+#include "trends/model/timeaxis.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
 

@@ -15,13 +15,13 @@
 #include <wx/timer.h>
 
 #include "data/session.h"
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 #include "trends/mydiagram.h"
-#include "trends/pointtable.h"
+#include "trends/model/pointtable.h"
 #include "trends/timescale.h"
-#include "trends/trendlayout.h"
-#include "trends/trendmodel.h"
-#include "trends/trendstate.h"
+#include "trends/model/trendlayout.h"
+#include "trends/model/trendmodel.h"
+#include "trends/model/trendstate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/context.h"

@@ -7,7 +7,7 @@
 
 #include <wx/dc.h>
 
-#include "video/picture.h"
+#include "video/model/picture.h"
 
 // Fills a rectangle with a colour.
 void FillPixels(wxDC& dc, const wxRect& r, const wxColour& colour);

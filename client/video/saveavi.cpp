@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "video/avifile.h"
+#include "video/avi/avifile.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"

@@ -16,7 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "data/sample.h"
-#include "video/aviplan.h"
+#include "video/model/aviplan.h"
 #include "video/videoplay.h"
 
 // The instant of a date and time of the calendar (milliseconds included).

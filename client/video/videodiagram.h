@@ -5,7 +5,7 @@
 #pragma once
 
 #include "video/offscreen.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "video/videoplay.h"
 
 // Slot i's frame, and where its parts go, in a strip h pixels high.

@@ -11,7 +11,7 @@
 
 #include "data/sample.h"
 #include "data/session.h"
-#include "video/playback.h"
+#include "video/model/playback.h"
 #include "video/videoview.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/context.h"

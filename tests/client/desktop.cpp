@@ -13,7 +13,7 @@
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "guards.h"
 #include "gui_support.h"

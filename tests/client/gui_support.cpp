@@ -26,7 +26,7 @@
 
 #include "tables/exportdlg.h"
 #include "widgets/datetime.h"
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "data/session.h"
 #include "platform/clock.h"
 #include "station_clock.h"

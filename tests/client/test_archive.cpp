@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Arcvo.h"
-#include "archive/archivejob.h"
+#include "archive/model/archivejob.h"
 #include "dvrdb.h"
 #include "faults.h"
 #include "guards.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
-#include "app/job.h"
-#include "app/logs.h"
-#include "app/mainlogic.h"
+#include "app/model/config.h"
+#include "app/model/job.h"
+#include "app/model/logs.h"
+#include "app/model/mainlogic.h"
 #include "faults.h"
 #include "guards.h"
 #include "platform/clock.h"

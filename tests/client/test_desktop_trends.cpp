@@ -16,7 +16,7 @@
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
 #include "widgets/datetimedlg.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/configdlg.h"
 #include "gui_support.h"
-#include "app/mainlogic.h"
+#include "app/model/mainlogic.h"
 #include "app/mainwnd.h"
 #include "platform/files.h"
 #include "platform/named.h"

@@ -12,7 +12,7 @@
 #include <wx/app.h>
 #include <wx/sizer.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "archive/archivedlg.h"
 #include "faults.h"

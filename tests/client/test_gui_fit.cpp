@@ -15,7 +15,7 @@
 #include <wx/toplevel.h>
 
 #include "app/windowcontext.h"
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/configdlg.h"
 #include "app/mainwnd.h"
 #include "archive/archivedlg.h"

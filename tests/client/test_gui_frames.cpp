@@ -9,7 +9,7 @@
 #include <wx/statbox.h>
 
 #include "frames/createframe.h"
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 #include "catalogue_fixture.h"
 #include "data/session.h"
 #include "gui_support.h"

@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 
-#include "app/job.h"
+#include "app/model/job.h"
 #include "gui_support.h"
 #include "platform/clock.h"
 #include "widgets/uipost.h"

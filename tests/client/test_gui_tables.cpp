@@ -7,13 +7,13 @@
 #include <wx/log.h>
 
 #include "app/windowcontext.h"
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "gui_support.h"
 #include "guards.h"
 #include "platform/clock.h"
 #include "station_fixture.h"
 #include "tables/exportdlg.h"
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 #include "tables/tableswnd.h"
 #include "widgets/messages.h"
 #include "tempdir.h"

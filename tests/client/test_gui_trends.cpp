@@ -13,7 +13,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "calendar.h"
 #include "app/mainwnd.h"
 #include "gui_support.h"

@@ -14,7 +14,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "faults.h"
 #include "guards.h"

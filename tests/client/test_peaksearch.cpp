@@ -4,7 +4,7 @@
 #include <map>
 #include <thread>
 
-#include "trends/peaksearch.h"
+#include "trends/model/peaksearch.h"
 
 namespace {
 

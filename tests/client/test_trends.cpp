@@ -11,11 +11,11 @@
 
 #include "tempdir.h"
 #include "trend_fixture.h"
-#include "trends/bandmodel.h"
-#include "trends/plotraster.h"
-#include "trends/pointtable.h"
-#include "trends/trendmodel.h"
-#include "trends/trendstate.h"
+#include "trends/model/bandmodel.h"
+#include "trends/model/plotraster.h"
+#include "trends/model/pointtable.h"
+#include "trends/model/trendmodel.h"
+#include "trends/model/trendstate.h"
 
 using namespace trendtest;
 

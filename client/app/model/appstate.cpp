@@ -1,4 +1,4 @@
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 
 #include "platform/files.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "frames/frametable.h"
-#include "app/logs.h"
+#include "app/model/config.h"
+#include "frames/model/frametable.h"
+#include "app/model/logs.h"
 #include "data/session.h"
 
 class AppState {

@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "app/model/config.h"
 
 #include <cstring>
 

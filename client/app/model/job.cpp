@@ -1,4 +1,4 @@
-#include "app/job.h"
+#include "app/model/job.h"
 
 bool JobThread::Start(std::function<void(const StopToken&)> job) {
     if (Running()) return false;

@@ -1,4 +1,4 @@
-#include "app/logs.h"
+#include "app/model/logs.h"
 
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-#include "app/mainlogic.h"
+#include "app/model/mainlogic.h"
 #include "platform/clock.h"
 
 #include <cstdio>

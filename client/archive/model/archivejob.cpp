@@ -1,4 +1,4 @@
-#include "archive/archivejob.h"
+#include "archive/model/archivejob.h"
 
 #include <cstdio>
 

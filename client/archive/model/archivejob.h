@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/job.h"
+#include "app/model/job.h"
 #include "platform/clock.h"
 
 namespace Arcvo {

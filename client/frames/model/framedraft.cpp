@@ -1,4 +1,4 @@
-#include "frames/framedraft.h"
+#include "frames/model/framedraft.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 
 // Limits of a frame as the editor enforces them.
 constexpr int kMaxBandParamsOnAdd = 10;   // a band that holds 10 takes no more

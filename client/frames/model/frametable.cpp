@@ -1,4 +1,4 @@
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 
 #include <cstdio>
 

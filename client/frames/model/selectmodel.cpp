@@ -1,4 +1,4 @@
-#include "frames/selectmodel.h"
+#include "frames/model/selectmodel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "frames/framedraft.h"
+#include "frames/model/framedraft.h"
 
 // The owner of the list the dialog adds to: the frame editor, the export
 // dialog or the configuration dialog.

@@ -1,4 +1,4 @@
-#include "tables/export.h"
+#include "tables/model/export.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/job.h"
+#include "app/model/job.h"
 #include "data/catalogue.h"
 #include "data/instant.h"
 #include "data/session.h"
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 
 // The sampling choice of the export dialog, in order (label and step).
 extern const SamplingChoice kExportSampling[10];

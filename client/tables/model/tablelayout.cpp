@@ -1,4 +1,4 @@
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 
 #include <algorithm>
 #include <cstdio>

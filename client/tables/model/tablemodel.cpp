@@ -1,9 +1,9 @@
-#include "tables/tablemodel.h"
+#include "tables/model/tablemodel.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 
 void ApplyDatabaseOverride(std::vector<std::string>& references, int database) {
     if (database < 0) return;

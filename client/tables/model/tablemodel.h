@@ -12,7 +12,7 @@
 #include "data/instant.h"
 #include "data/sample.h"
 #include "data/session.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 
 // The debug log lines of the table window.
 constexpr const char* kLogSelectTwice = "OnSelectFrame double entered, return";

@@ -1,7 +1,7 @@
-#include "tables/tablestate.h"
+#include "tables/model/tablestate.h"
 
-#include "tables/tablelayout.h"
-#include "tables/tablemodel.h"
+#include "tables/model/tablelayout.h"
+#include "tables/model/tablemodel.h"
 
 TableAction ChooseFrame(TableState& s, const std::string& name, const FrameTable& frames) {
     TableAction a;

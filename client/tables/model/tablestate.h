@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 
 struct TableState {
     bool live = false;

@@ -1,4 +1,4 @@
-#include "trends/bandmodel.h"
+#include "trends/model/bandmodel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include "data/catalogue.h"
 #include "data/sample.h"
 #include "data/session.h"
-#include "trends/trendlayout.h"
-#include "trends/valuescale.h"
+#include "trends/model/trendlayout.h"
+#include "trends/model/valuescale.h"
 
 struct BandEntry {
     std::string reference;

@@ -1,4 +1,4 @@
-#include "trends/interaction.h"
+#include "trends/model/interaction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "data/sample.h"
-#include "trends/timeaxis.h"
+#include "trends/model/timeaxis.h"
 
 int ClickColumn(int x, int bandWidth) { return std::min(x - kPlotLeft, bandWidth - 430); }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/catalogue.h"
-#include "trends/timeaxis.h"
+#include "trends/model/timeaxis.h"
 
 // The column of a right-click, kept for "Add marker": never past W - 430.
 int ClickColumn(int x, int bandWidth);

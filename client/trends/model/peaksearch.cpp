@@ -1,4 +1,4 @@
-#include "trends/peaksearch.h"
+#include "trends/model/peaksearch.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/job.h"
+#include "app/model/job.h"
 #include "data/instant.h"
 #include "data/sample.h"
 #include "data/session.h"

@@ -1,4 +1,4 @@
-#include "trends/plotraster.h"
+#include "trends/model/plotraster.h"
 
 #include <algorithm>
 #include <cstdlib>

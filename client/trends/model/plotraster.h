@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "trends/bandmodel.h"
-#include "trends/pointtable.h"
-#include "trends/trendlayout.h"
-#include "trends/valuescale.h"
+#include "trends/model/bandmodel.h"
+#include "trends/model/pointtable.h"
+#include "trends/model/trendlayout.h"
+#include "trends/model/valuescale.h"
 
 // A pixel of 0xFFRRGGBB.
 constexpr uint32_t Pack(int r, int g, int b) {

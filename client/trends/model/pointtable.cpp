@@ -1,4 +1,4 @@
-#include "trends/pointtable.h"
+#include "trends/model/pointtable.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -11,8 +11,8 @@
 #include "data/instant.h"
 #include "data/sample.h"
 #include "data/session.h"
-#include "trends/timeaxis.h"
-#include "trends/trendstate.h"
+#include "trends/model/timeaxis.h"
+#include "trends/model/trendstate.h"
 
 class PointTable {
 public:

@@ -1,4 +1,4 @@
-#include "trends/timeaxis.h"
+#include "trends/model/timeaxis.h"
 
 #include <algorithm>
 #include <cstdio>

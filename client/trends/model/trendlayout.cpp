@@ -1,4 +1,4 @@
-#include "trends/trendlayout.h"
+#include "trends/model/trendlayout.h"
 
 #include <algorithm>
 

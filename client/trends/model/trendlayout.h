@@ -2,7 +2,7 @@
 // and the sizes the window is defined with; no window.
 #pragma once
 
-#include "trends/timeaxis.h"
+#include "trends/model/timeaxis.h"
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;

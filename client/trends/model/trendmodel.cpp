@@ -1,8 +1,8 @@
-#include "trends/trendmodel.h"
+#include "trends/model/trendmodel.h"
 
 #include <algorithm>
 
-#include "trends/bandmodel.h"
+#include "trends/model/bandmodel.h"
 
 TrendRedraw& TrendRedraw::operator|=(const TrendRedraw& o) {
     bands = bands || o.bands;

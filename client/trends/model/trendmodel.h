@@ -14,9 +14,9 @@
 
 #include "data/catalogue.h"
 #include "data/instant.h"
-#include "frames/frametable.h"
-#include "trends/interaction.h"
-#include "trends/timeaxis.h"
+#include "frames/model/frametable.h"
+#include "trends/model/interaction.h"
+#include "trends/model/timeaxis.h"
 
 // One band's own state.
 struct BandState {

@@ -1,10 +1,10 @@
-#include "trends/trendstate.h"
+#include "trends/model/trendstate.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "trends/timeaxis.h"
+#include "trends/model/timeaxis.h"
 
 namespace {
 

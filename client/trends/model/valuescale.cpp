@@ -1,4 +1,4 @@
-#include "trends/valuescale.h"
+#include "trends/model/valuescale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "video/avifile.h"
+#include "video/avi/avifile.h"
 
 #include <cstdio>
 #include <cstring>

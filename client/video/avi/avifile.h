@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "video/aviplan.h"
+#include "video/model/aviplan.h"
 
 // The picture an instant gives the video: none when the sample has no
 // picture or only an expired one (status word 0: the newest picture is too

@@ -1,4 +1,4 @@
-#include "video/aviplan.h"
+#include "video/model/aviplan.h"
 
 std::string WithAviExtension(const std::string& path) {
     const size_t slash = path.find_last_of('/');

@@ -1,4 +1,4 @@
-#include "video/picture.h"
+#include "video/model/picture.h"
 
 #include <cstring>
 

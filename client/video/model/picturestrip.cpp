@@ -1,4 +1,4 @@
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 
 #include <cstdio>
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "data/instant.h"
-#include "video/picture.h"
+#include "video/model/picture.h"
 
 // One picture of a strip.
 struct PictureSlot {

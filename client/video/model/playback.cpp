@@ -1,4 +1,4 @@
-#include "video/playback.h"
+#include "video/model/playback.h"
 
 #include <algorithm>
 #include <chrono>
