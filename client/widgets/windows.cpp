@@ -67,6 +67,32 @@ bool DismissPopupMenu() {
     return closed;
 }
 
+#ifdef __WXGTK__
+namespace {
+
+// The text of a combo box's list item: the first text column of the row
+// its cell view shows.
+std::string CellViewText(GtkCellView* view) {
+    std::string text;
+    GtkTreeModel* model = gtk_cell_view_get_model(view);
+    GtkTreePath* path = gtk_cell_view_get_displayed_row(view);
+    GtkTreeIter iter;
+    if (model && path && gtk_tree_model_get_iter(model, &iter, path)) {
+        for (int c = 0; c < gtk_tree_model_get_n_columns(model) && text.empty(); ++c) {
+            if (gtk_tree_model_get_column_type(model, c) != G_TYPE_STRING) continue;
+            gchar* value = nullptr;
+            gtk_tree_model_get(model, &iter, c, &value, -1);
+            if (value) text = value;
+            g_free(value);
+        }
+    }
+    if (path) gtk_tree_path_free(path);
+    return text;
+}
+
+} // namespace
+#endif
+
 std::vector<PopupMenuItem> OpenPopupMenuItems() {
     std::vector<PopupMenuItem> out;
 #ifdef __WXGTK__
@@ -82,6 +108,7 @@ std::vector<PopupMenuItem> OpenPopupMenuItems() {
             PopupMenuItem e;
             GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
             if (label && GTK_IS_LABEL(label)) e.label = gtk_label_get_text(GTK_LABEL(label));
+            else if (label && GTK_IS_CELL_VIEW(label)) e.label = CellViewText(GTK_CELL_VIEW(label));
             G_GNUC_BEGIN_IGNORE_DEPRECATIONS
             GtkWidget* image =
                 GTK_IS_IMAGE_MENU_ITEM(item) ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item)) : nullptr;

@@ -35,7 +35,8 @@ void BringToFront(wxTopLevelWindow& window);
 // demo's screenshots and for tests, which cannot click beside the menu.
 bool DismissPopupMenu();
 
-// The items of the popup menu that is open, in order (none open: empty):
+// The items of the popup menu that is open (a combo box's open list too),
+// in order (none open: empty):
 // the label, whether it can be chosen, the size of its icon on the screen
 // (0 x 0 without one) and where it is on the screen. For the demo's
 // screenshots and for tests, which click on them as the operator does.

@@ -195,15 +195,21 @@ std::string Describe() {
 
 // Two one-shot timers taking turns: each tick arms the other before it
 // acts, so the script goes on while an action waits in a modal loop (a
-// timer does not fire again while its own handler runs).
+// timer does not fire again while its own handler runs). A tick that
+// returns arms the other again from then: however long the tick took, the
+// loop gets its time for what ranks below timers (drawing above all).
 class Ticker {
 public:
     explicit Ticker(std::function<void()> tick) : m_tick(std::move(tick)) {
         for (int i = 0; i < 2; ++i)
             m_timers[i].Bind(wxEVT_TIMER, [this, i](wxTimerEvent&) {
                 if (m_stopped) return;
-                m_timers[1 - i].StartOnce(kPeriodMs);
+                wxTimer& next = m_timers[1 - i];
+                next.StartOnce(kPeriodMs);
                 m_tick();
+                // Not when it has fired meanwhile (in a loop the tick
+                // opened): it has armed this one, which carries on.
+                if (!m_stopped && next.IsRunning()) next.StartOnce(kPeriodMs);
             });
     }
     void Start() { m_timers[0].StartOnce(kPeriodMs); }
@@ -668,29 +674,40 @@ unsigned long FindWindowTitled(const std::string& title) {
     return w != None && Viewable(w) ? w : 0;
 }
 
-std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar) {
-    // Read from the screen, as a picture of it is taken: what the toolkit
-    // computed may not be what it drew. Along the bar's middle row the
-    // thumb is the run of pixels that differ from the trough's colour,
-    // which the bar's ends show.
-    const wxRect r = scrollBar->GetScreenRect();
+wxImage ScreenImage(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
     Display* d = XDisplay();
     XSync(d, False);
-    XImage* img = XGetImage(d, DefaultRootWindow(d), r.x, r.y + r.height / 2, static_cast<unsigned>(r.width), 1,
-                            AllPlanes, ZPixmap);
-    if (!img) return {-1, -1};
-    auto level = [img](int x) {
-        const unsigned long p = XGetPixel(img, x, 0);
-        return static_cast<int>((p >> 16) & 0xff) + static_cast<int>((p >> 8) & 0xff) + static_cast<int>(p & 0xff);
-    };
+    GdkDisplay* gd = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gd);  // a window partly off the screen
+    XImage* x = XGetImage(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
+                          static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    gdk_x11_display_error_trap_pop_ignored(gd);
+    if (!x) return wxImage();
+    wxImage out(r.width, r.height);
+    for (int yy = 0; yy < r.height; ++yy)
+        for (int xx = 0; xx < r.width; ++xx) {
+            const unsigned long p = XGetPixel(x, xx, yy);
+            out.SetRGB(xx, yy, (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+        }
+    XDestroyImage(x);
+    return out;
+}
+
+std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar) {
+    // Along the bar's middle row the thumb is the run of pixels that differ
+    // from the trough's colour, which the bar's ends show.
+    const wxImage img = ScreenImage(scrollBar);
+    if (!img.IsOk()) return {-1, -1};
+    const int y = img.GetHeight() / 2;
+    auto level = [&img, y](int x) { return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y); };
     const int trough = level(2);
     int first = -1, last = -1;
-    for (int x = 2; x < r.width - 2; ++x) {
+    for (int x = 2; x < img.GetWidth() - 2; ++x) {
         if (std::abs(level(x) - trough) < 30) continue;
         if (first < 0) first = x;
         last = x;
     }
-    XDestroyImage(img);
     return {first, last};
 }
 
@@ -743,7 +760,7 @@ void Program::SetUp() {
     two.name = "Two bands";
     two.bandCount = 2;
     two.bands[0].params = {"N1: TP101"};
-    two.bands[1].params = {"N1: PT102", "N1: LT104"};
+    two.bands[1].params = {"N1: TP101", "N1: PT102"};
     FrameRecord pump;
     pump.name = "Pump";
     pump.bandCount = 1;

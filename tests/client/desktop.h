@@ -18,6 +18,7 @@
 
 #include <wx/dialog.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/toplevel.h>
 
 namespace desk {
@@ -158,6 +159,10 @@ bool CloseBoxAt(unsigned long xwindow, wxPoint& at);
 // The X window on the screen with that title, of any program; 0 for none.
 unsigned long FindWindowTitled(const std::string& title);
 
+// What the screen shows where the window is, as a picture of the screen
+// is taken (what the toolkit computed may not be what it drew); empty when
+// it cannot be read.
+wxImage ScreenImage(wxWindow* window);
 // Where a scroll bar's thumb is on the screen: the first and the last
 // pixel along the bar, in the bar's own coordinates (-1 for none).
 std::pair<int, int> ThumbDrawnAt(wxWindow* scrollBar);
@@ -195,7 +200,7 @@ namespace desk {
 // connected, on the one-camera station of gui_support.h (TP101 jumps every
 // ten minutes up to 12:00 UTC of 1 March 2024) in a program folder of its
 // own with the program's icons, and these frames: the trend frames "Two
-// bands" (TP101; PT102 and LT104, two scales) and "Pump" (the bit
+// bands" (TP101; TP101 and PT102, two scales) and "Pump" (the bit
 // parameter RUN117), the table frame "Levels" (TP101, PT102, LT104).
 class Program : public ::testing::Test {
 protected:

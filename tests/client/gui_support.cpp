@@ -12,6 +12,7 @@
 #include <wx/choice.h>
 #include <wx/combo.h>
 #include <wx/combobox.h>
+#include <wx/dcmemory.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
@@ -35,6 +36,7 @@
 #include "widgets/windows.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/fonts.h"
+#include "widgets/text.h"
 #include "widgets/timefields.h"
 
 namespace guitest {
@@ -198,6 +200,34 @@ bool StartToolkit(int& argc, char** argv) {
     }
     wxSetAssertHandler(FailOnAssert);
     return g_display;
+}
+
+::testing::AssertionResult TextAt(const wxImage& img, const std::string& text, int x, int y, const wxFont& font,
+                                  const wxColour& fg, const wxColour& bg, double angle) {
+    wxBitmap ref(img.GetWidth(), img.GetHeight(), 24);
+    {
+        wxMemoryDC dc(ref);
+        dc.SetBackground(wxBrush(bg));
+        dc.Clear();
+        dc.SetFont(font);
+        dc.SetTextForeground(fg);
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        if (angle == 0) dc.DrawText(ToUi(text), x, y);
+        else dc.DrawRotatedText(ToUi(text), x, y, angle);
+    }
+    const wxImage r = ref.ConvertToImage();
+    int ink = 0, wrong = 0;
+    for (int yy = 0; yy < img.GetHeight(); ++yy)
+        for (int xx = 0; xx < img.GetWidth(); ++xx) {
+            if (Pixel(r, xx, yy) == bg) continue;
+            ++ink;
+            if (Pixel(img, xx, yy) != Pixel(r, xx, yy)) ++wrong;
+        }
+    if (ink < 10) return ::testing::AssertionFailure() << "\"" << text << "\" inks nothing";
+    if (wrong * 20 > ink)
+        return ::testing::AssertionFailure() << "\"" << text << "\" at " << x << "," << y << ": " << wrong << " of "
+                                             << ink << " pixels differ";
+    return ::testing::AssertionSuccess();
 }
 
 bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour) {

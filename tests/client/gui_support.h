@@ -108,6 +108,13 @@ inline wxColour Pixel(const wxImage& img, int x, int y) {
     return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
 }
 
+// Checks that `text` is written at (x, y) of img in the font and colour
+// (turned by angle degrees): the pixels the text inks on a plain
+// background of bg have those colours in img too (a few edge pixels may
+// blend with what lies beside them).
+::testing::AssertionResult TextAt(const wxImage& img, const std::string& text, int x, int y, const wxFont& font,
+                                  const wxColour& fg, const wxColour& bg, double angle = 0);
+
 // True when some pixel of the rectangle differs from colour (text drawn there).
 bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour);
 

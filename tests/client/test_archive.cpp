@@ -221,9 +221,10 @@ TEST(ArchivePacking, MonthWithItsVideosDeflatedAndStored) {
             EXPECT_GE(packed, size);
         }
     }
-    // One gauge unit per file, the two unopenable ones included.
-    EXPECT_EQ(progress.range, kGaugePerMonth);
-    EXPECT_EQ(progress.last, kGaugePerMonth / 40 + 1 + 4);
+    // One gauge unit for the configuration, the log and the folder, one per
+    // file of the month, the two unopenable ones included: the gauge ends full.
+    EXPECT_EQ(progress.range, 1 + 1 + 4);
+    EXPECT_EQ(progress.last, progress.range);
     EXPECT_EQ(progress.texts, (std::vector<std::string>{f.db + "/Arh1_03.pdb", f.db + "/" + expected[4],
                                                         f.db + "/" + expected[5], f.db + "/" + expected[6]}));
 }

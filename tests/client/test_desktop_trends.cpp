@@ -11,8 +11,10 @@
 
 #include "app/mainwnd.h"
 #include "desktop.h"
+#include "gui_support.h"
 #include "frames/createframe.h"
 #include "tables/exportdlg.h"
+#include "trends/bandpaint.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
@@ -20,6 +22,7 @@
 #include "video/saveavi.h"
 #include "video/videoplay.h"
 #include "widgets/datetimedlg.h"
+#include "widgets/fonts.h"
 #include "widgets/text.h"
 
 namespace {
@@ -122,7 +125,8 @@ TEST_F(TrendWindow, ViewBoundsTyped) {
 }
 
 // "Search parameter peak" from the clicked time: the searcher walks at
-// once; its threshold takes what is typed; Escape closes it.
+// once, "Next" and "Previous" walk on as clicked; its threshold takes what
+// is typed; Escape closes it.
 TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     CSearchPick* d = nullptr;
     Instant clicked;
@@ -137,9 +141,48 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     s.Do([&] {
         EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(clicked));
         EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_EQ(d->State().current.time, H(11, 20));  // the first rise after the click
+    });
+    // TP101 falls at 11:30 and rises at 11:40: "Next" finds the rise at
+    // 11:40; "Previous" goes back over the fall to the rise at 11:20.
+    s.Do([&] { desk::ClickOn(d->NextButton()); });
+    s.Until("the next rise found", [&] { return !d->Searching() && d->State().current.time != H(11, 20); });
+    s.Do([&] { EXPECT_EQ(d->State().current.time, H(11, 40)); });
+    s.Do([&] { desk::ClickOn(d->PreviousButton()); });
+    s.Until("the previous rise found", [&] { return !d->Searching() && d->State().current.time != H(11, 40); });
+    s.Do([&] {
+        EXPECT_EQ(d->State().current.time, H(11, 20));
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
     });
     s.TypeInto([&] { return d->Threshold(); }, "0.5");
     s.Until("0.5 in the threshold", [&] { return d->Threshold()->GetValue() == "0.5"; });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The searcher walks the database its parameter names, whichever camera
+// the window shows pictures of: camera #2, chosen from its list, has none.
+TEST_F(TrendWindow, PeakSearcherReadsTheDatabaseOfItsParameter) {
+    CSearchPick* d = nullptr;
+    Script s;
+    Open(s);
+    s.Retry("the camera list opened by a click on its button", [this] {
+        wxComboBox* cameras = Trends()->CameraList();
+        const wxSize size = cameras->GetSize();
+        desk::ClickOn(cameras, wxPoint(size.x - 8, size.y / 2));
+    }, [] { return desk::MenuOpen(); });
+    s.Until("\"Camera #2\" chosen", [] { return desk::ChooseMenuItem("Camera #2"); });
+    s.Until("the window on camera #2", [this] { return Trends()->Camera() == 1; });
+    MenuItem(s, 0, 400, "Search parameter peak");
+    s.Until("the peak searcher, its walk done", [&] {
+        d = desk::ModalDialog<CSearchPick>();
+        return d && !d->Searching();
+    });
+    s.Do([&] {
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_EQ(d->State().current.time, H(11, 20));
+    });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
@@ -327,6 +370,33 @@ TEST_F(TrendWindow, FrameNameTyped) {
     s.Do([&] { d->EndModal(kDialogDone); });
     s.UntilClosed<CCreateFrame>("the editor closed");
     EXPECT_TRUE(s.Run());
+}
+
+// The band of two scales on the screen: every label of each scale is
+// there (the middle ones too, which the scale's upright name would cover
+// at its usual place), with the name beside them.
+TEST_F(TrendWindow, EveryScaleLabelOnTheScreen) {
+    const wxColour strip(238, 238, 238);
+    std::string missing;
+    Script s;
+    Open(s);
+    s.Until("the band's two scales on the screen with all their labels", [&] {
+        const BandModel m = Band(1)->Model();
+        const wxImage screen = desk::ScreenImage(Band(1));
+        if (m.scales != 2 || !screen.IsOk()) return false;
+        missing.clear();
+        for (size_t k = 0; k < m.scaleList.size(); ++k) {
+            const BandScale& scale = m.scaleList[k];
+            const UprightPlaces at = PlaceUprightTexts(Band(1)->Image().Dc(), scale, static_cast<int>(k), m.scales);
+            if (!guitest::TextAt(screen, scale.name, at.nameX, scale.column.nameY, UiFont(8), wxColour(0, 0, 255), strip, 90))
+                missing += " the name " + scale.name;
+            for (const ScaleLabel& label : scale.column.labels)
+                if (!guitest::TextAt(screen, label.text, label.x, label.y, UiFont(7), *wxBLACK, strip))
+                    missing += " " + scale.name + "'s label " + label.text;
+        }
+        return missing.empty();
+    });
+    EXPECT_TRUE(s.Run()) << "not on the screen:" << missing;
 }
 
 // A click in the scroll bar's trough moves the window there, and the thumb

@@ -163,7 +163,9 @@ TEST_F(ArchiveDialog, PacksTheMonthWithTheDatabasesClosedAndReconnectsOnClose) {
     EXPECT_TRUE(dlg.CreateButton()->IsEnabled());
     EXPECT_EQ(dlg.FileField()->GetValue(), "");
     EXPECT_EQ(dlg.Gauge()->GetValue(), 0);
-    EXPECT_EQ(dlg.Gauge()->GetRange(), 648001);
+    // One unit a file: the month's database and at most a video an hour.
+    EXPECT_GE(dlg.Gauge()->GetRange(), 1 + 1);
+    EXPECT_LE(dlg.Gauge()->GetRange(), 1 + 1 + 31 * 24);
     // Closed for the packing, and closed until the dialog closes.
     for (int c = 0; c < 4; ++c) EXPECT_EQ(s.Session().Handle(c), DB_INVALID_HANDLE);
     EXPECT_NE(testsupport::ReadFile(home / "Reg_Client.log").find(" -> Database archive was created\r\n"),

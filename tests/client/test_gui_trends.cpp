@@ -31,6 +31,7 @@
 
 using namespace trendtest;
 using guitest::Pixel;
+using guitest::TextAt;
 
 
 namespace {
@@ -38,37 +39,6 @@ namespace {
 const wxColour kGrey(238, 238, 238);
 
 wxColour C(const Rgb& c) { return wxColour(c.r, c.g, c.b); }
-
-// Checks that `text` is written at (x, y) of img in the font and colour:
-// the pixels the text inks on a plain background of bg have those colours
-// in img too (a few edge pixels may blend with what lies beside them).
-::testing::AssertionResult TextAt(const wxImage& img, const std::string& text, int x, int y, const wxFont& font,
-                                  const wxColour& fg, const wxColour& bg, double angle = 0) {
-    wxBitmap ref(img.GetWidth(), img.GetHeight(), 24);
-    {
-        wxMemoryDC dc(ref);
-        dc.SetBackground(wxBrush(bg));
-        dc.Clear();
-        dc.SetFont(font);
-        dc.SetTextForeground(fg);
-        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        if (angle == 0) dc.DrawText(ToUi(text), x, y);
-        else dc.DrawRotatedText(ToUi(text), x, y, angle);
-    }
-    const wxImage r = ref.ConvertToImage();
-    int ink = 0, wrong = 0;
-    for (int yy = 0; yy < img.GetHeight(); ++yy)
-        for (int xx = 0; xx < img.GetWidth(); ++xx) {
-            if (Pixel(r, xx, yy) == bg) continue;
-            ++ink;
-            if (Pixel(img, xx, yy) != Pixel(r, xx, yy)) ++wrong;
-        }
-    if (ink < 10) return ::testing::AssertionFailure() << "\"" << text << "\" inks nothing";
-    if (wrong * 20 > ink)
-        return ::testing::AssertionFailure() << "\"" << text << "\" at " << x << "," << y << ": " << wrong << " of "
-                                             << ink << " pixels differ";
-    return ::testing::AssertionSuccess();
-}
 
 // A trend window stand-in for one band: its point table, catalogue and
 // window start.

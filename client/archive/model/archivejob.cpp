@@ -93,10 +93,15 @@ PackPlan PlanArchive(const std::string& folder, int tickedMonths, const std::vec
     return plan;
 }
 
+int64_t PackUnits(const PackPlan& plan) {
+    int64_t units = 1;
+    for (const PackMonth& m : plan.months) units += 1 + static_cast<int64_t>(m.videos.size());
+    return units;
+}
+
 PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const StopToken& stop, JobProgress& progress) {
     using Arcvo::CZip;
     PackOutcome out;
-    const int64_t range = kGaugePerMonth * plan.tickedMonths;
     int64_t done = 0;
     auto finish = [&](PackStatus status) {
         // The central directory is written here: a zip that cannot be
@@ -133,8 +138,7 @@ PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const Sto
         const uint8_t code = add(path, CZip::COMPRESSION_DEFAULT, nullptr);
         if (code != 0 && !unreadable(code)) return fail(path, code);
     }
-    done = range / 40;
-    progress.Progress(done);
+    progress.Progress(++done);
     if (const uint8_t code = zip.CreateDir("video")) return fail(Join(plan.folder, "video"), code);
     ++out.entries;
 
@@ -211,9 +215,9 @@ PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, 
     if (duration <= 0) return out;  // no ring: nothing can be mapped
     int ticked = 0;
     for (bool t : request.months) ticked += t ? 1 : 0;
-    progress.Range(kGaugePerMonth * ticked);
     if (request.closeDatabases) request.closeDatabases();
     const PackPlan plan = PlanArchive(request.folder, ticked, MonthsToPack(request.months, duration));
+    progress.Range(PackUnits(plan));
     if (stop.StopRequested()) {
         out.status = PackStatus::Stopped;
         return out;

@@ -22,9 +22,6 @@ using MonthTicks = std::array<bool, kMonthCount>;
 // The month names of the list, January first.
 extern const char* const kMonthNames[kMonthCount];
 
-// Gauge units per ticked month; one unit per packed file.
-constexpr int64_t kGaugePerMonth = 648001;
-
 // The ring number NN of a calendar month (0 = January) in a ring of
 // duration monthly files: (month mod duration) + 1. duration > 0.
 int RingNumber(int month, int duration);
@@ -70,6 +67,11 @@ struct PackPlan {
 // Lists the files of the months in a database folder, as they are now.
 PackPlan PlanArchive(const std::string& folder, int tickedMonths, const std::vector<RingMonth>& months);
 
+// The gauge's range for packing the plan: one unit for the configuration,
+// the log and the video folder, one per database file and one per video
+// (an index goes with its video), so the gauge fills as the files go in.
+int64_t PackUnits(const PackPlan& plan);
+
 enum class PackStatus { Created, Failed, Stopped };
 
 struct PackOutcome {
@@ -113,8 +115,8 @@ struct ArchiveRequest {
     std::function<void()> closeDatabases;  // so the files can be read
 };
 
-// Asks the ring length (0 fails at once), sets the gauge range, closes the
-// databases, lists the files, refuses a destination that CheckDestination
+// Asks the ring length (0 fails at once), closes the databases, lists the
+// files, sets the gauge range (PackUnits), refuses a destination that CheckDestination
 // refuses, and packs into a new file beside the destination, which is
 // renamed over it once the zip is closed (a stopped packing included): a
 // failure leaves whatever stood at the destination untouched.
