@@ -12,6 +12,7 @@
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "video/saveavi.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "app/model/mainlogic.h"
 #include "widgets/messages.h"
@@ -276,18 +277,18 @@ void MainWnd::SetViewInstant(const Instant& at) {
 }
 
 void MainWnd::ApplyChosenTime(int year, int month, int day, int hour, int minute, int second, int ms) {
-    Instant at;
-    at.time = ms + 1000 * second + 60000 * minute + 3600000 * hour;
-    at.day = DayNumber(static_cast<unsigned>(day), static_cast<unsigned>(month), static_cast<unsigned>(year));
-    SetViewInstant(at);
+    SetViewInstant(ToInstant(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day),
+                                        static_cast<wxDateTime::Month>(month - 1), year,
+                                        static_cast<wxDateTime::wxDateTime_t>(hour),
+                                        static_cast<wxDateTime::wxDateTime_t>(minute),
+                                        static_cast<wxDateTime::wxDateTime_t>(second),
+                                        static_cast<wxDateTime::wxDateTime_t>(ms))));
 }
 
 void MainWnd::OnSetTime() {
     CSelectDateTime dlg(this, m_context, "Select date/time", m_view.day, m_view.time);
     if (dlg.ShowModal() != 4) return;
-    const wxDateTime& t = dlg.Chosen();
-    ApplyChosenTime(t.GetYear(), t.GetMonth() + 1, t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond(),
-                    t.GetMillisecond());
+    SetViewInstant(ToInstant(dlg.Chosen()));
 }
 
 void MainWnd::OnMenu(wxCommandEvent& e) {

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 
@@ -268,11 +269,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                          const Instant end = w.ViewInstant();
                          Instant start = end;
                          dbAddMsToDateTime(&start.day, &start.time, -60000);
-                         auto at = [](const Instant& i) {
-                             const DateParts p = Decompose(i);
-                             return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour,
-                                               p.minute, p.second);
-                         };
+                         auto at = [](const Instant& i) { return ToDateTime(Instant{i.day, i.time / 1000 * 1000}); };
                          auto* d = new CSaveAvi(&w, WindowContextOf(AppState::Get()), at(start), at(end));
                          d->Destination()->SetValue("/tmp/camera1.avi");
                          d->Centre();

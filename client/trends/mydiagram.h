@@ -109,7 +109,7 @@ public:
     // What the band shows with the current catalogue; built again only when
     // the catalogue, the entries, the view bounds or the height change.
     const BandModel& Model() const;
-    BandImage& Image() { return m_image; }
+    Canvas& Image() { return m_image; }
     // The picture with what is drawn over it (tests, screenshots).
     wxImage Picture();
 
@@ -156,7 +156,7 @@ private:
     ITrendOwner* m_owner;
     int m_index;
     BandLayout m_layout;
-    BandImage m_image;
+    Canvas m_image;
     std::string m_progress;
     // Where the lines were painted last, so that a move repaints only them.
     int m_paintedCursorX = -1, m_paintedSelectedX = -1;

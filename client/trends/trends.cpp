@@ -8,6 +8,7 @@
 
 #include "frames/createframe.h"
 #include "platform/clock.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
@@ -337,13 +338,7 @@ void CTrends::OnBegin() {
     const bool confirmed = dlg.ShowModal() == kDialogDone && dlg.Chosen().IsValid();
     DateParts p;
     if (confirmed) {
-        const wxDateTime& t = dlg.Chosen();
-        p.year = static_cast<uint16_t>(t.GetYear());
-        p.month = static_cast<uint8_t>(t.GetMonth() + 1);
-        p.day = static_cast<uint8_t>(t.GetDay());
-        p.hour = static_cast<uint8_t>(t.GetHour());
-        p.minute = static_cast<uint8_t>(t.GetMinute());
-        p.second = static_cast<uint8_t>(t.GetSecond());
+        p = Decompose(ToInstant(dlg.Chosen()));
         p.ms = 0;
     }
     SyncPoints();

@@ -19,9 +19,6 @@
 #include "video/model/aviplan.h"
 #include "video/videoplay.h"
 
-// The instant of a date and time of the calendar (milliseconds included).
-Instant InstantOfDateTime(const wxDateTime& t);
-
 class CSaveAvi : public wxDialog {
 public:
     enum {

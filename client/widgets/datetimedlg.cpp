@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "platform/clock.h"
+#include "widgets/datetime.h"
 #include "widgets/fonts.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
@@ -35,7 +36,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const WindowContext& context,
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* dateRow = new wxBoxSizer(wxHORIZONTAL);
     dateRow->Add(new wxStaticText(this, wxID_ANY, "Date:      "), 0, wxALIGN_CENTER_VERTICAL);
-    wxDateTime start(static_cast<wxDateTime::wxDateTime_t>(p.day), static_cast<wxDateTime::Month>(p.month - 1), static_cast<int>(p.year));
+    const wxDateTime start = ToDateTime(at).GetDateOnly();
     m_date = new CDateField(this, wxID_ANY, start, wxDefaultPosition, wxSize(130, 30), "datectrl");
     m_date->SetFont(big);
     dateRow->Add(m_date, 0);

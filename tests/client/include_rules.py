@@ -4,7 +4,8 @@
 A folder's place says which library its files are in and whom they may
 call: the toolkit-free libraries (data/, */model/, video/avi/) include no
 toolkit header and no window code; the windows include the models and the
-windows below them, never a window folder beside or above them. The rules
+windows below them, never a window folder beside or above them; GTK, cairo
+and pango are included in widgets only. The rules
 are the layout table of the README. Usage: include_rules.py CLIENT_DIR
 """
 import os
@@ -33,6 +34,8 @@ MAY_INCLUDE['app'] = sorted(set(MAY_INCLUDE) - {'app'})
 
 TOOLKIT_FREE = {'data', 'video/avi'} | {f for f in MAY_INCLUDE if f.endswith('/model')}
 TOOLKIT = re.compile(r'^(wx|gtk|gdk|glib|gio|cairo|pango)[/.-]')
+# GTK itself, cairo and pango: the toolkit's seam, in widgets only.
+BELOW_TOOLKIT = re.compile(r'^(gtk|gdk|glib|gio|cairo|pango)[/.-]')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -69,6 +72,8 @@ def check(client):
                     if kind == '<':
                         if folder in TOOLKIT_FREE and TOOLKIT.match(target):
                             faults.append(f'{where}: {folder} links no toolkit, includes <{target}>')
+                        elif folder != 'widgets' and BELOW_TOOLKIT.match(target):
+                            faults.append(f'{where}: only widgets includes <{target}>')
                         continue
                     target_folder = folder_of(target)
                     if target_folder is None:

@@ -21,6 +21,7 @@
 #include "video/model/picturestrip.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
@@ -284,8 +285,8 @@ TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
     SelectionItem(s, 1, H(11, 15), H(11, 15, 12), "Write selected interval to AVI");
     s.UntilDialog("the AVI dialog on the trend window", d, OnTrends());
     s.Do([&] {
-        EXPECT_EQ(InstantOfDateTime(d->Start()).time, H(11, 15));
-        EXPECT_EQ(InstantOfDateTime(d->End()).time, H(11, 15, 12));
+        EXPECT_EQ(ToInstant(d->Start()).time, H(11, 15));
+        EXPECT_EQ(ToInstant(d->End()).time, H(11, 15, 12));
     });
     s.TypeInto([&] { return d->Destination(); }, base);
     s.Until("the path typed", [&] { return FromUi(d->Destination()->GetValue()) == base; });
