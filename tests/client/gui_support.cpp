@@ -237,13 +237,34 @@ bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour
     return false;
 }
 
+namespace {
+
+// One turn of the pump: the events posted from other threads, then the
+// toolkit's.
+void PumpOnce() {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    platform::SleepMs(2);
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& holds, int timeoutMs) {
+    const int64_t end = platform::MonotonicMicros() + int64_t(timeoutMs) * 1000;
+    while (!holds()) {
+        if (!wxTheApp || platform::MonotonicMicros() > end) return false;
+        PumpOnce();
+    }
+    return true;
+}
+
+bool WaitShown(wxWindow* window, int timeoutMs) {
+    return WaitUntil([window] { return window->IsShownOnScreen() && !gtk_events_pending(); }, timeoutMs);
+}
+
 void Settle(int ms) {
     if (!wxTheApp) return;  // no display: the tests skip and there is no loop
-    const int64_t end = platform::MonotonicMicros() + int64_t(ms) * 1000;
-    while (platform::MonotonicMicros() < end) {
-        wxTheApp->Yield(true);
-        platform::SleepMs(5);
-    }
+    WaitUntil([] { return false; }, ms);
 }
 
 std::vector<std::string> LabelsThatDoNotFit(wxWindow* window) {

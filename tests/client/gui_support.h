@@ -118,8 +118,16 @@ inline wxColour Pixel(const wxImage& img, int x, int y) {
 // True when some pixel of the rectangle differs from colour (text drawn there).
 bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour);
 
-// Handles the events due for about ms milliseconds: the toolkit lays out
-// and draws what was shown.
+// The one event pump of the window tests: handles the toolkit's events and
+// the events posted to the user-interface thread until holds() is true or
+// timeoutMs have passed; true when it held. Outside a modal loop (inside
+// one, TimedSteps or the desktop tests' Script ask on a timer).
+bool WaitUntil(const std::function<bool()>& holds, int timeoutMs = 20000);
+// Waits until the window is on the screen and the toolkit has handled what
+// showing it asked for (its size, its layout, its first paint).
+bool WaitShown(wxWindow* window, int timeoutMs = 20000);
+// Handles the events due for about ms milliseconds, for a window that is
+// going (nothing to wait for but the toolkit's own clean-up).
 void Settle(int ms = 150);
 
 // Every label of a window and of all its descendants that does not fit its

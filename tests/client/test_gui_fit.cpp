@@ -191,12 +191,12 @@ TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
     auto* main = new MainWnd(s, "TrakvueTestExchangeFit_" + std::to_string(getpid()));
     main->Reconnect();
     main->Show();
-    guitest::Settle(300);
+    ASSERT_TRUE(guitest::WaitShown(main));
     for (const std::string& fault : guitest::LabelsThatDoNotFit(main)) ADD_FAILURE() << "main window: " << fault;
     // The date and time text at its widest.
     main->EnterArchive();
     main->SetViewInstant(Instant{DayNumber(28, 12, 2026), 86399999});
-    guitest::Settle(50);
+    ASSERT_TRUE(guitest::WaitShown(main));
     for (const std::string& fault : guitest::LabelsThatDoNotFit(main)) ADD_FAILURE() << "main window: " << fault;
 
     Env env{s, main, s.ProgramFolder()};
@@ -205,7 +205,7 @@ TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
         SCOPED_TRACE(c.what);
         wxTopLevelWindow* w = c.open(env);
         w->Show();
-        guitest::Settle(200);
+        EXPECT_TRUE(guitest::WaitShown(w));
         for (const std::string& fault : guitest::LabelsThatDoNotFit(w)) ADD_FAILURE() << c.what << ": " << fault;
         if (c.centredOnParent) {
             const wxRect parent = main->GetScreenRect(), mine = w->GetScreenRect();

@@ -31,12 +31,11 @@ protected:
 
     // Runs the event loop until the dialog's walk has ended and been shown.
     static void WaitForWalk(CSearchPick& dlg) {
-        for (int i = 0; i < 5000 && dlg.Searching(); ++i) {
-            wxTheApp->ProcessPendingEvents();
+        // The dialog's 20 ms poll, asked at every turn of the pump.
+        ASSERT_TRUE(guitest::WaitUntil([&dlg] {
             dlg.Poll();
-            platform::SleepMs(2);
-        }
-        ASSERT_FALSE(dlg.Searching());
+            return !dlg.Searching();
+        }));
     }
 
     testsupport::EnvGuard tz{"TZ", std::string("UTC")};

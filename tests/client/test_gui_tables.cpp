@@ -22,19 +22,8 @@ namespace {
 
 constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-void Pump(int ms) {
-    const int64_t end = platform::MonotonicMicros() + ms * 1000;
-    while (platform::MonotonicMicros() < end) {
-        wxTheApp->ProcessPendingEvents();
-        platform::SleepMs(2);
-    }
-}
-
 // Pumps events until the export has ended and shown its end.
-void WaitForExport(CExport& dlg) {
-    for (int i = 0; i < 3000 && dlg.Exporting(); ++i) Pump(5);
-    ASSERT_FALSE(dlg.Exporting());
-}
+void WaitForExport(CExport& dlg) { ASSERT_TRUE(guitest::WaitUntil([&dlg] { return !dlg.Exporting(); })); }
 
 wxDateTime Local(int day, int hour, int minute, int second) {
     return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), wxDateTime::Mar, 2024,
@@ -197,13 +186,13 @@ TEST_F(TablesFixture, ExportReportsThroughTheEventLoopAndStopsOnClose) {
     dlg.StartExport();
     platform::SleepMs(300);
     EXPECT_EQ(dlg.Gauge()->GetValue(), 0);  // nothing reaches the gauge without the event loop
-    for (int i = 0; i < 200 && dlg.Gauge()->GetValue() == 0; ++i) Pump(50);  // a loaded machine may be slow
-    EXPECT_GT(dlg.Gauge()->GetValue(), 0);
+    EXPECT_TRUE(guitest::WaitUntil([&dlg] { return dlg.Gauge()->GetValue() > 0; }));
     EXPECT_EQ(dlg.Gauge()->GetRange(), 86400);
     EXPECT_TRUE(dlg.Exporting());
     dlg.CloseDialog();
     EXPECT_FALSE(dlg.Exporting());
-    Pump(50);
+    // What the worker posted before it stopped is handled: the file is not opened.
+    EXPECT_TRUE(guitest::WaitUntil([] { return !wxTheApp->HasPendingEvents(); }));
     EXPECT_FALSE(opened);
     const std::string text = testsupport::ReadFile(home / "Export.xls");
     EXPECT_GT(Lines(text), 10u);

@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "ZorbUtils.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 using ZorbUtils::CLocalMutex;
+
+namespace {
+
+// Ends a death test's child that hangs.
+void LimitChildTime() {
+#ifndef _WIN32
+    alarm(10);
+#endif
+}
+
+} // namespace
 
 TEST(LocalMutex, TryLockHeldByAnotherThreadFailsAtOnce) {
     CLocalMutex m;
@@ -62,8 +78,17 @@ TEST(LocalMutex, DestroyingFromAnotherThreadLeavesTheHolderAlone) {
 }
 
 TEST(LocalMutex, DestroyingWhileHeldByTheCaller) {
-    auto* m = new CLocalMutex;
-    m->Lock();
-    m->Lock();
-    delete m;  // releases the caller's holds, no undefined behaviour
+    // Destroying a mutex the caller holds twice releases both holds first:
+    // the process goes on and ends normally, neither aborted by the
+    // underlying mutex nor stuck (the alarm ends a child that hangs).
+    EXPECT_EXIT(
+        {
+            LimitChildTime();
+            auto* m = new CLocalMutex;
+            m->Lock();
+            m->Lock();
+            delete m;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
