@@ -80,6 +80,18 @@ protected:
     std::function<wxTopLevelWindow*()> OnTrends() {
         return [this] { return Trends(); };
     }
+    // A wait until the peak searcher is open and its walk has ended.
+    static void UntilWalked(Script& s, CSearchPick*& d, std::string what) {
+        s.Until(std::move(what), [&d] {
+            d = desk::ModalDialog<CSearchPick>();
+            return d && !d->Searching();
+        });
+    }
+    static ::testing::AssertionResult PeakFound(CSearchPick* d) {
+        const std::string result = FromUi(d->Result()->GetLabel());
+        if (result.rfind("Peak found", 0) == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the searcher says \"" << result << "\"";
+    }
 };
 
 } // namespace
@@ -135,13 +147,10 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     Open(s);
     s.Do([&] { clicked = At(400); });
     MenuItem(s, 0, 400, "Search parameter peak");
-    s.Until("the peak searcher, its walk done", [&] {
-        d = desk::ModalDialog<CSearchPick>();
-        return d && !d->Searching();
-    });
+    UntilWalked(s, d, "the peak searcher, its walk done");
     s.Do([&] {
         EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(clicked));
-        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_TRUE(PeakFound(d));
         EXPECT_EQ(d->State().current.time, H(11, 20));  // the first rise after the click
     });
     // TP101 falls at 11:30 and rises at 11:40: "Next" finds the rise at
@@ -153,7 +162,7 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     s.Until("the previous rise found", [&] { return !d->Searching() && d->State().current.time != H(11, 40); });
     s.Do([&] {
         EXPECT_EQ(d->State().current.time, H(11, 20));
-        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_TRUE(PeakFound(d));
     });
     s.TypeInto([&] { return d->Threshold(); }, "0.5");
     s.Until("0.5 in the threshold", [&] { return d->Threshold()->GetValue() == "0.5"; });
@@ -176,12 +185,9 @@ TEST_F(TrendWindow, PeakSearcherReadsTheDatabaseOfItsParameter) {
     s.Until("\"Camera #2\" chosen", [] { return desk::ChooseMenuItem("Camera #2"); });
     s.Until("the window on camera #2", [this] { return Trends()->Camera() == 1; });
     MenuItem(s, 0, 400, "Search parameter peak");
-    s.Until("the peak searcher, its walk done", [&] {
-        d = desk::ModalDialog<CSearchPick>();
-        return d && !d->Searching();
-    });
+    UntilWalked(s, d, "the peak searcher, its walk done");
     s.Do([&] {
-        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_TRUE(PeakFound(d));
         EXPECT_EQ(d->State().current.time, H(11, 20));
     });
     s.Press(WXK_ESCAPE, [&] { return d; });
@@ -252,14 +258,11 @@ TEST_F(TrendWindow, SearchInTheSelectedInterval) {
     Script s;
     Open(s);
     SelectionItem(s, 0, H(11, 12), H(11, 22), "Search in selected interval");
-    s.Until("the peak searcher over the interval, its walk done", [&] {
-        d = desk::ModalDialog<CSearchPick>();
-        return d && !d->Searching();
-    });
+    UntilWalked(s, d, "the peak searcher over the interval, its walk done");
     s.Do([&] {
         EXPECT_EQ(FromUi(d->StartText()->GetValue()), TimeStampText(Instant{kDay, H(11, 12)}));
         EXPECT_EQ(FromUi(d->EndText()->GetValue()), TimeStampText(Instant{kDay, H(11, 22)}));
-        EXPECT_EQ(FromUi(d->Result()->GetLabel()).rfind("Peak found", 0), 0u) << FromUi(d->Result()->GetLabel());
+        EXPECT_TRUE(PeakFound(d));
     });
     // The next walk reaches the end of the interval: the message lies above
     // the searcher.
