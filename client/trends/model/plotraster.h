@@ -88,7 +88,7 @@ struct TrendPass {
     int first = 2, last = 2;      // plot columns drawn: first .. last - 1
     int clearFrom = 0, clearTo = 0;  // x range filled white (exclusive end)
 };
-// Prepares a redraw for ScrollShift `shift`: 0 fills the plot white and
+// Prepares a redraw for the scroll shift of its request: 0 fills the plot white and
 // draws the whole grid; a positive shift moves the picture left by that
 // many columns (negative: right), fills the exposed columns and draws
 // their grid. A shift that leaves nothing of the picture redraws fully.
