@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
+#include <chrono>
 #include <thread>
 
 #include "ZorbUtils.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 using ZorbUtils::CLocalMutex;
 
 namespace {
 
-// Ends a death test's child that hangs.
-void LimitChildTime() {
-#ifndef _WIN32
-    alarm(10);
-#endif
+// Waits up to ten seconds for a flag another thread sets.
+bool WaitFor(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag;
 }
 
 } // namespace
@@ -64,9 +59,9 @@ TEST(LocalMutex, DestroyingFromAnotherThreadLeavesTheHolderAlone) {
     std::thread holder([&] {
         m->Lock();
         held = true;
-        while (!release) std::this_thread::yield();
+        WaitFor(release);
     });
-    while (!held) std::this_thread::yield();
+    EXPECT_TRUE(WaitFor(held));
     // Unlock from a thread that does not hold it is ignored.
     m->Unlock();
     EXPECT_FALSE(m->TryLock());
@@ -78,17 +73,18 @@ TEST(LocalMutex, DestroyingFromAnotherThreadLeavesTheHolderAlone) {
 }
 
 TEST(LocalMutex, DestroyingWhileHeldByTheCaller) {
-    // Destroying a mutex the caller holds twice releases both holds first:
-    // the process goes on and ends normally, neither aborted by the
-    // underlying mutex nor stuck (the alarm ends a child that hangs).
-    EXPECT_EXIT(
-        {
-            LimitChildTime();
-            auto* m = new CLocalMutex;
-            m->Lock();
-            m->Lock();
-            delete m;
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // Destroying a mutex its caller holds twice releases both holds and
+    // returns: it neither waits for the lock nor ends the process. The
+    // destruction runs on a thread of its own so that a hang is seen.
+    std::atomic<bool> destroyed{false};
+    std::thread caller([&] {
+        auto* m = new CLocalMutex;
+        m->Lock();
+        m->Lock();
+        delete m;
+        destroyed = true;
+    });
+    EXPECT_TRUE(WaitFor(destroyed));
+    if (destroyed) caller.join();
+    else caller.detach();  // stuck in the destructor: reported above
 }
