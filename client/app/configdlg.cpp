@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include "app/windowcontext.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
@@ -65,9 +66,12 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     CloseOnEscape(*this);
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ShowCameraList(); }, ID_CAMERA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        CSelectParameters dlg(1, "Cameras main view parameters list", 0, this, m_camera->GetSelection(), this, false,
-                              m_state.Session().Catalogue(), m_state.OpenDialogs(),
-                              ToUi(m_state.ProgramFolder()));
+        CSelectParameters::Request request;
+        request.listKind = 1;
+        request.frameName = "Cameras main view parameters list";
+        request.owner = this;
+        request.startCamera = m_camera->GetSelection();
+        CSelectParameters dlg(this, WindowContextOf(m_state), request);
         dlg.ShowModal();
     }, ID_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, ID_REMOVE);

@@ -15,9 +15,9 @@
 CCreateFrame::CCreateFrame(wxWindow* parent, const WindowContext& context, const std::string& frameName)
     : wxDialog(parent, wxID_ANY, "Create frame", wxDefaultPosition, wxSize(490, 490),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_context(context),
       m_frames(*context.frames),
       m_catalogue(context.session->Catalogue()),
-      m_openDialogs(*context.openDialogs),
       m_count(*context.openDialogs),
       m_folder(context.programFolder) {
     if (!m_catalogue) m_catalogue = std::make_shared<ParamCatalogue>();
@@ -190,8 +190,13 @@ void CCreateFrame::OpenParameterDialog() {
     const std::vector<std::string>& list = m_draft.ShownList();
     // The camera of the list's last parameter.
     const int camera = list.empty() ? 0 : std::max(0, ParameterNumber(list.back().c_str()));
-    CSelectParameters dlg(m_draft.kind == FRAME_TABLE ? 1 : 0, NameText(), band, this, camera, this, false, m_catalogue,
-                          m_openDialogs, ToUi(m_folder));
+    CSelectParameters::Request request;
+    request.listKind = m_draft.kind == FRAME_TABLE ? 1 : 0;
+    request.frameName = NameText();
+    request.band = band;
+    request.owner = this;
+    request.startCamera = camera;
+    CSelectParameters dlg(this, m_context, request);
     dlg.ShowModal();
     if (m_paramList->GetCount() > 0) m_paramList->EnsureVisible(static_cast<int>(m_paramList->GetCount()) - 1);
 }

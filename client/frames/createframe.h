@@ -69,9 +69,9 @@ private:
     void ShowParams();
     std::string NameText() const;
 
+    WindowContext m_context;
     FrameTable& m_frames;
     std::shared_ptr<const ParamCatalogue> m_catalogue;
-    std::atomic<int>& m_openDialogs;
     DialogCountGuard m_count;
     std::string m_folder;
     FrameDraft m_draft;

@@ -31,7 +31,6 @@ CExport::CExport(wxWindow* parent, const WindowContext& context, const wxDateTim
       m_context(context),
       m_session(*context.session),
       m_keys(*context.exportList),
-      m_openDialogs(*context.openDialogs),
       m_folder(context.programFolder),
       m_count(*context.openDialogs),
       m_progress(m_poster, [this](int64_t r) { m_gauge->SetRange(static_cast<int>(std::clamp<int64_t>(r, 1, INT32_MAX))); },
@@ -114,7 +113,11 @@ AddResult CExport::Add(const std::string& label, const std::string& key) {
 }
 
 void CExport::OpenParameterDialog() {
-    CSelectParameters dlg(1, kListName, 0, this, 0, this, false, m_session.Catalogue(), m_openDialogs, ToUi(m_folder));
+    CSelectParameters::Request request;
+    request.listKind = 1;
+    request.frameName = kListName;
+    request.owner = this;
+    CSelectParameters dlg(this, m_context, request);
     dlg.ShowModal();
 }
 

@@ -80,7 +80,6 @@ private:
     WindowContext m_context;
     DataSession& m_session;
     std::vector<std::string>& m_keys;
-    std::atomic<int>& m_openDialogs;
     std::string m_folder;
     DialogCountGuard m_count;
     wxDateTime m_start, m_end;

@@ -88,17 +88,23 @@ std::vector<WindowCase> Windows() {
          },
          true},
         {"parameter selection, band",
-         [cat](Env& e) -> wxTopLevelWindow* {
-             auto* d = new CSelectParameters(0, "Boiler", 1, nullptr, 0, e.main, false, cat(e), e.state.OpenDialogs(),
-                                             wxString::FromUTF8(e.folder));
+         [context](Env& e) -> wxTopLevelWindow* {
+             CSelectParameters::Request request;
+             request.frameName = "Boiler";
+             request.band = 1;
+             auto* d = new CSelectParameters(e.main, context(e), request);
              d->SelectEntry(1);  // the property lines filled
              return d;
          },
          true},
         {"parameter selection, table",
-         [cat](Env& e) -> wxTopLevelWindow* {
-             return new CSelectParameters(1, "Cameras main view parameters list", 0, nullptr, 1, e.main, true, cat(e),
-                                          e.state.OpenDialogs(), wxString::FromUTF8(e.folder));
+         [context](Env& e) -> wxTopLevelWindow* {
+             CSelectParameters::Request request;
+             request.listKind = 1;
+             request.frameName = "Cameras main view parameters list";
+             request.startCamera = 1;
+             request.lockCamera = true;
+             return new CSelectParameters(e.main, context(e), request);
          },
          true},
         {"date/time",

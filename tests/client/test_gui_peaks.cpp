@@ -31,8 +31,10 @@ protected:
 
     // Runs the event loop until the dialog's walk has ended and been shown.
     static void WaitForWalk(CSearchPick& dlg) {
-        // The dialog's 20 ms poll, asked at every turn of the pump.
+        // The dialog's 20 ms poll, asked at every turn of the pump once the
+        // updates the walk posted are handled.
         ASSERT_TRUE(guitest::WaitUntil([&dlg] {
+            wxTheApp->ProcessPendingEvents();
             dlg.Poll();
             return !dlg.Searching();
         }));
