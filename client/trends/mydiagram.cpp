@@ -86,7 +86,8 @@ void CMyDiagram::Redraw(int shift) {
     }
     if (!m_owner->Live() || m_owner->LiveData()) {
         DrawTrends(shift);
-        DrawReadout(m_owner->Model().CursorColumn);
+        // The readout of the time scale's cursor column, when there is a time scale.
+        if (m_owner->TimeScale()) DrawReadout(m_owner->Model().CursorColumn);
     }
 }
 
