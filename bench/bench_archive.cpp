@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "archive/archivejob.h"
+#include "archive/model/archivejob.h"
 #include "platform/files.h"
 #include "ratio_reporter.h"
 

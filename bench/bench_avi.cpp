@@ -14,8 +14,8 @@
 #include "data/session.h"
 #include "platform/files.h"
 #include "ratio_reporter.h"
-#include "video/avifile.h"
-#include "video/aviplan.h"
+#include "video/avi/avifile.h"
+#include "video/model/aviplan.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "data/session.h"
 #include "platform/files.h"
 #include "ratio_reporter.h"
-#include "trends/peaksearch.h"
+#include "trends/model/peaksearch.h"
 
 namespace {
 

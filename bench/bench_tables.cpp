@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "ratio_reporter.h"
 #include "signals.h"
-#include "tables/export.h"
+#include "tables/model/export.h"
 #include "writer.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/logs.h"
+#include "app/model/logs.h"
 #include "data/sample.h"
 #include "data/session.h"
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 #include "platform/files.h"
 #include "ratio_reporter.h"
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 #include "tables/tableswnd.h"
 
 namespace {
@@ -50,7 +50,13 @@ struct Fixture {
         for (const char* id : {"TP101", "PT102", "LT104", "RUN117", "CNT106"})
             f.tableParams.push_back(std::string("N2: ") + id);
         frames.records.push_back(f);
-        const CTables::Context context{session, frames, dialogs, openFrames, log, root + "/"};
+        WindowContext context;
+        context.session = &session;
+        context.frames = &frames;
+        context.openDialogs = &dialogs;
+        context.openFrames = &openFrames;
+        context.debugLog = &log;
+        context.programFolder = root + "/";
         window = new CTables(nullptr, context, "Boiler house", -1, false, at.day, at.time);
         window->Show();
         if (window->Model().Columns() != 14)

@@ -23,10 +23,10 @@
 #include "ratio_reporter.h"
 #include "trends/bandpaint.h"
 #include "trends/mydiagram.h"
-#include "trends/plotraster.h"
-#include "trends/pointtable.h"
+#include "trends/model/plotraster.h"
+#include "trends/model/pointtable.h"
 #include "trends/trends.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 
 namespace {
 
@@ -149,22 +149,23 @@ void BM_MinutesFullLoad30Min(benchmark::State& state) { FullLoad(state, MinuteMo
 // of a trend window, drawn by the band's own redraw.
 class BenchOwner : public ITrendOwner {
 public:
+    TrendModel& Model() override { return model; }
     bool Live() const override { return false; }
     bool LiveData() const override { return true; }
-    Instant WindowStart() const override { return Request(Hour(), 6).begin; }
-    int64_t PeriodFor(int) const override { return Request(Hour(), 6).period; }
+    TimeAxis Axis(int) const override { return TimeAxis{Request(Hour(), 6).begin, Request(Hour(), 6).period}; }
     PointTable& Points() override { return *table; }
     DataSession& Session() override { return Hour().session; }
     CTimeScale* TimeScale() override { return nullptr; }
-    int VisibleBands() const override { return 15; }
     PointTable* table = nullptr;
     CMyDiagram* Band(int) override { return nullptr; }
     int Camera() const override { return 0; }
-    void MirrorMouse(int, int, wxMouseEvent&) override {}
-    void CursorLine(int, bool) override {}
+    void Input(TrendInput, int, int, int) override {}
+    void ShowChanges(const TrendRedraw&) override {}
     void ShowBands(bool) override {}
     void CenterOnTime(uint16_t, int32_t) override {}
-    VideoContext DialogContext() override { return VideoContext{&Hour().session, nullptr, ""}; }
+    const WindowContext& Context() const override { return context; }
+    TrendModel model;
+    WindowContext context;
 };
 
 struct Bands {
@@ -174,19 +175,22 @@ struct Bands {
     std::vector<CMyDiagram*> bands;
     Bands() {
         owner.table = &table;
+        owner.model.VisibleBands = 15;
         LoadTrendData(table, Hour().session, Request(Hour(), 6));
         frame = new wxFrame(nullptr, wxID_ANY, "bands");
         const char* ids[10] = {"TP101", "PT102", "FT103", "LT104", "ST105", "VP107", "TR108", "DN115", "CNT106", "OH113"};
         const int height = (1080 - 360) / 15;
         for (int b = 0; b < 15; ++b) {
-            auto* band = new CMyDiagram(frame, &owner);
-            for (int i = 0; i < 10; ++i) band->Entries.push_back("N" + std::to_string((b + i) % 4 + 1) + ": " + ids[i]);
+            auto* band = new CMyDiagram(frame, &owner, b);
+            std::vector<std::string> entries;
+            for (int i = 0; i < 10; ++i) entries.push_back("N" + std::to_string((b + i) % 4 + 1) + ": " + ids[i]);
             const wxSize border = band->GetWindowBorderSize();
             const int width = kPoints + kPlotMargin + border.x;
-            band->SetBandGeometry(720, height + border.y, width, 190);
+            owner.model.LayoutBand(b, entries, Hour().session.Catalogue().get(), 720, height + border.y, width, 190);
+            band->Relayout();
             band->SetSize(0, b * height, width, height + border.y);
             if (band->Layout().plotColumns != kPoints) std::abort();
-            band->RedrawBand(true);
+            band->Redraw(0);
             bands.push_back(band);
         }
     }
@@ -201,10 +205,7 @@ Bands& TheBands() {
 void BM_DrawBandCurves(benchmark::State& state) {
     Bands& b = TheBands();
     for (auto _ : state)
-        for (CMyDiagram* band : b.bands) {
-            band->ScrollShift = 0;
-            band->RedrawBand(true);
-        }
+        for (CMyDiagram* band : b.bands) band->Redraw(0);
     state.counters["points/ms"] =
         benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -214,9 +215,8 @@ void BM_DrawBandsWithTexts(benchmark::State& state) {
     Bands& b = TheBands();
     for (auto _ : state)
         for (CMyDiagram* band : b.bands) {
-            band->ScrollShift = 0;
-            band->ScalesDirty = true;
-            band->RedrawBand(true);
+            b.owner.model.Bands[static_cast<size_t>(band->Index())].ScalesDirty = true;
+            band->Redraw(0);
             band->DrawReadout(5);
         }
     state.counters["points/ms"] =
@@ -238,7 +238,7 @@ struct LiveWindow {
         f.bands[0].params = {"N1: TP101", "N2: PT102", "N3: FT103", "N4: LT104", "N1: ST105",
                              "N2: VP107", "N3: TR108", "N4: DN115", "N1: DU116", "N2: RUN117"};
         frames.records.push_back(f);
-        TrendsContext c;
+        WindowContext c;
         c.session = &Hour().session;
         c.frames = &frames;
         c.openDialogs = &dialogs;
@@ -287,8 +287,7 @@ void LiveStepReference(benchmark::State& state, bool pictures) {
             const Instant at = FromMs(ToMs(s.begin) + i * s.period);
             for (int d = 0; d < 4; ++d) ReadSlice(Hour().session, at, d, l.w->Points()[i]);
         }
-        band->ScrollShift = 12;
-        band->RedrawBand(true);
+        band->Redraw(12);
         for (int i = 0; pictures && i < s.points; i += kStripPointsPerSlot) {
             int32_t w = 0, h = 0;
             uint8_t* rgb = nullptr;

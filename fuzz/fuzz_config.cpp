@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "app/model/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClientConfig first;

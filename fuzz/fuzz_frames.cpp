@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
+#include "data/databases.h"
 #include "app/mainwnd.h"
 #include "app/screenshots.h"
 #include "platform/files.h"
@@ -31,7 +32,7 @@ public:
             if (argv[i] == "--screenshots") screenshots = argv[i + 1];
         }
         AppState& state = AppState::Get();
-        for (int i = 0; i < 4; ++i) state.Session().SetHandle(i, DB_INVALID_HANDLE);
+        for (int i = 0; i < kDatabases; ++i) state.Session().SetHandle(i, DB_INVALID_HANDLE);
         if (!m_lock.TryAcquire(kMutexName))
             ShowMessage("One copy of the program \"Digital video recording - client\" already runned", "Warning!",
                          wxOK | wxICON_EXCLAMATION);

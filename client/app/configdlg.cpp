@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include "app/windowcontext.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
@@ -25,7 +26,7 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kDatabases; ++c) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(new wxStaticText(this, wxID_ANY, wxString::Format("Camera #%d database path:   ", c + 1)), 0,
                  wxALIGN_CENTER_VERTICAL);
@@ -65,9 +66,12 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
     CloseOnEscape(*this);
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ShowCameraList(); }, ID_CAMERA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        CSelectParameters dlg(1, "Cameras main view parameters list", 0, this, m_camera->GetSelection(), this, false,
-                              m_state.Session().Catalogue(), m_state.OpenDialogs(),
-                              ToUi(m_state.ProgramFolder()));
+        CSelectParameters::Request request;
+        request.listKind = 1;
+        request.frameName = "Cameras main view parameters list";
+        request.owner = this;
+        request.startCamera = m_camera->GetSelection();
+        CSelectParameters dlg(this, WindowContextOf(m_state), request);
         dlg.ShowModal();
     }, ID_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, ID_REMOVE);
@@ -129,13 +133,13 @@ void CConfig::OnRemove() {
 }
 
 void CConfig::OnCloseButton() {
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kDatabases; ++c) {
         const std::string field = FromUi(m_paths[c]->GetValue());
         if (field != m_state.Config().Path(c)) m_state.Config().SetPath(c, field);
     }
     {
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
-        for (int c = 0; c < 4; ++c) m_state.Config().SetReferences(c, m_refs[c]);
+        for (int c = 0; c < kDatabases; ++c) m_state.Config().SetReferences(c, m_refs[c]);
     }
     if (m_reconnect) m_reconnect();
     m_count.Release();

@@ -11,7 +11,7 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "frames/selectparams.h"
 #include "widgets/dialogcount.h"
 #include "widgets/messages.h"

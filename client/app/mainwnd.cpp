@@ -12,8 +12,9 @@
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "video/saveavi.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
-#include "app/mainlogic.h"
+#include "app/model/mainlogic.h"
 #include "widgets/messages.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
@@ -28,6 +29,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     : wxFrame(nullptr, wxID_ANY, "Digital Video Recording - client v2.1", wxPoint(0, 0), wxSize(1280, 1024),
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX, "dialogBox"),
       m_state(state),
+      m_context(WindowContextOf(state)),
       m_connectTimer(this, ID_CONNECT_TIMER),
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
@@ -135,7 +137,7 @@ void MainWnd::BuildControls() {
     const wxRect work = wxDisplay(0u).GetClientArea();
     const wxSize viewSize((work.width - 20) / 2, (work.height - 100) / 2);
     auto* grid = new wxGridSizer(2, 2, 2, 2);
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kDatabases; ++c) {
         m_views[c] = new CCameraView(this, wxDefaultPosition, viewSize, c);
         grid->Add(m_views[c], 0);
     }
@@ -166,7 +168,7 @@ void MainWnd::BuildControls() {
         PopupAt(m_service, menu);
     }, ID_SERVICE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        CExport dlg(this, m_state.Session(), m_state.ExportList(), m_state.OpenDialogs(), m_state.ProgramFolder());
+        CExport dlg(this, m_context);
         dlg.ShowModal();
     }, ID_EXPORT);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EnterLive(); }, ID_LIVE);
@@ -220,7 +222,7 @@ void MainWnd::RefreshMainView() {
     if (m_live) m_view = LiveInstant(platform::LocalNow());
     if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) {
         std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < kDatabases; ++c) {
             const DbHandle h = m_state.Session().Handle(c);
             if (h == DB_INVALID_HANDLE) continue;
             int32_t w = 0, ht = 0;
@@ -275,19 +277,18 @@ void MainWnd::SetViewInstant(const Instant& at) {
 }
 
 void MainWnd::ApplyChosenTime(int year, int month, int day, int hour, int minute, int second, int ms) {
-    Instant at;
-    at.time = ms + 1000 * second + 60000 * minute + 3600000 * hour;
-    at.day = DayNumber(static_cast<unsigned>(day), static_cast<unsigned>(month), static_cast<unsigned>(year));
-    SetViewInstant(at);
+    SetViewInstant(ToInstant(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day),
+                                        static_cast<wxDateTime::Month>(month - 1), year,
+                                        static_cast<wxDateTime::wxDateTime_t>(hour),
+                                        static_cast<wxDateTime::wxDateTime_t>(minute),
+                                        static_cast<wxDateTime::wxDateTime_t>(second),
+                                        static_cast<wxDateTime::wxDateTime_t>(ms))));
 }
 
 void MainWnd::OnSetTime() {
-    CSelectDateTime dlg(this, "Select date/time", m_view.day, m_view.time, m_state.Session(), m_state.OpenDialogs(),
-                        ToUi(m_state.ProgramFolder()));
+    CSelectDateTime dlg(this, m_context, "Select date/time", m_view.day, m_view.time);
     if (dlg.ShowModal() != 4) return;
-    const wxDateTime& t = dlg.Chosen();
-    ApplyChosenTime(t.GetYear(), t.GetMonth() + 1, t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond(),
-                    t.GetMillisecond());
+    SetViewInstant(ToInstant(dlg.Chosen()));
 }
 
 void MainWnd::OnMenu(wxCommandEvent& e) {
@@ -299,8 +300,7 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     }
     case ID_NEW_FRAME: {
-        CCreateFrame dlg(this, std::string(), m_state.Frames(), m_state.Session().Catalogue(), m_state.OpenDialogs(),
-                         m_state.ProgramFolder());
+        CCreateFrame dlg(this, m_context, std::string());
         dlg.ShowModal();
         break;
     }
@@ -316,7 +316,7 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         break;
     }
     case ID_SAVE_AVI: {
-        CSaveAvi dlg(this, VideoContextOf(m_state));
+        CSaveAvi dlg(this, m_context);
         dlg.ShowModal();
         break;
     }
@@ -374,25 +374,15 @@ void MainWnd::OpenTrends() {
         BringToFront(*m_trends);
         return;
     }
-    TrendsContext c;
-    c.session = &m_state.Session();
-    c.frames = &m_state.Frames();
-    c.openDialogs = &m_state.OpenDialogs();
-    c.openFrames = &m_state.OpenFrames();
-    c.programFolder = m_state.ProgramFolder();
-    const wxRect work = wxDisplay(0u).GetClientArea();
-    c.workWidth = work.width;
-    c.workHeight = work.height;
-    c.themes = m_state.ThemeActive() != 0;
     ++m_state.OpenFrames();
-    m_trends = new CTrends(this, c);
+    m_trends = new CTrends(this, m_context);
     m_trends->Show();
     m_trends->OpenFrame(std::string(), true);
     BringToFront(*m_trends);
 }
 
 void MainWnd::OpenTables() {
-    if (CTables* tables = ShowTablesWindow(this, m_state, m_view)) BringToFront(*tables);
+    if (CTables* tables = ShowTablesWindow(this, m_context, m_view)) BringToFront(*tables);
 }
 
 void MainWnd::OnCloseWindow(wxCloseEvent& e) {

@@ -13,7 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
-#include "app/appstate.h"
+#include "app/windowcontext.h"
+#include "app/model/appstate.h"
 #include "widgets/bitmaptextbutton.h"
 #include "video/cameraview.h"
 #include "platform/named.h"
@@ -88,6 +89,8 @@ private:
     void ShutDown();
 
     AppState& m_state;
+    // What the windows and dialogs opened from here work with.
+    WindowContext m_context;
     CSplashWnd* m_splash = nullptr;
     platform::SharedByte m_exchange;
     wxTimer m_connectTimer, m_clockTimer;

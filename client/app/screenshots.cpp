@@ -8,8 +8,9 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
+#include "app/windowcontext.h"
 #include "trends/trends.h"
 #include "archive/archivedlg.h"
 #include "tables/exportdlg.h"
@@ -18,6 +19,7 @@
 #include "platform/process.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 
@@ -124,8 +126,7 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
     steps.push_back({500, [](MainWnd& w) {
                          AppState& s = AppState::Get();
                          const wxDateTime end = wxDateTime::Now();
-                         exportDialog = new CExport(&w, s.Session(), s.ExportList(), s.OpenDialogs(),
-                                                    s.ProgramFolder(), end - wxTimeSpan::Hour(), end);
+                         exportDialog = new CExport(&w, WindowContextOf(s), end - wxTimeSpan::Hour(), end);
                          exportDialog->Add("N1: Boiler temperature", "N1: TP101");
                          exportDialog->Add("N1: Steam pressure", "N1: PT102");
                          exportDialog->Add("N1: Pump running", "N1: RUN117");
@@ -268,12 +269,8 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                          const Instant end = w.ViewInstant();
                          Instant start = end;
                          dbAddMsToDateTime(&start.day, &start.time, -60000);
-                         auto at = [](const Instant& i) {
-                             const DateParts p = Decompose(i);
-                             return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour,
-                                               p.minute, p.second);
-                         };
-                         auto* d = new CSaveAvi(&w, VideoContextOf(AppState::Get()), at(start), at(end));
+                         auto at = [](const Instant& i) { return ToDateTime(Instant{i.day, i.time / 1000 * 1000}); };
+                         auto* d = new CSaveAvi(&w, WindowContextOf(AppState::Get()), at(start), at(end));
                          d->Destination()->SetValue("/tmp/camera1.avi");
                          d->Centre();
                          d->Show();
@@ -284,7 +281,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     steps.push_back({0, [dialog](MainWnd& w) {
                          (*dialog)->Destroy();
                          const Instant at = w.ViewInstant();
-                         auto* d = new CVideoPlay(&w, at.time, at.day, 0, 0, 0, VideoContextOf(AppState::Get()));
+                         auto* d = new CVideoPlay(&w, at.time, at.day, 0, 0, 0, WindowContextOf(AppState::Get()));
                          d->Centre();
                          d->Show();
                          *dialog = d;

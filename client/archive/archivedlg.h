@@ -14,9 +14,9 @@
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 
-#include "app/appstate.h"
-#include "app/job.h"
-#include "archive/archivejob.h"
+#include "app/model/appstate.h"
+#include "app/model/job.h"
+#include "archive/model/archivejob.h"
 #include "widgets/dialogcount.h"
 #include "widgets/uipost.h"
 

@@ -1,4 +1,5 @@
 #include "data/catalogue.h"
+#include "data/databases.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,7 @@ void PrintBound(char (&field)[N], double v) {
 std::unique_ptr<ParamCatalogue> BuildCatalogue(const DbHandle handles[4]) {
     auto cat = std::make_unique<ParamCatalogue>();
     cat->count = 0;
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < kDatabases; ++d) {
         dbGoToFirstParameter(handles[d]);
         DbParameterInfo info{};
         info.progId = nullptr;

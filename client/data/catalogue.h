@@ -31,7 +31,7 @@ struct ParamCatalogue {
     int count = 0;
 };
 
-// Builds a catalogue from the four databases (handles of 0xFFFF deliver
+// Builds a catalogue from the four databases (DB_INVALID_HANDLE delivers
 // nothing). Texts longer than their fields are cut; past 1,024 parameters
 // the rest are left out.
 std::unique_ptr<ParamCatalogue> BuildCatalogue(const DbHandle handles[4]);

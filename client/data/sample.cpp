@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -146,6 +147,20 @@ void InitBuffer(SampleBuffer& b) { std::memset(&b, 0, sizeof b); }
 void FreeBuffer(SampleBuffer& b) {
     for (SampleSection& s : b.section) delete[] s.data;
     InitBuffer(b);
+}
+
+Slice::Slice() { InitSlice(*this); }
+
+Slice::~Slice() { FreeSlice(*this); }
+
+Slice::Slice(Slice&& other) noexcept {
+    InitSlice(*this);
+    std::swap(buffers, other.buffers);
+}
+
+Slice& Slice::operator=(Slice&& other) noexcept {
+    std::swap(buffers, other.buffers);
+    return *this;
 }
 
 void InitSlice(Slice& slice) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/catalogue.h"
+#include "data/databases.h"
 #include "dvrdb.h"
 #include "data/instant.h"
 #include "data/session.h"
@@ -12,13 +13,28 @@
 using SampleSection = DbSampleSection;
 using SampleBuffer = DbSampleBuffer;
 
-// One SampleBuffer per database 0..3.
-struct Slice {
-    SampleBuffer buffers[4];
-};
+// The status word of a sample recorded at the asked instant; any other
+// word is a gap.
+constexpr uint16_t kCurrentSample = DB_STATUS_CURRENT;
+inline bool IsCurrent(uint16_t status) { return status == kCurrentSample; }
 
 void InitBuffer(SampleBuffer& buffer);
 void FreeBuffer(SampleBuffer& buffer);
+
+// One SampleBuffer per database, empty at first; it frees what its reads
+// allocated when it goes.
+struct Slice {
+    SampleBuffer buffers[kDatabases];
+
+    Slice();
+    ~Slice();
+    Slice(const Slice&) = delete;
+    Slice& operator=(const Slice&) = delete;
+    // A move hands the blocks over: each is owned by one slice at a time.
+    Slice(Slice&& other) noexcept;
+    Slice& operator=(Slice&& other) noexcept;
+};
+// Empties a slice; FreeSlice gives its memory back at once.
 void InitSlice(Slice& slice);
 void FreeSlice(Slice& slice);
 

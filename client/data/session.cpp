@@ -5,16 +5,16 @@ DataSession::DataSession() : m_catalogue(std::make_shared<ParamCatalogue>()) {
 }
 
 DbHandle DataSession::Handle(int database) const {
-    return database >= 0 && database < 4 ? m_handles[database].load() : DB_INVALID_HANDLE;
+    return IsDatabase(database) ? m_handles[database].load() : DB_INVALID_HANDLE;
 }
 
 void DataSession::SetHandle(int database, DbHandle handle) {
-    if (database >= 0 && database < 4) m_handles[database].store(handle);
+    if (IsDatabase(database)) m_handles[database].store(handle);
 }
 
 std::unique_ptr<DataSession> DataSession::Snapshot() const {
     auto copy = std::make_unique<DataSession>();
-    for (int i = 0; i < 4; ++i) copy->m_handles[i].store(Handle(i));
+    for (int i = 0; i < kDatabases; ++i) copy->m_handles[i].store(Handle(i));
     std::atomic_store(&copy->m_catalogue, Catalogue());
     copy->m_gmtSource = m_gmtSource;
     return copy;
@@ -24,7 +24,7 @@ std::shared_ptr<const ParamCatalogue> DataSession::Catalogue() const { return st
 
 void DataSession::LoadCatalogue() {
     DbHandle h[4];
-    for (int i = 0; i < 4; ++i) h[i] = Handle(i);
+    for (int i = 0; i < kDatabases; ++i) h[i] = Handle(i);
     std::shared_ptr<const ParamCatalogue> fresh = BuildCatalogue(h);
     std::atomic_store(&m_catalogue, fresh);
 }
@@ -42,6 +42,6 @@ void DataSession::CloseAllDatabases() {
 
 void DataSession::Reconnect(const char* const paths[4]) {
     CloseAllDatabases();
-    for (int i = 0; i < 4; ++i) m_handles[i].store(dbOpenDatabase(paths[i] ? paths[i] : "", 1, 1));
+    for (int i = 0; i < kDatabases; ++i) m_handles[i].store(dbOpenDatabase(paths[i] ? paths[i] : "", 1, 1));
     LoadCatalogue();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/catalogue.h"
+#include "data/databases.h"
 #include "dvrdb.h"
 
 class DataSession {
@@ -35,7 +36,7 @@ public:
     void PublishCatalogue(std::shared_ptr<const ParamCatalogue> catalogue);
 
     // Closes the four databases and opens them again from the paths.
-    void Reconnect(const char* const paths[4]);
+    void Reconnect(const char* const paths[kDatabases]);
     void CloseAllDatabases();
 
 private:

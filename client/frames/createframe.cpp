@@ -6,22 +6,22 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "data/session.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
 
-CCreateFrame::CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
-                           std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
-                           const std::string& programFolder)
+CCreateFrame::CCreateFrame(wxWindow* parent, const WindowContext& context, const std::string& frameName)
     : wxDialog(parent, wxID_ANY, "Create frame", wxDefaultPosition, wxSize(490, 490),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_frames(table),
-      m_catalogue(catalogue ? std::move(catalogue) : std::make_shared<ParamCatalogue>()),
-      m_openDialogs(openDialogs),
-      m_count(openDialogs),
-      m_folder(programFolder) {
-    SetResIcon(*this, ToUi(programFolder), "Wnd_Modify.ico");
+      m_context(context),
+      m_frames(*context.frames),
+      m_catalogue(context.session->Catalogue()),
+      m_count(*context.openDialogs),
+      m_folder(context.programFolder) {
+    if (!m_catalogue) m_catalogue = std::make_shared<ParamCatalogue>();
+    SetResIcon(*this, ToUi(m_folder), "Wnd_Modify.ico");
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Frame name:"), 0, wxLEFT | wxTOP, 8);
@@ -190,8 +190,13 @@ void CCreateFrame::OpenParameterDialog() {
     const std::vector<std::string>& list = m_draft.ShownList();
     // The camera of the list's last parameter.
     const int camera = list.empty() ? 0 : std::max(0, ParameterNumber(list.back().c_str()));
-    CSelectParameters dlg(m_draft.kind == FRAME_TABLE ? 1 : 0, NameText(), band, this, camera, this, false, m_catalogue,
-                          m_openDialogs, ToUi(m_folder));
+    CSelectParameters::Request request;
+    request.listKind = m_draft.kind == FRAME_TABLE ? 1 : 0;
+    request.frameName = NameText();
+    request.band = band;
+    request.owner = this;
+    request.startCamera = camera;
+    CSelectParameters dlg(this, m_context, request);
     dlg.ShowModal();
     if (m_paramList->GetCount() > 0) m_paramList->EnsureVisible(static_cast<int>(m_paramList->GetCount()) - 1);
 }

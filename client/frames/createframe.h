@@ -15,9 +15,10 @@
 #include <wx/sizer.h>
 
 #include "data/catalogue.h"
-#include "frames/framedraft.h"
-#include "frames/frametable.h"
+#include "frames/model/framedraft.h"
+#include "frames/model/frametable.h"
 #include "frames/selectparams.h"
+#include "widgets/context.h"
 #include "widgets/dialogcount.h"
 
 class CCreateFrame : public wxDialog, public IParameterListOwner {
@@ -27,9 +28,9 @@ public:
         ID_REMOVE_PARAM = 8, ID_REMOVE_ALL = 9, ID_NAME = 10, ID_SAVE = 1002, ID_REMOVE_FRAME = 1003, ID_CLOSE = 1001,
     };
 
-    CCreateFrame(wxWindow* parent, const std::string& frameName, FrameTable& table,
-                 std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
-                 const std::string& programFolder);
+    // Edits the named frame of the context's frame table over the
+    // session's catalogue as it is now.
+    CCreateFrame(wxWindow* parent, const WindowContext& context, const std::string& frameName);
 
     // IParameterListOwner: the whole frame (every band, or the table list).
     bool Contains(const std::string& reference) override { return m_draft.Contains(reference); }
@@ -68,9 +69,9 @@ private:
     void ShowParams();
     std::string NameText() const;
 
+    WindowContext m_context;
     FrameTable& m_frames;
     std::shared_ptr<const ParamCatalogue> m_catalogue;
-    std::atomic<int>& m_openDialogs;
     DialogCountGuard m_count;
     std::string m_folder;
     FrameDraft m_draft;

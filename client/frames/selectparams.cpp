@@ -6,24 +6,27 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "data/databases.h"
+#include "data/session.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
 
-CSelectParameters::CSelectParameters(int listKind, const std::string& frameName, int band, IParameterListOwner* owner,
-                                     int startCamera, wxWindow* parent, bool lockCamera,
-                                     std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
-                                     const wxString& programFolder)
+CSelectParameters::CSelectParameters(wxWindow* parent, const WindowContext& context, const Request& request)
     : wxDialog(parent, wxID_ANY, "Parameters", wxDefaultPosition, wxSize(750, 400),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_listKind(listKind),
-      m_band(band),
-      m_frameName(frameName),
-      m_owner(owner),
-      m_catalogue(catalogue ? std::move(catalogue) : std::make_shared<ParamCatalogue>()),
-      m_count(openDialogs) {
-    SetResIcon(*this, programFolder, "MenuFrame_Trend.ico");
+      m_listKind(request.listKind),
+      m_band(request.band),
+      m_frameName(request.frameName),
+      m_owner(request.owner),
+      m_catalogue(context.session->Catalogue()),
+      m_count(*context.openDialogs) {
+    if (!m_catalogue) m_catalogue = std::make_shared<ParamCatalogue>();
+    SetResIcon(*this, ToUi(context.programFolder), "MenuFrame_Trend.ico");
+    const int listKind = request.listKind, band = request.band, startCamera = request.startCamera;
+    const bool lockCamera = request.lockCamera;
+    const std::string& frameName = request.frameName;
     m_nodes.resize(kMaxCatalogue);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -39,7 +42,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
                            "Param", "DC", "PP_AZ", "Wrk", "Razb", "Slave"};
     for (const char* name : icons) {
         wxIcon ic;
-        const wxString path = programFolder + "Res/" + name + ".ico";
+        const wxString path = ToUi(context.programFolder) + "Res/" + name + ".ico";
         if (wxFileExists(path) && ic.LoadFile(path, wxBITMAP_TYPE_ICO)) images->Add(ic);
         else images->Add(wxBitmap(16, 16));
     }
@@ -62,7 +65,7 @@ CSelectParameters::CSelectParameters(int listKind, const std::string& frameName,
     wxArrayString names;
     for (int c = 1; c <= 4; ++c) names.Add(wxString::Format("Camera #%d", c));
     m_camera = new wxComboBox(this, ID_CAMERA, names[0], wxDefaultPosition, wxSize(130, 20), names, wxCB_READONLY);
-    m_camera->SetSelection(startCamera >= 0 && startCamera < 4 ? startCamera : 0);
+    m_camera->SetSelection(IsDatabase(startCamera) ? startCamera : 0);
     m_camera->Enable(!lockCamera);
     cams->Add(m_camera, 0);
     right->Add(cams, 0, wxTOP, 8);

@@ -12,8 +12,9 @@
 #include <wx/stattext.h>
 #include <wx/treectrl.h>
 
+#include "widgets/context.h"
 #include "data/catalogue.h"
-#include "frames/selectmodel.h"
+#include "frames/model/selectmodel.h"
 #include "widgets/dialogcount.h"
 
 class CMyItemData : public wxTreeItemData {
@@ -27,10 +28,20 @@ class CSelectParameters : public wxDialog {
 public:
     enum { ID_TREE = 1, ID_ADD = 1002, ID_CAMERA = 1006, ID_CLOSE = 1001 };
 
-    CSelectParameters(int listKind, const std::string& frameName, int band, IParameterListOwner* owner,
-                      int startCamera, wxWindow* parent, bool lockCamera,
-                      std::shared_ptr<const ParamCatalogue> catalogue, std::atomic<int>& openDialogs,
-                      const wxString& programFolder);
+    // The list the dialog adds to: its kind (0 a trend band, 1 a table or
+    // another list), the frame's name and band for the header, its owner,
+    // the camera shown first and whether that choice is locked.
+    struct Request {
+        int listKind = 0;
+        std::string frameName;
+        int band = 0;
+        IParameterListOwner* owner = nullptr;
+        int startCamera = 0;
+        bool lockCamera = false;
+    };
+
+    // Over the context session's catalogue as it is now.
+    CSelectParameters(wxWindow* parent, const WindowContext& context, const Request& request);
 
     void FillTree();
     void RefreshMarks();

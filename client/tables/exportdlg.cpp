@@ -8,24 +8,13 @@
 #include <wx/statbox.h>
 
 #include "frames/selectparams.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
-
-Instant ChosenInstant(const wxDateTime& t) {
-    DbSystemTime st{};
-    st.wYear = static_cast<uint16_t>(t.GetYear());
-    st.wMonth = static_cast<uint16_t>(t.GetMonth() + 1);  // the calendar's months count from 0
-    st.wDay = static_cast<uint16_t>(t.GetDay());
-    st.wHour = static_cast<uint16_t>(t.GetHour());
-    st.wMinute = static_cast<uint16_t>(t.GetMinute());
-    st.wSecond = static_cast<uint16_t>(t.GetSecond());
-    st.wMilliseconds = static_cast<uint16_t>(t.GetMillisecond());
-    return InstantFromLocalTime(st);
-}
 
 namespace {
 
@@ -36,16 +25,14 @@ void ShowExportMessage(const ExportMessage& m, wxWindow* dialog) {
 
 } // namespace
 
-CExport::CExport(wxWindow* parent, DataSession& session, std::vector<std::string>& exportList,
-                 std::atomic<int>& openDialogs, const std::string& programFolder, const wxDateTime& start,
-                 const wxDateTime& end)
+CExport::CExport(wxWindow* parent, const WindowContext& context, const wxDateTime& start, const wxDateTime& end)
     : wxDialog(parent, wxID_ANY, "Export database", wxDefaultPosition, wxSize(385, 540),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_session(session),
-      m_keys(exportList),
-      m_openDialogs(openDialogs),
-      m_folder(programFolder),
-      m_count(openDialogs),
+      m_context(context),
+      m_session(*context.session),
+      m_keys(*context.exportList),
+      m_folder(context.programFolder),
+      m_count(*context.openDialogs),
       m_progress(m_poster, [this](int64_t r) { m_gauge->SetRange(static_cast<int>(std::clamp<int64_t>(r, 1, INT32_MAX))); },
                  [this](int64_t v) { m_gauge->SetValue(static_cast<int>(std::min<int64_t>(v, m_gauge->GetRange()))); }) {
     m_keys.clear();
@@ -126,7 +113,11 @@ AddResult CExport::Add(const std::string& label, const std::string& key) {
 }
 
 void CExport::OpenParameterDialog() {
-    CSelectParameters dlg(1, kListName, 0, this, 0, this, false, m_session.Catalogue(), m_openDialogs, ToUi(m_folder));
+    CSelectParameters::Request request;
+    request.listKind = 1;
+    request.frameName = kListName;
+    request.owner = this;
+    CSelectParameters dlg(this, m_context, request);
     dlg.ShowModal();
 }
 
@@ -155,9 +146,9 @@ void CExport::SetEnd(const wxDateTime& t) {
 
 void CExport::ChooseTime(bool end) {
     const wxDateTime& current = end ? m_end : m_start;
-    const Instant at = current.IsValid() ? ChosenInstant(current) : Instant{0, 0};
-    CSelectDateTime dlg(this, end ? "Set the end time" : "Set the start time", current.IsValid() ? at.day : 0,
-                        at.time, m_session, m_openDialogs, ToUi(m_folder));
+    const Instant at = current.IsValid() ? ToInstant(current) : Instant{0, 0};
+    CSelectDateTime dlg(this, m_context, end ? "Set the end time" : "Set the start time", current.IsValid() ? at.day : 0,
+                        at.time);
     if (dlg.ShowModal() != kDialogDone) return;
     if (end) SetEnd(dlg.Chosen());
     else SetStart(dlg.Chosen());
@@ -173,8 +164,8 @@ void CExport::StartExport() {
     in.keys = m_keys.size();
     in.startSet = m_start.IsValid();
     in.endSet = m_end.IsValid();
-    if (in.startSet) in.start = ChosenInstant(m_start);
-    if (in.endSet) in.end = ChosenInstant(m_end);
+    if (in.startSet) in.start = ToInstant(m_start);
+    if (in.endSet) in.end = ToInstant(m_end);
     if (const ExportMessage* m = CheckExport(in)) {
         ShowExportMessage(*m, this);
         return;

@@ -18,15 +18,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/job.h"
+#include "app/model/job.h"
 #include "data/session.h"
-#include "frames/selectmodel.h"
-#include "tables/export.h"
+#include "frames/model/selectmodel.h"
+#include "tables/model/export.h"
 #include "widgets/dialogcount.h"
+#include "widgets/context.h"
 #include "widgets/uipost.h"
-
-// The instant of a date and time chosen in the date/time dialog.
-Instant ChosenInstant(const wxDateTime& t);
 
 class CExport : public wxDialog, public IParameterListOwner {
 public:
@@ -39,10 +37,9 @@ public:
     // The frame name under which the parameter selection adds to the export list.
     static constexpr const char* kListName = "Microsoft Excel";
 
-    // exportList: the process-wide export list, emptied here. start, end:
-    // the interval, when one was chosen before (the trend's selection).
-    CExport(wxWindow* parent, DataSession& session, std::vector<std::string>& exportList,
-            std::atomic<int>& openDialogs, const std::string& programFolder, const wxDateTime& start = wxDateTime(),
+    // The context's export list is emptied here. start, end: the interval,
+    // when one was chosen before (the trend's selection).
+    CExport(wxWindow* parent, const WindowContext& context, const wxDateTime& start = wxDateTime(),
             const wxDateTime& end = wxDateTime());
 
     // IParameterListOwner: 1 (already there) or 0 (appended).
@@ -80,9 +77,9 @@ private:
     void Finished(ExportResult result, bool opened);
     void OnClose(wxCloseEvent&);
 
+    WindowContext m_context;
     DataSession& m_session;
     std::vector<std::string>& m_keys;
-    std::atomic<int>& m_openDialogs;
     std::string m_folder;
     DialogCountGuard m_count;
     wxDateTime m_start, m_end;

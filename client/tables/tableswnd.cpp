@@ -7,11 +7,12 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/appstate.h"
+#include "app/model/logs.h"
 #include "frames/createframe.h"
 #include "platform/clock.h"
 #include "tables/exportdlg.h"
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
@@ -19,10 +20,6 @@
 #include "widgets/icons.h"
 
 namespace {
-
-// Set while a frame is being loaded: a combo event that arrives while the
-// grid is rebuilt must not load again.
-int g_selectFrameEntered = 0;
 
 const wxColour kRowLabelColour(221, 221, 255);
 const wxColour kTimeColour(255, 255, 0);
@@ -32,15 +29,15 @@ wxRect WorkArea() { return wxDisplay(0u).GetClientArea(); }
 
 } // namespace
 
-CTables::CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride,
+CTables::CTables(wxWindow* parent, const WindowContext& context, const std::string& frameName, int databaseOverride,
                  bool live, uint16_t startDay, int32_t startTime)
     : wxFrame(parent, wxID_ANY, "Table", wxPoint(0, 0), WorkArea().GetSize()),
       m_ctx(context),
       m_width(WorkArea().width - 9),
       m_height(WorkArea().height - 70),
       m_model(TableColumns(WorkArea().width - 9)),
-      m_timer(this),
-      m_databaseOverride(databaseOverride) {
+      m_timer(this) {
+    m_state.databaseOverride = databaseOverride;
     InitBuffer(m_pictureBuffer);
     SetResIcon(*this, ToUi(m_ctx.programFolder), "MenuFrame_Table.ico");
     m_on = Icon("Button_ON.ico");
@@ -117,11 +114,7 @@ void CTables::BuildControls() {
     m_cameraCombo->SetFont(UiFont(8));
     m_cameraCombo->SetMinSize(wxSize(std::max(90, m_cameraCombo->GetBestSize().x), -1));
     row2->Add(m_cameraCombo, 0, wxLEFT | wxALIGN_TOP, 10);
-    VideoContext video;
-    video.session = &m_ctx.session;
-    video.openDialogs = &m_ctx.openDialogs;
-    video.programFolder = m_ctx.programFolder;
-    m_strip = new CVideoDiagram(this, wxDefaultPosition, wxSize(m_width - 410, 140), video);
+    m_strip = new CVideoDiagram(this, wxDefaultPosition, wxSize(m_width - 410, 140), m_ctx);
     row2->Add(m_strip, 0, wxLEFT, 10);
     top->Add(row2, 0);
 
@@ -161,7 +154,7 @@ void CTables::BuildControls() {
 
 void CTables::FillFrameCombo() {
     m_frameCombo->Clear();
-    for (const FrameRecord& r : m_ctx.frames.records)
+    for (const FrameRecord& r : m_ctx.frames->records)
         if (r.kind == FRAME_TABLE) m_frameCombo->Append(ToUi(r.name));
 }
 
@@ -170,51 +163,53 @@ void CTables::FillSampleCombo() {
     for (const SamplingChoice& c : kTableSampling) m_sampleCombo->Append(c.label);
 }
 
-int& CTables::SelectFrameFlag() { return g_selectFrameEntered; }
-
 void CTables::OnSelectFrame() {
-    if (g_selectFrameEntered) {
-        m_ctx.debugLog.Write(kLogSelectTwice);
-        return;
-    }
-    g_selectFrameEntered = 1;
-    m_ctx.debugLog.Write(kLogSelectStart);
-    const std::string name = FromUi(m_frameCombo->GetStringSelection());
-    if (name == m_loadedFrame) {
-        m_ctx.debugLog.Write(kLogSelectSame);
-        g_selectFrameEntered = 0;
-        return;
-    }
-    m_loadedFrame = name;
-    m_frameIndex = -1;
-    for (int i = 0; i < m_ctx.frames.Count(); ++i)
-        if (m_ctx.frames.records[static_cast<size_t>(i)].name == name) m_frameIndex = i;  // the last match wins
-    SetTitle(ToUi("Table - " + name));
-    PrepareRows();
+    Apply(ChooseFrame(m_state, FromUi(m_frameCombo->GetStringSelection()), *m_ctx.frames));
+}
 
-    const wxRect work = WorkArea();
-    m_height = work.height - 140;
-    const wxSize size(work.width - 44,
-                      TableGridHeight(m_grid->GetColLabelSize(), static_cast<int>(m_model.Rows().size()), work.height));
-    m_grid->SetSize(size);
-    m_grid->SetMinSize(size);
-    Layout();
-
-    m_ctx.debugLog.Write(kLogBeforeHeader);
-    DrawTimeHeader();
-    FillValues();
-    m_databaseOverride = -1;
-    m_ctx.debugLog.Write(kLogSelectDone);
-    g_selectFrameEntered = 0;
+void CTables::Apply(const TableAction& a) {
+    if (m_ctx.debugLog)
+        for (const std::string& line : a.log) m_ctx.debugLog->Write(line);
+    if (a.title) SetTitle(ToUi("Table - " + m_state.loadedFrame));
+    if (a.lamps) {
+        const bool live = m_state.live;
+        m_archiveButton->SetBitmapLabel(live ? m_off : m_on);
+        m_liveButton->SetBitmapLabel(live ? m_on : m_off);
+        m_archiveButton->Refresh();
+        m_liveButton->Refresh();
+        m_begin->Enable(!live);
+        m_forward->Enable(!live);
+        m_back->Enable(!live);
+    }
+    if (a.startTimer) m_timer.Start(500);
+    if (a.stopTimer) m_timer.Stop();
+    if (a.refillSampling) FillSampleCombo();
+    if (m_state.sampling >= 0) {
+        if (m_sampleCombo->GetSelection() != m_state.sampling) m_sampleCombo->SetSelection(m_state.sampling);
+        m_model.SetPeriod(kTableSampling[m_state.sampling].period);
+    }
+    if (a.rows) {
+        PrepareRows();
+        const wxRect work = WorkArea();
+        m_height = work.height - 140;
+        const wxSize size(work.width - 44, TableGridHeight(m_grid->GetColLabelSize(),
+                                                           static_cast<int>(m_model.Rows().size()), work.height));
+        m_grid->SetSize(size);
+        m_grid->SetMinSize(size);
+        Layout();
+    }
+    if (a.header) DrawTimeHeader();
+    if (a.values) FillValues();
+    if (a.rows) Apply(FrameLoaded(m_state));
 }
 
 void CTables::PrepareRows() {
     std::vector<std::string> none;
     std::vector<std::string>& refs =
-        m_frameIndex >= 0 ? m_ctx.frames.records[static_cast<size_t>(m_frameIndex)].tableParams : none;
+        m_state.frameIndex >= 0 ? m_ctx.frames->records[static_cast<size_t>(m_state.frameIndex)].tableParams : none;
     // The override moves the items of the frame in memory; Frames.ini keeps them.
-    if (m_databaseOverride != -1) ApplyDatabaseOverride(refs, m_databaseOverride);
-    m_model.SetRows(TableRows(*m_ctx.session.Catalogue(), refs));
+    if (m_state.databaseOverride != -1) ApplyDatabaseOverride(refs, m_state.databaseOverride);
+    m_model.SetRows(TableRows(*m_ctx.session->Catalogue(), refs));
 
     const int columns = m_model.Columns();
     const int n = static_cast<int>(m_model.Rows().size());
@@ -254,7 +249,7 @@ void CTables::FillValues() {
     const size_t n = m_model.Rows().size();
     // A grid whose rows are not built yet is not filled.
     if (m_grid->GetNumberRows() >= static_cast<int>(n) + 1) {
-        m_model.ReadValues(m_ctx.session);
+        m_model.ReadValues(*m_ctx.session);
         const auto& cells = m_model.Cells();
         m_grid->BeginBatch();
         for (size_t k = 0; k < n; ++k) {
@@ -272,37 +267,17 @@ void CTables::FillValues() {
         m_grid->SetRowLabelValue(0, wxEmptyString);
         m_grid->EndBatch();
     }
-    FillTableStrip(m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer);
+    FillTableStrip(*m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer);
     m_strip->RedrawStrip();
 }
 
-void CTables::EnterLive() { SetMode(true); }
+void CTables::EnterLive() { Apply(SwitchMode(m_state, true)); }
 
-void CTables::EnterArchive() { SetMode(false); }
-
-void CTables::SetMode(bool live) {
-    m_live = live;
-    m_archiveButton->SetBitmapLabel(live ? m_off : m_on);
-    m_liveButton->SetBitmapLabel(live ? m_on : m_off);
-    m_archiveButton->Refresh();
-    m_liveButton->Refresh();
-    m_begin->Enable(!live);
-    m_forward->Enable(!live);
-    m_back->Enable(!live);
-    if (live) m_timer.Start(500);
-    else m_timer.Stop();
-    // Each switch starts again at 250 ms.
-    FillSampleCombo();
-    m_sampleCombo->SetSelection(kTableInitialSampling);
-    SetSampling(kTableInitialSampling);
-}
+void CTables::EnterArchive() { Apply(SwitchMode(m_state, false)); }
 
 void CTables::SetSampling(int index) {
-    if (index < 0 || index >= static_cast<int>(sizeof kTableSampling / sizeof kTableSampling[0])) return;
-    if (m_sampleCombo->GetSelection() != index) m_sampleCombo->SetSelection(index);
-    m_model.SetPeriod(kTableSampling[index].period);
-    DrawTimeHeader();
-    FillValues();
+    TableAction a;
+    if (ChooseSampling(m_state, index, a)) Apply(a);
 }
 
 void CTables::SetCamera(int index) {
@@ -325,14 +300,13 @@ void CTables::Step(int direction) {
 
 void CTables::SetBeginTime() {
     const Instant start = m_model.Start();
-    CSelectDateTime dlg(this, "Select date/time", start.day, start.time, m_ctx.session, m_ctx.openDialogs,
-                        ToUi(m_ctx.programFolder));
+    CSelectDateTime dlg(this, m_ctx, "Select date/time", start.day, start.time);
     if (dlg.ShowModal() != kDialogDone) return;
     ApplyBeginTime(dlg.Chosen());
 }
 
 void CTables::ApplyBeginTime(const wxDateTime& chosen) {
-    m_model.SetStart(ChosenInstant(chosen));
+    m_model.SetStart(ToInstant(chosen));
     DrawTimeHeader();
     FillValues();
 }
@@ -340,43 +314,40 @@ void CTables::ApplyBeginTime(const wxDateTime& chosen) {
 void CTables::ModifyFrame() {
     const std::string name = FromUi(m_frameCombo->GetStringSelection());
     {
-        CCreateFrame dlg(this, name, m_ctx.frames, m_ctx.session.Catalogue(), m_ctx.openDialogs,
-                         m_ctx.programFolder);
+        CCreateFrame dlg(this, m_ctx, name);
         dlg.ShowModal();
     }
     const int selected = m_frameCombo->GetSelection();
-    if (selected != wxNOT_FOUND && m_ctx.frames.Find(FromUi(m_frameCombo->GetString(selected))) < 0) {
+    if (selected != wxNOT_FOUND && m_ctx.frames->Find(FromUi(m_frameCombo->GetString(selected))) < 0) {
         m_frameCombo->Delete(static_cast<unsigned>(selected));
         if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
         else m_frameCombo->SetSelection(wxNOT_FOUND);
     }
-    m_ctx.debugLog.Write(kLogModifyDone);
-    m_loadedFrame.clear();
+    if (m_ctx.debugLog) m_ctx.debugLog->Write(kLogModifyDone);
+    m_state.loadedFrame.clear();
     OnSelectFrame();
 }
 
 void CTables::LiveRefresh() {
-    if (m_ctx.openDialogs != 0) return;
+    if (*m_ctx.openDialogs != 0) return;
     m_model.SetLive(InstantFromLocalTime(ToSystemTime(platform::LocalNow())));
     DrawTimeHeader();
     FillValues();
 }
 
 void CTables::OnTimer(wxTimerEvent&) {
-    if (m_live) LiveRefresh();
+    if (m_state.live) LiveRefresh();
 }
 
 void CTables::CloseWindow() {
-    m_timer.Stop();
-    m_hidden = true;
-    m_loadedFrame.clear();
+    Apply(CloseTable(m_state));
     Hide();
-    --m_ctx.openFrames;
+    --*m_ctx.openFrames;
 }
 
 void CTables::OnCloseWindow(wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
-    if (!m_hidden) CloseWindow();
+    if (!m_state.hidden) CloseWindow();
 }
 
 void CTables::ShowAgain() {
@@ -384,25 +355,23 @@ void CTables::ShowAgain() {
     if (m_frameCombo->GetCount() > 0) m_frameCombo->SetSelection(0);
     else m_frameCombo->SetSelection(wxNOT_FOUND);
     OnSelectFrame();
-    if (m_live) m_timer.Start(500);
-    m_hidden = false;
+    if (m_state.live) m_timer.Start(500);
+    m_state.hidden = false;
 }
 
-CTables* ShowTablesWindow(wxWindow* mainWindow, AppState& state, Instant& viewInstant) {
+CTables* ShowTablesWindow(wxWindow* mainWindow, const WindowContext& context, Instant& viewInstant) {
     CTables* tables = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* t = dynamic_cast<CTables*>(w); t && t->GetParent() == mainWindow) tables = t;
     if (tables) {
-        if (tables->Hidden()) ++state.OpenFrames();
+        if (tables->Hidden()) ++*context.openFrames;
         tables->ShowAgain();
     } else {
         uint16_t day = 1;
         int32_t time = 0;
-        dbGetActualRecTime(state.Session().Handle(0), &day, &time);
+        dbGetActualRecTime(context.session->Handle(0), &day, &time);
         if (day != 1 && time != 0) viewInstant = Instant{day, time};
-        ++state.OpenFrames();
-        const CTables::Context context{state.Session(), state.Frames(), state.OpenDialogs(), state.OpenFrames(),
-                                       state.DebugLogFile(), state.ProgramFolder()};
+        ++*context.openFrames;
         tables = new CTables(mainWindow, context, std::string(), -1, false, viewInstant.day, viewInstant.time);
     }
     tables->Show();

@@ -12,14 +12,14 @@
 #include <wx/grid.h>
 #include <wx/timer.h>
 
-#include "app/logs.h"
+#include "app/model/logs.h"
 #include "data/session.h"
-#include "frames/frametable.h"
-#include "tables/tablemodel.h"
+#include "frames/model/frametable.h"
+#include "tables/model/tablemodel.h"
+#include "tables/model/tablestate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
-
-class AppState;
+#include "widgets/context.h"
 
 class CTables : public wxFrame {
 public:
@@ -27,26 +27,14 @@ public:
         ID_FRAME = 2, ID_CAMERA = 3, ID_SAMPLING = 4, ID_GRID = 100, ID_FORWARD = 1002, ID_BACK = 1003,
         ID_MODIFY = 1005, ID_BEGIN = 1006, ID_LIVE = 3000, ID_ARCHIVE = 3001,
     };
-    // What the window reads and changes of the process.
-    struct Context {
-        DataSession& session;
-        FrameTable& frames;
-        std::atomic<int>& openDialogs;
-        std::atomic<int>& openFrames;
-        DebugLog& debugLog;
-        std::string programFolder;
-    };
-
     // frameName: the frame to show (empty or unknown: the first table
     // frame); databaseOverride: -1, or the database (0-based) every item of
     // the first loaded frame is moved to.
-    CTables(wxWindow* parent, const Context& context, const std::string& frameName, int databaseOverride, bool live,
+    CTables(wxWindow* parent, const WindowContext& context, const std::string& frameName, int databaseOverride, bool live,
             uint16_t startDay, int32_t startTime);
     ~CTables() override;
 
     void OnSelectFrame();
-    // The process-wide flag that refuses a second OnSelectFrame while one runs.
-    static int& SelectFrameFlag();
     void DrawTimeHeader();
     void FillValues();
     void EnterLive();
@@ -65,11 +53,12 @@ public:
     // combo refilled, the first frame loaded, the live timer restarted.
     void ShowAgain();
 
-    bool Hidden() const { return m_hidden; }
-    bool Live() const { return m_live; }
+    bool Hidden() const { return m_state.hidden; }
+    bool Live() const { return m_state.live; }
     const TableModel& Model() const { return m_model; }
-    const std::string& LoadedFrame() const { return m_loadedFrame; }
-    int FrameIndex() const { return m_frameIndex; }
+    TableState& State() { return m_state; }
+    const std::string& LoadedFrame() const { return m_state.loadedFrame; }
+    int FrameIndex() const { return m_state.frameIndex; }
     int StoredWidth() const { return m_width; }
     wxGrid* Grid() { return m_grid; }
     wxChoice* FrameCombo() { return m_frameCombo; }
@@ -88,29 +77,25 @@ private:
     void BuildControls();
     void FillFrameCombo();
     void FillSampleCombo();
-    void SetMode(bool live);
+    void Apply(const TableAction& a);
     void PrepareRows();
     void OnTimer(wxTimerEvent&);
     void OnCloseWindow(wxCloseEvent&);
 
-    Context m_ctx;
-    bool m_hidden = false;
+    WindowContext m_ctx;
+    TableState m_state;
     CVideoDiagram* m_strip = nullptr;
     wxBitmapTextButton *m_liveButton = nullptr, *m_archiveButton = nullptr;
     wxBitmap m_on, m_off;
-    bool m_live = false;
     wxGrid* m_grid = nullptr;
     int m_width = 0;   // W: the work area's width minus 9, at construction
     int m_height = 0;  // H
     TableModel m_model;
-    int m_frameIndex = -1;
     // Read-only drop-down lists: GTK draws them without the cut text of its
     // read-only combo box entry.
     wxChoice *m_frameCombo = nullptr, *m_sampleCombo = nullptr, *m_cameraCombo = nullptr;
     wxBitmapTextButton *m_back = nullptr, *m_forward = nullptr, *m_begin = nullptr, *m_modify = nullptr;
     wxTimer m_timer;
-    int m_databaseOverride = -1;
-    std::string m_loadedFrame;
     // The texts the grid shows, so a refresh sets only the cells that change.
     std::vector<std::vector<std::string>> m_shown;
     std::vector<std::string> m_shownHeader;
@@ -121,4 +106,4 @@ private:
 // The main window's "Tables": shows its table window again, or creates it
 // on the last recorded instant of the first database (which becomes the
 // main window's view instant).
-CTables* ShowTablesWindow(wxWindow* mainWindow, AppState& state, Instant& viewInstant);
+CTables* ShowTablesWindow(wxWindow* mainWindow, const WindowContext& context, Instant& viewInstant);

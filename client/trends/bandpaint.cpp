@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-#include <wx/rawbmp.h>
-
-#ifdef __WXGTK3__
-#include <cairo.h>
-#include <wx/graphics.h>
-#define TRAKVUE_DIRECT_PIXELS 1
-#endif
-
 #include "widgets/fonts.h"
 #include "widgets/text.h"
 
@@ -42,102 +34,7 @@ void RotatedText(wxDC& dc, const std::string& text, int x, int y, const wxColour
 
 } // namespace
 
-BandImage::~BandImage() {
-    if (m_dc.IsOk()) m_dc.SelectObject(wxNullBitmap);
-}
-
-void BandImage::Create(int w, int h) {
-    if (m_dc.IsOk()) m_dc.SelectObject(wxNullBitmap);
-    m_bitmap = wxBitmap(std::max(1, w), std::max(1, h), 24);
-    m_dc.SelectObject(m_bitmap);
-    m_dc.SetBackground(*wxWHITE_BRUSH);
-    m_dc.Clear();
-    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-}
-
-PixelTarget BandImage::BeginPixels() {
-    PixelTarget px;
-    m_direct = false;
-#ifdef TRAKVUE_DIRECT_PIXELS
-    // The memory DC draws into the bitmap's cairo image surface: its
-    // pixels are written in place, with no copy of the picture.
-    wxGraphicsContext* gc = m_allowDirect ? m_dc.GetGraphicsContext() : nullptr;
-    cairo_t* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
-    cairo_surface_t* s = cr ? cairo_get_target(cr) : nullptr;
-    if (s && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
-        (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ||
-         cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32)) {
-        cairo_surface_flush(s);
-        px.pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
-        px.stride = cairo_image_surface_get_stride(s) / 4;
-        px.width = std::min(cairo_image_surface_get_width(s), m_bitmap.GetWidth());
-        px.height = std::min(cairo_image_surface_get_height(s), m_bitmap.GetHeight());
-        if (px.pixels) {
-            m_direct = true;
-            m_surface = s;
-            return px;
-        }
-    }
-#endif
-    // Elsewhere: a copy of the picture, written back by EndPixels.
-    m_dc.SelectObject(wxNullBitmap);
-    m_copy.Resize(m_bitmap.GetWidth(), m_bitmap.GetHeight());
-    px = m_copy.Target();
-    wxNativePixelData data(m_bitmap);
-    if (data) {
-        wxNativePixelData::Iterator row(data);
-        for (int y = 0; y < px.height; ++y) {
-            wxNativePixelData::Iterator p = row;
-            uint32_t* out = px.pixels + static_cast<size_t>(y) * px.stride;
-            for (int x = 0; x < px.width; ++x, ++p) out[x] = Pack(p.Red(), p.Green(), p.Blue());
-            row.OffsetY(data, 1);
-        }
-    }
-    return px;
-}
-
-void BandImage::EndPixels() {
-#ifdef TRAKVUE_DIRECT_PIXELS
-    if (m_direct) {
-        cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(m_surface));
-        m_direct = false;
-        return;
-    }
-#endif
-    PixelTarget px = m_copy.Target();
-    {
-        wxNativePixelData data(m_bitmap);
-        if (data) {
-            wxNativePixelData::Iterator row(data);
-            for (int y = 0; y < px.height; ++y) {
-                wxNativePixelData::Iterator p = row;
-                const uint32_t* in = px.pixels + static_cast<size_t>(y) * px.stride;
-                for (int x = 0; x < px.width; ++x, ++p) {
-                    p.Red() = static_cast<unsigned char>(in[x] >> 16);
-                    p.Green() = static_cast<unsigned char>(in[x] >> 8);
-                    p.Blue() = static_cast<unsigned char>(in[x]);
-                }
-                row.OffsetY(data, 1);
-            }
-        }
-    }
-    m_dc.SelectObject(m_bitmap);
-    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-}
-
-wxImage BandImage::ToImage() {
-    m_dc.SelectObject(wxNullBitmap);
-    wxImage img = m_bitmap.ConvertToImage();
-    m_dc.SelectObject(m_bitmap);
-    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    return img;
-}
-
-void BandImage::CopyTo(wxDC& dc, int x, int y, int w, int h) {
-    if (m_dc.IsOk() && w > 0 && h > 0) dc.Blit(x, y, w, h, &m_dc, x, y);
-}
-
-void DrawScaleStrip(BandImage& image, const BandLayout& l, const BandModel& m) {
+void DrawScaleStrip(Canvas& image, const BandLayout& l, const BandModel& m) {
     const int h = l.height;
     {
         BandPixels px(image);
@@ -214,7 +111,7 @@ UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& s, int index, int sca
     return at;
 }
 
-void DrawReadoutPanel(BandImage& image, const BandLayout& l, const std::vector<ReadoutRow>& rows) {
+void DrawReadoutPanel(Canvas& image, const BandLayout& l, const std::vector<ReadoutRow>& rows) {
     {
         BandPixels px(image);
         px->Fill(l.readout.x, 0, l.readout.width, l.height, kPanelPixel);
@@ -225,7 +122,7 @@ void DrawReadoutPanel(BandImage& image, const BandLayout& l, const std::vector<R
     for (const ReadoutRow& r : rows) Text(dc, r.text, l.ReadoutX(), r.y, Colour(r.colour));
 }
 
-void DrawMarkerLine(BandImage& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows) {
+void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows) {
     const int x = kPlotLeft + column;
     {
         BandPixels px(image);

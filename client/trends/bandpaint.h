@@ -1,4 +1,4 @@
-// The painters of a trend band over its off-screen image: the scale strip
+// The painters of a trend band over its canvas: the scale strip
 // with its scales, the curves (straight into the image's pixels), the
 // readout panel, a marker, and the lines and the progress text drawn over
 // the picture when it is shown.
@@ -7,69 +7,36 @@
 #include <string>
 #include <vector>
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
+#include <wx/dc.h>
 
-#include "trends/bandmodel.h"
-#include "trends/plotraster.h"
-#include "trends/trendlayout.h"
+#include "trends/model/bandmodel.h"
+#include "trends/model/plotraster.h"
+#include "trends/model/trendlayout.h"
+#include "widgets/canvas.h"
 
-// A band's off-screen image: a bitmap selected into a memory DC for the
-// texts, whose pixels the lines and curves are written into directly.
-class BandImage {
-public:
-    BandImage() = default;
-    ~BandImage();
-    BandImage(const BandImage&) = delete;
-    BandImage& operator=(const BandImage&) = delete;
-
-    // A white image of w x h (at least 1 x 1).
-    void Create(int w, int h);
-    bool IsOk() const { return m_bitmap.IsOk(); }
-    int Width() const { return m_bitmap.IsOk() ? m_bitmap.GetWidth() : 0; }
-    int Height() const { return m_bitmap.IsOk() ? m_bitmap.GetHeight() : 0; }
-    wxMemoryDC& Dc() { return m_dc; }
-
-    // The pixels, for writing between BeginPixels and EndPixels; no DC
-    // drawing in between.
-    PixelTarget BeginPixels();
-    void EndPixels();
-
-    // A copy of the picture (tests).
-    wxImage ToImage();
-    // Draws the part (x, y, w, h) of the picture into dc at the same place.
-    void CopyTo(wxDC& dc, int x, int y, int w, int h);
-    // Turns off the direct access to the bitmap's own pixels (tests of the
-    // way other toolkits go).
-    void SetDirect(bool on) { m_allowDirect = on; }
-
-private:
-    wxBitmap m_bitmap;
-    wxMemoryDC m_dc;
-    bool m_allowDirect = true;
-    bool m_direct = false;    // the pixels are the bitmap's own
-    void* m_surface = nullptr;
-    PixelImage m_copy;        // otherwise a copy, written back at the end
-};
-
-// The pixels of a BandImage for the life of the object.
+// The pixels of a band's canvas as the curve drawing takes them, for the
+// life of the object.
 class BandPixels {
 public:
-    explicit BandPixels(BandImage& image) : m_image(image), m_px(image.BeginPixels()) {}
-    ~BandPixels() { m_image.EndPixels(); }
+    explicit BandPixels(Canvas& canvas) : m_access(canvas) {
+        const CanvasPixels& p = m_access.Pixels();
+        m_px.pixels = p.pixels;
+        m_px.stride = p.stride;
+        m_px.width = p.width;
+        m_px.height = p.height;
+    }
     PixelTarget& operator*() { return m_px; }
     PixelTarget* operator->() { return &m_px; }
 
 private:
-    BandImage& m_image;
+    CanvasAccess m_access;
     PixelTarget m_px;
 };
 
 // The scale strip (grey, black outline) and the scales of the band on it:
 // axes, ticks, labels, units and names; "on", "off" and "DC" for a band of
 // discrete parameters only.
-void DrawScaleStrip(BandImage& image, const BandLayout& l, const BandModel& model);
+void DrawScaleStrip(Canvas& image, const BandLayout& l, const BandModel& model);
 // Where the upright name and units of scale number `index` of a band of
 // several scales go: beside the scale's labels (UprightTextX), measured in
 // the strip's fonts.
@@ -79,10 +46,10 @@ struct UprightPlaces {
 UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& scale, int index, int scales);
 
 // The readout panel (grey, black outline) with its rows.
-void DrawReadoutPanel(BandImage& image, const BandLayout& l, const std::vector<ReadoutRow>& rows);
+void DrawReadoutPanel(Canvas& image, const BandLayout& l, const std::vector<ReadoutRow>& rows);
 // A marker: a black line at the column and the values of its rows beside
 // it, in the readout's bold 7-point font.
-void DrawMarkerLine(BandImage& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows);
+void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows);
 
 // What is drawn over the picture when it is shown: the red selected-time
 // line (archive mode), the blue cursor line and the progress text; -1 and

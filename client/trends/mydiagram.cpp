@@ -1,17 +1,34 @@
 #include "trends/mydiagram.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <wx/dcclient.h>
 #include <wx/region.h>
 
 #include "trends/timescale.h"
-#include "trends/trendstate.h"
+#include "trends/model/trendstate.h"
 
-CMyDiagram::CMyDiagram(wxWindow* parent, ITrendOwner* owner)
+void ShowOnViews(const TrendRedraw& r, CMyDiagram* const* bands, int visible, CTimeScale* timeScale) {
+    for (int j = 0; j < visible; ++j) {
+        CMyDiagram* band = bands[j];
+        if (!band) continue;
+        if (r.bands) {
+            band->RefreshBand();
+        } else if (r.readout != -2) {
+            band->DrawReadout(r.readout);
+            band->Refresh(false);
+        }
+        if (r.lines) band->ShowLines();
+    }
+    if (!timeScale) return;
+    if (r.timeScale) timeScale->Refresh(false);
+    else if (r.interval) timeScale->ShowIntervalText();
+}
+
+CMyDiagram::CMyDiagram(wxWindow* parent, ITrendOwner* owner, int index)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(1200, 110), wxBORDER_SUNKEN | wxFULL_REPAINT_ON_RESIZE),
-      m_owner(owner) {
+      m_owner(owner),
+      m_index(index) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_layout = LayoutBand(1, 1);
     Bind(wxEVT_PAINT, &CMyDiagram::OnPaint, this);
@@ -23,62 +40,59 @@ CMyDiagram::CMyDiagram(wxWindow* parent, ITrendOwner* owner)
     Bind(wxEVT_RIGHT_UP, [](wxMouseEvent&) {});  // consumed
 }
 
-void CMyDiagram::SetBandGeometry(int scaledHeight, int normalHeight, int width, int normalTop) {
-    ScaledHeight = scaledHeight;
-    NormalHeight = normalHeight;
-    BandWidth = width;
-    NormalTop = normalTop;
-    MakeImage();
-    std::shared_ptr<const ParamCatalogue> cat = m_owner->Session().Catalogue();
-    if (cat && CountScales(*cat, Entries) == 1) OneScaleBounds(*cat, Entries, ViewLow, ViewHigh);
-    SelectedTimeX = -1;
-}
+const BandState& CMyDiagram::State() const { return m_owner->Model().Bands[static_cast<size_t>(m_index)]; }
 
-void CMyDiagram::MakeImage() {
+BandState& CMyDiagram::MutableState() { return m_owner->Model().Bands[static_cast<size_t>(m_index)]; }
+
+bool CMyDiagram::HasSelection() const { return m_owner->Model().HasSelection(); }
+
+void CMyDiagram::Relayout() {
     // The image has the client size the band gets: its size less the border.
+    const BandState& s = State();
     const wxSize border = GetWindowBorderSize();
-    const int h = Scaled ? ScaledHeight : NormalHeight;
-    m_layout = LayoutBand(std::max(1, BandWidth - border.x), std::max(1, h - border.y));
+    const int h = s.Scaled ? s.ScaledHeight : s.NormalHeight;
+    m_layout = LayoutBand(std::max(1, s.BandWidth - border.x), std::max(1, h - border.y));
     m_image.Create(m_layout.width, m_layout.height);
     m_stripBuild = -1;
-    ScrollShift = 0;
-    ScalesDirty = true;
+    MutableState().ScalesDirty = true;
 }
 
-TimeAxis CMyDiagram::Axis() const { return TimeAxis{m_owner->WindowStart(), m_owner->PeriodFor(m_layout.plotColumns)}; }
+TimeAxis CMyDiagram::Axis() const { return m_owner->Axis(m_layout.plotColumns); }
 
 const BandModel& CMyDiagram::Model() const {
     std::shared_ptr<const ParamCatalogue> cat = m_owner->Session().Catalogue();
-    if (m_modelHeight != m_layout.height || m_model.catalogue != cat || m_modelEntries != Entries ||
-        m_modelLow != ViewLow || m_modelHigh != ViewHigh) {
-        m_model = BuildBandModel(cat, Entries, ViewLow, ViewHigh, m_layout.height);
-        m_modelEntries = Entries;
-        m_modelLow = ViewLow;
-        m_modelHigh = ViewHigh;
+    const BandState& s = State();
+    if (m_modelHeight != m_layout.height || m_model.catalogue != cat || m_modelEntries != s.Entries ||
+        m_modelLow != s.ViewLow || m_modelHigh != s.ViewHigh) {
+        m_model = BuildBandModel(cat, s.Entries, s.ViewLow, s.ViewHigh, m_layout.height);
+        m_modelEntries = s.Entries;
+        m_modelLow = s.ViewLow;
+        m_modelHigh = s.ViewHigh;
         m_modelHeight = m_layout.height;
         ++m_modelBuilds;
     }
     return m_model;
 }
 
-void CMyDiagram::RedrawBand(bool full) {
+void CMyDiagram::Redraw(int shift) {
     if (!m_image.IsOk()) return;
     // The strip is left alone by every other drawing: a full redraw draws
     // it again only when what it shows has changed.
     Model();
-    if (ScalesDirty || (ScrollShift == 0 && m_stripBuild != m_modelBuilds)) {
+    BandState& s = MutableState();
+    if (s.ScalesDirty || (shift == 0 && m_stripBuild != m_modelBuilds)) {
         DrawScales();
-        ScalesDirty = false;
+        s.ScalesDirty = false;
     }
     if (!m_owner->Live() || m_owner->LiveData()) {
-        DrawTrends(full);
-        if (CTimeScale* ts = m_owner->TimeScale()) DrawReadout(ts->CursorColumn);
-        ScrollShift = 0;
+        DrawTrends(shift);
+        // The readout of the time scale's cursor column, when there is a time scale.
+        if (m_owner->TimeScale()) DrawReadout(m_owner->Model().CursorColumn);
     }
 }
 
 void CMyDiagram::RefreshBand() {
-    RedrawBand(true);
+    Redraw(0);
     Refresh(false);
 }
 
@@ -87,53 +101,24 @@ void CMyDiagram::DrawScales() {
     m_stripBuild = m_modelBuilds;
 }
 
-void CMyDiagram::DrawTrends(bool full) {
-    if (!full) return;
-    if (ScrollShift != 0) {
-        if (CTimeScale* ts = m_owner->TimeScale()) {
-            Instant none = ts->WindowStart();
-            none.time = -1;
-            ts->SetShownTime(none);
-        }
-    }
+void CMyDiagram::DrawTrends(int shift) {
     const BandModel& model = Model();
+    const TrendModel& window = m_owner->Model();
     BandPixels px(m_image);
-    const TrendPass pass = PrepareTrendPass(*px, m_layout, ScrollShift);
+    const TrendPass pass = PrepareTrendPass(*px, m_layout, shift);
     int x0 = 0, x1 = 0;
-    if (HasSelection() && SelectionSpan(Axis(), SelStartTime, SelEndTime, x0, x1))
+    if (window.HasSelection() && SelectionSpan(Axis(), window.SelStartTime, window.SelEndTime, x0, x1))
         DrawSelection(*px, m_layout, pass, x0, x1);
     DrawCurves(*px, m_layout, model, m_owner->Points(), pass);
-}
-
-void CMyDiagram::ApplyDensityUnits(Slice& slice) {
-    DataSession& session = m_owner->Session();
-    std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
-    if (!cat) return;
-    bool changed = false;
-    for (const std::string& ref : Entries) {
-        const ParamRecord* r = FindCatalogueEntry(*cat, ref.c_str());
-        if (!r) continue;
-        const std::string units = DensityUnits(*cat, *r, slice, ParameterNumber(ref.c_str()));
-        if (units.empty() || units == r->units) continue;
-        // Published catalogues are never changed: the new units go into a
-        // copy that every window reads from now on, while workers keep the
-        // snapshot they took.
-        auto copy = std::make_shared<ParamCatalogue>(*cat);
-        ParamRecord& mine = copy->records[r - cat->records];
-        std::memset(mine.units, 0, sizeof mine.units);
-        std::memcpy(mine.units, units.data(), std::min(units.size(), sizeof mine.units - 1));
-        session.PublishCatalogue(copy);
-        cat = copy;
-        changed = true;
-    }
-    if (changed) DrawScales();
 }
 
 void CMyDiagram::DrawReadout(int column) {
     if (!m_image.IsOk()) return;
     Slice* slice = column >= 0 && column < PointTable::kPoints ? &m_owner->Points()[column] : nullptr;
-    if (slice) ApplyDensityUnits(*slice);
-    DrawReadoutPanel(m_image, m_layout, ReadoutRows(Model(), m_layout, slice));
+    const BandModel& model = Model();
+    // Units the density rule changed since the strip was drawn.
+    if (m_stripBuild != m_modelBuilds) DrawScales();
+    DrawReadoutPanel(m_image, m_layout, ReadoutRows(model, m_layout, slice));
 }
 
 void CMyDiagram::DrawMarker(int column) {
@@ -143,18 +128,19 @@ void CMyDiagram::DrawMarker(int column) {
     Refresh(true);
 }
 
-void CMyDiagram::SetSelectedTime(int x) {
-    SelectedTimeX = x;
-    DrawReadout(x - kPlotLeft);
-    CursorX = -1;
-    Refresh(false);
-}
-
-void CMyDiagram::ShowCursorLine(int x, bool hide) {
-    const int old = CursorX;
-    CursorX = hide ? -1 : x;
-    if (old >= 0) RefreshRect(wxRect(old, 0, 1, m_layout.height), false);
-    if (CursorX >= 0) RefreshRect(wxRect(CursorX, 0, 1, m_layout.height), false);
+void CMyDiagram::ShowLines() {
+    const BandOverlay o = Overlay();
+    auto column = [this](int x) {
+        if (x >= 0) RefreshRect(wxRect(x, 0, 1, m_layout.height), false);
+    };
+    if (o.cursorX != m_paintedCursorX) {
+        column(m_paintedCursorX);
+        column(o.cursorX);
+    }
+    if (o.selectedX != m_paintedSelectedX) {
+        column(m_paintedSelectedX);
+        column(o.selectedX);
+    }
 }
 
 void CMyDiagram::ShowProgress(int percent) {
@@ -167,9 +153,10 @@ void CMyDiagram::ShowProgress(int percent) {
 }
 
 BandOverlay CMyDiagram::Overlay() const {
+    const TrendModel& window = m_owner->Model();
     BandOverlay o;
-    if (SelectedTimeX != -1 && !m_owner->Live()) o.selectedX = SelectedTimeX;
-    o.cursorX = CursorX;
+    if (window.SelectedTimeX != -1 && !m_owner->Live()) o.selectedX = window.SelectedTimeX;
+    o.cursorX = window.CursorX;
     o.progress = m_progress;
     return o;
 }
@@ -190,7 +177,10 @@ void CMyDiagram::OnPaint(wxPaintEvent&) {
         const wxRect r = it.GetRect();
         m_image.CopyTo(dc, r.x, r.y, r.width, r.height);
     }
-    DrawBandOverlay(dc, m_layout, Overlay());
+    const BandOverlay o = Overlay();
+    DrawBandOverlay(dc, m_layout, o);
+    m_paintedCursorX = o.cursorX;
+    m_paintedSelectedX = o.selectedX;
 }
 
 void CMyDiagram::OnSize(wxSizeEvent& e) {
@@ -199,9 +189,8 @@ void CMyDiagram::OnSize(wxSizeEvent& e) {
         m_layout = LayoutBand(c.x, c.y);
         m_image.Create(c.x, c.y);
         m_stripBuild = -1;
-        ScrollShift = 0;
-        ScalesDirty = true;
-        RedrawBand(true);
+        MutableState().ScalesDirty = true;
+        Redraw(0);
     }
     e.Skip();
 }

@@ -7,27 +7,28 @@
 #include <wx/icon.h>
 #include <wx/sizer.h>
 
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/fonts.h"
 #include "widgets/icons.h"
 #include "widgets/windows.h"
 
-CSearchPick::CSearchPick(wxWindow* parent, const DataSession& session, int camera, bool intervalMode, float viewLow,
-                         float viewHigh, const Instant& start, const Instant& end,
-                         const std::vector<std::string>& entries, Actions actions, const std::string& programFolder)
+CSearchPick::CSearchPick(wxWindow* parent, const WindowContext& context, const Request& request, Actions actions)
     : wxDialog(parent, wxID_ANY, "Peak searcher", wxDefaultPosition, wxSize(380, 340),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_session(session.Snapshot()),
-      m_camera(camera),
+      m_session(context.session->Snapshot()),
+      m_camera(request.camera),
       m_actions(std::move(actions)),
       m_timer(this, ID_TIMER),
       m_progress(m_poster, nullptr, [this](int64_t s) { m_gauge->SetValue(static_cast<int>(std::clamp<int64_t>(s, 0, m_gauge->GetRange()))); }) {
-    SetResIcon(*this, ToUi(programFolder), "MainMenu_Export.ico");
-    m_settings.viewLow = viewLow;
-    m_settings.viewHigh = viewHigh;
-    m_settings.intervalMode = intervalMode;
+    SetResIcon(*this, ToUi(context.programFolder), "MainMenu_Export.ico");
+    const Instant& start = request.start;
+    const Instant& end = request.end;
+    const std::vector<std::string>& entries = request.entries;
+    m_settings.viewLow = request.viewLow;
+    m_settings.viewHigh = request.viewHigh;
+    m_settings.intervalMode = request.intervalMode;
     m_settings.start = start;
     m_settings.end = end;
     m_state.current = start;
@@ -128,7 +129,7 @@ void CSearchPick::StartWalk(PeakDirection direction) {
     const bool chosen = sel >= 0 && sel < static_cast<int>(m_progIds.size());
     const std::string progId = chosen ? m_progIds[sel] : std::string();
     const int named = chosen ? m_databases[sel] : -1;
-    const int database = named >= 0 && named <= 3 ? named : m_camera;
+    const int database = IsDatabase(named) ? named : m_camera;
     m_stop->SetLabel("Stop");
     EnableWalkButtons(false, false);
     m_pending = true;

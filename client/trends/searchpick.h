@@ -16,9 +16,10 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/job.h"
+#include "widgets/context.h"
+#include "app/model/job.h"
 #include "data/session.h"
-#include "trends/peaksearch.h"
+#include "trends/model/peaksearch.h"
 #include "widgets/uipost.h"
 
 class CSearchPick : public wxDialog {
@@ -32,9 +33,18 @@ public:
         std::function<void(const Instant&)> play;
     };
 
-    CSearchPick(wxWindow* parent, const DataSession& session, int camera, bool intervalMode, float viewLow,
-                float viewHigh, const Instant& start, const Instant& end, const std::vector<std::string>& entries,
-                Actions actions, const std::string& programFolder);
+    // What a band asks to search: the camera of the trend window, the
+    // band's view bounds and parameters, the interval (a selection, or an
+    // open end).
+    struct Request {
+        int camera = 0;
+        bool intervalMode = false;
+        float viewLow = 0, viewHigh = 0;
+        Instant start, end;
+        std::vector<std::string> entries;
+    };
+
+    CSearchPick(wxWindow* parent, const WindowContext& context, const Request& request, Actions actions);
     ~CSearchPick() override;
 
     // "Next peak" (forwards) and "Previous peak" (backwards).

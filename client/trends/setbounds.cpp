@@ -4,7 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "trends/interaction.h"
+#include "trends/model/interaction.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"

@@ -5,7 +5,7 @@
 #include <wx/dcbuffer.h>
 
 #include "trends/mydiagram.h"
-#include "trends/timeaxis.h"
+#include "trends/model/timeaxis.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
 
@@ -72,24 +72,26 @@ CTimeScale::CTimeScale(wxWindow* parent, ITrendOwner* owner, const wxPoint& pos,
     : wxWindow(parent, wxID_ANY, pos, size, wxBORDER_SUNKEN | wxFULL_REPAINT_ON_RESIZE), m_owner(owner) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CTimeScale::OnPaint, this);
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { OnTimeScaleClick(e.GetX()); });
-    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { OnMotion(e.GetX()); });
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) { m_owner->CursorLine(e.GetX(), true); });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { m_owner->Input(TrendInput::TimeScaleClick, -1, e.GetX(), e.GetY()); });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { m_owner->Input(TrendInput::TimeScaleMove, -1, e.GetX(), e.GetY()); });
+    Bind(wxEVT_LEAVE_WINDOW,
+         [this](wxMouseEvent& e) { m_owner->Input(TrendInput::TimeScaleLeave, -1, e.GetX(), e.GetY()); });
 }
 
 int CTimeScale::PlotColumns() const { return ::PlotColumns(GetClientSize().x); }
 
-int64_t CTimeScale::Period() const { return m_owner->PeriodFor(std::max(1, PlotColumns())); }
+int64_t CTimeScale::Period() const { return m_owner->Axis(std::max(1, PlotColumns())).period; }
 
 TimeScaleView CTimeScale::View() const {
+    const TrendModel& m = m_owner->Model();
     TimeScaleView v;
     v.width = GetClientSize().x;
     v.height = GetClientSize().y;
     v.start = m_start;
     v.period = Period();
-    if (m_shown.time != -1) v.shownText = ShownTimeText(m_shown);
-    v.intervalText = m_intervalText;
-    v.markers = m_markers;
+    if (m.ShownTime.time != -1) v.shownText = ShownTimeText(m.ShownTime);
+    v.intervalText = m.IntervalText;
+    v.markers = m.Markers;
     return v;
 }
 
@@ -98,50 +100,8 @@ void CTimeScale::SetWindowStart(const Instant& start) {
     Refresh(true);
 }
 
-void CTimeScale::AddMarker(int column) {
-    m_lastMarker = column;
-    const auto at = std::lower_bound(m_markers.begin(), m_markers.end(), column);
-    if (at != m_markers.end() && *at == column) return;
-    m_markers.insert(at, column);
-    Refresh(true);
-}
-
-void CTimeScale::RemoveAllMarkers() {
-    m_markers.clear();
-    m_lastMarker = -1;
-    m_intervalText.clear();  // no marker to measure from
-    Refresh(true);
-}
-
-void CTimeScale::SetShownTime(const Instant& shown) {
-    m_shown = shown;
-    if (m_shown.time >= kDayMs) m_shown.time %= kDayMs;
-    Refresh(false);
-}
-
-void CTimeScale::ShowInterval(int x) {
-    if (x < kPlotLeft || m_lastMarker == -1) return;
-    m_intervalText = IntervalText(x - kPlotLeft, m_lastMarker, Period());
+void CTimeScale::ShowIntervalText() {
     RefreshRect(wxRect(0, kReadoutTextY, kPlotLeft, GetClientSize().y - kReadoutTextY), false);
-}
-
-void CTimeScale::OnTimeScaleClick(int x) {
-    const int w = GetClientSize().x;
-    if (m_owner->Live() || x < kPlotLeft + 1 || x > w - 202) return;
-    for (int j = 0; j < m_owner->VisibleBands(); ++j)
-        if (CMyDiagram* band = m_owner->Band(j)) band->SetSelectedTime(x);
-    const int64_t t = m_start.time + static_cast<int64_t>(x - kPlotLeft) * Period();
-    Instant at;
-    at.day = m_start.day;
-    at.time = static_cast<int32_t>(t);
-    SetShownTime(at);
-    CursorColumn = x - kPlotLeft;
-    SelectedTime = at;
-}
-
-void CTimeScale::OnMotion(int x) {
-    if (m_owner->Live()) return;
-    if (x >= kPlotLeft + 1 && x <= GetClientSize().x - 202) m_owner->CursorLine(x, false);
 }
 
 void CTimeScale::OnPaint(wxPaintEvent&) {

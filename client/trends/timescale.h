@@ -31,46 +31,27 @@ void DrawTimeScale(wxDC& dc, const TimeScaleView& view);
 // A marker's caret at a plot column.
 void DrawMarkerCaret(wxDC& dc, int column);
 
+// A view of the time scale's part of the window's model: it paints the
+// model's window start, clicked time, markers and "dT=" text, and hands its
+// mouse input to the owner.
 class CTimeScale : public wxWindow {
 public:
     static constexpr int kHeight = 47;
 
     CTimeScale(wxWindow* parent, ITrendOwner* owner, const wxPoint& pos, const wxSize& size);
 
-    // The plot column whose values the bands' readouts show; -1 none.
-    int CursorColumn = 1;
-    // The instant last clicked; read by playback and the peak search.
-    Instant SelectedTime{0, 0};
-    // The frame's time range; kept, it changes nothing.
-    int TimeRange = 0;
-
+    // The window start changed: painted again.
     void SetWindowStart(const Instant& start);
     Instant WindowStart() const { return m_start; }
-    void AddMarker(int column);
-    void RemoveAllMarkers();
-    const std::vector<int>& Markers() const { return m_markers; }
-    int LastMarker() const { return m_lastMarker; }
-    // The clicked-time readout; a time of -1 shows none.
-    void SetShownTime(const Instant& shown);
-    Instant ShownTime() const { return m_shown; }
-    // The "dT=" readout for the mouse at x.
-    void ShowInterval(int x);
+    // Repaints the "dT=" text only.
+    void ShowIntervalText();
     int PlotColumns() const;
     int64_t Period() const;
     TimeScaleView View() const;
-
-    // A click at x selects that time on every band and here.
-    void OnTimeScaleClick(int x);
-    // The mouse moves over the bands or the time scale at x.
-    void OnMotion(int x);
 
 private:
     void OnPaint(wxPaintEvent&);
 
     ITrendOwner* m_owner;
     Instant m_start;
-    Instant m_shown{0, -1};
-    std::vector<int> m_markers;
-    int m_lastMarker = -1;
-    std::string m_intervalText;
 };

@@ -8,13 +8,14 @@
 
 #include "frames/createframe.h"
 #include "platform/clock.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/icons.h"
 
-CTrends::CTrends(wxWindow* parent, const TrendsContext& context)
+CTrends::CTrends(wxWindow* parent, const WindowContext& context)
     : m_context(context), m_layout(LayoutTrendWindow(context.workWidth, context.workHeight, context.themes)) {
     const Rect& w = m_layout.window;
     Create(parent, wxID_ANY, "Trend - ", wxPoint(w.x, w.y), wxSize(w.width, w.height),
@@ -86,10 +87,9 @@ void CTrends::BuildControls() {
     for (wxComboBox* c : {m_frameList, m_screenList, m_cameraList}) c->SetFont(UiFont(8));
     // The toolkit's combo needs room for its button beside "Camera #4".
     m_cameraList->SetSize(std::max(l.cameraList.width, m_cameraList->GetBestSize().x), -1);
-    m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), DialogContext());
+    m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), m_context);
     for (int j = 0; j < kMaxBands; ++j) {
-        m_bands[j] = new CMyDiagram(m_panel, this);
-        m_bands[j]->BandIndex = j;
+        m_bands[j] = new CMyDiagram(m_panel, this, j);
         m_bands[j]->Hide();
     }
     m_timeScale = new CTimeScale(m_panel, this, at(l.timeScale), size(l.timeScale));
@@ -115,8 +115,8 @@ void CTrends::BuildControls() {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LiveTick(); }, ID_TIMER);
 }
 
-int64_t CTrends::PeriodFor(int columns) const {
-    return PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period);
+TimeAxis CTrends::Axis(int columns) const {
+    return TimeAxis{m_state.begin, PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period)};
 }
 
 int CTrends::Camera() const { return std::max(0, m_cameraList->GetSelection()); }
@@ -193,23 +193,24 @@ void CTrends::LoadFrameLayout(bool readData) {
         f = &m_context.frames->records[static_cast<size_t>(m_frameIndex)];
     m_bandCount = f ? std::clamp(f->bandCount, 0, kMaxBands) : 0;
     m_mask = 0;
+    m_model.VisibleBands = m_bandCount;
+    const std::shared_ptr<const ParamCatalogue> cat = m_context.session->Catalogue();
     for (int j = 0; j < kMaxBands; ++j) {
         CMyDiagram* band = m_bands[j];
         if (j >= m_bandCount) {
             band->Hide();
             continue;
         }
-        band->Entries = f->bands[j].params;
-        for (const std::string& ref : band->Entries) m_mask |= DatabaseBit(ref);
+        for (const std::string& ref : f->bands[j].params) m_mask |= DatabaseBit(ref);
         const Rect r = m_layout.Band(j, m_bandCount);
-        band->Scaled = false;
-        band->SetBandGeometry(m_layout.bandArea, r.height, r.width, r.y);
+        m_model.LayoutBand(j, f->bands[j].params, cat.get(), m_layout.bandArea, r.height, r.width, r.y);
+        band->Relayout();
         band->SetSize(r.x, r.y, r.width, r.height);
         band->Show();
     }
     m_source = f ? f->source : 0;
     m_timeRange = f ? f->timeRange : 0;
-    m_timeScale->TimeRange = m_timeRange;
+    m_model.TimeRange = m_timeRange;
     m_timeScale->SetSize(m_layout.timeScale.x, m_layout.timeScale.y, m_layout.timeScale.width,
                          m_layout.timeScale.height);
     m_scroll->SetSize(m_layout.scrollBar.x, m_layout.scrollBar.y, m_layout.scrollBar.width,
@@ -220,17 +221,11 @@ void CTrends::LoadFrameLayout(bool readData) {
     if (readData) LoadTrendData(true, 0);
 }
 
-void CTrends::HideSelectedTime() {
-    for (CMyDiagram* band : m_bands) {
-        if (band->SelectedTimeX == -1) continue;
-        band->SelectedTimeX = -1;
-        band->Refresh(false);
-    }
-}
+void CTrends::HideSelectedTime() { ShowChanges(m_model.HideSelectedTime()); }
 
 void CTrends::Apply(const TrendAction& a) {
     if (a.hideSelectedTime) HideSelectedTime();
-    if (a.clearCursorColumn) m_timeScale->CursorColumn = -1;
+    if (a.clearCursorColumn) m_model.CursorColumn = -1;
     if (a.setWindowStart) m_timeScale->SetWindowStart(m_state.begin);
     if (m_scroll->GetThumbPosition() != m_state.scrollPosition) m_scroll->SetThumbPosition(m_state.scrollPosition);
     m_scroll->Enable(m_state.scrollEnabled);
@@ -260,6 +255,8 @@ void CTrends::LoadTrendData(bool full, int shift) {
     LoadCameraStrip();
     m_state.reloadPending = false;
     ++m_loads;
+    // The units the readout's column asks for, before the bands draw.
+    ApplyDensityUnits(m_model.CursorColumn);
     RedrawBands(r.shift);
 }
 
@@ -283,10 +280,16 @@ void CTrends::OnCamera(int) { LoadCameraStrip(); }
 
 void CTrends::RedrawBands(int shift) {
     for (int j = 0; j < m_bandCount; ++j) {
-        m_bands[j]->ScrollShift = shift;
-        m_bands[j]->RedrawBand(true);
+        m_bands[j]->Redraw(shift);
         m_bands[j]->Refresh(false);
     }
+    ShowChanges(m_model.Loaded(shift, m_bandCount > 0 && (!m_state.live || m_state.liveData)));
+}
+
+void CTrends::ApplyDensityUnits(int column) {
+    if (column < 0 || column >= PointTable::kPoints) return;
+    for (int j = 0; j < m_bandCount; ++j)
+        ::ApplyDensityUnits(*m_context.session, m_model.Bands[static_cast<size_t>(j)].Entries, m_points[column]);
 }
 
 void CTrends::OnSelectFrame() {
@@ -296,7 +299,7 @@ void CTrends::OnSelectFrame() {
 
 void CTrends::OnSelectScreen(int choice) {
     SyncPoints();
-    Apply(ChooseScreen(m_state, choice, m_timeScale->CursorColumn, m_frameIndex >= 0,
+    Apply(ChooseScreen(m_state, choice, m_model.CursorColumn, m_frameIndex >= 0,
                        m_frameList->GetSelection() >= 0));
     FillScreenList();
 }
@@ -305,7 +308,7 @@ void CTrends::EnterLive() {
     if (m_state.live) return;
     SyncPoints();
     const TrendAction a =
-        SwitchMode(m_state, true, false, m_timeScale->CursorColumn, m_frameIndex >= 0, m_frameList->GetSelection() >= 0);
+        SwitchMode(m_state, true, false, m_model.CursorColumn, m_frameIndex >= 0, m_frameList->GetSelection() >= 0);
     SetLamps();
     m_beginButton->Enable(false);
     if (m_timer) m_timer->Start(kLiveStepMs);
@@ -316,7 +319,7 @@ void CTrends::EnterLive() {
 void CTrends::EnterArchive(bool force) {
     if (!m_state.live && !force) return;
     SyncPoints();
-    const TrendAction a = SwitchMode(m_state, false, force, m_timeScale->CursorColumn, m_frameIndex >= 0,
+    const TrendAction a = SwitchMode(m_state, false, force, m_model.CursorColumn, m_frameIndex >= 0,
                                      m_frameList->GetSelection() >= 0);
     SetLamps();
     m_beginButton->Enable(true);
@@ -331,18 +334,11 @@ void CTrends::OnScroll(ScrollKind kind, int position) {
 }
 
 void CTrends::OnBegin() {
-    CSelectDateTime dlg(this, "Select date/time", m_state.begin.day, m_state.begin.time, *m_context.session,
-                        *m_context.openDialogs, ToUi(m_context.programFolder));
+    CSelectDateTime dlg(this, m_context, "Select date/time", m_state.begin.day, m_state.begin.time);
     const bool confirmed = dlg.ShowModal() == kDialogDone && dlg.Chosen().IsValid();
     DateParts p;
     if (confirmed) {
-        const wxDateTime& t = dlg.Chosen();
-        p.year = static_cast<uint16_t>(t.GetYear());
-        p.month = static_cast<uint8_t>(t.GetMonth() + 1);
-        p.day = static_cast<uint8_t>(t.GetDay());
-        p.hour = static_cast<uint8_t>(t.GetHour());
-        p.minute = static_cast<uint8_t>(t.GetMinute());
-        p.second = static_cast<uint8_t>(t.GetSecond());
+        p = Decompose(ToInstant(dlg.Chosen()));
         p.ms = 0;
     }
     SyncPoints();
@@ -354,8 +350,7 @@ void CTrends::OnModify() {
     const std::string name =
         previous >= 0 ? FromUi(m_frameList->GetString(static_cast<unsigned>(previous))) : std::string();
     {
-        CCreateFrame dlg(this, name, *m_context.frames, m_context.session->Catalogue(), *m_context.openDialogs,
-                         m_context.programFolder);
+        CCreateFrame dlg(this, m_context, name);
         dlg.ShowModal();
     }
     FillFrameList(name, previous);
@@ -378,39 +373,39 @@ void CTrends::LiveTick() {
     const LiveStep step = ::LiveTick(m_state, now, m_context.openDialogs ? m_context.openDialogs->load() : 0);
     if (step.kind == LiveStepKind::ReadoutOnly) {
         if (m_bandCount > 0) {
-            m_bands[0]->DrawReadout(m_timeScale->CursorColumn);
+            m_bands[0]->DrawReadout(m_model.CursorColumn);
             m_bands[0]->Refresh(false);
         }
     } else if (step.kind == LiveStepKind::Move) {
-        m_timeScale->CursorColumn = m_state.points - 2;
+        m_model.CursorColumn = m_state.points - 2;
         Apply(step.action);
     }
 }
 
-void CTrends::MirrorMouse(int kind, int source, wxMouseEvent& event) {
-    for (int j = 0; j < m_bandCount; ++j) {
-        if (j == source) continue;
-        CMyDiagram* band = m_bands[j];
-        band->Mirrored = true;
-        if (kind == 1) band->OnLeftDown(event);
-        else if (kind == 2) band->OnLeftUp(event);
-        else if (kind == 3) band->OnMouseMove(event);
-        band->Mirrored = false;
+void CTrends::Input(TrendInput kind, int band, int x, int y) {
+    const TimeAxis axis = Axis();
+    const int width = m_timeScale->GetClientSize().x;
+    const bool live = m_state.live;
+    TrendRedraw r;
+    switch (kind) {
+    case TrendInput::Press: r = m_model.Press(x, width, axis, live); break;
+    case TrendInput::Release: r = m_model.Release(x, axis); break;
+    case TrendInput::Move: r = m_model.Move(x, width, axis, live); break;
+    case TrendInput::TimeScaleClick: r = m_model.SelectTime(x, width, axis, live); break;
+    case TrendInput::TimeScaleMove: r = m_model.Hover(x, width, live, axis.period); break;
+    case TrendInput::TimeScaleLeave: r = m_model.CursorLine(x, true, axis.period); break;
     }
+    ShowChanges(r);
+    // The drag ends with the selection menu on the band where it was made.
+    if (r.selectionMenu && band >= 0 && band < m_bandCount) m_bands[band]->ContextMenu(x, y);
 }
 
-void CTrends::CursorLine(int x, bool hide) {
-    for (CMyDiagram* band : m_bands) band->ShowCursorLine(x, hide);
-    m_timeScale->ShowInterval(x);
+void CTrends::ShowChanges(const TrendRedraw& r) {
+    if (r.readout != -2) ApplyDensityUnits(r.readout);
+    ShowOnViews(r, m_bands, m_bandCount, m_timeScale);
 }
 
-VideoContext CTrends::DialogContext() {
-    VideoContext c;
-    c.session = m_context.session;
-    c.openDialogs = m_context.openDialogs;
-    c.programFolder = m_context.programFolder;
-    return c;
-}
+void CTrends::CursorLine(int x, bool hide) { ShowChanges(m_model.CursorLine(x, hide, Axis().period)); }
 
 void CTrends::ShowBands(bool hide) {
     for (int j = 0; j < m_bandCount; ++j) m_bands[j]->Show(!hide);

@@ -15,25 +15,16 @@
 #include <wx/timer.h>
 
 #include "data/session.h"
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 #include "trends/mydiagram.h"
-#include "trends/pointtable.h"
+#include "trends/model/pointtable.h"
 #include "trends/timescale.h"
-#include "trends/trendlayout.h"
-#include "trends/trendstate.h"
+#include "trends/model/trendlayout.h"
+#include "trends/model/trendmodel.h"
+#include "trends/model/trendstate.h"
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
-
-// What the window works with, owned by the application.
-struct TrendsContext {
-    DataSession* session = nullptr;
-    FrameTable* frames = nullptr;
-    std::atomic<int>* openDialogs = nullptr;  // the live step waits while not 0
-    std::atomic<int>* openFrames = nullptr;   // lowered when the window closes
-    std::string programFolder;                // ends in '/'
-    int workWidth = 1280, workHeight = 1024;  // the desktop's work area
-    bool themes = false;
-};
+#include "widgets/context.h"
 
 class CTrends : public wxFrame, public ITrendOwner {
 public:
@@ -43,7 +34,7 @@ public:
     };
     static constexpr int kLiveStepMs = 100;
 
-    CTrends(wxWindow* parent, const TrendsContext& context);
+    CTrends(wxWindow* parent, const WindowContext& context);
     ~CTrends() override;
 
     // Fills the frame list, lays out the named frame (the first one when the
@@ -89,22 +80,28 @@ public:
     // How many loads ran and how many points the last one read (tests).
     int Loads() const { return m_loads; }
 
+    // The cursor lines of all bands at x (none: hide) and the time scale's
+    // "dT=" readout for x.
+    void CursorLine(int x, bool hide);
+    // The window's time axis for its plot width.
+    TimeAxis Axis() const { return Axis(m_state.points); }
+
     // ITrendOwner
+    TrendModel& Model() override { return m_model; }
+    const TrendModel& Model() const { return m_model; }
     bool Live() const override { return m_state.live; }
     bool LiveData() const override { return m_state.liveData; }
-    Instant WindowStart() const override { return m_state.begin; }
-    int64_t PeriodFor(int columns) const override;
+    TimeAxis Axis(int columns) const override;
     PointTable& Points() override { return m_points; }
     DataSession& Session() override { return *m_context.session; }
     CTimeScale* TimeScale() override { return m_timeScale; }
-    int VisibleBands() const override { return m_bandCount; }
     CMyDiagram* Band(int j) override { return j >= 0 && j < kMaxBands ? m_bands[j] : nullptr; }
     int Camera() const override;
-    void MirrorMouse(int kind, int source, wxMouseEvent& event) override;
-    void CursorLine(int x, bool hide) override;
+    void Input(TrendInput kind, int band, int x, int y) override;
+    void ShowChanges(const TrendRedraw& redraw) override;
     void ShowBands(bool hide) override;
     void CenterOnTime(uint16_t day, int32_t time) override;
-    VideoContext DialogContext() override;
+    const WindowContext& Context() const override { return m_context; }
 
 private:
     wxBitmap Icon(const char* file) const;
@@ -118,10 +115,13 @@ private:
     void LoadTrendData(bool full, int shift);
     void LoadCameraStrip();
     void RedrawBands(int shift);
+    // The density unit rule for the bands' parameters at a plot column.
+    void ApplyDensityUnits(int column);
     void SetLamps();
 
-    TrendsContext m_context;
+    WindowContext m_context;
     TrendState m_state;
+    TrendModel m_model;
     PointTable m_points;
     TrendWindowLayout m_layout;
     int m_bandCount = 0;

@@ -42,7 +42,7 @@ CameraLayout CameraViewLayout(const CameraFrame& f, int w, int h) {
     CameraLayout l;
     l.w = w;
     l.h = h;
-    const uint16_t status = f.sample ? StatusWord(*f.sample) : 0xFFFF;
+    const uint16_t status = f.sample ? StatusWord(*f.sample) : kCurrentSample;
     if (f.picture && f.width > 0 && f.height > 0) {
         const int ph = h - 84;
         const int pw = FitWidth(f.width, f.height, ph);
@@ -50,7 +50,7 @@ CameraLayout CameraViewLayout(const CameraFrame& f, int w, int h) {
         l.hasPicture = true;
         l.expiredBox = f.sample && status == 0;
     }
-    if (f.sample && status == 0xFFFF)
+    if (f.sample && IsCurrent(status))
         for (int k = 0; k < static_cast<int>(f.references.size()) && k < 4; ++k)
             l.lines[static_cast<size_t>(k)] = ParameterLineText(f, k);
     return l;

@@ -9,7 +9,7 @@
 #include "data/catalogue.h"
 #include "data/sample.h"
 #include "video/offscreen.h"
-#include "video/picture.h"
+#include "video/model/picture.h"
 
 // What one drawing of a tile shows.
 struct CameraFrame {

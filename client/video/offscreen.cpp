@@ -5,14 +5,13 @@
 #include <wx/dcclient.h>
 
 COffscreenWindow::COffscreenWindow(wxWindow* parent, const wxPoint& pos, const wxSize& size, long border)
-    : wxWindow(parent, wxID_ANY, pos, size, border | wxCLIP_CHILDREN, "dialogBox"),
-      m_bitmap(kBitmapWidth, kBitmapHeight, 24) {
+    : wxWindow(parent, wxID_ANY, pos, size, border | wxCLIP_CHILDREN, "dialogBox") {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_dc.SelectObject(m_bitmap);
+    m_canvas.Create(kBitmapWidth, kBitmapHeight);
     Bind(wxEVT_PAINT, &COffscreenWindow::OnPaint, this);
 }
 
-COffscreenWindow::~COffscreenWindow() { m_dc.SelectObject(wxNullBitmap); }
+COffscreenWindow::~COffscreenWindow() = default;
 
 wxSize COffscreenWindow::DrawSize() const {
     const wxSize s = GetClientSize();
@@ -22,5 +21,5 @@ wxSize COffscreenWindow::DrawSize() const {
 void COffscreenWindow::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     const wxSize s = DrawSize();
-    dc.Blit(0, 0, s.x, s.y, &m_dc, 0, 0);
+    m_canvas.CopyTo(dc, 0, 0, s.x, s.y);
 }

@@ -1,11 +1,11 @@
-// A control drawn into an off-screen bitmap of the largest screen size
+// A control drawn into a canvas of the largest screen size
 // (1920 x 1080), allocated once; painting copies its client-sized part.
 // The camera view, the playback view and the picture strip are built on it.
 #pragma once
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
 #include <wx/window.h>
+
+#include "widgets/canvas.h"
 
 class COffscreenWindow : public wxWindow {
 public:
@@ -14,17 +14,16 @@ public:
     COffscreenWindow(wxWindow* parent, const wxPoint& pos, const wxSize& size, long border);
     ~COffscreenWindow() override;
 
-    const wxBitmap& Offscreen() const { return m_bitmap; }
+    const wxBitmap& Offscreen() const { return m_canvas.Bitmap(); }
 
 protected:
     // The context drawing into the off-screen bitmap.
-    wxDC& OffscreenDC() { return m_dc; }
+    wxDC& OffscreenDC() { return m_canvas.Dc(); }
     // The client size, cut to the off-screen bitmap.
     wxSize DrawSize() const;
 
 private:
     void OnPaint(wxPaintEvent&);
 
-    wxBitmap m_bitmap;
-    wxMemoryDC m_dc;
+    Canvas m_canvas;
 };

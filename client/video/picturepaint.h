@@ -7,16 +7,14 @@
 
 #include <wx/dc.h>
 
-#include "video/picture.h"
+#include "video/model/picture.h"
+#include "widgets/canvas.h"
 
 // Fills a rectangle with a colour.
 void FillPixels(wxDC& dc, const wxRect& r, const wxColour& colour);
 // A rectangle as DrawRectangle draws it with a one-pixel pen: edges on its
 // outermost pixels, the inside filled unless fill is null.
 void DrawBox(wxDC& dc, const wxRect& r, const wxColour& edge, const wxColour* fill);
-// One line of text with the context's font and text colour, its top-left
-// corner at (x, y), drawn as DrawText draws it but without measuring it.
-void DrawTextFast(wxDC& dc, const wxString& text, int x, int y);
 
 // Fills area with colour except the hole, where a picture is drawn next:
 // the pixels under a picture are written once.

@@ -5,18 +5,12 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "video/avifile.h"
+#include "video/avi/avifile.h"
 #include "widgets/datetimedlg.h"
+#include "widgets/datetime.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
-
-Instant InstantOfDateTime(const wxDateTime& t) {
-    Instant at;
-    at.time = t.GetMillisecond() + t.GetSecond() * 1000 + t.GetMinute() * 60000 + t.GetHour() * 3600000;
-    at.day = DayNumber(t.GetDay(), static_cast<unsigned>(t.GetMonth()) + 1, static_cast<unsigned>(t.GetYear()));
-    return at;
-}
 
 namespace {
 // One waiting event of the user-interface thread, if there is one.
@@ -37,7 +31,7 @@ void Fault(wxWindow* dialog, const char* text, const char* caption) {
 void Note(wxWindow* dialog, const char* text) { ShowMessage(text, kCaption, wxOK | wxICON_NONE | wxCENTRE, dialog); }
 } // namespace
 
-CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start, const wxDateTime& end)
+CSaveAvi::CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateTime& start, const wxDateTime& end)
     : wxDialog(parent, wxID_ANY, "Save file as AVI", wxDefaultPosition, wxSize(385, 360),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_context(context) {
@@ -46,9 +40,8 @@ CSaveAvi::CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTi
 
     chooseTime = [this](const wxString& title, const wxDateTime& current) {
         Instant at{0, 0};  // day 0, time 0: the dialog starts at the current time
-        if (current.IsValid()) at = InstantOfDateTime(current);
-        CSelectDateTime dlg(this, title, at.day, at.time, *m_context.session, *m_context.openDialogs,
-                            ToUi(m_context.programFolder));
+        if (current.IsValid()) at = ToInstant(current);
+        CSelectDateTime dlg(this, m_context, title, at.day, at.time);
         return dlg.ShowModal() == kDialogDone ? dlg.Chosen() : wxDateTime();
     };
     chooseFile = [this] {
@@ -156,8 +149,8 @@ void CSaveAvi::OnSave() {
         return;
     }
     AviFramePlan plan;
-    plan.start = InstantOfDateTime(m_start);
-    plan.end = InstantOfDateTime(m_end);
+    plan.start = ToInstant(m_start);
+    plan.end = ToInstant(m_end);
     if (!plan.Valid()) {
         Fault(this, "The start time is bigger than end time", "Error");
         return;

@@ -16,11 +16,8 @@
 #include <wx/textctrl.h>
 
 #include "data/sample.h"
-#include "video/aviplan.h"
+#include "video/model/aviplan.h"
 #include "video/videoplay.h"
-
-// The instant of a date and time of the calendar (milliseconds included).
-Instant InstantOfDateTime(const wxDateTime& t);
 
 class CSaveAvi : public wxDialog {
 public:
@@ -30,7 +27,7 @@ public:
     };
 
     // start and end: the interval to show at first; invalid ones are not set.
-    CSaveAvi(wxWindow* parent, const VideoContext& context, const wxDateTime& start = wxDefaultDateTime,
+    CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateTime& start = wxDefaultDateTime,
              const wxDateTime& end = wxDefaultDateTime);
     ~CSaveAvi() override;
 
@@ -70,7 +67,7 @@ private:
     RgbPicture ReadPicture(const Instant& at);
     void Write(const AviFramePlan& plan, const std::string& path);
 
-    VideoContext m_context;
+    WindowContext m_context;
     wxDateTime m_start, m_end;
     wxChoice* m_camera;
     wxStaticText *m_startText, *m_endText;

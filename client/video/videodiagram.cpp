@@ -39,7 +39,7 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
     }
 }
 
-CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const VideoContext& context)
+CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const WindowContext& context)
     : COffscreenWindow(parent, pos, size, wxBORDER_SUNKEN), m_context(context) {
     SetToolTip("Doubleclick left button for play");
     Bind(wxEVT_LEFT_DCLICK, &CVideoDiagram::OnDoubleClick, this);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "video/offscreen.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "video/videoplay.h"
 
 // Slot i's frame, and where its parts go, in a strip h pixels high.
@@ -19,7 +19,7 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip);
 
 class CVideoDiagram : public COffscreenWindow {
 public:
-    CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const VideoContext& context);
+    CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const WindowContext& context);
 
     // The database (0..3) whose pictures the slots hold and playback reads.
     void SetDatabase(int index) { m_database = index; }
@@ -41,5 +41,5 @@ private:
 
     PictureStrip m_strip;
     int m_database = 0;
-    VideoContext m_context;
+    WindowContext m_context;
 };

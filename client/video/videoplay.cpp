@@ -4,26 +4,17 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 
-#include "app/appstate.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/icons.h"
 #include "widgets/windows.h"
-
-VideoContext VideoContextOf(AppState& s) {
-    VideoContext c;
-    c.session = &s.Session();
-    c.openDialogs = &s.OpenDialogs();
-    c.programFolder = s.ProgramFolder();
-    return c;
-}
 
 void SetFilmIcon(wxDialog& dialog, const std::string& programFolder) {
     SetResIcon(dialog, ToUi(programFolder), "Film.ico");
 }
 
 CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, int database, int32_t endTime,
-                       uint16_t, const VideoContext& context, SteadyClock clock)
+                       uint16_t, const WindowContext& context, SteadyClock clock)
     : wxDialog(parent, wxID_ANY, ToUi(PlaybackTitle(endTime)), wxDefaultPosition, wxSize(765, 620),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_count(*context.openDialogs),

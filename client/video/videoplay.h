@@ -11,21 +11,12 @@
 
 #include "data/sample.h"
 #include "data/session.h"
-#include "video/playback.h"
+#include "video/model/playback.h"
 #include "video/videoview.h"
 #include "widgets/bitmaptextbutton.h"
+#include "widgets/context.h"
 #include "widgets/dialogcount.h"
 
-// What the video windows read from: the database session, the open-dialog
-// count and the program folder (for the icons).
-struct VideoContext {
-    DataSession* session = nullptr;
-    std::atomic<int>* openDialogs = nullptr;
-    std::string programFolder;
-};
-class AppState;
-// The application's own.
-VideoContext VideoContextOf(AppState& state);
 // Gives a video dialog the film icon of the program folder, when there is one.
 void SetFilmIcon(wxDialog& dialog, const std::string& programFolder);
 
@@ -36,7 +27,7 @@ public:
     // endTime: end of the selected interval as time of day, 0 for none; the
     // end day is accepted and not used.
     CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, int database, int32_t endTime,
-               uint16_t endDay, const VideoContext& context, SteadyClock clock = DefaultSteadyClock());
+               uint16_t endDay, const WindowContext& context, SteadyClock clock = DefaultSteadyClock());
     ~CVideoPlay() override;
 
     // The frame timer's tick.
@@ -63,7 +54,7 @@ private:
     void ShowPlaying();
 
     DialogCountGuard m_count;
-    VideoContext m_context;
+    WindowContext m_context;
     int m_database;
     PlaybackModel m_model;
     wxTimer m_timer;

@@ -1,7 +1,7 @@
 #include "video/videoview.h"
 
 #include "video/picturepaint.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
 

@@ -6,7 +6,7 @@
 
 #include "data/instant.h"
 #include "video/offscreen.h"
-#include "video/picture.h"
+#include "video/model/picture.h"
 
 // What one drawing of the view shows.
 struct VideoFrame {

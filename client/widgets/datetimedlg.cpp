@@ -6,9 +6,11 @@
 #include <wx/stattext.h>
 
 #include "platform/clock.h"
+#include "widgets/datetime.h"
 #include "widgets/fonts.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
+#include "widgets/text.h"
 
 wxString FormatDateTime(const wxDateTime& t) {
     if (!t.IsValid()) return wxString();
@@ -16,12 +18,12 @@ wxString FormatDateTime(const wxDateTime& t) {
                             t.GetMinute(), t.GetSecond());
 }
 
-CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16_t day, int32_t time,
-                                 DataSession& session, std::atomic<int>& openDialogs, const wxString& iconFolder)
+CSelectDateTime::CSelectDateTime(wxWindow* parent, const WindowContext& context, const wxString& title, uint16_t day,
+                                 int32_t time)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(350, 220), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_session(session),
-      m_count(openDialogs) {
-    SetResIcon(*this, iconFolder, "Wnd_Time.ico");
+      m_session(*context.session),
+      m_count(*context.openDialogs) {
+    SetResIcon(*this, ToUi(context.programFolder), "Wnd_Time.ico");
     Instant at;
     at.day = day;
     at.time = time;
@@ -34,7 +36,7 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const wxString& title, uint16
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* dateRow = new wxBoxSizer(wxHORIZONTAL);
     dateRow->Add(new wxStaticText(this, wxID_ANY, "Date:      "), 0, wxALIGN_CENTER_VERTICAL);
-    wxDateTime start(static_cast<wxDateTime::wxDateTime_t>(p.day), static_cast<wxDateTime::Month>(p.month - 1), static_cast<int>(p.year));
+    const wxDateTime start = ToDateTime(at).GetDateOnly();
     m_date = new CDateField(this, wxID_ANY, start, wxDefaultPosition, wxSize(130, 30), "datectrl");
     m_date->SetFont(big);
     dateRow->Add(m_date, 0);

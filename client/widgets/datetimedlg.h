@@ -12,6 +12,7 @@
 #include "data/session.h"
 #include "widgets/dialogcount.h"
 #include "widgets/messages.h"
+#include "widgets/context.h"
 #include "widgets/timefields.h"
 
 class CSelectDateTime : public wxDialog {
@@ -19,8 +20,8 @@ public:
     enum { ID_OK = 1001, ID_GMT = 10001 };
 
     // Day 0 with time 0 starts at the current local time.
-    CSelectDateTime(wxWindow* parent, const wxString& title, uint16_t day, int32_t time, DataSession& session,
-                    std::atomic<int>& openDialogs, const wxString& iconFolder);
+    CSelectDateTime(wxWindow* parent, const WindowContext& context, const wxString& title, uint16_t day,
+                    int32_t time);
 
     // Valid after OK; its ms part is 0.
     const wxDateTime& Chosen() const { return m_chosen; }

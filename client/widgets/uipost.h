@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/job.h"
+#include "app/model/job.h"
 
 class UiPoster {
 public:

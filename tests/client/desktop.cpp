@@ -13,7 +13,7 @@
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "guards.h"
 #include "gui_support.h"
@@ -337,15 +337,7 @@ bool Script::Run() {
     return !failed && next == m_steps.size();
 }
 
-bool WaitUntil(const std::function<bool()>& holds, int timeoutMs) {
-    const int64_t end = NowMs() + timeoutMs;
-    while (!holds()) {
-        if (NowMs() > end) return false;
-        wxTheApp->Yield(true);
-        platform::SleepMs(5);
-    }
-    return true;
-}
+bool WaitUntil(const std::function<bool()>& holds, int timeoutMs) { return guitest::WaitUntil(holds, timeoutMs); }
 
 // Input goes through the XTest extension of the display, as a person's
 // does through the devices.

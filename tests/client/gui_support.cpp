@@ -25,7 +25,9 @@
 #include <gtk/gtk.h>
 #endif
 
-#include "app/appstate.h"
+#include "tables/exportdlg.h"
+#include "widgets/datetime.h"
+#include "app/model/appstate.h"
 #include "data/session.h"
 #include "platform/clock.h"
 #include "station_clock.h"
@@ -235,13 +237,34 @@ bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour
     return false;
 }
 
+namespace {
+
+// One turn of the pump: the events posted from other threads, then the
+// toolkit's.
+void PumpOnce() {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+    platform::SleepMs(2);
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& holds, int timeoutMs) {
+    const int64_t end = platform::MonotonicMicros() + int64_t(timeoutMs) * 1000;
+    while (!holds()) {
+        if (!wxTheApp || platform::MonotonicMicros() > end) return false;
+        PumpOnce();
+    }
+    return true;
+}
+
+bool WaitShown(wxWindow* window, int timeoutMs) {
+    return WaitUntil([window] { return window->IsShownOnScreen() && !gtk_events_pending(); }, timeoutMs);
+}
+
 void Settle(int ms) {
     if (!wxTheApp) return;  // no display: the tests skip and there is no loop
-    const int64_t end = platform::MonotonicMicros() + int64_t(ms) * 1000;
-    while (platform::MonotonicMicros() < end) {
-        wxTheApp->Yield(true);
-        platform::SleepMs(5);
-    }
+    WaitUntil([] { return false; }, ms);
 }
 
 std::vector<std::string> LabelsThatDoNotFit(wxWindow* window) {
@@ -322,14 +345,39 @@ AppState& FreshAppState(const std::string& programFolder, const std::vector<std:
     return s;
 }
 
-TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
-                           std::atomic<int>& openFrames) {
-    TrendsContext context;
+WindowContext Context(DataSession& session, std::atomic<int>& dialogs, const std::string& folder) {
+    WindowContext context;
     context.session = &session;
-    context.frames = &frames;
     context.openDialogs = &dialogs;
+    context.programFolder = folder;
+    return context;
+}
+
+CSearchPick::Request SearchRequest(int camera, bool interval, float viewLow, float viewHigh, const Instant& start,
+                                   const Instant& end, const std::vector<std::string>& entries) {
+    CSearchPick::Request r;
+    r.camera = camera;
+    r.intervalMode = interval;
+    r.viewLow = viewLow;
+    r.viewHigh = viewHigh;
+    r.start = start;
+    r.end = end;
+    r.entries = entries;
+    return r;
+}
+
+WindowContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
+                           std::atomic<int>& openFrames) {
+    WindowContext context = Context(session, dialogs, std::string(TRAKVUE_PROGRAM_DIR) + "/");
+    context.frames = &frames;
     context.openFrames = &openFrames;
-    context.programFolder = std::string(TRAKVUE_PROGRAM_DIR) + "/";
+    // The export dialog as the application opens it from a band.
+    static std::vector<std::string> exportList;
+    context.exportList = &exportList;
+    context.exportInterval = [context](wxWindow* parent, const Instant& start, const Instant& end) {
+        CExport dlg(parent, context, ToDateTime(start), ToDateTime(end));
+        dlg.ShowModal();
+    };
     return context;
 }
 

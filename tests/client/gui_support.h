@@ -19,12 +19,13 @@
 
 #include <atomic>
 
+#include "trends/searchpick.h"
+#include "widgets/context.h"
 #include "widgets/windows.h"
 
 class AppState;
 class DataSession;
 struct FrameTable;
-struct TrendsContext;
 
 namespace guitest {
 
@@ -117,8 +118,16 @@ inline wxColour Pixel(const wxImage& img, int x, int y) {
 // True when some pixel of the rectangle differs from colour (text drawn there).
 bool AnyPixelDiffers(const wxImage& img, const wxRect& r, const wxColour& colour);
 
-// Handles the events due for about ms milliseconds: the toolkit lays out
-// and draws what was shown.
+// The one event pump of the window tests: handles the toolkit's events and
+// the events posted to the user-interface thread until holds() is true or
+// timeoutMs have passed; true when it held. Outside a modal loop (inside
+// one, TimedSteps or the desktop tests' Script ask on a timer).
+bool WaitUntil(const std::function<bool()>& holds, int timeoutMs = 20000);
+// Waits until the window is on the screen and the toolkit has handled what
+// showing it asked for (its size, its layout, its first paint).
+bool WaitShown(wxWindow* window, int timeoutMs = 20000);
+// Handles the events due for about ms milliseconds, for a window that is
+// going (nothing to wait for but the toolkit's own clean-up).
 void Settle(int ms = 150);
 
 // Every label of a window and of all its descendants that does not fit its
@@ -172,10 +181,19 @@ void ConnectClockedStation(DataSession& session);
 // or frame window counted.
 AppState& FreshAppState(const std::string& programFolder, const std::vector<std::string>& cameraFolders);
 
+// A window's context over a session, counting its dialogs in `dialogs`;
+// the icons of `folder`.
+WindowContext Context(DataSession& session, std::atomic<int>& dialogs, const std::string& folder = std::string());
 // A trend window's context over a session and a frame table, counting its
-// dialogs and frame windows in the given counters.
-TrendsContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
+// dialogs and frame windows in the given counters, with the program
+// folder's icons.
+WindowContext TrendContext(DataSession& session, FrameTable& frames, std::atomic<int>& dialogs,
                            std::atomic<int>& openFrames);
+
+// What a band asks the peak searcher: camera, interval mode, view bounds,
+// interval and parameters.
+CSearchPick::Request SearchRequest(int camera, bool interval, float viewLow, float viewHigh, const Instant& start,
+                                   const Instant& end, const std::vector<std::string>& entries);
 
 // Two steps of a TimedSteps run: read the open popup menu's entries (once
 // there are any), then dismiss it.

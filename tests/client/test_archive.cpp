@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "wait.h"
 #include "Arcvo.h"
-#include "archive/archivejob.h"
+#include "archive/model/archivejob.h"
 #include "dvrdb.h"
 #include "faults.h"
 #include "guards.h"
@@ -532,13 +533,6 @@ private:
 
 uint64_t SizeOf(const std::string& path) { return platform::StatPath(path.c_str()).size; }
 
-bool WaitFor(const std::function<bool()>& ready, int ms) {
-    for (int i = 0; i < ms / 20; ++i) {
-        if (ready()) return true;
-        platform::SleepMs(20);
-    }
-    return ready();
-}
 
 } // namespace
 
@@ -550,7 +544,7 @@ TEST(ArchiveStation, PackingWhileTheStationRecords) {
     Recorder recorder(st.root);
     // Recording live: a new video file of this hour and a growing month file.
     const uint64_t before = SizeOf(pdb);
-    ASSERT_TRUE(WaitFor([&] { return SizeOf(pdb) > before + 2000; }, 10000));
+    ASSERT_TRUE(testsupport::Eventually([&] { return SizeOf(pdb) > before + 2000; }, 10000));
 
     for (int round = 0; round < 3; ++round) {
         // What each file holds when the packing starts.
@@ -587,7 +581,7 @@ TEST(ArchiveStation, PackingWhileTheStationRecords) {
     }
     // The recorder went on recording and stops cleanly.
     const uint64_t after = SizeOf(pdb);
-    EXPECT_TRUE(WaitFor([&] { return SizeOf(pdb) > after; }, 5000));
+    EXPECT_TRUE(testsupport::Eventually([&] { return SizeOf(pdb) > after; }, 5000));
     EXPECT_TRUE(recorder.Running());
     EXPECT_EQ(recorder.Stop(), 0);
 }
@@ -630,7 +624,7 @@ TEST(ArchiveStation, ExtractedStationShowsTheHourBeingRecorded) {
     Recorder recorder(st.root);
     const std::string pdb = st.db + "/" + st.MonthEntries(RingOfThisMonth())[3];
     const uint64_t before = SizeOf(pdb);
-    ASSERT_TRUE(WaitFor([&] { return SizeOf(pdb) > before + 4000; }, 15000));
+    ASSERT_TRUE(testsupport::Eventually([&] { return SizeOf(pdb) > before + 4000; }, 15000));
     DbHandle handle = DB_INVALID_HANDLE;
     ArchiveRequest r = st.Request(handle);
     Recorded progress;

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
-#include "app/job.h"
-#include "app/logs.h"
-#include "app/mainlogic.h"
+#include "app/model/config.h"
+#include "wait.h"
+#include "app/model/job.h"
+#include "app/model/logs.h"
+#include "app/model/mainlogic.h"
 #include "faults.h"
 #include "guards.h"
 #include "platform/clock.h"
@@ -212,7 +213,7 @@ TEST(Jobs, StopMidwayJoinsAndRestarts) {
         }
         sawStop = true;
     }));
-    while (steps < 5) platform::SleepMs(1);
+    ASSERT_TRUE(testsupport::Eventually([&] { return steps >= 5; }));
     EXPECT_TRUE(thread.Running());
     EXPECT_FALSE(thread.Start([](const StopToken&) {}));  // one job at a time
     thread.Stop();
@@ -221,7 +222,7 @@ TEST(Jobs, StopMidwayJoinsAndRestarts) {
     // A new job starts with a fresh token and runs to its end.
     std::atomic<bool> ran{false};
     ASSERT_TRUE(thread.Start([&](const StopToken& stop) { ran = !stop.StopRequested(); }));
-    while (thread.Running()) platform::SleepMs(1);
+    ASSERT_TRUE(testsupport::Eventually([&] { return !thread.Running(); }));
     EXPECT_TRUE(ran);
 }
 

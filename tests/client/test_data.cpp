@@ -288,7 +288,6 @@ TEST(Values, ReadValueAndReadValueText) {
     uint16_t status = 0xFFFF;
     std::memcpy(f.block.data(), &status, 2);
     Slice slice;
-    InitSlice(slice);
     // A buffer never read: status 0 and the outputs untouched.
     std::string text = "keep";
     float number = 9;
@@ -317,6 +316,8 @@ TEST(Values, ReadValueAndReadValueText) {
     valid = 5;
     EXPECT_EQ(ReadValueText(*cat, "N2: NONE", slice, 1, &number, &valid, &st), "");
     EXPECT_EQ(valid, 5);
+    // The sections are the fake's blocks, not the slice's to free.
+    InitBuffer(slice.buffers[1]);
 }
 
 TEST(Values, CatalogueAndSamplesFromAStation) {
@@ -355,7 +356,6 @@ TEST(Values, CatalogueAndSamplesFromAStation) {
     dbGetActualRecTime(session.Handle(1), &day, &time);
     ASSERT_NE(day, 1);
     Slice slice;
-    InitSlice(slice);
     Instant at = I(day, time);
     ReadSlice(session, at, 1, slice);
     EXPECT_EQ(StatusWord(slice.buffers[1]), 0xFFFF);
@@ -366,7 +366,6 @@ TEST(Values, CatalogueAndSamplesFromAStation) {
     const uint8_t* first = slice.buffers[1].section[0].data;
     ReadSlice(session, at, 1, slice);
     EXPECT_EQ(slice.buffers[1].section[0].data, first);  // same size: nothing reallocated
-    FreeSlice(slice);
     session.CloseAllDatabases();
     EXPECT_EQ(session.Handle(0), DB_INVALID_HANDLE);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/configdlg.h"
-#include "app/config.h"
+#include "app/model/config.h"
 #include "app/mainwnd.h"
 #include "desktop.h"
 #include "gui_support.h"

@@ -18,9 +18,10 @@
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
@@ -99,13 +100,13 @@ TEST_F(TrendWindow, MarkersAndScalingFromTheMenu) {
     Script s;
     Open(s);
     MenuItem(s, 0, 400, "Add marker");
-    s.Until("a marker at the clicked column", [this] { return Trends()->TimeScale()->Markers() == std::vector<int>{400 - kPlotLeft}; });
+    s.Until("a marker at the clicked column", [this] { return Trends()->Model().Markers == std::vector<int>{400 - kPlotLeft}; });
     MenuItem(s, 1, 500, "Remove markers");
-    s.Until("no marker", [this] { return Trends()->TimeScale()->Markers().empty(); });
+    s.Until("no marker", [this] { return Trends()->Model().Markers.empty(); });
     MenuItem(s, 0, 400, "Scale band");
-    s.Until("the band scaled, the other hidden", [this] { return Band(0)->Scaled && !Band(1)->IsShown(); });
+    s.Until("the band scaled, the other hidden", [this] { return Band(0)->State().Scaled && !Band(1)->IsShown(); });
     MenuItem(s, 0, 400, "Cancel scaling");
-    s.Until("both bands back", [this] { return !Band(0)->Scaled && Band(1)->IsShown(); });
+    s.Until("both bands back", [this] { return !Band(0)->State().Scaled && Band(1)->IsShown(); });
     EXPECT_TRUE(s.Run());
 }
 
@@ -132,7 +133,7 @@ TEST_F(TrendWindow, ViewBoundsTyped) {
     s.Until("150 in the field", [&] { return d->TopField()->GetValue() == "150"; });
     s.Do([&] { desk::ClickOn(d->FindWindow(CSetBounds::ID_OK)); });
     s.Until("the dialog closed and the bounds taken",
-            [&] { return !desk::ModalDialog<CSetBounds>() && Band(0)->ViewHigh == 150.0f && Band(0)->ViewLow == 5.0f; });
+            [&] { return !desk::ModalDialog<CSetBounds>() && Band(0)->State().ViewHigh == 150.0f && Band(0)->State().ViewLow == 5.0f; });
     EXPECT_TRUE(s.Run());
 }
 
@@ -287,8 +288,8 @@ TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
     SelectionItem(s, 1, H(11, 15), H(11, 15, 12), "Write selected interval to AVI");
     s.UntilDialog("the AVI dialog on the trend window", d, OnTrends());
     s.Do([&] {
-        EXPECT_EQ(InstantOfDateTime(d->Start()).time, H(11, 15));
-        EXPECT_EQ(InstantOfDateTime(d->End()).time, H(11, 15, 12));
+        EXPECT_EQ(ToInstant(d->Start()).time, H(11, 15));
+        EXPECT_EQ(ToInstant(d->End()).time, H(11, 15, 12));
     });
     s.TypeInto([&] { return d->Destination(); }, base);
     s.Until("the path typed", [&] { return FromUi(d->Destination()->GetValue()) == base; });

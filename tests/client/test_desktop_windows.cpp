@@ -6,7 +6,7 @@
 
 #include <wx/display.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "desktop.h"
 #include "tables/tableswnd.h"

@@ -6,8 +6,8 @@
 
 #include "catalogue_fixture.h"
 #include "faults.h"
-#include "frames/framedraft.h"
-#include "frames/frametable.h"
+#include "frames/model/framedraft.h"
+#include "frames/model/frametable.h"
 #include "platform/files.h"
 #include "tempdir.h"
 

@@ -8,10 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/appstate.h"
+#include "app/windowcontext.h"
+#include "app/model/appstate.h"
 #include "app/configdlg.h"
 #include "gui_support.h"
-#include "app/mainlogic.h"
+#include "app/model/mainlogic.h"
 #include "app/mainwnd.h"
 #include "platform/files.h"
 #include "platform/named.h"
@@ -139,7 +140,11 @@ TEST_F(AppFixture, SelectionDialogTreeMarksAndMessages) {
     } owner;
     owner.refs = {"N2: PT102"};
     std::shared_ptr<const ParamCatalogue> cat = s.Session().Catalogue();
-    CSelectParameters dlg(0, "Boiler", 1, &owner, 0, nullptr, false, cat, s.OpenDialogs(), "");
+    CSelectParameters::Request request;
+    request.frameName = "Boiler";
+    request.band = 1;
+    request.owner = &owner;
+    CSelectParameters dlg(nullptr, WindowContextOf(s), request);
     EXPECT_EQ(s.OpenDialogs(), 1);
     // A trend band: no table-only parameters.
     const std::vector<int> band = TreeEntries(*cat, 0, 0);

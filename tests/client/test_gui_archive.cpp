@@ -12,7 +12,7 @@
 #include <wx/app.h>
 #include <wx/sizer.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "archive/archivedlg.h"
 #include "faults.h"
@@ -27,16 +27,6 @@
 namespace {
 
 const char kCaption[] = "Create database archive";
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-    const int64_t end = platform::MonotonicMicros() + int64_t(ms) * 1000;
-    while (!done()) {
-        if (platform::MonotonicMicros() > end) return false;
-        wxTheApp->ProcessPendingEvents();
-        platform::SleepMs(2);
-    }
-    return true;
-}
 
 std::string RingName(const char* format) {
     char name[64];
@@ -100,7 +90,7 @@ TEST_F(ArchiveDialog, ControlsAndTheMessagesOfBadInput) {
     EXPECT_FALSE(dlg.FileField()->IsEditable());
     // Every control lies inside the dialog's client area.
     dlg.Show();
-    wxYield();
+    ASSERT_TRUE(guitest::WaitShown(&dlg));
     const wxRect client(wxPoint(0, 0), dlg.GetClientSize());
     for (wxWindow* w : {static_cast<wxWindow*>(dlg.Gauge()), static_cast<wxWindow*>(dlg.CreateButton()),
                         static_cast<wxWindow*>(dlg.CloseButton())}) {
@@ -157,7 +147,7 @@ TEST_F(ArchiveDialog, PacksTheMonthWithTheDatabasesClosedAndReconnectsOnClose) {
         EXPECT_TRUE(dlg.Packing());
         EXPECT_EQ(dlg.CreateButton()->GetLabel(), "Wait...");
         EXPECT_FALSE(dlg.CreateButton()->IsEnabled());
-        ASSERT_TRUE(PumpUntil([&] { return !dlg.Packing(); }));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return !dlg.Packing(); }));
     }
     EXPECT_EQ(dlg.CreateButton()->GetLabel(), "Create archive");
     EXPECT_TRUE(dlg.CreateButton()->IsEnabled());
@@ -190,7 +180,7 @@ TEST_F(ArchiveDialog, NoRingEndsWithTheErrorAndTheButtonBack) {
     {
         guitest::ExpectMessages expect({{"An error occurred during archive creating", wxID_OK, kCaption}});
         dlg.OnCreate();
-        ASSERT_TRUE(PumpUntil([&] { return !dlg.Packing(); }));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return !dlg.Packing(); }));
     }
     EXPECT_EQ(dlg.CreateButton()->GetLabel(), "Create archive");
     EXPECT_TRUE(dlg.CreateButton()->IsEnabled());
@@ -216,12 +206,12 @@ TEST_F(ArchiveDialog, CloseWhilePackingStopsBetweenFilesAndReconnects) {
     dlg.Destination()->SetValue(wxString::FromUTF8(zip));
     guitest::ExpectMessages none({});  // a stopped packing shows nothing
     dlg.OnCreate();
-    ASSERT_TRUE(PumpUntil([&] { return FromUi(dlg.FileField()->GetValue()) == first; }));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return FromUi(dlg.FileField()->GetValue()) == first; }));
     EXPECT_EQ(s.Session().Handle(0), DB_INVALID_HANDLE);  // closed while packing
     dlg.OnClose();
     EXPECT_FALSE(dlg.CloseButton()->IsEnabled());
     EXPECT_EQ(reconnects, 0);  // not before the worker has stopped
-    ASSERT_TRUE(PumpUntil([&] { return reconnects > 0; }));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return reconnects > 0; }));
     EXPECT_FALSE(dlg.Packing());
     EXPECT_EQ(reconnects, 1);
     EXPECT_NE(s.Session().Handle(0), DB_INVALID_HANDLE);
@@ -274,7 +264,7 @@ TEST_F(ArchiveDialog, DestinationsAreCheckedBeforePacking) {
         guitest::ExpectMessages expect({{"File already exist. Replace?", wxID_YES, kCaption},
                                         {"Database archive was created", wxID_OK, kCaption}});
         dlg.OnCreate();
-        ASSERT_TRUE(PumpUntil([&] { return !dlg.Packing(); }));
+        ASSERT_TRUE(guitest::WaitUntil([&] { return !dlg.Packing(); }));
     }
     EXPECT_EQ(std::system(("unzip -tqq '" + zip + "'").c_str()), 0);
     dlg.OnClose();

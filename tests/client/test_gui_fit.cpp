@@ -14,7 +14,8 @@
 #include <wx/evtloop.h>
 #include <wx/toplevel.h>
 
-#include "app/appstate.h"
+#include "app/windowcontext.h"
+#include "app/model/appstate.h"
 #include "app/configdlg.h"
 #include "app/mainwnd.h"
 #include "archive/archivedlg.h"
@@ -68,37 +69,48 @@ FrameTable DemoFrames() {
 
 std::vector<WindowCase> Windows() {
     auto cat = [](Env& e) { return e.state.Session().Catalogue(); };
+    // The application's context, with the icons of the test's folder.
+    auto context = [](Env& e) {
+        WindowContext c = WindowContextOf(e.state);
+        c.programFolder = e.folder;
+        return c;
+    };
     return {
         {"configuration", [](Env& e) -> wxTopLevelWindow* { return new CConfig(e.main, e.state, nullptr); }, true},
         {"frame editor, trend",
-         [cat](Env& e) -> wxTopLevelWindow* {
-             return new CCreateFrame(e.main, "Boiler", e.state.Frames(), cat(e), e.state.OpenDialogs(), e.folder);
+         [context](Env& e) -> wxTopLevelWindow* {
+             return new CCreateFrame(e.main, context(e), "Boiler");
          },
          true},
         {"frame editor, table",
-         [cat](Env& e) -> wxTopLevelWindow* {
-             return new CCreateFrame(e.main, "Levels", e.state.Frames(), cat(e), e.state.OpenDialogs(), e.folder);
+         [context](Env& e) -> wxTopLevelWindow* {
+             return new CCreateFrame(e.main, context(e), "Levels");
          },
          true},
         {"parameter selection, band",
-         [cat](Env& e) -> wxTopLevelWindow* {
-             auto* d = new CSelectParameters(0, "Boiler", 1, nullptr, 0, e.main, false, cat(e), e.state.OpenDialogs(),
-                                             wxString::FromUTF8(e.folder));
+         [context](Env& e) -> wxTopLevelWindow* {
+             CSelectParameters::Request request;
+             request.frameName = "Boiler";
+             request.band = 1;
+             auto* d = new CSelectParameters(e.main, context(e), request);
              d->SelectEntry(1);  // the property lines filled
              return d;
          },
          true},
         {"parameter selection, table",
-         [cat](Env& e) -> wxTopLevelWindow* {
-             return new CSelectParameters(1, "Cameras main view parameters list", 0, nullptr, 1, e.main, true, cat(e),
-                                          e.state.OpenDialogs(), wxString::FromUTF8(e.folder));
+         [context](Env& e) -> wxTopLevelWindow* {
+             CSelectParameters::Request request;
+             request.listKind = 1;
+             request.frameName = "Cameras main view parameters list";
+             request.startCamera = 1;
+             request.lockCamera = true;
+             return new CSelectParameters(e.main, context(e), request);
          },
          true},
         {"date/time",
-         [](Env& e) -> wxTopLevelWindow* {
+         [context](Env& e) -> wxTopLevelWindow* {
              // The widest date and time of the year.
-             return new CSelectDateTime(e.main, "Select date/time", DayNumber(28, 12, 2026), 86399000,
-                                        e.state.Session(), e.state.OpenDialogs(), wxString::FromUTF8(e.folder));
+             return new CSelectDateTime(e.main, context(e), "Select date/time", DayNumber(28, 12, 2026), 86399000);
          },
          true},
         {"about", [](Env& e) -> wxTopLevelWindow* { return new CAboutDialog(e.main, wxString::FromUTF8(e.folder)); },
@@ -106,28 +118,21 @@ std::vector<WindowCase> Windows() {
         {"view bounds",
          [cat](Env& e) -> wxTopLevelWindow* { return new CSetBounds(e.main, cat(e)->records[0], 400, 0); }, true},
         {"peak searcher",  // placed 92 pixels from the top of the screen
-         [](Env& e) -> wxTopLevelWindow* {
+         [context](Env& e) -> wxTopLevelWindow* {
              Instant start, end;
              dbGetActualRecTime(e.state.Session().Handle(0), &end.day, &end.time);
              start = end;
              dbAddMsToDateTime(&start.day, &start.time, -60000);
-             return new CSearchPick(e.main, e.state.Session(), 0, true, 0, 400, start, end, {"N1: TP101", "N1: PT102"},
-                                    {}, e.folder);
+             return new CSearchPick(e.main, context(e),
+                                    guitest::SearchRequest(0, true, 0, 400, start, end, {"N1: TP101", "N1: PT102"}), {});
          },
          false},
         {"database archive",
          [](Env& e) -> wxTopLevelWindow* { return new CArchiveData(e.main, e.state, nullptr); }, true},
         {"trend window",  // placed at (3, 57) of the work area
-         [](Env& e) -> wxTopLevelWindow* {
-             TrendsContext c;
-             c.session = &e.state.Session();
-             c.frames = &e.state.Frames();
-             c.openDialogs = &e.state.OpenDialogs();
-             c.openFrames = &e.state.OpenFrames();
-             c.programFolder = e.folder;
-             const wxRect work = wxDisplay(0u).GetClientArea();
-             c.workWidth = work.width;
-             c.workHeight = work.height;
+         [context](Env& e) -> wxTopLevelWindow* {
+             WindowContext c = context(e);
+             c.themes = false;
              auto* t = new CTrends(e.main, c);
              t->Show();
              t->OpenFrame(std::string(), true);
@@ -136,7 +141,7 @@ std::vector<WindowCase> Windows() {
          false},
         {"save file as AVI",
          [](Env& e) -> wxTopLevelWindow* {
-             return new CSaveAvi(e.main, VideoContextOf(e.state), wxDateTime(28, wxDateTime::Dec, 2026, 23, 59, 59),
+             return new CSaveAvi(e.main, WindowContextOf(e.state), wxDateTime(28, wxDateTime::Dec, 2026, 23, 59, 59),
                                  wxDateTime(28, wxDateTime::Dec, 2026, 23, 59, 59));
          },
          true},
@@ -144,23 +149,20 @@ std::vector<WindowCase> Windows() {
          [](Env& e) -> wxTopLevelWindow* {
              Instant at;
              dbGetActualRecTime(e.state.Session().Handle(0), &at.day, &at.time);
-             return new CVideoPlay(e.main, at.time, at.day, 0, at.time, at.day, VideoContextOf(e.state));
+             return new CVideoPlay(e.main, at.time, at.day, 0, at.time, at.day, WindowContextOf(e.state));
          },
          true},
         {"export",
-         [](Env& e) -> wxTopLevelWindow* {
+         [context](Env& e) -> wxTopLevelWindow* {
              const wxDateTime end(28, wxDateTime::Dec, 2026, 23, 59, 59);
-             auto* d = new CExport(e.main, e.state.Session(), e.state.ExportList(), e.state.OpenDialogs(), e.folder,
-                                   end - wxTimeSpan::Hour(), end);
+             auto* d = new CExport(e.main, context(e), end - wxTimeSpan::Hour(), end);
              d->Add("N1: Boiler temperature", "N1: TP101");
              return d;
          },
          true},
         {"table window",  // placed at the work area's corner
-         [](Env& e) -> wxTopLevelWindow* {
-             const CTables::Context c{e.state.Session(), e.state.Frames(), e.state.OpenDialogs(),
-                                      e.state.OpenFrames(), e.state.DebugLogFile(), e.folder};
-             return new CTables(e.main, c, "Levels", -1, true, 0, 0);
+         [context](Env& e) -> wxTopLevelWindow* {
+             return new CTables(e.main, context(e), "Levels", -1, true, 0, 0);
          },
          false},
         {"splash",
@@ -195,12 +197,12 @@ TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
     auto* main = new MainWnd(s, "TrakvueTestExchangeFit_" + std::to_string(getpid()));
     main->Reconnect();
     main->Show();
-    guitest::Settle(300);
+    ASSERT_TRUE(guitest::WaitShown(main));
     for (const std::string& fault : guitest::LabelsThatDoNotFit(main)) ADD_FAILURE() << "main window: " << fault;
     // The date and time text at its widest.
     main->EnterArchive();
     main->SetViewInstant(Instant{DayNumber(28, 12, 2026), 86399999});
-    guitest::Settle(50);
+    ASSERT_TRUE(guitest::WaitShown(main));
     for (const std::string& fault : guitest::LabelsThatDoNotFit(main)) ADD_FAILURE() << "main window: " << fault;
 
     Env env{s, main, s.ProgramFolder()};
@@ -209,7 +211,7 @@ TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
         SCOPED_TRACE(c.what);
         wxTopLevelWindow* w = c.open(env);
         w->Show();
-        guitest::Settle(200);
+        EXPECT_TRUE(guitest::WaitShown(w));
         for (const std::string& fault : guitest::LabelsThatDoNotFit(w)) ADD_FAILURE() << c.what << ": " << fault;
         if (c.centredOnParent) {
             const wxRect parent = main->GetScreenRect(), mine = w->GetScreenRect();

@@ -9,8 +9,9 @@
 #include <wx/statbox.h>
 
 #include "frames/createframe.h"
-#include "frames/frametable.h"
+#include "frames/model/frametable.h"
 #include "catalogue_fixture.h"
+#include "data/session.h"
 #include "gui_support.h"
 #include "tempdir.h"
 
@@ -28,7 +29,10 @@ protected:
         folder = dir.path() + "/";
     }
     std::unique_ptr<CCreateFrame> Open(const std::string& name = "") {
-        return std::make_unique<CCreateFrame>(nullptr, name, table, catalogue, open, folder);
+        WindowContext context = guitest::Context(session, open, folder);
+        context.frames = &table;
+        session.PublishCatalogue(catalogue);
+        return std::make_unique<CCreateFrame>(nullptr, context, name);
     }
     FrameTable Stored() {
         FrameTable t;
@@ -40,6 +44,7 @@ protected:
     FrameTable table;
     std::shared_ptr<ParamCatalogue> catalogue = testsupport::FrameTestCatalogue();
     std::atomic<int> open{0};
+    DataSession session;
 };
 
 } // namespace

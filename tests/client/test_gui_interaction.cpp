@@ -19,9 +19,10 @@
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
-#include "video/picturestrip.h"
+#include "video/model/picturestrip.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
@@ -52,11 +53,6 @@ struct SeenItem {
     bool enabled;
     bool icon;
 };
-
-wxDateTime DateTimeOf(const Instant& at) {
-    const DateParts p = Decompose(at);
-    return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour, p.minute, p.second, p.ms);
-}
 
 class Interaction : public ::testing::Test {
 protected:
@@ -138,7 +134,7 @@ protected:
     DataSession session;
     FrameTable frames;
     std::atomic<int> dialogs{0}, openFrames{0};
-    TrendsContext context;
+    WindowContext context;
     CTrends* w = nullptr;
     BandCommand choose = BandCommand::None;
     std::vector<std::vector<SeenItem>> menus;
@@ -155,7 +151,7 @@ TEST_F(Interaction, DragSelectsOnEveryBandAndAPressClearsSelectionAndMarkers) {
     // A marker on the second band, at the right-clicked column.
     choose = BandCommand::AddMarker;
     RightClick(b1, 700);
-    EXPECT_EQ(ts->Markers(), std::vector<int>{550});
+    EXPECT_EQ(w->Model().Markers, std::vector<int>{550});
     EXPECT_EQ(Pixel(b1->Image().ToImage(), 700, h - 5), *wxBLACK);
     menus.clear();
     menuBands.clear();
@@ -179,12 +175,12 @@ TEST_F(Interaction, DragSelectsOnEveryBandAndAPressClearsSelectionAndMarkers) {
     for (const SeenItem& i : menus[0]) EXPECT_TRUE(i.icon && i.enabled) << i.label;
     for (CMyDiagram* b : {b0, b1}) {
         EXPECT_TRUE(b->HasSelection());
-        EXPECT_EQ(ToMs(b->SelStartTime), ToMs(At(300)));
-        EXPECT_EQ(ToMs(b->SelEndTime), ToMs(At(311)));
+        EXPECT_EQ(ToMs(w->Model().SelStartTime), ToMs(At(300)));
+        EXPECT_EQ(ToMs(w->Model().SelEndTime), ToMs(At(311)));
         EXPECT_TRUE(Highlighted(b, 305));
         EXPECT_FALSE(Highlighted(b, 320));
     }
-    EXPECT_EQ(ts->Markers().size(), 1u);  // a press without a selection keeps the markers
+    EXPECT_EQ(w->Model().Markers.size(), 1u);  // a press without a selection keeps the markers
     w->CursorLine(750, false);  // the mouse 50 columns right of the marker
     EXPECT_EQ(ts->View().intervalText, "dT=00:00:50.000");
 
@@ -193,23 +189,24 @@ TEST_F(Interaction, DragSelectsOnEveryBandAndAPressClearsSelectionAndMarkers) {
     Mouse(b1, wxEVT_LEFT_UP, 800);
     EXPECT_FALSE(b0->HasSelection());
     EXPECT_FALSE(b1->HasSelection());
-    EXPECT_TRUE(ts->Markers().empty());
+    EXPECT_TRUE(w->Model().Markers.empty());
     EXPECT_EQ(ts->View().intervalText, "");  // nothing to measure from
     EXPECT_NE(Pixel(b1->Image().ToImage(), 700, h - 5), *wxBLACK);
     EXPECT_FALSE(Highlighted(b0, 305));
     EXPECT_EQ(menus.size(), 1u);
 
-    // While the searcher is open on the first band, a press there passes on
-    // to the other band but starts no selection and keeps its own.
+    // While the searcher is open, a press selects its time on every band but
+    // starts no selection and keeps the one searched in, on every band.
     Drag(b0, 300, 400);
     EXPECT_EQ(menus.size(), 2u);
-    b0->SearchOpen = true;
+    w->Model().SearchOpen = true;
     Mouse(b0, wxEVT_LEFT_DOWN, 500);
     Mouse(b0, wxEVT_LEFT_UP, 500);
     EXPECT_TRUE(b0->HasSelection());
-    EXPECT_FALSE(b1->HasSelection());
-    EXPECT_EQ(b1->SelectedTimeX, 500);
-    b0->SearchOpen = false;
+    EXPECT_TRUE(b1->HasSelection());
+    EXPECT_TRUE(Highlighted(b1, 350));
+    EXPECT_EQ(w->Model().SelectedTimeX, 500);
+    w->Model().SearchOpen = false;
     Mouse(b0, wxEVT_LEFT_DOWN, 500);
     Mouse(b0, wxEVT_LEFT_UP, 500);
     EXPECT_FALSE(b0->HasSelection());
@@ -223,7 +220,6 @@ TEST_F(Interaction, DragSelectsOnEveryBandAndAPressClearsSelectionAndMarkers) {
 TEST_F(Interaction, MenuItemsGreyedClickColumnAndNoMenuBesideThePlot) {
     Open();
     CMyDiagram *b0 = w->Band(0), *b1 = w->Band(1);
-    CTimeScale* ts = w->TimeScale();
     const int width = b0->Layout().width;
     // The right-click selects the clicked time on every band and the time scale.
     RightClick(b0, 400);
@@ -238,22 +234,22 @@ TEST_F(Interaction, MenuItemsGreyedClickColumnAndNoMenuBesideThePlot) {
     EXPECT_TRUE(Enabled(menus[0], "Modify view bounds"));  // one scale
     EXPECT_TRUE(Enabled(menus[0], "Scale band"));          // two bands
     EXPECT_FALSE(Enabled(menus[0], "Remove markers"));     // no marker yet
-    EXPECT_EQ(b0->SelectedTimeX, 400);
-    EXPECT_EQ(b1->SelectedTimeX, 400);
-    EXPECT_EQ(ToMs(ts->SelectedTime), ToMs(At(400)));
+    EXPECT_EQ(w->Model().SelectedTimeX, 400);
+    EXPECT_EQ(w->Model().SelectedTimeX, 400);
+    EXPECT_EQ(ToMs(w->Model().SelectedTime), ToMs(At(400)));
     // Two scales: no view bounds.
     RightClick(b1, 400);
     EXPECT_FALSE(Enabled(menus.back(), "Modify view bounds"));
     // Near the right edge the marker goes to column W - 430 at most.
     choose = BandCommand::AddMarker;
     RightClick(b1, width - 201);
-    EXPECT_EQ(b1->ClickColumn, width - 430);
-    EXPECT_EQ(ts->Markers(), std::vector<int>{width - 430});
-    EXPECT_EQ(ts->LastMarker(), width - 430);
+    EXPECT_EQ(w->Model().ClickColumn, width - 430);
+    EXPECT_EQ(w->Model().Markers, std::vector<int>{width - 430});
+    EXPECT_EQ(w->Model().LastMarker, width - 430);
     choose = BandCommand::None;
     RightClick(b0, 500);
     EXPECT_TRUE(Enabled(menus.back(), "Remove markers"));
-    EXPECT_EQ(b0->ClickColumn, 350);
+    EXPECT_EQ(w->Model().ClickColumn, 350);
     // No menu in the scale strip or the readout panel.
     const size_t seen = menus.size();
     RightClick(b0, 150);
@@ -284,16 +280,16 @@ TEST_F(Interaction, ScaleBandAndCancelScaling) {
     const wxSize normalSize = b1->GetSize();
     choose = BandCommand::AddMarker;
     RightClick(b0, 500);
-    ASSERT_EQ(w->TimeScale()->Markers().size(), 1u);
+    ASSERT_EQ(w->Model().Markers.size(), 1u);
     // "Scale band" removes the markers and gives the band the whole area.
     choose = BandCommand::ScaleBand;
     RightClick(b1, 500);
-    EXPECT_TRUE(w->TimeScale()->Markers().empty());
-    EXPECT_TRUE(b1->Scaled);
+    EXPECT_TRUE(w->Model().Markers.empty());
+    EXPECT_TRUE(b1->State().Scaled);
     EXPECT_FALSE(b0->IsShown());
     EXPECT_TRUE(b1->IsShown());
     EXPECT_EQ(b1->GetPosition(), wxPoint(5, kBandAreaTop));
-    EXPECT_EQ(b1->GetSize(), wxSize(b1->BandWidth, b1->ScaledHeight));
+    EXPECT_EQ(b1->GetSize(), wxSize(b1->State().BandWidth, b1->State().ScaledHeight));
     EXPECT_EQ(b1->Layout().height, b1->GetClientSize().y);
     EXPECT_EQ(b1->Image().Height(), b1->GetClientSize().y);
     // Its curves are drawn at the new height: the readout panel's outline
@@ -306,7 +302,7 @@ TEST_F(Interaction, ScaleBandAndCancelScaling) {
     EXPECT_TRUE(menus.back()[1].enabled);
     choose = BandCommand::ScaleBand;
     RightClick(b1, 500);
-    EXPECT_FALSE(b1->Scaled);
+    EXPECT_FALSE(b1->State().Scaled);
     EXPECT_TRUE(b0->IsShown());
     EXPECT_EQ(b1->GetPosition(), normal);
     EXPECT_EQ(b1->GetSize(), normalSize);
@@ -316,7 +312,7 @@ TEST_F(Interaction, ScaleBandAndCancelScaling) {
 TEST_F(Interaction, ViewBoundsTakenOnlyWhenConfirmed) {
     Open();
     CMyDiagram* b0 = w->Band(0);
-    ASSERT_FLOAT_EQ(b0->ViewHigh, 400);
+    ASSERT_FLOAT_EQ(b0->State().ViewHigh, 400);
     std::string title, top, bottom;
     {
         DialogsSeen seen([&](wxDialog* d) -> int {
@@ -336,9 +332,9 @@ TEST_F(Interaction, ViewBoundsTakenOnlyWhenConfirmed) {
     EXPECT_EQ(title, "Parameters view bounds [Boiler temperature]");
     EXPECT_EQ(top, "400.0");
     EXPECT_EQ(bottom, "0.000E+000");
-    EXPECT_FLOAT_EQ(b0->ViewHigh, 300);
-    EXPECT_FLOAT_EQ(b0->ViewLow, 100);
-    EXPECT_FALSE(b0->ScalesDirty);  // redrawn with the new scale
+    EXPECT_FLOAT_EQ(b0->State().ViewHigh, 300);
+    EXPECT_FLOAT_EQ(b0->State().ViewLow, 100);
+    EXPECT_FALSE(b0->State().ScalesDirty);  // redrawn with the new scale
     EXPECT_EQ(b0->Model().entries[0].high, 300);
     // Closed with the close box: the bounds stay, even after an error.
     {
@@ -353,8 +349,8 @@ TEST_F(Interaction, ViewBoundsTakenOnlyWhenConfirmed) {
         });
         RightClick(b0, 400);
     }
-    EXPECT_FLOAT_EQ(b0->ViewHigh, 300);
-    EXPECT_FLOAT_EQ(b0->ViewLow, 100);
+    EXPECT_FLOAT_EQ(b0->State().ViewHigh, 300);
+    EXPECT_FLOAT_EQ(b0->State().ViewLow, 100);
 }
 
 TEST_F(Interaction, CommandsOpenTheirDialogsWithTheSelectedInterval) {
@@ -393,17 +389,17 @@ TEST_F(Interaction, CommandsOpenTheirDialogsWithTheSelectedInterval) {
             searchStart = FromUi(s->StartText()->GetValue());
             searchEnd = FromUi(s->EndText()->GetValue());
             gauge = s->Gauge()->GetRange();
-            searchOpen = b0->SearchOpen;
+            searchOpen = w->Model().SearchOpen;
         }
         return wxID_CANCEL;
     });
     // The selection menu's commands, with the selected interval.
     b0->RunCommand(BandCommand::WriteAvi);
-    EXPECT_TRUE(aviStart.IsEqualTo(DateTimeOf(start)));
-    EXPECT_TRUE(aviEnd.IsEqualTo(DateTimeOf(end)));
+    EXPECT_TRUE(aviStart.IsEqualTo(ToDateTime(start)));
+    EXPECT_TRUE(aviEnd.IsEqualTo(ToDateTime(end)));
     b0->RunCommand(BandCommand::Export);
-    EXPECT_EQ(exportStart, FromUi(DateTimeOf(start).Format("%c")));
-    EXPECT_EQ(exportEnd, FromUi(DateTimeOf(end).Format("%c")));
+    EXPECT_EQ(exportStart, FromUi(ToDateTime(start).Format("%c")));
+    EXPECT_EQ(exportEnd, FromUi(ToDateTime(end).Format("%c")));
     EXPECT_EQ(dialogs, 0);
     b0->RunCommand(BandCommand::PlayInterval);
     EXPECT_EQ(ToMs(playStart), ToMs(start));
@@ -417,7 +413,7 @@ TEST_F(Interaction, CommandsOpenTheirDialogsWithTheSelectedInterval) {
     EXPECT_EQ(searchEnd, TimeStampText(end));
     EXPECT_EQ(gauge, 200);
     // Its end clears the selection on every band.
-    EXPECT_FALSE(b0->SearchOpen);
+    EXPECT_FALSE(w->Model().SearchOpen);
     EXPECT_FALSE(b0->HasSelection());
     EXPECT_FALSE(b1->HasSelection());
     EXPECT_FALSE(Highlighted(b0, 400));
@@ -445,8 +441,8 @@ TEST_F(Interaction, SelectionAcrossMidnightDrawnWhereItsDataAre) {
     const int midnight = kPlotLeft + points / 2;  // 23:59:59.999 at 1 s a column
     ASSERT_EQ(ToMs(At(midnight)), ToMs(Instant{day, int32_t(kDayMs - 1)}));
     Drag(b0, midnight + 100, midnight + 200);
-    EXPECT_EQ(b0->SelStartTime.day, day + 1);
-    EXPECT_EQ(b0->SelStartTime.time, H(0, 1, 39) + 999);
+    EXPECT_EQ(w->Model().SelStartTime.day, day + 1);
+    EXPECT_EQ(w->Model().SelStartTime.time, H(0, 1, 39) + 999);
     EXPECT_TRUE(Highlighted(b0, midnight + 150));
     EXPECT_FALSE(Highlighted(b0, kPlotLeft + 50));
     // The window 60 columns earlier: the highlight 60 columns on.
@@ -491,7 +487,7 @@ TEST_F(Interaction, RightClickMenuShowsItsIcons) {
     EXPECT_EQ(entries[0].label, "Modify view bounds");
     EXPECT_EQ(entries[5].label, "Play video from selected time");
     for (const auto& e : entries) EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
-    EXPECT_EQ(b0->SelectedTimeX, 400);
+    EXPECT_EQ(w->Model().SelectedTimeX, 400);
 }
 
 // On the station: an interval selected on the trend, the next peak of
@@ -526,7 +522,7 @@ TEST_F(Interaction, PeakOfTheSelectedIntervalCentredAndSelectedOnEveryBand) {
          [&] {
              result = FromUi(searcher->Result()->GetLabel());
              begin = w->State().begin;
-             for (int j = 0; j < w->BandCount(); ++j) selectedX.push_back(w->Band(j)->SelectedTimeX);
+             for (int j = 0; j < w->BandCount(); ++j) selectedX.push_back(w->Model().SelectedTimeX);
              searcher->OnPlay();
              searcher->OnStop();  // "Close"
              searcher = nullptr;
@@ -547,16 +543,15 @@ TEST_F(Interaction, PeakOfTheSelectedIntervalCentredAndSelectedOnEveryBand) {
     EXPECT_EQ(begin.day, day);
     EXPECT_EQ(begin.time, H(11, 20) - points / 2 * 1000);
     EXPECT_EQ(selectedX, (std::vector<int>{kPlotLeft + points / 2, kPlotLeft + points / 2}));
-    CTimeScale* ts = w->TimeScale();
-    EXPECT_EQ(ts->SelectedTime.day, day);
-    EXPECT_EQ(ts->SelectedTime.time, H(11, 20));
-    EXPECT_EQ(ts->ShownTime().time, H(11, 20));
-    EXPECT_EQ(ts->CursorColumn, points / 2);
+    EXPECT_EQ(w->Model().SelectedTime.day, day);
+    EXPECT_EQ(w->Model().SelectedTime.time, H(11, 20));
+    EXPECT_EQ(w->Model().ShownTime.time, H(11, 20));
+    EXPECT_EQ(w->Model().CursorColumn, points / 2);
     for (int j = 0; j < w->BandCount(); ++j) {
         CMyDiagram* b = w->Band(j);
         EXPECT_EQ(Pixel(b->Picture(), kPlotLeft + points / 2, b->Layout().height / 2), wxColour(254, 0, 0)) << j;
         EXPECT_FALSE(b->HasSelection()) << j;  // the search's end clears it
-        EXPECT_FALSE(b->SearchOpen);
+        EXPECT_FALSE(w->Model().SearchOpen);
     }
     // "Play": the camera of the trend window from two seconds before the peak.
     ASSERT_EQ(played.size(), 1u);

@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 
-#include "app/job.h"
+#include "app/model/job.h"
 #include "gui_support.h"
 #include "platform/clock.h"
 #include "widgets/uipost.h"
@@ -47,13 +47,6 @@ public:
     JobThread thread;  // last: destroyed first, so the job ends before what it reports to
 };
 
-void Pump(int ms) {
-    const int64_t end = platform::MonotonicMicros() + ms * 1000;
-    while (platform::MonotonicMicros() < end) {
-        wxTheApp->ProcessPendingEvents();
-        platform::SleepMs(1);
-    }
-}
 
 } // namespace
 
@@ -62,7 +55,7 @@ TEST(Jobs, UpdatesReachTheWindowAndStopWithIt) {
     auto* w = new JobWindow;
     w->Start();
     // Until the first update is in (the worker may start late on a loaded machine).
-    for (int i = 0; i < 200 && w->updates == 0; ++i) Pump(50);
+    EXPECT_TRUE(guitest::WaitUntil([w] { return w->updates > 0; }));
     EXPECT_EQ(w->range, 1000000);
     EXPECT_GT(w->updates, 0);
     EXPECT_GE(w->shown, 0);
@@ -70,6 +63,7 @@ TEST(Jobs, UpdatesReachTheWindowAndStopWithIt) {
     EXPECT_FALSE(g_jobEnded);
     delete w;
     EXPECT_TRUE(g_jobEnded);
-    Pump(50);
+    // Every update posted before the end is handled: none reaches the window.
+    EXPECT_TRUE(guitest::WaitUntil([] { return !wxTheApp->HasPendingEvents(); }));
     EXPECT_EQ(g_updatesAfterDeath, 0);
 }

@@ -31,16 +31,18 @@ protected:
 
     // Runs the event loop until the dialog's walk has ended and been shown.
     static void WaitForWalk(CSearchPick& dlg) {
-        for (int i = 0; i < 5000 && dlg.Searching(); ++i) {
+        // The dialog's 20 ms poll, asked at every turn of the pump once the
+        // updates the walk posted are handled.
+        ASSERT_TRUE(guitest::WaitUntil([&dlg] {
             wxTheApp->ProcessPendingEvents();
             dlg.Poll();
-            platform::SleepMs(2);
-        }
-        ASSERT_FALSE(dlg.Searching());
+            return !dlg.Searching();
+        }));
     }
 
     testsupport::EnvGuard tz{"TZ", std::string("UTC")};
     DataSession session;
+    std::atomic<int> dialogs{0};
     Instant At(int32_t time) const { return Instant{DayNumber(1, 3, 2024), time}; }
 };
 
@@ -50,8 +52,7 @@ TEST_F(Peaks, WalksFindTheJumpsAndCentreThem) {
     std::vector<Instant> shown, played;
     CSearchPick::Actions actions{[&](const Instant& at) { shown.push_back(at); },
                                  [&](const Instant& at) { played.push_back(at); }};
-    CSearchPick dlg(nullptr, session, 0, false, 0, 400, At(H(11, 0, 30)), At(H(12)), {"N1: TP101", "N1: NOPE"},
-                    actions, "");
+    CSearchPick dlg(nullptr, guitest::Context(session, dialogs), guitest::SearchRequest(0, false, 0, 400, At(H(11, 0, 30)), At(H(12)), {"N1: TP101", "N1: NOPE"}), actions);
     EXPECT_EQ(dlg.GetTitle(), "Peak searcher");
     EXPECT_EQ(dlg.Parameter()->GetCount(), 2u);
     EXPECT_EQ(dlg.Parameter()->GetString(1), "");  // an entry without a record
@@ -89,7 +90,7 @@ TEST_F(Peaks, WalkReadsTheDatabaseOfTheParameter) {
     const char* paths[4] = {"", station.c_str(), "", ""};
     session.Reconnect(paths);
     ASSERT_NE(session.Handle(1), DB_INVALID_HANDLE);
-    CSearchPick dlg(nullptr, session, 0, false, 0, 400, At(H(11, 0, 30)), At(H(12)), {"N2: TP101"}, {}, "");
+    CSearchPick dlg(nullptr, guitest::Context(session, dialogs), guitest::SearchRequest(0, false, 0, 400, At(H(11, 0, 30)), At(H(12)), {"N2: TP101"}), {});
     WaitForWalk(dlg);
     EXPECT_EQ(dlg.Result()->GetLabel().rfind("Peak found", 0), 0u) << dlg.Result()->GetLabel();
     EXPECT_EQ(dlg.State().current.time, H(11, 20));
@@ -99,7 +100,7 @@ TEST_F(Peaks, IntervalEndStopAndThresholdFloor) {
     // 11:11 .. 11:15 holds no jump: the walk ends at the interval's end.
     {
         guitest::ExpectMessages expect({{"Search came to an end of the interval", wxID_OK, "Peak searcher"}});
-        CSearchPick dlg(nullptr, session, 0, true, 0, 400, At(H(11, 11)), At(H(11, 15)), {"N1: TP101"}, {}, "");
+        CSearchPick dlg(nullptr, guitest::Context(session, dialogs), guitest::SearchRequest(0, true, 0, 400, At(H(11, 11)), At(H(11, 15)), {"N1: TP101"}), {});
         EXPECT_EQ(dlg.Gauge()->GetRange(), 240);
         WaitForWalk(dlg);
         EXPECT_EQ(dlg.Result()->GetLabel(), "Peak not found");
@@ -108,7 +109,7 @@ TEST_F(Peaks, IntervalEndStopAndThresholdFloor) {
         EXPECT_EQ(dlg.Gauge()->GetValue(), 240);
     }
     // Step 0 runs until Stop; a threshold below 0.0001 is raised and shown so.
-    CSearchPick dlg(nullptr, session, 0, false, 0, 400, At(H(11, 11)), At(H(12)), {"N1: TP101"}, {}, "");
+    CSearchPick dlg(nullptr, guitest::Context(session, dialogs), guitest::SearchRequest(0, false, 0, 400, At(H(11, 11)), At(H(12)), {"N1: TP101"}), {});
     WaitForWalk(dlg);
     dlg.Step()->SetValue("0");
     dlg.Threshold()->SetValue("abc");
@@ -123,7 +124,7 @@ TEST_F(Peaks, IntervalEndStopAndThresholdFloor) {
 }
 
 TEST_F(Peaks, ClosingDuringAWalkStopsIt) {
-    auto* dlg = new CSearchPick(nullptr, session, 0, false, 0, 400, At(H(11, 11)), At(H(12)), {"N1: TP101"}, {}, "");
+    auto* dlg = new CSearchPick(nullptr, guitest::Context(session, dialogs), guitest::SearchRequest(0, false, 0, 400, At(H(11, 11)), At(H(12)), {"N1: TP101"}), {});
     WaitForWalk(*dlg);
     dlg->Step()->SetValue("0");
     dlg->StartWalk(PeakDirection::Forwards);

@@ -6,13 +6,14 @@
 #include <wx/display.h>
 #include <wx/log.h>
 
-#include "app/appstate.h"
+#include "app/windowcontext.h"
+#include "app/model/appstate.h"
 #include "gui_support.h"
 #include "guards.h"
 #include "platform/clock.h"
 #include "station_fixture.h"
 #include "tables/exportdlg.h"
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 #include "tables/tableswnd.h"
 #include "widgets/messages.h"
 #include "tempdir.h"
@@ -21,19 +22,8 @@ namespace {
 
 constexpr int32_t H(int h, int m = 0, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-void Pump(int ms) {
-    const int64_t end = platform::MonotonicMicros() + ms * 1000;
-    while (platform::MonotonicMicros() < end) {
-        wxTheApp->ProcessPendingEvents();
-        platform::SleepMs(2);
-    }
-}
-
 // Pumps events until the export has ended and shown its end.
-void WaitForExport(CExport& dlg) {
-    for (int i = 0; i < 3000 && dlg.Exporting(); ++i) Pump(5);
-    ASSERT_FALSE(dlg.Exporting());
-}
+void WaitForExport(CExport& dlg) { ASSERT_TRUE(guitest::WaitUntil([&dlg] { return !dlg.Exporting(); })); }
 
 wxDateTime Local(int day, int hour, int minute, int second) {
     return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), wxDateTime::Mar, 2024,
@@ -78,11 +68,7 @@ protected:
     }
     void TearDown() override { AppState::Get().Session().CloseAllDatabases(); }
 
-    CTables::Context Context() {
-        AppState& s = AppState::Get();
-        return CTables::Context{s.Session(), s.Frames(), s.OpenDialogs(), s.OpenFrames(), s.DebugLogFile(),
-                                s.ProgramFolder()};
-    }
+    WindowContext Context() { return WindowContextOf(AppState::Get()); }
     std::string Log() { return testsupport::ReadFile(home / "ClientLog.log"); }
 
     testsupport::TempDir station, home;
@@ -91,7 +77,7 @@ protected:
 TEST_F(TablesFixture, ExportWritesTheFileAndOpensIt) {
     AppState& s = AppState::Get();
     s.ExportList() = {"N1: LEFT OVER"};
-    CExport dlg(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), s.ProgramFolder(), Local(5, 10, 0, 0),
+    CExport dlg(nullptr, WindowContextOf(s), Local(5, 10, 0, 0),
                 Local(5, 10, 0, 1));
     EXPECT_TRUE(s.ExportList().empty());  // every dialog starts without parameters
     EXPECT_EQ(s.OpenDialogs(), 1);
@@ -143,7 +129,7 @@ TEST_F(TablesFixture, ExportWritesTheFileAndOpensIt) {
 
 TEST_F(TablesFixture, ExportRefusesBadInputAndLetsTheOperatorRetry) {
     AppState& s = AppState::Get();
-    CExport dlg(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), s.ProgramFolder());
+    CExport dlg(nullptr, WindowContextOf(s));
     dlg.openFile = [](const std::string&) { return true; };
     {
         guitest::ExpectMessages expect({
@@ -172,8 +158,7 @@ TEST_F(TablesFixture, ExportRefusesBadInputAndLetsTheOperatorRetry) {
     // A file that cannot be created: told, and both buttons work again.
     dlg.SetEnd(Local(5, 10, 0, 2));
     AppState::Get().SetProgramFolder(home / "missing");
-    CExport other(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), AppState::Get().ProgramFolder(),
-                  Local(5, 10, 0, 0), Local(5, 10, 0, 2));
+    CExport other(nullptr, WindowContextOf(s), Local(5, 10, 0, 0), Local(5, 10, 0, 2));
     other.Add("N1: Steam pressure", "N1: PT102");
     {
         guitest::ExpectMessages expect({{"Can not create file", wxID_OK, "Error"}});
@@ -191,7 +176,7 @@ TEST_F(TablesFixture, ExportRefusesBadInputAndLetsTheOperatorRetry) {
 // stops it between two lines and the lines written so far stay.
 TEST_F(TablesFixture, ExportReportsThroughTheEventLoopAndStopsOnClose) {
     AppState& s = AppState::Get();
-    CExport dlg(nullptr, s.Session(), s.ExportList(), s.OpenDialogs(), s.ProgramFolder(), Local(5, 0, 0, 0),
+    CExport dlg(nullptr, WindowContextOf(s), Local(5, 0, 0, 0),
                 Local(6, 0, 0, 0));
     dlg.Add("N1: Steam pressure", "N1: PT102");
     dlg.SetManual(true);
@@ -201,13 +186,13 @@ TEST_F(TablesFixture, ExportReportsThroughTheEventLoopAndStopsOnClose) {
     dlg.StartExport();
     platform::SleepMs(300);
     EXPECT_EQ(dlg.Gauge()->GetValue(), 0);  // nothing reaches the gauge without the event loop
-    for (int i = 0; i < 200 && dlg.Gauge()->GetValue() == 0; ++i) Pump(50);  // a loaded machine may be slow
-    EXPECT_GT(dlg.Gauge()->GetValue(), 0);
+    EXPECT_TRUE(guitest::WaitUntil([&dlg] { return dlg.Gauge()->GetValue() > 0; }));
     EXPECT_EQ(dlg.Gauge()->GetRange(), 86400);
     EXPECT_TRUE(dlg.Exporting());
     dlg.CloseDialog();
     EXPECT_FALSE(dlg.Exporting());
-    Pump(50);
+    // What the worker posted before it stopped is handled: the file is not opened.
+    EXPECT_TRUE(guitest::WaitUntil([] { return !wxTheApp->HasPendingEvents(); }));
     EXPECT_FALSE(opened);
     const std::string text = testsupport::ReadFile(home / "Export.xls");
     EXPECT_GT(Lines(text), 10u);
@@ -289,10 +274,10 @@ TEST_F(TablesFixture, FramesLogLinesZeroItemsAndModify) {
     // The same name again only logs; a second entry is refused.
     const size_t before = Log().size();
     t.OnSelectFrame();
-    CTables::SelectFrameFlag() = 1;
+    t.State().loading = true;
     t.FrameCombo()->SetSelection(0);
     t.OnSelectFrame();
-    CTables::SelectFrameFlag() = 0;
+    t.State().loading = false;
     EXPECT_EQ(t.LoadedFrame(), "Empty");
     t.OnSelectFrame();
     EXPECT_EQ(t.LoadedFrame(), "Boiler");
@@ -367,7 +352,7 @@ TEST_F(TablesFixture, CloseHidesAndTheMainWindowShowsItAgain) {
     AppState& s = AppState::Get();
     wxFrame main(nullptr, wxID_ANY, "main");
     Instant view{testsupport::SampleDay(), H(9)};
-    CTables* t = ShowTablesWindow(&main, s, view);
+    CTables* t = ShowTablesWindow(&main, WindowContextOf(s), view);
     EXPECT_EQ(s.OpenFrames(), 1);
     EXPECT_EQ(view.day, testsupport::SampleDay());
     EXPECT_EQ(view.time, H(10, 0, 2));  // the last recorded instant of the first database
@@ -380,12 +365,12 @@ TEST_F(TablesFixture, CloseHidesAndTheMainWindowShowsItAgain) {
     EXPECT_FALSE(t->Timer().IsRunning());
     EXPECT_EQ(t->LoadedFrame(), "");
     EXPECT_EQ(s.OpenFrames(), 0);
-    EXPECT_EQ(ShowTablesWindow(&main, s, view), t);
+    EXPECT_EQ(ShowTablesWindow(&main, WindowContextOf(s), view), t);
     EXPECT_EQ(s.OpenFrames(), 1);
     EXPECT_FALSE(t->Hidden());
     EXPECT_TRUE(t->Timer().IsRunning());
     EXPECT_EQ(t->LoadedFrame(), "Boiler");
-    EXPECT_EQ(ShowTablesWindow(&main, s, view), t);  // shown: not counted twice
+    EXPECT_EQ(ShowTablesWindow(&main, WindowContextOf(s), view), t);  // shown: not counted twice
     EXPECT_EQ(s.OpenFrames(), 1);
     delete t;
 }

@@ -13,7 +13,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "calendar.h"
 #include "app/mainwnd.h"
 #include "gui_support.h"
@@ -49,24 +49,24 @@ public:
     int64_t period = 1000;
     PointTable table;
     DataSession session;
-    int mirrored = 0;
+    TrendModel model;
+    TrendModel& Model() override { return model; }
     bool Live() const override { return live; }
     bool LiveData() const override { return liveData; }
-    Instant WindowStart() const override { return start; }
-    int64_t PeriodFor(int) const override { return period; }
+    TimeAxis Axis(int) const override { return TimeAxis{start, period}; }
     PointTable& Points() override { return table; }
     DataSession& Session() override { return session; }
     CTimeScale* TimeScale() override { return nullptr; }
-    int VisibleBands() const override { return band ? 1 : 0; }
     CMyDiagram* Band(int j) override { return j == 0 ? band : nullptr; }
     int Camera() const override { return 0; }
-    void MirrorMouse(int, int, wxMouseEvent&) override { ++mirrored; }
-    void CursorLine(int, bool) override {}
+    void Input(TrendInput, int, int, int) override {}
+    void ShowChanges(const TrendRedraw& r) override { ShowOnViews(r, &band, band ? 1 : 0, nullptr); }
     void ShowBands(bool) override {}
     void CenterOnTime(uint16_t day, int32_t time) override { start = Instant{day, time}; }
-    VideoContext DialogContext() override { return VideoContext{&session, &dialogs, ""}; }
+    const WindowContext& Context() const override { return context; }
     CMyDiagram* band = nullptr;
     std::atomic<int> dialogs{0};
+    WindowContext context = guitest::Context(session, dialogs);
 };
 
 class BandFixture : public ::testing::Test {
@@ -75,7 +75,7 @@ protected:
         if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
         owner.session.PublishCatalogue(StandardCatalogue());
         frame = new wxFrame(nullptr, wxID_ANY, "band", wxPoint(0, 0), wxSize(1300, 400));
-        band = new CMyDiagram(frame, &owner);
+        band = new CMyDiagram(frame, &owner, 0);
         owner.band = band;
     }
     void TearDown() override {
@@ -83,13 +83,20 @@ protected:
     }
     // A band of the given height with these references, drawn.
     void Make(const std::vector<std::string>& refs, int height = 221) {
-        band->Entries = refs;
-        band->SetBandGeometry(height, height, 1260, 190);
+        owner.model.VisibleBands = 1;
+        owner.model.LayoutBand(0, refs, owner.session.Catalogue().get(), height, height, 1260, 190);
+        band->Relayout();
         band->SetSize(5, 0, 1260, height);
         l = band->Layout();
-        band->RedrawBand(true);
+        band->Redraw(0);
     }
     wxImage Image() { return band->Image().ToImage(); }
+    // The readout of a column as the window shows it: the density unit rule
+    // with the column's data, then the drawing.
+    void Readout(int column) {
+        ApplyDensityUnits(owner.session, owner.model.Bands[0].Entries, owner.table[column]);
+        band->DrawReadout(column);
+    }
     FakeOwner owner;
     wxFrame* frame = nullptr;
     CMyDiagram* band = nullptr;
@@ -188,8 +195,7 @@ TEST_F(BandFixture, CurvesGapsMinusTwoClampAndColours) {
     Make({Ref(1, "A0"), Ref(1, "GONE"), Ref(1, "A1")});
     for (bool direct : {true, false}) {
         band->Image().SetDirect(direct);
-        band->ScrollShift = 0;
-        band->RedrawBand(true);
+        band->Redraw(0);
         const wxImage img = Image();
         const wxColour first = C(TrendColour(0)), second = C(TrendColour(1));
         const int y40 = ValueRow(40, 0, 100, l.height);
@@ -216,7 +222,7 @@ TEST_F(BandFixture, ReadoutRowsDensityUnitsAndLines) {
     SetColumn(owner.table, 50, 1, DB_STATUS_NOT_RECORDED);
     Make({Ref(2, "A0"), Ref(2, "GONE"), Ref(2, "A1")});
     // Column 20: kg/m3 stays.
-    band->DrawReadout(20);
+    Readout(20);
     wxImage img = Image();
     const int pitch = l.height / 3;
     EXPECT_TRUE(TextAt(img, "N2: Density= 850.5", l.ReadoutX(), 5, UiFont(7, true), C(TrendColour(0)), kGrey));
@@ -227,7 +233,9 @@ TEST_F(BandFixture, ReadoutRowsDensityUnitsAndLines) {
     EXPECT_STREQ(owner.session.Catalogue()->records[0].units, "kg/m3");
     // Column 200: ConfigUPO's bit 0x20 is clear: g/kg, for every window.
     const std::shared_ptr<const ParamCatalogue> before = owner.session.Catalogue();
-    band->DrawReadout(200);
+    band->DrawReadout(200);  // drawing alone changes no units
+    EXPECT_STREQ(owner.session.Catalogue()->records[0].units, "kg/m3");
+    Readout(200);
     EXPECT_STREQ(owner.session.Catalogue()->records[0].units, "g/kg");
     EXPECT_STREQ(before->records[0].units, "kg/m3");  // a published snapshot never changes
     img = Image();
@@ -236,7 +244,7 @@ TEST_F(BandFixture, ReadoutRowsDensityUnitsAndLines) {
     EXPECT_TRUE(TextAt(img, "[g/kg]", at.unitsX, m.scaleList[0].column.unitsY, UiFont(10, false),
                        wxColour(177, 78, 29), kGrey, 90));
     // A gap leaves the value empty and the units as they are.
-    band->DrawReadout(50);
+    Readout(50);
     img = Image();
     EXPECT_TRUE(TextAt(img, "N2: Density= ", l.ReadoutX(), 5, UiFont(7, true), C(TrendColour(0)), kGrey));
     EXPECT_STREQ(owner.session.Catalogue()->records[0].units, "g/kg");
@@ -248,24 +256,23 @@ TEST_F(BandFixture, ReadoutRowsDensityUnitsAndLines) {
     EXPECT_TRUE(TextAt(img, "n/d", kPlotLeft + 53, 0, UiFont(7, true), C(TrendColour(0)), *wxWHITE));
 
     // The red selected-time line in archive mode only, the cursor line, the progress text.
-    band->SetSelectedTime(400);
-    band->ShowCursorLine(600, false);
+    owner.ShowChanges(owner.model.SelectTime(400, l.width, owner.Axis(l.plotColumns), owner.live));
+    owner.ShowChanges(owner.model.CursorLine(600, false, owner.period));
     band->ShowProgress(37);
     img = band->Picture();
     EXPECT_EQ(Pixel(img, 400, l.height / 2), wxColour(254, 0, 0));
     EXPECT_EQ(Pixel(img, 600, l.height / 2), wxColour(0, 0, 254));
     EXPECT_TRUE(TextAt(img, "Data loading: 37%", kProgressX, kProgressY, UiFont(7, true), *wxBLACK, *wxWHITE));
     owner.live = true;
-    band->ShowCursorLine(600, true);
+    owner.ShowChanges(owner.model.CursorLine(600, true, owner.period));
     band->ShowProgress(-1);
     img = band->Picture();
     EXPECT_NE(Pixel(img, 400, l.height / 2), wxColour(254, 0, 0));
     EXPECT_NE(Pixel(img, 600, l.height / 2), wxColour(0, 0, 254));
     // In live mode before a live step nothing of the curves is drawn again.
-    band->ScrollShift = 0;
     const wxImage still = Image();
     SetRun(owner.table, 0, 910, 1, "A1", 9);
-    band->RedrawBand(true);
+    band->Redraw(0);
     EXPECT_EQ(Pixel(Image(), kPlotLeft + 300, ValueRow(9, 0, 10, l.height)),
               Pixel(still, kPlotLeft + 300, ValueRow(9, 0, 10, l.height)));
 }
@@ -370,7 +377,7 @@ protected:
     DataSession session;
     FrameTable frames;
     std::atomic<int> dialogs{0}, openFrames{0};
-    TrendsContext context;
+    WindowContext context;
     CTrends* w = nullptr;
 };
 
@@ -467,7 +474,6 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
     Instant at;
     bool found = false;
     Slice probe;
-    InitSlice(probe);
     const int64_t last = dvrdb::LocalInstantToEpochMs(newest.day, newest.time);
     for (int64_t jump = last / 600000 * 600000; !found && jump > last - 3600000; jump -= 600000) {
         at = LocalInstant(jump);
@@ -477,7 +483,6 @@ TEST_F(TrendWindow, StepJumpAtItsColumn) {
             found = StatusWord(probe.buffers[0]) == DB_STATUS_CURRENT;
         }
     }
-    FreeSlice(probe);
     ASSERT_TRUE(found);
     w->OnSelectScreen(9);  // "Sample = 1 s"
     w->CenterOnTime(at.day, at.time);
@@ -566,7 +571,7 @@ TEST_F(TrendWindow, LiveModeStepsAndReconnection) {
     const Instant now = InstantFromLocalTime(ToSystemTime(platform::LocalNow()));
     EXPECT_NEAR(static_cast<double>(ToMs(now) - ToMs(w->State().begin)),
                 static_cast<double>(250 * w->State().points + 5000), 1000);
-    EXPECT_EQ(w->TimeScale()->CursorColumn, w->State().points - 2);
+    EXPECT_EQ(w->Model().CursorColumn, w->State().points - 2);
     // A reconnection makes the next live step read every point again.
     w->Reconnected();
     EXPECT_TRUE(w->State().reloadPending);

@@ -14,7 +14,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "faults.h"
 #include "guards.h"
@@ -27,6 +27,7 @@
 #include "video/picturepaint.h"
 #include "video/videodiagram.h"
 #include "video/videoplay.h"
+#include "widgets/datetime.h"
 #include "video/videoview.h"
 #include "widgets/datetimedlg.h"
 
@@ -63,7 +64,7 @@ const std::string& WideStation() {
 struct Video {
     DataSession session;
     std::atomic<int> openDialogs{0};
-    VideoContext context;
+    WindowContext context;
     Instant last;  // the newest recorded instant of camera 1
     Video() {
         const std::string c1 = Station() + "/cam1", c2 = Station() + "/cam2", c3 = WideStation() + "/cam1";
@@ -473,11 +474,6 @@ AviProbe ReadBack(const std::string& file) {
     return p;
 }
 
-wxDateTime DateTimeOf(const Instant& at) {
-    const DateParts p = Decompose(at);
-    return wxDateTime(p.day, static_cast<wxDateTime::Month>(p.month - 1), p.year, p.hour, p.minute, p.second, p.ms);
-}
-
 } // namespace
 
 TEST(SaveAvi, RefusesIncompleteRequestsWithTheirMessages) {
@@ -490,7 +486,7 @@ TEST(SaveAvi, RefusesIncompleteRequestsWithTheirMessages) {
     EXPECT_EQ(dlg.Camera()->GetString(3), "Camera #4");
     EXPECT_EQ(dlg.Camera()->GetSelection(), 0);
     EXPECT_EQ(v.openDialogs, 0);  // this dialog does not count itself
-    const wxDateTime from = DateTimeOf(v.Before(5000)), to = DateTimeOf(v.Before(4000));
+    const wxDateTime from = ToDateTime(v.Before(5000)), to = ToDateTime(v.Before(4000));
     {
         guitest::ExpectMessages expect({
             {"Requested time is not defined", wxID_OK, "Operation fault"},
@@ -503,7 +499,7 @@ TEST(SaveAvi, RefusesIncompleteRequestsWithTheirMessages) {
         dlg.OnSave();
         dlg.SetStart(from);
         dlg.OnSave();
-        dlg.SetEnd(DateTimeOf(v.Before(6000)));
+        dlg.SetEnd(ToDateTime(v.Before(6000)));
         dlg.OnSave();
         dlg.SetEnd(to);
         dlg.OnSave();
@@ -512,7 +508,7 @@ TEST(SaveAvi, RefusesIncompleteRequestsWithTheirMessages) {
         dlg.OnSave();
         // No picture at the start instant (before the recording): no size
         // to open a writer on.
-        const wxDateTime early = DateTimeOf(Instant{static_cast<uint16_t>(v.last.day - 1), 1000});
+        const wxDateTime early = ToDateTime(Instant{static_cast<uint16_t>(v.last.day - 1), 1000});
         dlg.SetStart(early);
         dlg.SetEnd(early);
         dlg.Destination()->SetValue(wxString::FromUTF8(dir / "early.avi"));
@@ -529,14 +525,14 @@ TEST(SaveAvi, WritesTheIntervalAtRecordingSpeed) {
     CSaveAvi dlg(nullptr, v.context);
     // "Set" and "Select..." through their dialogs; cancelling keeps the value.
     dlg.chooseTime = [&](const wxString& title, const wxDateTime&) {
-        return title == "Set the start time" ? DateTimeOf(v.Before(10000)) : DateTimeOf(v.Before(8000));
+        return title == "Set the start time" ? ToDateTime(v.Before(10000)) : ToDateTime(v.Before(8000));
     };
     dlg.OnSetStart();
     dlg.OnSetEnd();
-    EXPECT_EQ(dlg.StartText()->GetLabel(), FormatDateTime(DateTimeOf(v.Before(10000))));
+    EXPECT_EQ(dlg.StartText()->GetLabel(), FormatDateTime(ToDateTime(v.Before(10000))));
     dlg.chooseTime = [](const wxString&, const wxDateTime&) { return wxDateTime(); };
     dlg.OnSetEnd();
-    EXPECT_EQ(dlg.EndText()->GetLabel(), FormatDateTime(DateTimeOf(v.Before(8000))));
+    EXPECT_EQ(dlg.EndText()->GetLabel(), FormatDateTime(ToDateTime(v.Before(8000))));
     const std::string file = dir / "two seconds.avi";
     dlg.chooseFile = [&] { return wxString::FromUTF8(file); };
     dlg.OnSelect();
@@ -586,8 +582,8 @@ TEST(SaveAvi, CloseDuringAWriteLeavesAPlayableFileAndNoMessage) {
     Video v;
     testsupport::TempDir dir;
     const std::string file = dir / "stopped.avi";
-    CSaveAvi dlg(nullptr, v.context, DateTimeOf(v.Before(20000)), DateTimeOf(v.Before(10000)));
-    EXPECT_EQ(dlg.StartText()->GetLabel(), FormatDateTime(DateTimeOf(v.Before(20000))));
+    CSaveAvi dlg(nullptr, v.context, ToDateTime(v.Before(20000)), ToDateTime(v.Before(10000)));
+    EXPECT_EQ(dlg.StartText()->GetLabel(), FormatDateTime(ToDateTime(v.Before(20000))));
     dlg.Destination()->SetValue(wxString::FromUTF8(file));
     int frames = 0;
     bool modalWhileWriting = true;
@@ -621,7 +617,7 @@ TEST(SaveAvi, NoFramesWhereThePictureHasExpired) {
     // One second before the newest record to five seconds after it.
     Instant end = v.last;
     dbAddMsToDateTime(&end.day, &end.time, 5000);
-    CSaveAvi dlg(nullptr, v.context, DateTimeOf(v.Before(1000)), DateTimeOf(end));
+    CSaveAvi dlg(nullptr, v.context, ToDateTime(v.Before(1000)), ToDateTime(end));
     dlg.Destination()->SetValue(wxString::FromUTF8(file));
     {
         guitest::ExpectMessages expect({{"File is saved", wxID_OK, "Save file as AVI"}});
@@ -641,7 +637,7 @@ TEST(SaveAvi, DestinationsAndAFullDisk) {
     REQUIRE_DISPLAY();
     Video v;
     testsupport::TempDir dir;
-    CSaveAvi dlg(nullptr, v.context, DateTimeOf(v.Before(3000)), DateTimeOf(v.Before(1000)));
+    CSaveAvi dlg(nullptr, v.context, ToDateTime(v.Before(3000)), ToDateTime(v.Before(1000)));
     testsupport::Fifo fifo(dir / "fifo.avi");  // after the dialog: released before it goes
     ASSERT_TRUE(fifo.Made());
     for (const std::string& refused : {fifo.Path(), dir.path()}) {

@@ -223,7 +223,7 @@ TEST(DateTimeDialog, StartWrapAndGmt) {
     const int64_t ms = platform::EpochMsFromLocal(at);
     platform::SetClock([ms] { return ms; });
     {
-        CSelectDateTime dlg(nullptr, "Select date/time", 0, 0, session, open, "");
+        CSelectDateTime dlg(nullptr, guitest::Context(session, open), "Select date/time", 0, 0);
         EXPECT_EQ(open, 1);
         EXPECT_EQ(dlg.Hour()->GetValue(), 23);
         EXPECT_EQ(dlg.Minute()->GetValue(), 59);
@@ -245,7 +245,7 @@ TEST(DateTimeDialog, StartWrapAndGmt) {
     platform::SetClock(nullptr);
 
     // From a given instant; the close box changes nothing.
-    CSelectDateTime dlg(nullptr, "Set the start time", DayNumber(1, 3, 2004), 3723000, session, open, "");
+    CSelectDateTime dlg(nullptr, guitest::Context(session, open), "Set the start time", DayNumber(1, 3, 2004), 3723000);
     EXPECT_TRUE(dlg.Gmt()->GetValue());
     EXPECT_EQ(dlg.Picker()->GetValue().GetMonth(), wxDateTime::Mar);
     EXPECT_EQ(dlg.Hour()->GetValue(), 1);

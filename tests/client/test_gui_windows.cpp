@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/appstate.h"
+#include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "gui_support.h"
 #include "guards.h"

@@ -4,7 +4,8 @@
 #include <map>
 #include <thread>
 
-#include "trends/peaksearch.h"
+#include "wait.h"
+#include "trends/model/peaksearch.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST(PeakSearch, StepZeroRunsUntilStop) {
     w.s.stepSeconds = 0;
     PeakResult r;
     std::thread t([&] { r = w.Walk(a); });
-    while (a.reads < 1000) std::this_thread::yield();
+    EXPECT_TRUE(testsupport::Eventually([&] { return a.reads >= 1000; }));
     w.stop.RequestStop();
     t.join();
     EXPECT_EQ(r.end, PeakEnd::Stopped);

@@ -12,9 +12,10 @@
 #include "guards.h"
 #include "platform/process.h"
 #include "station_fixture.h"
-#include "tables/export.h"
-#include "tables/tablelayout.h"
-#include "tables/tablemodel.h"
+#include "tables/model/export.h"
+#include "tables/model/tablelayout.h"
+#include "tables/model/tablemodel.h"
+#include "tables/model/tablestate.h"
 #include "station_clock.h"
 #include "tempdir.h"
 
@@ -368,7 +369,6 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
     session.Reconnect(paths);
     const std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
     Slice slice;
-    InitSlice(slice);
     for (size_t k = 0; k < samples.size(); ++k) {
         ReadSlice(session, At(kDay, H(10) + 250 * static_cast<int>(k)), 0, slice);
         for (int i = 0; i < cat->count; ++i) {
@@ -381,7 +381,6 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
             EXPECT_EQ(fast, expected) << id << " sample " << k;
         }
     }
-    FreeSlice(slice);
     session.CloseAllDatabases();
 }
 
@@ -432,4 +431,66 @@ TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
     EXPECT_EQ(none.Slot(2).hasPicture, 0);
     FreeBuffer(buffer);
     session.CloseAllDatabases();
+}
+
+// The table window's frame choice, modes and sampling, without a window.
+TEST(TableState, FrameChoiceRefusesASecondLoadAndTheOverrideActsOnce) {
+    FrameTable frames;
+    for (const char* name : {"Boiler", "Empty", "Boiler"}) {
+        FrameRecord r;
+        r.name = name;
+        r.kind = FRAME_TABLE;
+        frames.records.push_back(r);
+    }
+    TableState s;
+    s.databaseOverride = 2;
+    TableAction a = ChooseFrame(s, "Boiler", frames);
+    EXPECT_EQ(a.log, (std::vector<std::string>{kLogSelectStart, kLogBeforeHeader}));
+    EXPECT_TRUE(a.rows && a.header && a.values && a.title);
+    EXPECT_EQ(s.frameIndex, 2);  // the last match wins
+    EXPECT_EQ(s.databaseOverride, 2);  // the rows are built with it
+    // A second load while the first runs is refused.
+    a = ChooseFrame(s, "Empty", frames);
+    EXPECT_EQ(a.log, std::vector<std::string>{kLogSelectTwice});
+    EXPECT_FALSE(a.rows || a.values);
+    EXPECT_EQ(s.loadedFrame, "Boiler");
+    a = FrameLoaded(s);
+    EXPECT_EQ(a.log, std::vector<std::string>{kLogSelectDone});
+    EXPECT_EQ(s.databaseOverride, -1);
+    // The same frame again only logs.
+    a = ChooseFrame(s, "Boiler", frames);
+    EXPECT_EQ(a.log, (std::vector<std::string>{kLogSelectStart, kLogSelectSame}));
+    EXPECT_FALSE(a.rows || a.header || a.values);
+    EXPECT_FALSE(s.loading);
+    // A frame that is gone loads no rows of a frame.
+    ChooseFrame(s, "Gone", frames);
+    EXPECT_EQ(s.frameIndex, -1);
+    FrameLoaded(s);
+    // Closing forgets the loaded frame: showing again loads it anew.
+    a = CloseTable(s);
+    EXPECT_TRUE(a.stopTimer);
+    EXPECT_TRUE(s.hidden);
+    EXPECT_TRUE(ChooseFrame(s, "Gone", frames).rows);
+}
+
+TEST(TableState, ModeSwitchesStartAgainAt250msAndSamplingOutsideTheTableIsRefused) {
+    TableState s;
+    TableAction a;
+    ASSERT_TRUE(ChooseSampling(s, 4, a));
+    EXPECT_EQ(kTableSampling[s.sampling].period, 60000);
+    for (bool live : {true, false, true}) {
+        a = SwitchMode(s, live);
+        EXPECT_EQ(s.live, live);
+        EXPECT_EQ(s.sampling, kTableInitialSampling);
+        EXPECT_EQ(kTableSampling[s.sampling].period, 250);
+        EXPECT_EQ(a.startTimer, live);
+        EXPECT_EQ(a.stopTimer, !live);
+        EXPECT_TRUE(a.refillSampling && a.lamps && a.header && a.values);
+    }
+    for (int bad : {-1, 11}) {
+        TableAction none;
+        EXPECT_FALSE(ChooseSampling(s, bad, none));
+        EXPECT_FALSE(none.values);
+        EXPECT_EQ(s.sampling, kTableInitialSampling);
+    }
 }

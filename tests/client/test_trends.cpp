@@ -11,10 +11,11 @@
 
 #include "tempdir.h"
 #include "trend_fixture.h"
-#include "trends/bandmodel.h"
-#include "trends/plotraster.h"
-#include "trends/pointtable.h"
-#include "trends/trendstate.h"
+#include "trends/model/bandmodel.h"
+#include "trends/model/plotraster.h"
+#include "trends/model/pointtable.h"
+#include "trends/model/trendmodel.h"
+#include "trends/model/trendstate.h"
 
 using namespace trendtest;
 
@@ -694,4 +695,197 @@ TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {
         }
     }
     session.CloseAllDatabases();
+}
+
+// The trend window's model: what a band or the time scale does with the
+// operator's input, without a screen. A window of 1256 pixels (906 plot
+// columns) at 1 s a column.
+namespace {
+
+constexpr int kWidth = 1256;
+
+struct ModelFixture {
+    TrendModel m;
+    TimeAxis axis{At(DayNumber(1, 3, 2024), H(23, 59)), 1000};
+    ModelFixture() { m.VisibleBands = 2; }
+    TrendRedraw Drag(int x0, int x1) {
+        TrendRedraw r = m.Press(x0, kWidth, axis, false);
+        r |= m.Move((x0 + x1) / 2, kWidth, axis, false);
+        r |= m.Move(x1, kWidth, axis, false);
+        r |= m.Release(x1, axis);
+        return r;
+    }
+};
+
+} // namespace
+
+TEST(TrendModel, DragsSelectAcrossMidnight) {
+    struct Case {
+        int x0, x1;
+        bool selected;
+    };
+    // 10 pixels select nothing, 11 do; dragging left selects nothing.
+    for (const Case c : {Case{300, 310, false}, Case{300, 311, true}, Case{600, 450, false}, Case{200, 900, true}}) {
+        SCOPED_TRACE(std::to_string(c.x0) + " -> " + std::to_string(c.x1));
+        ModelFixture f;
+        const TrendRedraw r = f.Drag(c.x0, c.x1);
+        EXPECT_EQ(f.m.HasSelection(), c.selected);
+        EXPECT_EQ(r.selectionMenu, c.selected);
+        if (!c.selected) continue;
+        EXPECT_TRUE(r.bands);  // every band draws the highlight
+        EXPECT_EQ(ToMs(f.m.SelStartTime), ToMs(f.axis.start) + (c.x0 - kPlotLeft) * 1000);
+        EXPECT_EQ(ToMs(f.m.SelEndTime), ToMs(f.axis.start) + (c.x1 - kPlotLeft) * 1000);
+    }
+    // 23:59 + 150 s: the selection ends on the next day.
+    ModelFixture f;
+    f.Drag(kPlotLeft + 30, kPlotLeft + 150);
+    EXPECT_EQ(f.m.SelStartTime.day, f.axis.start.day);
+    EXPECT_EQ(f.m.SelStartTime.time, H(23, 59, 30));
+    EXPECT_EQ(f.m.SelEndTime.day, f.axis.start.day + 1);
+    EXPECT_EQ(f.m.SelEndTime.time, H(0, 1, 30));
+    int x0 = 0, x1 = 0;
+    ASSERT_TRUE(SelectionSpan(f.axis, f.m.SelStartTime, f.m.SelEndTime, x0, x1));
+    EXPECT_EQ(x0, kPlotLeft + 30);
+    EXPECT_EQ(x1, kPlotLeft + 150);
+}
+
+TEST(TrendModel, OneSelectionForEveryBandAndAPressClearsItWithTheMarkers) {
+    ModelFixture f;
+    TrendRedraw seen;
+    f.m.RightClick(700, 20, kWidth, kWidth, f.axis, false, seen);
+    f.m.AddMarker(f.m.ClickColumn);
+    f.Drag(300, 400);
+    ASSERT_TRUE(f.m.HasSelection());
+    EXPECT_EQ(f.m.Markers, std::vector<int>{550});  // a press without a selection keeps them
+    // The press selects its time and clears the selection and the markers
+    // of the whole window: every band draws again.
+    const TrendRedraw r = f.m.Press(800, kWidth, f.axis, false);
+    EXPECT_FALSE(f.m.HasSelection());
+    EXPECT_TRUE(f.m.Markers.empty());
+    EXPECT_EQ(f.m.LastMarker, -1);
+    EXPECT_TRUE(r.bands);
+    EXPECT_TRUE(r.timeScale);
+    EXPECT_EQ(f.m.SelectedTimeX, 800);
+    EXPECT_EQ(r.readout, 800 - kPlotLeft);
+    // While the searcher is open a press starts nothing and keeps the
+    // selection searched in; its end clears it.
+    f.Drag(300, 400);
+    f.m.BeginSearch();
+    const TrendRedraw during = f.m.Press(500, kWidth, f.axis, false);
+    EXPECT_FALSE(during.bands);
+    EXPECT_FALSE(f.m.Release(500, f.axis).selectionMenu);
+    EXPECT_TRUE(f.m.HasSelection());
+    EXPECT_EQ(f.m.SelectedTimeX, 500);
+    EXPECT_TRUE(f.m.EndSearch().bands);
+    EXPECT_FALSE(f.m.HasSelection());
+    EXPECT_FALSE(f.m.SearchOpen);
+}
+
+TEST(TrendModel, TimeScaleClicksAndRightClicks) {
+    ModelFixture f;
+    struct Case {
+        int x;
+        bool live, taken;
+    };
+    for (const Case c : {Case{150, false, false}, Case{151, false, true}, Case{kWidth - 202, false, true},
+                         Case{kWidth - 201, false, false}, Case{400, true, false}}) {
+        SCOPED_TRACE(c.x);
+        TrendModel m;
+        const TrendRedraw r = m.SelectTime(c.x, kWidth, f.axis, c.live);
+        EXPECT_EQ(r.timeScale, c.taken);
+        EXPECT_EQ(m.SelectedTimeX, c.taken ? c.x : -1);
+        EXPECT_EQ(m.CursorColumn, c.taken ? c.x - kPlotLeft : 1);
+    }
+    // Past midnight the readout shows the time of day; the selected time
+    // keeps the window start's day and is not reduced.
+    TrendModel m;
+    m.SelectTime(kPlotLeft + 120, kWidth, f.axis, false);
+    EXPECT_EQ(m.ShownTime.time, H(0, 1));
+    EXPECT_EQ(m.SelectedTime.day, f.axis.start.day);
+    EXPECT_EQ(m.SelectedTime.time, H(24, 1));
+    // No menu in the scale strip or the readout panel; the marker column
+    // is at most W - 430.
+    TrendRedraw r;
+    EXPECT_FALSE(m.RightClick(150, 5, kWidth, kWidth, f.axis, false, r));
+    EXPECT_FALSE(m.RightClick(kWidth - 199, 5, kWidth, kWidth, f.axis, false, r));
+    EXPECT_TRUE(m.RightClick(kWidth - 200, 5, kWidth, kWidth, f.axis, false, r));
+    EXPECT_EQ(m.ClickColumn, kWidth - 430);
+    EXPECT_TRUE(m.RightClick(400, 7, kWidth, kWidth, f.axis, false, r));
+    EXPECT_EQ(m.ClickColumn, 250);
+    EXPECT_EQ(m.ClickY, 7);
+    EXPECT_EQ(ToMs(m.ClickTime), ToMs(f.axis.start) + 250000);
+    EXPECT_EQ(m.CursorX, -1);
+}
+
+TEST(TrendModel, MarkerRowsAndTheIntervalFromTheLastOne) {
+    TrendModel m;
+    struct Step {
+        int column;
+        std::vector<int> markers;
+        bool repaint;
+    };
+    for (const Step& s : {Step{550, {550}, true}, Step{300, {300, 550}, true}, Step{550, {300, 550}, false},
+                         Step{100, {100, 300, 550}, true}}) {
+        const TrendRedraw r = m.AddMarker(s.column);
+        EXPECT_EQ(m.Markers, s.markers);
+        EXPECT_EQ(m.LastMarker, s.column);
+        EXPECT_EQ(r.timeScale, s.repaint);
+    }
+    // The mouse 50 columns left of the last marker (100).
+    EXPECT_TRUE(m.CursorLine(kPlotLeft + 50, false, 1000).interval);
+    EXPECT_EQ(m.IntervalText, "dT=-00:00:50.000");
+    EXPECT_EQ(m.CursorX, kPlotLeft + 50);
+    const TrendRedraw r = m.RemoveMarkers();
+    EXPECT_TRUE(r.bands);  // the curves are drawn over the marker lines
+    EXPECT_TRUE(m.Markers.empty());
+    EXPECT_EQ(m.IntervalText, "");
+    EXPECT_FALSE(m.CursorLine(kPlotLeft + 60, false, 1000).interval);
+    // Scaling a band removes the markers too.
+    m.AddMarker(10);
+    m.Bands[1].ScalesDirty = false;
+    m.ToggleScale(1);
+    EXPECT_TRUE(m.Markers.empty());
+    EXPECT_TRUE(m.Bands[1].Scaled);
+    EXPECT_TRUE(m.Bands[1].ScalesDirty);
+    EXPECT_FALSE(m.Bands[0].Scaled);
+}
+
+TEST(TrendModel, ViewBoundsRefusedUnlessTheBottomIsBelowTheTop) {
+    auto cat = StandardCatalogue();
+    TrendModel m;
+    m.LayoutBand(0, {Ref(1, "A0")}, cat.get(), 600, 200, 1260, 190);
+    m.LayoutBand(1, {Ref(1, "A0"), Ref(1, "A1")}, cat.get(), 600, 200, 1260, 390);
+    EXPECT_FLOAT_EQ(m.Bands[0].ViewLow, 0);  // one scale: its range
+    EXPECT_FLOAT_EQ(m.Bands[0].ViewHigh, 100);
+    EXPECT_EQ(m.Bands[1].NormalTop, 390);
+    struct Case {
+        float high, low;
+        bool taken;
+    };
+    for (const Case c : {Case{50, 5, true}, Case{5, 50, false}, Case{7, 7, false}, Case{300, -100, true}}) {
+        BandState before = m.Bands[0];
+        m.Bands[0].ScalesDirty = false;
+        EXPECT_EQ(m.SetViewBounds(0, c.high, c.low), c.taken);
+        EXPECT_FLOAT_EQ(m.Bands[0].ViewHigh, c.taken ? c.high : before.ViewHigh);
+        EXPECT_FLOAT_EQ(m.Bands[0].ViewLow, c.taken ? c.low : before.ViewLow);
+        EXPECT_EQ(m.Bands[0].ScalesDirty, c.taken);
+    }
+}
+
+TEST(TrendModel, ScrollShiftsDropTheClickedTimeAndKeepTheMarkerColumns) {
+    struct Case {
+        int shift;
+        bool drawn, kept;
+    };
+    for (const Case c : {Case{0, true, true}, Case{5, true, false}, Case{-3, true, false}, Case{5, false, true}}) {
+        SCOPED_TRACE(c.shift);
+        ModelFixture f;
+        f.m.SelectTime(400, kWidth, f.axis, false);
+        f.m.AddMarker(300);
+        const TrendRedraw r = f.m.Loaded(c.shift, c.drawn);
+        EXPECT_EQ(f.m.ShownTime.time != -1, c.kept);
+        EXPECT_EQ(r.timeScale, !c.kept);
+        EXPECT_EQ(f.m.Markers, std::vector<int>{300});  // markers are columns, not instants
+        EXPECT_EQ(f.m.SelectedTimeX, 400);
+    }
 }

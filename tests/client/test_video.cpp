@@ -16,11 +16,11 @@
 #include "faults.h"
 #include "platform/platform.h"
 #include "tempdir.h"
-#include "video/avifile.h"
-#include "video/aviplan.h"
-#include "video/picture.h"
-#include "video/picturestrip.h"
-#include "video/playback.h"
+#include "video/avi/avifile.h"
+#include "video/model/aviplan.h"
+#include "video/model/picture.h"
+#include "video/model/picturestrip.h"
+#include "video/model/playback.h"
 
 namespace {
 

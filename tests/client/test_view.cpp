@@ -2,12 +2,12 @@
 // table windows, checked by tables of cases.
 #include <gtest/gtest.h>
 
-#include "tables/tablelayout.h"
+#include "tables/model/tablelayout.h"
 #include "trend_fixture.h"
-#include "trends/interaction.h"
-#include "trends/timeaxis.h"
-#include "trends/trendlayout.h"
-#include "trends/valuescale.h"
+#include "trends/model/interaction.h"
+#include "trends/model/timeaxis.h"
+#include "trends/model/trendlayout.h"
+#include "trends/model/valuescale.h"
 
 using trendtest::At;
 using trendtest::H;

@@ -19,7 +19,7 @@
 #include "data/session.h"
 #include "station_clock.h"
 #include "tempdir.h"
-#include "trends/pointtable.h"
+#include "trends/model/pointtable.h"
 
 namespace trendtest {
 

@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "ZorbUtils.h"
 
 using ZorbUtils::CLocalMutex;
+
+namespace {
+
+// Waits up to ten seconds for a flag another thread sets.
+bool WaitFor(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag;
+}
+
+} // namespace
 
 TEST(LocalMutex, TryLockHeldByAnotherThreadFailsAtOnce) {
     CLocalMutex m;
@@ -48,9 +59,9 @@ TEST(LocalMutex, DestroyingFromAnotherThreadLeavesTheHolderAlone) {
     std::thread holder([&] {
         m->Lock();
         held = true;
-        while (!release) std::this_thread::yield();
+        WaitFor(release);
     });
-    while (!held) std::this_thread::yield();
+    EXPECT_TRUE(WaitFor(held));
     // Unlock from a thread that does not hold it is ignored.
     m->Unlock();
     EXPECT_FALSE(m->TryLock());
@@ -62,8 +73,18 @@ TEST(LocalMutex, DestroyingFromAnotherThreadLeavesTheHolderAlone) {
 }
 
 TEST(LocalMutex, DestroyingWhileHeldByTheCaller) {
-    auto* m = new CLocalMutex;
-    m->Lock();
-    m->Lock();
-    delete m;  // releases the caller's holds, no undefined behaviour
+    // Destroying a mutex its caller holds twice releases both holds and
+    // returns: it neither waits for the lock nor ends the process. The
+    // destruction runs on a thread of its own so that a hang is seen.
+    std::atomic<bool> destroyed{false};
+    std::thread caller([&] {
+        auto* m = new CLocalMutex;
+        m->Lock();
+        m->Lock();
+        delete m;
+        destroyed = true;
+    });
+    EXPECT_TRUE(WaitFor(destroyed));
+    if (destroyed) caller.join();
+    else caller.detach();  // stuck in the destructor: reported above
 }

@@ -1,0 +1,27 @@
+#include "app/windowcontext.h"
+
+#include <wx/display.h>
+
+#include "app/model/appstate.h"
+#include "tables/exportdlg.h"
+#include "widgets/datetime.h"
+
+WindowContext WindowContextOf(AppState& state) {
+    WindowContext c;
+    c.session = &state.Session();
+    c.frames = &state.Frames();
+    c.exportList = &state.ExportList();
+    c.openDialogs = &state.OpenDialogs();
+    c.openFrames = &state.OpenFrames();
+    c.debugLog = &state.DebugLogFile();
+    c.programFolder = state.ProgramFolder();
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    c.workWidth = work.width;
+    c.workHeight = work.height;
+    c.themes = state.ThemeActive() != 0;
+    c.exportInterval = [&state](wxWindow* parent, const Instant& start, const Instant& end) {
+        CExport dlg(parent, WindowContextOf(state), ToDateTime(start), ToDateTime(end));
+        dlg.ShowModal();
+    };
+    return c;
+}

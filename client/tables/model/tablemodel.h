@@ -1,0 +1,99 @@
+// The table window's model, without a window: the rows of a table frame,
+// the instants of the time columns, and the values a refresh reads, one
+// slice per used database and time column.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/catalogue.h"
+#include "data/instant.h"
+#include "data/sample.h"
+#include "data/session.h"
+#include "video/model/picturestrip.h"
+
+// The debug log lines of the table window.
+constexpr const char* kLogSelectTwice = "OnSelectFrame double entered, return";
+constexpr const char* kLogSelectStart = "OnSelectFrame start";
+constexpr const char* kLogSelectSame = "OnSelectFrame complete (LoadedFrame == fName)";
+constexpr const char* kLogBeforeHeader = "Before DrawTimeHeader()";
+constexpr const char* kLogSelectDone = "OnSelectFrame complete";
+constexpr const char* kLogModifyDone = "Frame modify complete";
+
+// Moves every reference to one database (0-based): "N%d: %s" with the
+// database's number and the text from two characters after the first ':'.
+void ApplyDatabaseOverride(std::vector<std::string>& references, int database);
+
+// One item row of the table.
+struct TableRow {
+    std::string reference;
+    bool found = false;  // the parameter is in the catalogue
+    int database = -1;   // 0-based, from the reference
+    std::string label;   // "N%d: %s" with the record's label; empty when not found
+    std::string units;
+};
+std::vector<TableRow> TableRows(const ParamCatalogue& catalogue, const std::vector<std::string>& references);
+// One bit per database 0..3 that an item reads from.
+unsigned UsedDatabases(const std::vector<TableRow>& rows);
+
+// A value cell after a refresh: a parameter the catalogue does not know
+// leaves its cell as it was; otherwise the cell shows the value, or
+// nothing when the sample is not current.
+struct TableCell {
+    bool set = false;
+    std::string text;
+};
+
+class TableModel {
+public:
+    // columns: C, the time columns plus the unit column.
+    explicit TableModel(int columns);
+    ~TableModel();
+    TableModel(const TableModel&) = delete;
+    TableModel& operator=(const TableModel&) = delete;
+
+    int Columns() const { return m_columns; }
+    int TimeColumns() const { return m_columns - 1; }
+
+    Instant Start() const { return m_start; }
+    void SetStart(const Instant& at) { m_start = at; }
+    int32_t Period() const { return m_period; }
+    void SetPeriod(int32_t ms) { m_period = ms; }
+    // One sample period forwards or back, across midnight.
+    void Step(int direction);
+    // The live start from the local time: the last time column 30 s before it.
+    void SetLive(const Instant& now);
+    Instant ColumnTime(int column) const;
+    // "hh:mm:ss.mmm" of every time column.
+    std::vector<std::string> TimeHeader() const;
+
+    void SetRows(std::vector<TableRow> rows);
+    const std::vector<TableRow>& Rows() const { return m_rows; }
+
+    // Reads the values of every time column: one slice per used database
+    // and column, every item's value from that column's slice.
+    void ReadValues(const DataSession& session);
+    // cells[k][i]: item k, time column i.
+    const std::vector<std::vector<TableCell>>& Cells() const { return m_cells; }
+    // Slices the last ReadValues read.
+    int SliceReads() const { return m_sliceReads; }
+
+private:
+    int m_columns;
+    Instant m_start;
+    int32_t m_period = 250;
+    std::vector<TableRow> m_rows;
+    std::vector<std::vector<TableCell>> m_cells;
+    Slice m_slice;
+    int m_sliceReads = 0;
+};
+
+// Fills the picture strip of a table window stripWidth pixels wide over the
+// window's time columns: the slots of TableStripSlots, each with the
+// picture of the database at its instant scaled to (slot width - 2) x 132,
+// its status word and instant; the strip ends after the last slot. buffer
+// receives each sample read. Returns the number of pictures read.
+int FillTableStrip(const DataSession& session, int database, int stripWidth, const TableModel& model,
+                   PictureStrip& strip, SampleBuffer& buffer);

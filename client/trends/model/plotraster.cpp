@@ -1,0 +1,169 @@
+#include "trends/model/plotraster.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kNoPoint = -666;
+// The overlap a scrolled redraw draws again, so that the lines into the
+// exposed columns join the moved picture.
+constexpr int kScrollOverlap = 12;
+
+} // namespace
+
+void PixelTarget::Fill(int x, int y, int w, int h, uint32_t c) {
+    const int x0 = std::max(0, x), x1 = std::min(width, x + w);
+    const int y0 = std::max(0, y), y1 = std::min(height, y + h);
+    if (x0 >= x1) return;
+    for (int yy = y0; yy < y1; ++yy) std::fill(pixels + static_cast<size_t>(yy) * stride + x0, pixels + static_cast<size_t>(yy) * stride + x1, c);
+}
+
+void PixelTarget::HLine(int x1, int x2, int y, uint32_t c) {
+    if (x2 < x1) std::swap(x1, x2);
+    Fill(x1, y, x2 - x1 + 1, 1, c);
+}
+
+void PixelTarget::Outline(int x, int y, int w, int h, uint32_t c) {
+    if (w <= 0 || h <= 0) return;
+    HLine(x, x + w - 1, y, c);
+    HLine(x, x + w - 1, y + h - 1, c);
+    Fill(x, y, 1, h, c);
+    Fill(x + w - 1, y, 1, h, c);
+}
+
+void PixelTarget::MoveColumns(int fromX, int w, int toX) {
+    // Only what lies inside the image on both sides moves.
+    if (fromX < 0) { w += fromX; toX -= fromX; fromX = 0; }
+    if (toX < 0) { w += toX; fromX -= toX; toX = 0; }
+    w = std::min({w, width - fromX, width - toX});
+    if (w <= 0) return;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = pixels + static_cast<size_t>(y) * stride;
+        std::memmove(row + toX, row + fromX, static_cast<size_t>(w) * sizeof(uint32_t));
+    }
+}
+
+void PixelImage::Resize(int w, int h) {
+    m_width = std::max(1, w);
+    m_height = std::max(1, h);
+    m_pixels.assign(static_cast<size_t>(m_width) * m_height, kWhitePixel);
+}
+
+PixelTarget PixelImage::Target() {
+    PixelTarget t;
+    t.pixels = m_pixels.data();
+    t.stride = t.width = m_width;
+    t.height = m_height;
+    return t;
+}
+
+void DrawGrid(PixelTarget& px, const BandLayout& l, int x1, int x2) {
+    const int k = TickIntervals(l.height);
+    for (int i = 0; i <= k; ++i) px.HLine(x1, x2, TickRow(l.height, i), kGridPixel);
+}
+
+TrendPass PrepareTrendPass(PixelTarget& px, const BandLayout& l, int shift) {
+    TrendPass p;
+    const int a = l.plotColumns;
+    const int readoutLeft = l.readout.x;
+    const int n = std::abs(shift);
+    if (shift == 0 || n >= a - kScrollOverlap) {
+        p.first = 2;
+        p.last = a - 1;
+        p.clearFrom = kPlotLeft + 1;
+    } else if (shift > 0) {
+        px.MoveColumns(kPlotLeft + 2 + n, a - n, kPlotLeft + 2);
+        p.first = a - n - kScrollOverlap;
+        p.last = a - 1;
+        p.clearFrom = kPlotLeft + a - n - 10;
+    } else {
+        px.MoveColumns(kPlotLeft + 2, a - n, kPlotLeft + 2 + n);
+        p.first = 2;
+        p.last = n + 3;
+        p.clearFrom = kPlotLeft + 1;
+        p.clearTo = kPlotLeft + 2 + n;
+    }
+    // The plot ends where the readout panel begins.
+    if (p.clearTo == 0) p.clearTo = readoutLeft;
+    p.clearTo = std::min(p.clearTo, readoutLeft);
+    px.Fill(p.clearFrom, 0, p.clearTo - p.clearFrom, l.height, kWhitePixel);
+    if (shift == 0 || n >= a - kScrollOverlap) DrawGrid(px, l, kPlotLeft + 2, a + kPlotLeft - 1);
+    else DrawGrid(px, l, p.first + kPlotLeft, std::min(p.last + kPlotLeft, readoutLeft - 1));
+    return p;
+}
+
+void DrawSelection(PixelTarget& px, const BandLayout& l, const TrendPass& pass, int x0, int x1) {
+    x0 = std::max(x0, kPlotLeft);
+    if (x1 < x0) return;
+    // Only the filled part is drawn: the rest of the highlight moved with
+    // the picture.
+    PixelTarget clip = px;
+    const int from = std::max(0, pass.clearFrom);
+    const int to = std::min(px.width, pass.clearTo);
+    if (to <= from) return;
+    clip.pixels = px.pixels + from;
+    clip.width = to - from;
+    clip.Fill(x0 - from, 0, x1 - x0 + 1, l.height, kPanelPixel);
+    clip.Outline(x0 - from, 0, x1 - x0 + 1, l.height, kBlackPixel);
+}
+
+void DrawCurves(PixelTarget& px, const BandLayout& l, const BandModel& m, const PointTable& table,
+                const TrendPass& pass) {
+    const int last = std::min(pass.last, PointTable::kPoints);
+    if (pass.first >= last || pass.first < 0) return;
+    // Column by column, every curve of the band: a column's samples are
+    // read once for all the curves that come from them.
+    struct Curve {
+        const BandEntry* entry;
+        ColumnReader reader;
+        RowMapping rows;
+        uint32_t colour;
+        int offset;
+        float v = 0;
+        uint16_t prevStatus = 0;
+        int prevY = kNoPoint, prevX = 0;
+    };
+    std::vector<Curve> curves;
+    for (const BandEntry& e : m.entries) {
+        if (!e.record) continue;
+        curves.push_back(Curve{&e, ColumnReader(e.record->progId, e.database), RowMapping(e.low, e.high, l.height),
+                               Pack(TrendColour(e.curveColour)), e.discrete ? m.lanes.offset : 0});
+    }
+    auto rowOf = [&m](Curve& k, int prevY) {
+        const BandEntry& e = *k.entry;
+        if (e.discrete) return m.lanes.Row(e.lane, k.v) - m.lanes.offset;
+        if (k.v == -2.0f) return prevY;
+        return k.rows.Row(k.v);
+    };
+    for (Curve& k : curves) {
+        // The starting point: column first, its status the previous one.
+        k.prevStatus = k.reader.Read(table[pass.first], k.v);
+        k.prevY = rowOf(k, kNoPoint);
+        k.prevX = kPlotLeft + pass.first;
+    }
+    bool used[4] = {};
+    for (const Curve& k : curves)
+        if (IsDatabase(k.reader.Database())) used[k.reader.Database()] = true;
+    BufferView views[5];  // the last one: a database that is not read
+    for (int c = pass.first; c < last; ++c) {
+        const Slice& slice = table[c];
+        for (int d = 0; d < kDatabases; ++d) {
+            if (!used[d]) continue;
+            views[d] = ViewOf(slice, d);
+        }
+        const int x = kPlotLeft + c;
+        for (Curve& k : curves) {
+            const int d = k.reader.Database();
+            const uint16_t status = k.reader.Read(views[IsDatabase(d) ? d : kDatabases], k.v);
+            const bool gap = status != DB_STATUS_CURRENT || status != k.prevStatus;
+            if (gap) k.prevY = kNoPoint;
+            const int y = rowOf(k, k.prevY);
+            if (!gap && k.prevY != kNoPoint) px.Line(k.prevX, k.prevY + k.offset, x, y + k.offset, k.colour);
+            k.prevX = x;
+            k.prevY = y;
+            k.prevStatus = status;
+        }
+    }
+}

@@ -1,0 +1,98 @@
+// The trend window's point table: one slice of samples per plot column,
+// allocated once, and its loads. Also the instants of the picture strip
+// above the bands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data/instant.h"
+#include "data/sample.h"
+#include "data/session.h"
+#include "trends/model/timeaxis.h"
+#include "trends/model/trendstate.h"
+
+class PointTable {
+public:
+    static constexpr int kPoints = kMaxPoints;
+
+    PointTable();
+    ~PointTable();
+    PointTable(const PointTable&) = delete;
+    PointTable& operator=(const PointTable&) = delete;
+
+    Slice& operator[](int point) { return m_slices[Place(point)]; }
+    const Slice& operator[](int point) const { return m_slices[Place(point)]; }
+
+    // Makes every buffer fit its database's current descriptor (after a
+    // reconnection).
+    void Prepare(const DataSession& session);
+    // Makes the buffers of the first `points` records of one database fit
+    // its descriptor unless they do already: a load then reads into them
+    // without preparing each again.
+    void PrepareFor(int database, DbHandle handle, int points);
+    // Moves the records of the first `points` by `shift`: for shift > 0
+    // record i + shift becomes record i, for shift < 0 record i becomes
+    // record i + |shift|. The records pushed out take the places left
+    // free, so each sample block stays owned by exactly one record; those
+    // places are read again by the load. Nothing moves for a shift of a
+    // whole screen or more. The records stay where they are: the first
+    // `points` form a ring whose start moves, so a move costs nothing
+    // whatever the shift.
+    void Move(int shift, int points);
+
+private:
+    size_t Place(int point) const {
+        if (point >= m_ring) return static_cast<size_t>(point);
+        int p = point + m_start;
+        if (p >= m_ring) p -= m_ring;
+        return static_cast<size_t>(p);
+    }
+
+    std::unique_ptr<Slice[]> m_slices;
+    DbDescriptor m_prepared[4] = {};  // what the buffers of each database fit
+    int m_preparedPoints[4] = {};     // of the first records
+    int m_ring = 0;   // records 0 .. m_ring - 1 form the ring
+    int m_start = 0;  // the place of record 0 in it
+};
+
+// What a load reads.
+struct LoadRequest {
+    bool full = true;      // every point (also when a reload is pending)
+    int shift = 0;         // else: the points moved, see PointsToRead
+    int points = 0;        // on the screen
+    int64_t period = 1;    // ms between two points
+    Instant begin;         // instant of point 0
+    uint8_t mask = 0;      // bit d: database d is read
+};
+
+// Moves the records for a partial load, then reads the points of the
+// range for every database of the mask, at begin + point x period over
+// whole instants. progress(percent) runs before the point it is due at
+// ("Data loading: %d%%", 2 to 100 on a full load of more than 25 s).
+void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequest& request,
+                   const std::function<void(int)>& progress = nullptr);
+
+// The bit of a database number n (1..4) of a parameter reference; 0 for
+// any other number.
+uint8_t DatabaseBit(const std::string& reference);
+
+// One picture slot of the strip above the bands: a slot per 200 points,
+// i = 0 .. points / 200, at the instant of point i x 200.
+struct TrendStripSlot {
+    int left = 0, width = 200;
+    Instant at;
+};
+constexpr int kStripPointsPerSlot = 200;
+constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start);
+
+// Reads the picture of every slot from a database (the sample at the
+// slot's instant with its picture) and hands each to fill(slot, status,
+// rgb, width, height); rgb is null where the archive has no picture. The
+// picture is valid only during the call.
+void ReadStripPictures(const DataSession& session, int database, const std::vector<TrendStripSlot>& slots,
+                       SampleBuffer& scratch,
+                       const std::function<void(int, uint16_t, const uint8_t*, int, int)>& fill);

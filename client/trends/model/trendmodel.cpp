@@ -1,0 +1,179 @@
+#include "trends/model/trendmodel.h"
+
+#include <algorithm>
+
+#include "trends/model/bandmodel.h"
+
+TrendRedraw& TrendRedraw::operator|=(const TrendRedraw& o) {
+    bands = bands || o.bands;
+    lines = lines || o.lines;
+    if (o.readout != -2) readout = o.readout;
+    timeScale = timeScale || o.timeScale;
+    interval = interval || o.interval;
+    selectionMenu = selectionMenu || o.selectionMenu;
+    return *this;
+}
+
+void TrendModel::LayoutBand(int j, const std::vector<std::string>& entries, const ParamCatalogue* catalogue,
+                            int scaledHeight, int normalHeight, int width, int normalTop) {
+    BandState& b = Bands[static_cast<size_t>(j)];
+    b.Entries = entries;
+    b.Scaled = false;
+    b.ScalesDirty = true;
+    b.ScaledHeight = scaledHeight;
+    b.NormalHeight = normalHeight;
+    b.BandWidth = width;
+    b.NormalTop = normalTop;
+    if (catalogue && CountScales(*catalogue, b.Entries) == 1) OneScaleBounds(*catalogue, b.Entries, b.ViewLow, b.ViewHigh);
+    SelectedTimeX = -1;
+}
+
+TrendRedraw TrendModel::SetShownTime(const Instant& shown) {
+    ShownTime = shown;
+    if (ShownTime.time >= kDayMs) ShownTime.time %= kDayMs;
+    TrendRedraw r;
+    r.timeScale = true;
+    return r;
+}
+
+TrendRedraw TrendModel::SelectTime(int x, int width, const TimeAxis& axis, bool live) {
+    if (live || x < kPlotLeft + 1 || x > width - 202) return {};
+    TrendRedraw r;
+    SelectedTimeX = x;
+    CursorX = -1;
+    r.lines = true;
+    r.readout = x - kPlotLeft;
+    // The day stays the window start's: the time is not carried over midnight.
+    Instant at;
+    at.day = axis.start.day;
+    at.time = static_cast<int32_t>(axis.start.time + static_cast<int64_t>(x - kPlotLeft) * axis.period);
+    r |= SetShownTime(at);
+    CursorColumn = x - kPlotLeft;
+    SelectedTime = at;
+    return r;
+}
+
+TrendRedraw TrendModel::CursorLine(int x, bool hide, int64_t period) {
+    TrendRedraw r;
+    CursorX = hide ? -1 : x;
+    r.lines = true;
+    if (x >= kPlotLeft && LastMarker != -1) {
+        IntervalText = ::IntervalText(x - kPlotLeft, LastMarker, period);
+        r.interval = true;
+    }
+    return r;
+}
+
+TrendRedraw TrendModel::Hover(int x, int width, bool live, int64_t period) {
+    if (live || x < kPlotLeft + 1 || x > width - 202) return {};
+    return CursorLine(x, false, period);
+}
+
+TrendRedraw TrendModel::HideSelectedTime() {
+    TrendRedraw r;
+    r.lines = SelectedTimeX != -1;
+    SelectedTimeX = -1;
+    return r;
+}
+
+TrendRedraw TrendModel::Press(int x, int width, const TimeAxis& axis, bool live) {
+    TrendRedraw r = SelectTime(x, width, axis, live);
+    if (SearchOpen) return r;
+    if (HasSelection()) {
+        Drag.Clear();
+        r |= RemoveMarkers();
+    }
+    Drag.Press(x);
+    return r;
+}
+
+TrendRedraw TrendModel::Move(int x, int width, const TimeAxis& axis, bool live) {
+    TrendRedraw r = Hover(x, width, live, axis.period);
+    if (Drag.Move(x)) {
+        SelStartTime = axis.ColumnToTime(Drag.startX - kPlotLeft);
+        SelEndTime = axis.ColumnToTime(Drag.endX - kPlotLeft);
+        r.bands = true;
+    }
+    return r;
+}
+
+TrendRedraw TrendModel::Release(int x, const TimeAxis& axis) {
+    TrendRedraw r;
+    if (!Drag.Release(x)) return r;
+    SelStartTime = axis.ColumnToTime(Drag.startX - kPlotLeft);
+    SelEndTime = axis.ColumnToTime(Drag.endX - kPlotLeft);
+    r.bands = true;
+    r.selectionMenu = !SearchOpen;
+    return r;
+}
+
+bool TrendModel::RightClick(int x, int y, int width, int scaleWidth, const TimeAxis& axis, bool live,
+                            TrendRedraw& redraw) {
+    redraw |= CursorLine(x, true, axis.period);
+    if (!MenuAllowedAt(x, width)) return false;
+    if (!HasSelection()) {
+        redraw |= SelectTime(x, scaleWidth, axis, live);
+        ClickColumn = ::ClickColumn(x, width);
+        ClickY = y;
+        ClickTime = axis.ColumnToTime(x - kPlotLeft);
+    }
+    return true;
+}
+
+TrendRedraw TrendModel::AddMarker(int column) {
+    TrendRedraw r;
+    LastMarker = column;
+    const auto at = std::lower_bound(Markers.begin(), Markers.end(), column);
+    if (at != Markers.end() && *at == column) return r;
+    Markers.insert(at, column);
+    r.timeScale = true;
+    return r;
+}
+
+TrendRedraw TrendModel::RemoveMarkers() {
+    TrendRedraw r;
+    Markers.clear();
+    LastMarker = -1;
+    IntervalText.clear();  // no marker to measure from
+    r.bands = true;        // the curves are drawn over the marker lines
+    r.timeScale = true;
+    return r;
+}
+
+TrendRedraw TrendModel::ToggleScale(int j) {
+    TrendRedraw r = RemoveMarkers();
+    BandState& b = Bands[static_cast<size_t>(j)];
+    b.Scaled = !b.Scaled;
+    b.ScalesDirty = true;
+    return r;
+}
+
+bool TrendModel::SetViewBounds(int j, float high, float low) {
+    if (!(low < high)) return false;
+    BandState& b = Bands[static_cast<size_t>(j)];
+    b.ViewHigh = high;
+    b.ViewLow = low;
+    b.ScalesDirty = true;
+    return true;
+}
+
+TrendRedraw TrendModel::EndSearch() {
+    TrendRedraw r;
+    SearchOpen = false;
+    Drag.Clear();
+    r.bands = true;
+    return r;
+}
+
+void TrendModel::SearchSpan(const Instant& now, Instant& start, Instant& end) const {
+    const bool interval = HasSelection();
+    start = interval ? SelStartTime : ClickTime;
+    end = interval ? SelEndTime : now;
+}
+
+TrendRedraw TrendModel::Loaded(int shift, bool drawn) {
+    if (shift == 0 || !drawn) return {};
+    Instant none = ShownTime;
+    none.time = -1;
+    return SetShownTime(none);
+}

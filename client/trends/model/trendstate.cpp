@@ -1,0 +1,214 @@
+#include "trends/model/trendstate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "trends/model/timeaxis.h"
+
+namespace {
+
+const char* const kScreenTexts[kArchiveScreens] = {
+    "Screen = 1 month", "Screen = 1 week",  "Screen = 24 h",   "Screen = 16 h",    "Screen = 8 h",
+    "Screen = 1 h",     "Screen = 30 min",  "Sample = 10 s",   "Sample = 5 s",     "Sample = 1 s",
+    "Sample = 250 ms",  "Sample = 100 ms",  "Sample = 40 ms",
+};
+
+// The scroll position of the begin, as every handler that moves the begin
+// sets it.
+void SyncScroll(TrendState& s) { s.scrollPosition = ScrollFromBegin(s.begin.time, s.points, s.period); }
+
+} // namespace
+
+std::vector<std::string> ScreenEntries(bool live) {
+    std::vector<std::string> out;
+    for (int i = live ? kLiveFirstArchiveEntry : 0; i < kArchiveScreens; ++i) out.push_back(kScreenTexts[i]);
+    return out;
+}
+
+int ArchiveToLive(int archiveChoice) {
+    return archiveChoice >= 4 && archiveChoice <= 7 ? archiveChoice - 4 : 6;
+}
+
+int LiveToArchive(int liveChoice) { return liveChoice >= 0 && liveChoice <= 3 ? liveChoice + 4 : 10; }
+
+int64_t TrendState::PeriodOf(int c) const { return PeriodForScreen(c, points, live, period); }
+
+void TrendState::SetPoints(int p) {
+    points = std::clamp(p, 1, kMaxPoints);
+    period = PeriodOf(choice);
+}
+
+TrendAction ChooseScreen(TrendState& s, int newChoice, int cursorColumn, bool frameLoaded, bool frameSelected) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    const int64_t oldPeriod = s.period;
+    // The moment under the cursor, as a time of the begin's day.
+    const int64_t moment = s.begin.time + static_cast<int64_t>(cursorColumn) * oldPeriod;
+    s.choice = newChoice;
+    s.period = s.PeriodOf(newChoice);
+    s.hasLastLive = false;
+    if (newChoice >= 0 && newChoice < 3) {
+        // The longest screens start at midnight of the cursor's day and do
+        // not scroll.
+        if (moment >= kDayMs) s.begin.day = static_cast<uint16_t>(s.begin.day + moment / kDayMs);
+        s.scrollEnabled = false;
+        s.begin.time = 0;
+        a.setWindowStart = true;
+    } else if (cursorColumn != -1 && !s.live) {
+        int64_t candidate = moment - static_cast<int64_t>(s.points / 2) * s.period;
+        if (candidate < 0 || candidate > kDayMs - 1) candidate = 0;
+        if (!s.modeSwitching) s.begin.time = static_cast<int32_t>(candidate);
+        SyncScroll(s);
+        a.setWindowStart = true;
+    }
+    s.modeSwitching = false;
+    if (frameLoaded && s.live) {
+        s.reloadPending = true;
+    } else if (frameSelected) {
+        a.setWindowStart = true;
+        a.load = true;
+        a.full = true;
+    }
+    return a;
+}
+
+TrendAction SwitchMode(TrendState& s, bool live, bool force, int cursorColumn, bool frameLoaded, bool frameSelected) {
+    if (s.live == live && !(force && !live)) return TrendAction();
+    const int mapped = live ? ArchiveToLive(s.choice) : LiveToArchive(s.choice);
+    s.live = live;
+    s.scrollEnabled = !live;
+    if (live) s.reloadPending = true;
+    // The period of the old choice stays the one the cursor moment is
+    // measured with.
+    s.modeSwitching = true;
+    TrendAction a = ChooseScreen(s, mapped, cursorColumn, frameLoaded, frameSelected);
+    a.hideSelectedTime = true;
+    return a;
+}
+
+TrendAction Scroll(TrendState& s, ScrollKind kind, int position) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    a.clearCursorColumn = true;
+    if (kind == ScrollKind::Other) return a;
+    const Instant old = s.begin;
+    s.scrollPosition = std::clamp(position, 0, kScrollMax);
+    s.begin.time = BeginFromScroll(s.scrollPosition, s.points, s.period);
+    a.setWindowStart = true;
+    if (kind == ScrollKind::Track) return a;
+    a.load = true;
+    if (kind == ScrollKind::Release) return a;
+    const int64_t rc = (static_cast<int64_t>(s.begin.time) - old.time) / s.period;
+    if (std::llabs(rc) >= s.points / 2 || s.reloadPending) return a;
+    // The loaded points move by whole points: the begin moves by as many
+    // periods, so that every moved point keeps its instant.
+    s.begin.time = static_cast<int32_t>(old.time + rc * s.period);
+    a.full = false;
+    a.shift = static_cast<int>(rc);
+    return a;
+}
+
+TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& c) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    if (confirmed) {
+        s.begin.time = c.ms + c.second * 1000 + c.minute * 60000 + c.hour * 3600000;
+        s.begin.day = DayNumber(c.day, c.month, c.year);
+    }
+    a.setWindowStart = true;
+    if (s.begin.time > 0) SyncScroll(s);
+    a.load = true;
+    return a;
+}
+
+TrendAction CenterOnTime(TrendState& s, const Instant& at) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    const int64_t t = at.time - static_cast<int64_t>(s.points / 2) * s.period;
+    s.begin.time = static_cast<int32_t>(std::clamp<int64_t>(t, 0, kDayMs - 1));
+    s.begin.day = at.day;
+    a.setWindowStart = true;
+    if (s.begin.time > 0) SyncScroll(s);
+    a.load = true;
+    return a;
+}
+
+void PlaceAtNewest(TrendState& s, const Instant& newest) {
+    if (newest.day != 1 && newest.time != 0) s.begin = newest;
+    const int64_t back = static_cast<int64_t>(s.points / 10) * PeriodForScreen(6, s.points, false, s.period);
+    s.begin = FromMs(ToMs(s.begin) - back);
+}
+
+LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs) {
+    LiveStep step;
+    if (openDialogs != 0) return step;
+    s.liveData = true;
+    const int64_t begin = ToMs(now) - s.period * s.points - kLiveDelayMs;
+    int64_t start = begin;
+    bool full = !s.hasLastLive || s.reloadPending;
+    int shift = 0;
+    if (s.hasLastLive) {
+        const int64_t d = begin - s.lastLiveBegin;
+        if (d > 0 && d < kLiveMinMoveMs) {
+            step.kind = LiveStepKind::TooSoon;
+            return step;
+        }
+        if (d >= 0 && d <= s.period) {
+            step.kind = LiveStepKind::ReadoutOnly;
+            return step;
+        }
+        if (d < 0) {
+            full = true;  // the clock went back: read the screen again
+        } else {
+            // The smallest n with (n + 1) periods reaching the new begin.
+            const int64_t n = (d + s.period - 1) / s.period - 1;
+            if (n >= s.points) {
+                full = true;
+            } else {
+                shift = static_cast<int>(n);
+                if (!full) start = s.lastLiveBegin + n * s.period;
+            }
+        }
+    }
+    s.begin = FromMs(start);
+    s.hasLastLive = true;
+    s.lastLiveBegin = start;
+    step.kind = LiveStepKind::Move;
+    step.action.setWindowStart = true;
+    step.action.load = true;
+    step.action.full = full;
+    step.action.shift = full ? 0 : shift;
+    return step;
+}
+
+PointRange PointsToRead(bool full, int shift, int points) {
+    PointRange r;
+    points = std::max(0, points);
+    if (full) {
+        r.count = points;
+    } else if (shift > 0) {
+        r.first = std::max(0, points - shift - kRereadPoints);
+        r.count = points - r.first;
+    } else {
+        r.count = std::min(points, -shift);
+    }
+    return r;
+}
+
+LoadProgress::LoadProgress(const PointRange& range, int64_t period)
+    : m_shown(static_cast<int64_t>(range.count) * period > 25000), m_count(std::max(1, range.count)) {}
+
+int LoadProgress::Before(int point) {
+    if (!m_shown) return -1;
+    const int q = static_cast<int>(static_cast<int64_t>(point) * 100 / m_count);
+    if (q > 100 || q == m_last) return -1;
+    m_last = q;
+    return q + 1;
+}
+
+std::string ProgressText(int percent) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "Data loading: %d%%", percent);
+    return buf;
+}

@@ -1,0 +1,46 @@
+#include "video/model/picturestrip.h"
+
+#include <cstdio>
+
+std::string TimeStampText(const Instant& at) {
+    const DateParts p = Decompose(at);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2d.%.2d.%.4d  %.2d:%.2d:%.2d.%.3d", p.day, p.month, p.year, p.hour, p.minute,
+                  p.second, p.ms);
+    return text;
+}
+
+void PictureStrip::Place(int i, int left, int width) {
+    if (!InRange(i)) return;
+    PictureSlot& s = Slot(i);
+    s.left = left;
+    s.width = width;
+}
+
+void PictureStrip::Fill(int i, const Instant& at, uint16_t status, const uint8_t* rgb, int width, int height,
+                        int pictureWidth, int pictureHeight) {
+    if (!InRange(i)) return;
+    PictureSlot& s = Slot(i);
+    s.day = at.day;
+    s.time = at.time;
+    s.status = status;
+    s.hasPicture = ScalePicture(rgb, width, height, pictureWidth, pictureHeight, s.bitmap) ? 1 : 0;
+}
+
+void PictureStrip::EndAt(int count) {
+    for (int i = count < 0 ? 0 : count; i < kStripSlots; ++i) Slot(i).left = -1;
+}
+
+int PictureStrip::ShownSlots(int w) const {
+    int n = 0;
+    while (n < kStripSlots && m_slots[static_cast<size_t>(n)].left != -1 && m_slots[static_cast<size_t>(n)].left <= w)
+        ++n;
+    return n;
+}
+
+int PictureStrip::SlotAt(int x, int w) const {
+    const int width = m_slots[0].width;
+    if (x < 0 || width <= 0) return -1;
+    const int i = x / width;
+    return i < ShownSlots(w) ? i : -1;
+}

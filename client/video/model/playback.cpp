@@ -1,0 +1,55 @@
+#include "video/model/playback.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace {
+constexpr int64_t kNsPerMs = 1000000;
+bool g_frameBusy = false;  // the user-interface thread only
+} // namespace
+
+SteadyClock DefaultSteadyClock() {
+    return [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+}
+
+std::string PlaybackTitle(int32_t endTime) { return endTime != 0 ? "Video play (selected interval)" : "Video play"; }
+
+PlaybackModel::PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock)
+    : m_start(start), m_current(start), m_endTime(endTime), m_clock(std::move(clock)), m_last(m_clock()) {}
+
+std::optional<Instant> PlaybackModel::Tick() {
+    if (!m_playing) return std::nullopt;
+    const int64_t now = m_clock();
+    const int64_t elapsed = (now - m_last) / kNsPerMs;
+    if (elapsed < kFrameIntervalMs) return std::nullopt;
+    // The fraction of a millisecond stays for the next move, so the shown
+    // time keeps up with the clock.
+    m_last += elapsed * kNsPerMs;
+    dbAddMsToDateTime(&m_current.day, &m_current.time, static_cast<int32_t>(std::min<int64_t>(elapsed, INT32_MAX)));
+    const Instant shown = m_current;
+    if (m_endTime != 0 && static_cast<uint32_t>(m_current.time) > static_cast<uint32_t>(m_endTime)) m_current = m_start;
+    return shown;
+}
+
+bool PlaybackModel::TogglePlay() {
+    m_playing = !m_playing;
+    if (m_playing) m_last = m_clock();
+    return m_playing;
+}
+
+std::optional<Instant> PlaybackModel::Step(int32_t ms) {
+    if (m_playing) return std::nullopt;
+    dbAddMsToDateTime(&m_current.day, &m_current.time, ms);
+    return m_current;
+}
+
+FrameBusy::FrameBusy() : m_acquired(!g_frameBusy) { g_frameBusy = true; }
+
+FrameBusy::~FrameBusy() {
+    if (m_acquired) g_frameBusy = false;
+}

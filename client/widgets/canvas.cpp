@@ -1,0 +1,225 @@
+#include "widgets/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/graphics.h>
+#include <wx/rawbmp.h>
+
+#ifdef __WXGTK3__
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <wx/fontutil.h>
+#endif
+
+namespace {
+
+// Pixels drawn through a bitmap of the toolkit: where no cairo context is
+// at hand.
+void PaintThroughBitmap(wxDC& dc, const uint32_t* pixels, int w, int h, int x, int y) {
+    wxBitmap bmp(w, h, 24);
+    wxNativePixelData data(bmp);
+    if (!data) return;
+    wxNativePixelData::Iterator row(data);
+    for (int j = 0; j < h; ++j, row.OffsetY(data, 1)) {
+        wxNativePixelData::Iterator p = row;
+        for (int i = 0; i < w; ++i, ++p) {
+            const uint32_t v = pixels[static_cast<size_t>(j) * w + i];
+            p.Red() = static_cast<unsigned char>(v >> 16);
+            p.Green() = static_cast<unsigned char>(v >> 8);
+            p.Blue() = static_cast<unsigned char>(v);
+        }
+    }
+    dc.DrawBitmap(bmp, x, y);
+}
+
+#ifdef __WXGTK3__
+cairo_t* CairoOf(wxDC& dc) {
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    return gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+}
+
+bool IsWhole(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
+#endif
+
+} // namespace
+
+#ifdef __WXGTK3__
+// A memory context draws into an image surface: writable directly when the
+// context only translates by whole pixels.
+bool FindDirectPixels(wxDC& dc, DirectPixels& d) {
+    cairo_t* cr = CairoOf(dc);
+    if (!cr) return false;
+    cairo_surface_t* s = cairo_get_target(cr);
+    if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t f = cairo_image_surface_get_format(s);
+    if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(s, &ox, &oy);
+    const double tx = m.x0 + ox, ty = m.y0 + oy;
+    if (!IsWhole(tx) || !IsWhole(ty)) return false;
+    cairo_surface_flush(s);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    if (!data) return false;
+    d.surface = s;
+    d.offsetX = static_cast<int>(std::lround(tx));
+    d.offsetY = static_cast<int>(std::lround(ty));
+    d.stride = cairo_image_surface_get_stride(s) / 4;
+    const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+    // The clip, in context pixels, narrowed to the surface.
+    double cx1, cy1, cx2, cy2;
+    cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    d.left = std::max(static_cast<int>(std::ceil(cx1)), -d.offsetX);
+    d.top = std::max(static_cast<int>(std::ceil(cy1)), -d.offsetY);
+    d.right = std::min(static_cast<int>(std::floor(cx2)), sw - d.offsetX);
+    d.bottom = std::min(static_cast<int>(std::floor(cy2)), sh - d.offsetY);
+    d.origin = data;
+    return true;
+}
+
+void MarkWritten(const DirectPixels& d, int x, int y, int w, int h) {
+    cairo_surface_mark_dirty_rectangle(static_cast<cairo_surface_t*>(d.surface), x + d.offsetX, y + d.offsetY, w, h);
+}
+
+// Cairo reads the pixels where they are.
+void PaintPixels(wxDC& dc, const uint32_t* pixels, int w, int h, int x, int y) {
+    cairo_t* cr = CairoOf(dc);
+    if (cr) {
+        cairo_surface_t* s = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)), CAIRO_FORMAT_RGB24, w, h, w * 4);
+        cairo_save(cr);
+        cairo_set_source_surface(cr, s, x, y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+        return;
+    }
+    PaintThroughBitmap(dc, pixels, w, h, x, y);
+}
+#else
+// Other toolkits: the pixels go through a bitmap of the toolkit.
+bool FindDirectPixels(wxDC&, DirectPixels&) { return false; }
+void MarkWritten(const DirectPixels&, int, int, int, int) {}
+void PaintPixels(wxDC& dc, const uint32_t* pixels, int w, int h, int x, int y) {
+    PaintThroughBitmap(dc, pixels, w, h, x, y);
+}
+#endif
+
+void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
+    if (text.empty()) return;
+#ifdef __WXGTK3__
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    const wxNativeFontInfo* info = font.IsOk() ? font.GetNativeFontInfo() : nullptr;
+    if (cr && info && info->description) {
+        // One layout for the thread, made to fit each context it draws on.
+        thread_local PangoLayout* layout = nullptr;
+        if (!layout) layout = pango_cairo_create_layout(cr);
+        else pango_cairo_update_layout(cr, layout);
+        pango_layout_set_attributes(layout, nullptr);
+        pango_layout_set_font_description(layout, info->description);
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+        font.GTKSetPangoAttrs(layout);
+        const wxColour c = dc.GetTextForeground();
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, c.Alpha() / 255.0);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+        return;
+    }
+#endif
+    dc.DrawText(text, x, y);
+}
+
+Canvas::~Canvas() {
+    if (m_dc.IsOk()) m_dc.SelectObject(wxNullBitmap);
+}
+
+void Canvas::Create(int w, int h) {
+    if (m_dc.IsOk()) m_dc.SelectObject(wxNullBitmap);
+    m_bitmap = wxBitmap(std::max(1, w), std::max(1, h), 24);
+    m_dc.SelectObject(m_bitmap);
+    m_dc.SetBackground(*wxWHITE_BRUSH);
+    m_dc.Clear();
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
+CanvasPixels Canvas::BeginPixels() {
+    CanvasPixels px;
+    m_direct = DirectPixels();
+    // The bitmap's own pixels, with no copy of the picture.
+    if (m_allowDirect && FindDirectPixels(m_dc, m_direct) && m_direct.offsetX == 0 && m_direct.offsetY == 0) {
+        px.pixels = m_direct.origin;
+        px.stride = static_cast<int>(m_direct.stride);
+        px.width = std::min(m_direct.right, m_bitmap.GetWidth());
+        px.height = std::min(m_direct.bottom, m_bitmap.GetHeight());
+        return px;
+    }
+    m_direct = DirectPixels();
+    // Elsewhere: a copy of the picture, written back by EndPixels.
+    m_dc.SelectObject(wxNullBitmap);
+    px.width = m_bitmap.GetWidth();
+    px.height = m_bitmap.GetHeight();
+    px.stride = px.width;
+    m_copy.assign(static_cast<size_t>(px.width) * px.height, 0xFFFFFFFFu);
+    px.pixels = m_copy.data();
+    wxNativePixelData data(m_bitmap);
+    if (data) {
+        wxNativePixelData::Iterator row(data);
+        for (int y = 0; y < px.height; ++y) {
+            wxNativePixelData::Iterator p = row;
+            uint32_t* out = px.pixels + static_cast<size_t>(y) * px.stride;
+            for (int x = 0; x < px.width; ++x, ++p)
+                out[x] = 0xFF000000u | (uint32_t(p.Red()) << 16) | (uint32_t(p.Green()) << 8) | p.Blue();
+            row.OffsetY(data, 1);
+        }
+    }
+    return px;
+}
+
+void Canvas::EndPixels() {
+    if (m_direct.surface) {
+        MarkWritten(m_direct, 0, 0, m_bitmap.GetWidth(), m_bitmap.GetHeight());
+        m_direct = DirectPixels();
+        return;
+    }
+    {
+        wxNativePixelData data(m_bitmap);
+        if (data) {
+            const int w = m_bitmap.GetWidth(), h = m_bitmap.GetHeight();
+            wxNativePixelData::Iterator row(data);
+            for (int y = 0; y < h; ++y) {
+                wxNativePixelData::Iterator p = row;
+                const uint32_t* in = m_copy.data() + static_cast<size_t>(y) * w;
+                for (int x = 0; x < w; ++x, ++p) {
+                    p.Red() = static_cast<unsigned char>(in[x] >> 16);
+                    p.Green() = static_cast<unsigned char>(in[x] >> 8);
+                    p.Blue() = static_cast<unsigned char>(in[x]);
+                }
+                row.OffsetY(data, 1);
+            }
+        }
+    }
+    m_dc.SelectObject(m_bitmap);
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
+wxImage Canvas::ToImage() {
+    m_dc.SelectObject(wxNullBitmap);
+    wxImage img = m_bitmap.ConvertToImage();
+    m_dc.SelectObject(m_bitmap);
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    return img;
+}
+
+void Canvas::CopyTo(wxDC& dc, int x, int y, int w, int h) {
+    if (m_dc.IsOk() && w > 0 && h > 0) dc.Blit(x, y, w, h, &m_dc, x, y);
+}

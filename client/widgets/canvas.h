@@ -1,0 +1,96 @@
+// The toolkit seam for drawing straight into pixels. On GTK 3 a memory
+// device context draws with cairo into an image surface whose pixels
+// (0x00RRGGBB words) can be written in place; FindDirectPixels finds them.
+// Canvas is the one off-screen picture of the client: a bitmap selected
+// into a memory context for the texts, whose pixels the curves, pictures
+// and fills are written into directly (through a copy where the toolkit
+// gives no direct access). The only place that includes cairo and pango.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+// The pixels of a device context that draws into memory: where pixel
+// (x, y) of the context lies, and the part of the context they cover.
+struct DirectPixels {
+    uint32_t* origin = nullptr;  // the surface's first pixel
+    ptrdiff_t stride = 0;        // pixels
+    int left = 0, top = 0, right = 0, bottom = 0;  // writable context pixels: [left, right) x [top, bottom)
+    int offsetX = 0, offsetY = 0;  // surface pixel of context pixel (0, 0)
+    void* surface = nullptr;
+
+    uint32_t* At(int x, int y) const { return origin + static_cast<ptrdiff_t>(y + offsetY) * stride + (x + offsetX); }
+};
+// False where the context's pixels cannot be written directly (a window,
+// a scaled or rotated context, another toolkit).
+bool FindDirectPixels(wxDC& dc, DirectPixels& d);
+// Tells the context that the pixels of a rectangle were written.
+void MarkWritten(const DirectPixels& d, int x, int y, int w, int h);
+// Hands w x h pixels to a context whose pixels are not at hand (a window):
+// drawn at (x, y) as they are.
+void PaintPixels(wxDC& dc, const uint32_t* pixels, int w, int h, int x, int y);
+// One line of text with the context's font and text colour, its top-left
+// corner at (x, y), drawn as DrawText draws it but without measuring it.
+void DrawTextFast(wxDC& dc, const wxString& text, int x, int y);
+
+// Rows of `stride` pixels of a canvas, width x height of them.
+struct CanvasPixels {
+    uint32_t* pixels = nullptr;
+    int stride = 0, width = 0, height = 0;
+};
+
+class Canvas {
+public:
+    Canvas() = default;
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // A white picture of w x h (at least 1 x 1).
+    void Create(int w, int h);
+    bool IsOk() const { return m_bitmap.IsOk(); }
+    int Width() const { return m_bitmap.IsOk() ? m_bitmap.GetWidth() : 0; }
+    int Height() const { return m_bitmap.IsOk() ? m_bitmap.GetHeight() : 0; }
+    wxMemoryDC& Dc() { return m_dc; }
+    const wxBitmap& Bitmap() const { return m_bitmap; }
+
+    // The pixels, for writing between BeginPixels and EndPixels; no drawing
+    // through the context in between.
+    CanvasPixels BeginPixels();
+    void EndPixels();
+
+    // A copy of the picture (tests).
+    wxImage ToImage();
+    // Draws the part (x, y, w, h) of the picture into dc at the same place.
+    void CopyTo(wxDC& dc, int x, int y, int w, int h);
+    // Turns off the direct access to the bitmap's own pixels (tests of the
+    // way other toolkits go).
+    void SetDirect(bool on) { m_allowDirect = on; }
+
+private:
+    wxBitmap m_bitmap;
+    wxMemoryDC m_dc;
+    bool m_allowDirect = true;
+    DirectPixels m_direct;      // surface set while the pixels are the bitmap's own
+    std::vector<uint32_t> m_copy;  // otherwise a copy, written back at the end
+};
+
+// The pixels of a canvas for the life of the object.
+class CanvasAccess {
+public:
+    explicit CanvasAccess(Canvas& canvas) : m_canvas(canvas), m_px(canvas.BeginPixels()) {}
+    ~CanvasAccess() { m_canvas.EndPixels(); }
+    CanvasAccess(const CanvasAccess&) = delete;
+    CanvasAccess& operator=(const CanvasAccess&) = delete;
+    const CanvasPixels& Pixels() const { return m_px; }
+
+private:
+    Canvas& m_canvas;
+    CanvasPixels m_px;
+};

@@ -1,0 +1,38 @@
+// What every window and dialog of the client works with, built once from
+// the application's state (WindowContextOf in app) and handed to each:
+// the database session, the frame table, the export list, the dialog and
+// frame counters, the debug log, the program folder and the desktop's
+// work area. A window reads the process's state through it, never through
+// the application object.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/instant.h"
+
+class DataSession;
+class DebugLog;
+class wxWindow;
+struct FrameTable;
+
+struct WindowContext {
+    DataSession* session = nullptr;
+    FrameTable* frames = nullptr;
+    // The parameter references of the export dialog, in order.
+    std::vector<std::string>* exportList = nullptr;
+    // Raised while a counting dialog is open; live refreshes wait while not 0.
+    std::atomic<int>* openDialogs = nullptr;
+    // Frame windows shown; lowered when one closes.
+    std::atomic<int>* openFrames = nullptr;
+    DebugLog* debugLog = nullptr;
+    std::string programFolder;  // ends in '/'
+    int workWidth = 1280, workHeight = 1024;  // the desktop's work area
+    bool themes = false;
+    // Opens the export dialog on an interval (a trend band's selection);
+    // the table folder's dialog, reached by windows of other folders
+    // through the application.
+    std::function<void(wxWindow* parent, const Instant& start, const Instant& end)> exportInterval;
+};
