@@ -136,6 +136,12 @@ DVRDB_API void dbNativeGetData(DbHandle handle, uint16_t day, int32_t time, DbSa
                                int32_t* height, uint8_t** data, int32_t flags);
 DVRDB_API void dbNativeGetDataBySysTime(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer,
                                         int32_t* width, int32_t* height, uint8_t** data, int32_t flags);
+/* The instant of the first picture after day/time (direction > 0) or of the
+   last picture before it (direction < 0), local instants (utc = 0) or UTC,
+   however far it lies. Returns 1, or 0 when there is none there or the
+   handle is not open (*day and *time unchanged then). */
+DVRDB_API int32_t dbFindNeighbourPicture(DbHandle handle, uint16_t day, int32_t time, int32_t direction, int32_t utc,
+                                         uint16_t* pictureDay, int32_t* pictureTime);
 /* The newest recorded instant in local time; day 1 and time 0 when none. */
 DVRDB_API void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time);
 /* Moves the instant by ms, normalising the time of day; a move beyond the

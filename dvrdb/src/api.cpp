@@ -392,6 +392,23 @@ void dbNativeGetDataBySysTime(DbHandle handle, uint16_t day, int32_t time, DbSam
     Read(handle, day, time, buffer, width, height, data, true);
 }
 
+int32_t dbFindNeighbourPicture(DbHandle handle, uint16_t day, int32_t time, int32_t direction, int32_t utc,
+                               uint16_t* pictureDay, int32_t* pictureTime) {
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db || direction == 0) return 0;
+    const int64_t wall = dvrdb::InstantWallMs(day, time);
+    const int64_t at = utc ? wall : dvrdb::LocalDays::Current().ToEpoch(wall);
+    int64_t found = 0;
+    if (!db->NeighbourPicture(at, direction, found)) return 0;
+    uint16_t d = 0;
+    int32_t t = 0;
+    if (utc) dvrdb::EpochMsToUtcInstant(found, d, t);
+    else dvrdb::EpochMsToLocalInstant(found, d, t);
+    if (pictureDay) *pictureDay = d;
+    if (pictureTime) *pictureTime = t;
+    return 1;
+}
+
 void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time) {
     uint16_t d = 1;
     int32_t t = 0;

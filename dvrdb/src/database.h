@@ -70,6 +70,9 @@ public:
     void ReadRecordPair(int64_t epochMs, uint8_t* out0, uint8_t* out1, bool& have0, bool& have1);
     bool FindPicture(int64_t epochMs, int64_t& pictureInstant, std::vector<uint8_t>& jpeg);
     bool LocatePicture(int64_t epochMs, PictureRef& ref);
+    bool NeighbourPicture(int64_t epochMs, int direction, int64_t& pictureInstant) {
+        return m_video.NeighbourPicture(epochMs, direction, pictureInstant);
+    }
     bool ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg) { return m_video.ReadPicture(ref, jpeg); }
     // The newest recorded instant, or INT64_MIN when there is none.
     int64_t NewestRecorded();

@@ -393,6 +393,39 @@ bool VideoLibrary::LocatePicture(int64_t instant, int64_t lookBackMs, PictureRef
     return false;
 }
 
+bool VideoLibrary::NeighbourPicture(int64_t instant, int direction, int64_t& pictureInstant) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int64_t now = platform::MonotonicMicros();
+    if (m_listing.listedAt < 0 || now - m_listing.listedAt >= kRelistEveryUs) Relist(now);
+    const auto& files = m_listing.files;
+    // The file that holds the instant's hour, then the next (or earlier)
+    // ones, until one of them holds a picture on the asked side.
+    const auto first = std::upper_bound(files.begin(), files.end(), std::make_pair(instant, std::string("\x7f")));
+    const auto cmp = [](int64_t t, const IndexEntry& x) { return t < x.instant; };
+    if (direction > 0) {
+        for (auto it = first == files.begin() ? first : first - 1; it != files.end(); ++it) {
+            std::shared_ptr<IndexCache> idx = IndexOf(it->second, it->first);
+            auto e = std::upper_bound(idx->entries.begin(), idx->entries.end(), instant, cmp);
+            if (e != idx->entries.end()) {
+                pictureInstant = e->instant;
+                return true;
+            }
+        }
+        return false;
+    }
+    for (auto it = first; it != files.begin();) {
+        --it;
+        std::shared_ptr<IndexCache> idx = IndexOf(it->second, it->first);
+        auto e = std::lower_bound(idx->entries.begin(), idx->entries.end(), instant,
+                                  [](const IndexEntry& x, int64_t t) { return x.instant < t; });
+        if (e != idx->entries.begin()) {
+            pictureInstant = (e - 1)->instant;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool VideoLibrary::ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg) {
     platform::PositionedFile avi;
     if (!avi.OpenRead(m_folder + "/" + ref.file)) return false;

@@ -90,6 +90,10 @@ public:
     // The same in two steps: where the picture lies, then its bytes.
     bool LocatePicture(int64_t instant, int64_t lookBackMs, PictureRef& ref);
     bool ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg);
+    // The instant of the first picture after instant (direction > 0) or of
+    // the last one before it (direction < 0), however far; false when there
+    // is none.
+    bool NeighbourPicture(int64_t instant, int direction, int64_t& pictureInstant);
 
 private:
     struct IndexCache {
