@@ -231,6 +231,56 @@ TEST(Playback, PauseResumesFromTheShownInstantAndStepsOnlyWhilePaused) {
     EXPECT_EQ(at->time, H(24) - 4000);
 }
 
+// Recorded pictures at uneven instants: the steps land on each of them in
+// order both ways, across the hour and the day, over a gap in the
+// recording, and stop at the first and the last.
+TEST(Playback, PictureStepsLandOnEachRecordedPictureInOrder) {
+    const std::vector<Instant> pictures = {At(100, H(9, 59, 59, 900)), At(100, H(10, 0, 0, 20)),
+                                           At(100, H(10, 0, 0, 60)),   At(100, H(14, 30)),
+                                           At(100, H(23, 59, 59, 980)), At(101, H(0, 0, 0, 30))};
+    const auto ms = [](const Instant& i) { return dbDateTimeToMs(i.day, i.time); };
+    int asked = 0;
+    const PictureFinder find = [&](const Instant& from, int direction) -> std::optional<Instant> {
+        ++asked;
+        if (direction > 0) {
+            for (const Instant& p : pictures)
+                if (ms(p) > ms(from)) return p;
+        } else {
+            for (auto p = pictures.rbegin(); p != pictures.rend(); ++p)
+                if (ms(*p) < ms(from)) return *p;
+        }
+        return std::nullopt;
+    };
+    PacedClock clock;
+    PlaybackModel m(At(100, H(9, 30)), 0, clock.Clock());
+    EXPECT_FALSE(m.StepPicture(1, find));  // playing: no stepping
+    EXPECT_EQ(asked, 0);
+    m.TogglePlay();
+    for (const Instant& p : pictures) {
+        const std::optional<Instant> at = m.StepPicture(1, find);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(ms(*at), ms(p));
+        EXPECT_EQ(ms(m.Current()), ms(p));
+    }
+    EXPECT_FALSE(m.StepPicture(1, find));  // the last picture
+    EXPECT_EQ(ms(m.Current()), ms(pictures.back()));
+    for (size_t i = pictures.size() - 1; i-- > 0;) {
+        const std::optional<Instant> at = m.StepPicture(-1, find);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(ms(*at), ms(pictures[i]));
+    }
+    EXPECT_FALSE(m.StepPicture(-1, find));  // the first picture
+    EXPECT_EQ(ms(m.Current()), ms(pictures.front()));
+    // After a 5 s step (to 10:00:04.900) the next picture is the first after it.
+    m.Step(kStepMs);
+    m.StepPicture(1, find);
+    EXPECT_EQ(ms(m.Current()), ms(pictures[3]));
+    // A finder that answers the wrong way round does not move the instant.
+    const PictureFinder wrong = [](const Instant& from, int) -> std::optional<Instant> { return from; };
+    EXPECT_FALSE(m.StepPicture(1, wrong));
+    EXPECT_EQ(ms(m.Current()), ms(pictures[3]));
+}
+
 TEST(Playback, IntervalLoopsBackToItsStart) {
     PacedClock clock;
     PlaybackModel m(At(100, H(10)), H(10, 0, 0, 100), clock.Clock());

@@ -48,6 +48,18 @@ std::optional<Instant> PlaybackModel::Step(int32_t ms) {
     return m_current;
 }
 
+std::optional<Instant> PlaybackModel::StepPicture(int direction, const PictureFinder& find) {
+    if (m_playing || direction == 0 || !find) return std::nullopt;
+    const std::optional<Instant> next = find(m_current, direction);
+    if (!next) return std::nullopt;
+    // A finder that does not move the right way would hold the steps in place.
+    const int64_t from = dbDateTimeToMs(m_current.day, m_current.time);
+    const int64_t to = dbDateTimeToMs(next->day, next->time);
+    if (direction > 0 ? to <= from : to >= from) return std::nullopt;
+    m_current = *next;
+    return m_current;
+}
+
 FrameBusy::FrameBusy() : m_acquired(!g_frameBusy) { g_frameBusy = true; }
 
 FrameBusy::~FrameBusy() {

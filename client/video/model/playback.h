@@ -1,7 +1,8 @@
 // The pacing of picture playback, without a window: the instant shown
 // follows a steady clock in real time, at most one picture per 40 ms,
-// paused and resumed from the paused instant, stepped by 5 s while paused,
-// and looped over a selected interval.
+// paused and resumed from the paused instant, stepped by 5 s or from one
+// recorded picture to the next while paused, and looped over a selected
+// interval.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@ SteadyClock DefaultSteadyClock();
 
 constexpr int32_t kFrameIntervalMs = 40;
 constexpr int32_t kStepMs = 5000;
+
+// The instant of the first recorded picture after from (direction > 0) or
+// of the last one before it (direction < 0); none when there is none.
+using PictureFinder = std::function<std::optional<Instant>(const Instant& from, int direction)>;
 
 // "Video play", or "Video play (selected interval)" when there is an end time.
 std::string PlaybackTitle(int32_t endTime);
@@ -42,6 +47,10 @@ public:
     bool TogglePlay();
     // Back (-5 s) or forward (+5 s): only while paused; the instant to show.
     std::optional<Instant> Step(int32_t ms);
+    // One recorded picture back (direction < 0) or forward: only while
+    // paused; the picture's instant, which becomes the current one. None
+    // (the instant kept) past the first or the last picture.
+    std::optional<Instant> StepPicture(int direction, const PictureFinder& find);
 
 private:
     Instant m_start, m_current;
