@@ -162,6 +162,40 @@ TEST(Formats, VideoNamesAndPrmRoundTrip) {
     EXPECT_FALSE(error.empty());
 }
 
+// The next and previous picture through the library's interface: each
+// picture in order both ways, across the files of two hours and a gap of
+// several hours, and none beyond the first and the last.
+TEST(Video, NeighbourPicturesInOrderAcrossHoursAndGaps) {
+    testsupport::TempDir t;
+    const std::string db = t.path() + "/db";
+    dvrdb::Writer w;
+    ASSERT_TRUE(w.Create(db, SmallConfig(12), nullptr));
+    std::vector<uint8_t> jpeg, rgb(32 * 32 * 3, 90);
+    ASSERT_TRUE(dvrdb::EncodeJpeg(rgb.data(), 32, 32, 80, jpeg));
+    const int64_t hour = dvrdb::MonthStartEpochMs(311) + 3 * 3600000;
+    const std::vector<int64_t> at = {hour - 900, hour - 250, hour + 40, hour + 1500, hour + 5 * 3600000 + 7};
+    for (int64_t a : at) ASSERT_TRUE(w.WritePicture(a, jpeg.data(), jpeg.size()));
+    w.Close();
+
+    DbHandle h = dbOpenDatabase(db.c_str(), 1, 1);
+    ASSERT_NE(h, DB_INVALID_HANDLE);
+    uint16_t day = 0;
+    int32_t time = 0;
+    dvrdb::EpochMsToUtcInstant(at.front() - 60000, day, time);
+    std::vector<int64_t> forward, back;
+    while (dbFindNeighbourPicture(h, day, time, 1, 1, &day, &time)) forward.push_back(dvrdb::UtcInstantToEpochMs(day, time));
+    EXPECT_EQ(forward, at);
+    while (dbFindNeighbourPicture(h, day, time, -1, 1, &day, &time)) back.push_back(dvrdb::UtcInstantToEpochMs(day, time));
+    EXPECT_EQ(back, std::vector<int64_t>(at.rbegin() + 1, at.rend()));
+    // From an instant between pictures, and with no direction.
+    dvrdb::EpochMsToUtcInstant(hour + 1000, day, time);
+    ASSERT_EQ(dbFindNeighbourPicture(h, day, time, -1, 1, &day, &time), 1);
+    EXPECT_EQ(dvrdb::UtcInstantToEpochMs(day, time), hour + 40);
+    EXPECT_EQ(dbFindNeighbourPicture(h, day, time, 0, 1, &day, &time), 0);
+    dbCloseDatabase(h);
+    EXPECT_EQ(dbFindNeighbourPicture(h, day, time, 1, 1, &day, &time), 0);
+}
+
 TEST(Video, AnAviWithoutItsIndexFileKeepsItsPictures) {
     testsupport::TempDir t;
     const std::string db = t.path() + "/db";
