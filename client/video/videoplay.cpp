@@ -40,6 +40,9 @@ CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, i
         row->Add(b, 0, wxLEFT | wxRIGHT, 2);
     top->Add(row, 0, wxALIGN_CENTER | wxBOTTOM, 10);
     SetSizer(top);
+    m_back->SetToolTip("5 seconds back (Shift+Left); Left: previous picture");
+    m_play->SetToolTip("Pause or play (Space)");
+    m_forward->SetToolTip("5 seconds forward (Shift+Right); Right: next picture");
     m_back->Enable(false);
     m_forward->Enable(false);
 
@@ -49,7 +52,9 @@ CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, i
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnForward(); }, ID_FORWARD);
     Bind(wxEVT_CLOSE_WINDOW, &CVideoPlay::OnClose, this);
     PlaceDialog(*this);
+    // Bound last, so it sees the keys first; it passes Escape on.
     CloseOnEscape(*this);
+    Bind(wxEVT_CHAR_HOOK, &CVideoPlay::OnKey, this);
     m_timer.Start(kFrameIntervalMs);
 }
 
@@ -93,6 +98,43 @@ void CVideoPlay::OnBack() {
 
 void CVideoPlay::OnForward() {
     if (const std::optional<Instant> at = m_model.Step(kStepMs)) ShowInstant(*at);
+}
+
+std::optional<Instant> CVideoPlay::NeighbourPicture(const Instant& from, int direction) const {
+    if (m_database < 0 || m_database > 3) return std::nullopt;
+    const DbHandle handle = m_context.session->Handle(m_database);
+    if (handle == DB_INVALID_HANDLE) return std::nullopt;
+    Instant found{};
+    if (!dbFindNeighbourPicture(handle, from.day, from.time, direction, m_context.session->Gmt() ? 1 : 0, &found.day,
+                                &found.time))
+        return std::nullopt;
+    return found;
+}
+
+void CVideoPlay::OnStepPicture(int direction) {
+    const PictureFinder find = [this](const Instant& from, int d) { return NeighbourPicture(from, d); };
+    if (const std::optional<Instant> at = m_model.StepPicture(direction, find)) ShowInstant(*at);
+}
+
+void CVideoPlay::OnKey(wxKeyEvent& e) {
+    const int mods = e.GetModifiers();
+    const int key = e.GetKeyCode();
+    if ((key == WXK_LEFT || key == WXK_RIGHT) && (mods == wxMOD_NONE || mods == wxMOD_SHIFT)) {
+        const int direction = key == WXK_LEFT ? -1 : 1;
+        if (mods == wxMOD_SHIFT) {
+            if (direction < 0) OnBack();
+            else OnForward();
+        } else {
+            OnStepPicture(direction);
+        }
+        return;
+    }
+    // Space here, so that a focused button does not take it as well.
+    if (key == WXK_SPACE && mods == wxMOD_NONE) {
+        OnPlayPause();
+        return;
+    }
+    e.Skip();
 }
 
 void CVideoPlay::OnClose(wxCloseEvent&) {

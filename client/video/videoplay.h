@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include <wx/dialog.h>
@@ -35,6 +36,10 @@ public:
     void OnPlayPause();
     void OnBack();
     void OnForward();
+    // One recorded picture back (direction < 0) or forward, while paused.
+    void OnStepPicture(int direction);
+    // Left/Right: one picture; with Shift, 5 s; Space: pause or play.
+    void OnKey(wxKeyEvent& e);
     // The close box: stops the timer and ends the dialog with 4.
     void OnClose(wxCloseEvent&);
 
@@ -52,6 +57,7 @@ private:
     wxBitmap Icon(const char* file) const;
     void ShowInstant(const Instant& at);
     void ShowPlaying();
+    std::optional<Instant> NeighbourPicture(const Instant& from, int direction) const;
 
     DialogCountGuard m_count;
     WindowContext m_context;

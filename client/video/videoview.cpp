@@ -100,6 +100,7 @@ void CVideoView::ShowFrame(const uint8_t* picture, int width, int height, int32_
     f.at.day = day;
     f.at.time = time;
     f.status = status;
+    m_stamp = f.at;
     if (s.x > 0 && s.y > 0) {
         VideoLayout now;
         RedrawVideoView(OffscreenDC(), m_drawn, f, s.x, s.y, m_scratch, now);

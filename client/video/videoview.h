@@ -49,8 +49,11 @@ public:
 
     // Redraws the off-screen bitmap and invalidates the window.
     void ShowFrame(const uint8_t* picture, int width, int height, int32_t time, uint16_t day, uint16_t status);
+    // The instant whose time stamp is drawn under the picture.
+    const Instant& Stamp() const { return m_stamp; }
 
 private:
+    Instant m_stamp{};
     PicturePixels m_scratch;
     VideoLayout m_drawn;  // what the off-screen bitmap shows
 };

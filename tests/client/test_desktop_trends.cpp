@@ -238,6 +238,57 @@ TEST_F(TrendWindow, PlayFromTheClickedTimeInLiveMode) {
     EXPECT_TRUE(s.Run());
 }
 
+// Paused by Space, the playback steps with the arrow keys from one recorded
+// picture to the next and back, and by 5 s with Shift; the time stamp under
+// the picture follows. The buttons' tooltips name the keys.
+TEST_F(TrendWindow, PlaybackStepsByPictureWithTheKeys) {
+    CVideoPlay* d = nullptr;
+    Instant paused{}, first{}, second{};
+    const auto ms = [](const Instant& i) { return ToMs(i); };
+    const auto stamp = [&] { return d->View()->Stamp(); };
+    const auto dialog = [&]() -> wxTopLevelWindow* { return d; };
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 420, "Play video from selected time");
+    s.UntilDialog("the playback dialog on the trend window", d, OnTrends());
+    s.Until("a picture shown", [&] { return d->Shown() > 0; });
+    s.Press(WXK_SPACE, dialog);
+    s.Until("paused by Space", [&] { return !d->Model().Playing() && d->BackButton()->IsEnabled(); });
+    s.Do([&] {
+        paused = d->Model().Current();
+        EXPECT_NE(d->PlayButton()->GetToolTipText().Find("Space"), wxNOT_FOUND);
+        EXPECT_NE(d->BackButton()->GetToolTipText().Find("Left"), wxNOT_FOUND);
+        EXPECT_NE(d->ForwardButton()->GetToolTipText().Find("Right"), wxNOT_FOUND);
+    });
+    s.Press(WXK_RIGHT, dialog);
+    s.Until("the next picture", [&] { return ms(d->Model().Current()) > ms(paused); });
+    s.Do([&] {
+        first = stamp();
+        EXPECT_EQ(ms(first), ms(d->Model().Current()));
+    });
+    s.Press(WXK_RIGHT, dialog);
+    s.Until("the picture after it", [&] { return ms(stamp()) > ms(first); });
+    s.Do([&] {
+        second = stamp();
+        // The station records several pictures a second: no fixed 5 s step.
+        EXPECT_LT(ms(second) - ms(first), 5000);
+    });
+    s.Press(WXK_LEFT, dialog);
+    s.Until("back on the first picture", [&] { return ms(stamp()) < ms(second); });
+    s.Do([&] { EXPECT_EQ(ms(stamp()), ms(first)); });
+    s.Do([] { desk::Key(WXK_RIGHT, wxMOD_SHIFT); });
+    s.Until("5 s on", [&] { return ms(stamp()) != ms(first); });
+    s.Do([&] {
+        EXPECT_EQ(ms(stamp()), ms(first) + 5000);
+        EXPECT_FALSE(d->Model().Playing());
+    });
+    s.Press(WXK_SPACE, dialog);
+    s.Until("playing again", [&] { return d->Model().Playing(); });
+    s.Press(WXK_ESCAPE, dialog);
+    s.UntilClosed<CVideoPlay>("the playback closed");
+    EXPECT_TRUE(s.Run());
+}
+
 // The playback's close box, where there is one.
 TEST_F(TrendWindow, PlaybackClosesWithItsCloseBox) {
     if (!desk::UnderWindowManager()) GTEST_SKIP() << "no close box without a window manager";
