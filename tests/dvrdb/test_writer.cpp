@@ -162,6 +162,13 @@ TEST(Formats, VideoNamesAndPrmRoundTrip) {
     EXPECT_FALSE(error.empty());
 }
 
+// A small grey picture as the camera writes it; empty when it cannot be encoded.
+std::vector<uint8_t> GreyJpeg() {
+    std::vector<uint8_t> jpeg, rgb(32 * 32 * 3, 90);
+    if (!dvrdb::EncodeJpeg(rgb.data(), 32, 32, 80, jpeg)) jpeg.clear();
+    return jpeg;
+}
+
 // The next and previous picture through the library's interface: each
 // picture in order both ways, across the files of two hours and a gap of
 // several hours, and none beyond the first and the last.
@@ -170,8 +177,8 @@ TEST(Video, NeighbourPicturesInOrderAcrossHoursAndGaps) {
     const std::string db = t.path() + "/db";
     dvrdb::Writer w;
     ASSERT_TRUE(w.Create(db, SmallConfig(12), nullptr));
-    std::vector<uint8_t> jpeg, rgb(32 * 32 * 3, 90);
-    ASSERT_TRUE(dvrdb::EncodeJpeg(rgb.data(), 32, 32, 80, jpeg));
+    const std::vector<uint8_t> jpeg = GreyJpeg();
+    ASSERT_FALSE(jpeg.empty());
     const int64_t hour = dvrdb::MonthStartEpochMs(311) + 3 * 3600000;
     const std::vector<int64_t> at = {hour - 900, hour - 250, hour + 40, hour + 1500, hour + 5 * 3600000 + 7};
     for (int64_t a : at) ASSERT_TRUE(w.WritePicture(a, jpeg.data(), jpeg.size()));
@@ -201,8 +208,8 @@ TEST(Video, AnAviWithoutItsIndexFileKeepsItsPictures) {
     const std::string db = t.path() + "/db";
     dvrdb::Writer w;
     ASSERT_TRUE(w.Create(db, SmallConfig(12), nullptr));
-    std::vector<uint8_t> jpeg, rgb(32 * 32 * 3, 90);
-    ASSERT_TRUE(dvrdb::EncodeJpeg(rgb.data(), 32, 32, 80, jpeg));
+    const std::vector<uint8_t> jpeg = GreyJpeg();
+    ASSERT_FALSE(jpeg.empty());
     const int64_t start = dvrdb::MonthStartEpochMs(311) + 3600000;
     // Irregular instants, as a stalling camera gives them.
     const std::vector<int64_t> at = {start, start + 1000, start + 2000, start + 9000, start + 9500};
