@@ -774,6 +774,56 @@ TEST(TrendStrip, DatabaseBits) {
     EXPECT_EQ(DatabaseBit("TP101"), 0);
 }
 
+// The envelope read with a load: each column's range equals the exact
+// range read of its interval, and a scrolled load holds the same as a full
+// one at the new place.
+TEST(TrendLoad, EnvelopeOfEachColumnIsTheRangeOfItsInterval) {
+    DataSession session;
+    ConnectStation(session);
+    Instant newest;
+    dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
+    LoadRequest r;
+    r.points = 120;
+    r.period = 7000;  // several recording periods per column
+    r.begin = FromMs(ToMs(newest) - 600000);
+    r.mask = 1;
+    r.envelope[0] = {"TP101"};
+    PointTable a;
+    LoadTrendData(a, session, r);
+    const int place = a.Envelope().Find(0, "TP101");
+    ASSERT_GE(place, 0);
+    auto expectRanges = [&](const PointTable& t, const LoadRequest& q) {
+        const char* ids[] = {"TP101"};
+        int varied = 0;
+        for (int c = 0; c < q.points; ++c) {
+            const Instant from = FromMs(ToMs(q.begin) + c * q.period), to = FromMs(ToMs(q.begin) + (c + 1) * q.period);
+            DbRangeStats st{};
+            ASSERT_EQ(dbGetRangeStats(session.Handle(0), from.day, from.time, to.day, to.time, session.Gmt() ? 1 : 0,
+                                      ids, 1, &st), 1);
+            double lo = 0, hi = 0;
+            const bool has = t.Envelope().Range(place, c, lo, hi);
+            ASSERT_EQ(has, st.valid > 0) << c;
+            if (!has) continue;
+            EXPECT_EQ(lo, st.minimum) << c;
+            EXPECT_EQ(hi, st.maximum) << c;
+            if (lo < hi) ++varied;
+        }
+        EXPECT_GT(varied, 0);  // the parameter moves within columns
+    };
+    expectRanges(a, r);
+    // A scroll of 17 columns: the envelope stands for the new columns.
+    r.full = false;
+    r.shift = 17;
+    r.begin = FromMs(ToMs(r.begin) + 17 * r.period);
+    LoadTrendData(a, session, r);
+    expectRanges(a, r);
+    // No parameter asked for: none held.
+    r.envelope[0].clear();
+    LoadTrendData(a, session, r);
+    EXPECT_LT(a.Envelope().Find(0, "TP101"), 0);
+    session.CloseAllDatabases();
+}
+
 TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {
     DataSession session;
     ConnectStation(session);
