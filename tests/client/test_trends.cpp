@@ -655,11 +655,17 @@ TEST_F(EnvelopePixels, SpikeBetweenColumnInstantsShowsOnlyInItsColumn) {
     }
     Tinted(99, top, bottom);
     EXPECT_EQ(top, -1);  // under the curve only: the curve covers it
-    // The point curve is the same pixel for pixel with or without the tint.
+    // The point curves are the same pixel for pixel with or without the
+    // tint, also where another curve's tint crosses them.
+    for (int c = 0; c < 250; ++c) SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", 30}, {"A1", 60}});
+    const int a1 = table.Envelope().Add(0, "A1");
+    table.Envelope().Set(a1, 100, 0, 100);
+    DrawBoth({Ref(1, "A0"), Ref(1, "A1")}, 0, 100);
     PixelTarget p = plain.Target();
     for (int x = kPlotLeft + 2; x < layout.readout.x; ++x)
         for (int y = 0; y < 110; ++y)
-            if (p.At(x, y) == blue) ASSERT_EQ(px.At(x, y), blue) << x << "," << y;
+            if (p.At(x, y) != kWhitePixel && p.At(x, y) != kGridPixel) ASSERT_EQ(px.At(x, y), p.At(x, y)) << x << "," << y;
+    EXPECT_EQ(At(100, y30), blue);
 }
 
 TEST_F(EnvelopePixels, ViewBoundsAndScaledBandClampTheTintAsTheCurve) {
