@@ -11,6 +11,17 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 void EnvelopeTable::Clear() { m_entries.clear(); }
 
+void EnvelopeTable::Keep(const std::vector<std::string> (&progIds)[4]) {
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry& e) {
+                                       const std::vector<std::string>& ids = progIds[e.database];
+                                       return std::find(ids.begin(), ids.end(), e.progId) == ids.end();
+                                   }),
+                    m_entries.end());
+    for (int d = 0; d < kDatabases; ++d)
+        for (const std::string& id : progIds[d]) Add(d, id);
+}
+
 int EnvelopeTable::Add(int database, const std::string& progId) {
     if (!IsDatabase(database) || progId.empty()) return -1;
     const int found = Find(database, progId);
@@ -149,11 +160,12 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     // The envelope of the whole screen: one read per database, whatever
     // moved, so it always stands for the same columns as the points.
     EnvelopeTable& envelope = table.Envelope();
-    envelope.Clear();
+    envelope.Keep(r.envelope);
     for (int d = 0; d < kDatabases; ++d) {
-        if (!(r.mask & (1u << d)) || r.envelope[d].empty()) continue;
-        for (const std::string& id : r.envelope[d]) envelope.Add(d, id);
-        envelope.Read(session, d, r.begin, r.period, points);
+        if (r.envelope[d].empty()) continue;
+        // A database the load does not read holds no envelope either.
+        if (r.mask & (1u << d)) envelope.Read(session, d, r.begin, r.period, points);
+        else envelope.Read(session, d, r.begin, r.period, 0);
     }
 }
 

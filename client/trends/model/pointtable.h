@@ -23,6 +23,9 @@ class EnvelopeTable {
 public:
     // Forgets every parameter.
     void Clear();
+    // Keeps the parameters of the lists (per database) and adds those
+    // missing, so a load of the same band reuses its columns.
+    void Keep(const std::vector<std::string> (&progIds)[4]);
     // The parameter's place for Minimum/Maximum, added with no values
     // (NaN) when new; -1 for a bad database or an empty name.
     int Add(int database, const std::string& progId);
