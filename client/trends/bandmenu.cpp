@@ -48,7 +48,8 @@ void CMyDiagram::ContextMenu(int x, int y) {
         }
         auto* entry = new wxMenuItem(&menu, MenuId(item.command), ToUi(item.text), wxString(),
                                      item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
-        const wxBitmap icon = ResBitmap(folder, item.icon.c_str());
+        // GTK shows a check mark in place of an icon and takes no bitmap on a check item.
+        const wxBitmap icon = item.checkable ? wxBitmap() : ResBitmap(folder, item.icon.c_str());
         if (icon.IsOk()) entry->SetBitmap(icon);
         menu.Append(entry);
         entry->Enable(item.enabled);
