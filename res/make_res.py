@@ -231,6 +231,15 @@ def maxmin(c):
     c.poly([(3, 9), (13, 9), (8, 15)], BLUE)
 
 
+def envelope(c):
+    # A light band from the lowest to the highest value, the curve over it.
+    for x in range(1, 15):
+        lo = 7 + int(4 * math.sin(x / 2.0))
+        c.line(x, max(1, lo - 5), x, min(14, lo + 4), (170, 200, 240))
+    for x in range(1, 14):
+        c.line(x, 7 + int(4 * math.sin(x / 2.0)), x + 1, 7 + int(4 * math.sin((x + 1) / 2.0)), BLUE)
+
+
 def remove(c):
     for d in (-1, 0, 1):
         c.line(3 + d, 3, 12 + d, 12, RED)
@@ -273,6 +282,7 @@ ICONS = {
     "MenuFrame_Trend": trend, "MenuFrame_Table": table, "Wnd_Modify": pencil, "MenuArchive_Ar": zipbox,
     "Film": film, "Wnd_Time": clock, "Button_ON": lamp(True), "Button_OFF": lamp(False), "Back": arrow(False),
     "Forward": arrow(True), "Play": play, "Pause": pause, "TrendMenu_MaxMin": maxmin, "TrendMenu_Remove": remove,
+    "TrendMenu_Envelope": envelope,
     "TrendMenu_Scale": ruler, "ParamGroups": folder, "Parameter": parameter, "Archive": database,
     "ChannelBlock": lettered("CB", NAVY), "ComplectBlock": lettered("KB", NAVY), "Cfg": lettered("CF", DGREEN),
     "Param": lettered("P", BLUE), "DC": lettered("DC", DRED), "PP_AZ": lettered("AZ", DRED),

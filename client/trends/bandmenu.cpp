@@ -26,7 +26,8 @@ int CMyDiagram::MenuId(BandCommand command) { return 2000 + static_cast<int>(com
 std::vector<BandMenuItem> CMyDiagram::MenuItems() const {
     const TrendModel& m = m_owner->Model();
     return BandContextMenu(m.HasSelection(), Model().scales, m.VisibleBands, State().Scaled,
-                           static_cast<int>(m.Markers.size()));
+                           static_cast<int>(m.Markers.size()),
+                           BandEnvelopeShown(Model(), m.Envelope, Axis().period, m_owner->Session()));
 }
 
 void CMyDiagram::ContextMenu(int x, int y) {
@@ -45,11 +46,14 @@ void CMyDiagram::ContextMenu(int x, int y) {
             menu.AppendSeparator();
             continue;
         }
-        auto* entry = new wxMenuItem(&menu, MenuId(item.command), ToUi(item.text));
-        const wxBitmap icon = ResBitmap(folder, item.icon.c_str());
+        auto* entry = new wxMenuItem(&menu, MenuId(item.command), ToUi(item.text), wxString(),
+                                     item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+        // GTK shows a check mark in place of an icon and takes no bitmap on a check item.
+        const wxBitmap icon = item.checkable ? wxBitmap() : ResBitmap(folder, item.icon.c_str());
         if (icon.IsOk()) entry->SetBitmap(icon);
         menu.Append(entry);
         entry->Enable(item.enabled);
+        if (item.checkable) entry->Check(item.checked);
     }
     const wxPoint at(x + 5, y + 5);
     const int chosen = chooseFromMenu ? chooseFromMenu(menu, at) : GetPopupMenuSelectionFromUser(menu, at);
@@ -81,6 +85,13 @@ void CMyDiagram::RunCommand(BandCommand command) {
         // selected time is the same, in live mode it is not taken.
         Play(FromMs(ToMs(m_owner->Model().ClickTime)), nullptr);
         break;
+    case BandCommand::Envelope: {
+        // Switched from what the band shows, as the item's check mark said.
+        const TrendModel& m = m_owner->Model();
+        const bool shown = BandEnvelopeShown(Model(), m.Envelope, Axis().period, m_owner->Session());
+        m_owner->ShowChanges(m_owner->Model().ToggleEnvelope(shown));
+        break;
+    }
     case BandCommand::None: break;
     }
 }

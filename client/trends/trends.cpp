@@ -245,6 +245,8 @@ void CTrends::LoadTrendData(bool full, int shift) {
     r.period = m_state.period;
     r.begin = m_state.begin;
     r.mask = m_mask;
+    for (int j = 0; j < m_bandCount; ++j)
+        AddEnvelopeParameters(m_bands[j]->Model(), m_model.Envelope, r.period, *m_context.session, r);
     CMyDiagram* first = m_bandCount > 0 ? m_bands[0] : nullptr;
     // The progress text is painted at once over the first band; no other
     // event runs in the middle of a load.
@@ -401,6 +403,11 @@ void CTrends::Input(TrendInput kind, int band, int x, int y) {
 }
 
 void CTrends::ShowChanges(const TrendRedraw& r) {
+    if (r.reload) {
+        // In live mode the next step reads the whole screen.
+        if (m_state.live) m_state.reloadPending = true;
+        else if (m_frameIndex >= 0 && !m_hidden) LoadTrendData(true, 0);
+    }
     if (r.readout != -2) ApplyDensityUnits(r.readout);
     ShowOnViews(r, m_bands, m_bandCount, m_timeScale);
 }

@@ -15,6 +15,7 @@
 #include "frames/createframe.h"
 #include "tables/exportdlg.h"
 #include "trends/bandpaint.h"
+#include "trends/model/plotraster.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
 #include "trends/trends.h"
@@ -107,6 +108,34 @@ TEST_F(TrendWindow, MarkersAndScalingFromTheMenu) {
     s.Until("the band scaled, the other hidden", [this] { return Band(0)->State().Scaled && !Band(1)->IsShown(); });
     MenuItem(s, 0, 400, "Cancel scaling");
     s.Until("both bands back", [this] { return !Band(0)->State().Scaled && Band(1)->IsShown(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// The min/max envelope on "Screen = 1 h" (a column spans several recording
+// periods): TP101's jumps tint their columns on the screen; unchecking the
+// band menu's item by a click takes the tint away, checking it brings it back.
+TEST_F(TrendWindow, EnvelopeSwitchedFromTheBandMenu) {
+    const uint32_t tint = Tint(kWhitePixel, Pack(TrendColour(0)));
+    auto tinted = [this, tint] {
+        const wxImage screen = desk::ScreenImage(Band(0));
+        if (!screen.IsOk()) return -1;
+        int n = 0;
+        for (int y = 0; y < screen.GetHeight(); ++y)
+            for (int x = kPlotLeft; x < screen.GetWidth(); ++x)
+                if (Pack(screen.GetRed(x, y), screen.GetGreen(x, y), screen.GetBlue(x, y)) == tint) ++n;
+        return n;
+    };
+    Script s;
+    Open(s);
+    s.Do([this] {
+        Trends()->OnSelectScreen(5);  // "Screen = 1 h"
+        Trends()->CenterOnTime(kDay, H(11, 25));
+    });
+    s.Until("the jumps tinted on the screen", [&] { return tinted() > 0; });
+    MenuItem(s, 0, 400, "Show min/max envelope");
+    s.Until("no tint left on the screen", [&] { return Trends()->Model().Envelope == EnvelopeChoice::Off && tinted() == 0; });
+    MenuItem(s, 0, 400, "Show min/max envelope");
+    s.Until("the tint back", [&] { return Trends()->Model().Envelope == EnvelopeChoice::On && tinted() > 0; });
     EXPECT_TRUE(s.Run());
 }
 

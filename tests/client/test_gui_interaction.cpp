@@ -52,6 +52,7 @@ struct SeenItem {
     std::string label;
     bool enabled;
     bool icon;
+    bool checked;
 };
 
 class Interaction : public ::testing::Test {
@@ -92,7 +93,8 @@ protected:
                 std::vector<SeenItem> items;
                 for (wxMenuItem* i : m.GetMenuItems())
                     if (!i->IsSeparator())
-                        items.push_back({FromUi(i->GetItemLabelText()), i->IsEnabled(), i->GetBitmap().IsOk()});
+                        items.push_back({FromUi(i->GetItemLabelText()), i->IsEnabled(), i->GetBitmap().IsOk(),
+                                         i->IsCheckable() && i->IsChecked()});
                 menus.push_back(items);
                 menuBands.push_back(j);
                 return choose == BandCommand::None ? wxID_NONE : CMyDiagram::MenuId(choose);
@@ -225,15 +227,20 @@ TEST_F(Interaction, MenuItemsGreyedClickColumnAndNoMenuBesideThePlot) {
     RightClick(b0, 400);
     ASSERT_EQ(menus.size(), 1u);
     const std::vector<std::string> labels = {"Modify view bounds", "Scale band", "Add marker", "Remove markers",
-                                             "Search parameter peak", "Play video from selected time"};
+                                             "Show min/max envelope", "Search parameter peak",
+                                             "Play video from selected time"};
     ASSERT_EQ(menus[0].size(), labels.size());
     for (size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(menus[0][i].label, labels[i]);
-        EXPECT_TRUE(menus[0][i].icon) << labels[i];
+        // GTK draws a check mark, not an icon, on a check item.
+        if (labels[i] != "Show min/max envelope") EXPECT_TRUE(menus[0][i].icon) << labels[i];
     }
     EXPECT_TRUE(Enabled(menus[0], "Modify view bounds"));  // one scale
     EXPECT_TRUE(Enabled(menus[0], "Scale band"));          // two bands
     EXPECT_FALSE(Enabled(menus[0], "Remove markers"));     // no marker yet
+    // By default the envelope shows where a column spans several recording periods.
+    const int64_t periodMs = dbGetDBDsr(session.Handle(0)).periodMs;
+    EXPECT_EQ(menus[0][4].checked, EnvelopeShown(EnvelopeChoice::Auto, 1000, periodMs)) << periodMs;
     EXPECT_EQ(w->Model().SelectedTimeX, 400);
     EXPECT_EQ(w->Model().SelectedTimeX, 400);
     EXPECT_EQ(ToMs(w->Model().SelectedTime), ToMs(At(400)));
@@ -483,10 +490,12 @@ TEST_F(Interaction, RightClickMenuShowsItsIcons) {
     loop.Run();
     EXPECT_FALSE(steps.TimedOut()) << "steps done: " << steps.Done();
     EXPECT_TRUE(dismissed);
-    ASSERT_EQ(entries.size(), 6u);
+    ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[0].label, "Modify view bounds");
-    EXPECT_EQ(entries[5].label, "Play video from selected time");
-    for (const auto& e : entries) EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
+    EXPECT_EQ(entries[4].label, "Show min/max envelope");
+    EXPECT_EQ(entries[6].label, "Play video from selected time");
+    for (const auto& e : entries)
+        if (e.label != "Show min/max envelope") EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
     EXPECT_EQ(w->Model().SelectedTimeX, 400);
 }
 

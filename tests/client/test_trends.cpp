@@ -592,6 +592,148 @@ TEST_F(TrendPixels, ScrollMovesThePictureAndDrawsTheExposedColumns) {
     EXPECT_NE(px.At(100, 50), kPanelPixel);
 }
 
+// The min/max envelope: a tint behind the curve from each column's minimum
+// to its maximum. Each case draws with and without the envelope: the
+// pixels that differ are the tint.
+class EnvelopePixels : public TrendPixels {
+protected:
+    // Draws the band with the envelope; `plain` gets the same without it.
+    void DrawBoth(const std::vector<std::string>& refs, float low, float high, int height = 110) {
+        layout = LayoutBand(600, height);
+        image.Resize(600, height);
+        px = image.Target();
+        plain.Resize(600, height);
+        model = BuildBandModel(StandardCatalogue(), refs, low, high, height);
+        DrawCurves(px, layout, model, table, PrepareTrendPass(px, layout, 0));
+        PointTable& t = table;
+        EnvelopeTable saved = t.Envelope();
+        t.Envelope().Clear();
+        PixelTarget p = plain.Target();
+        DrawCurves(p, layout, model, table, PrepareTrendPass(p, layout, 0));
+        t.Envelope() = saved;
+    }
+    // The rows of column c that the envelope tinted: first and last, or -1.
+    void Tinted(int c, int& top, int& bottom) {
+        PixelTarget p = plain.Target();
+        top = bottom = -1;
+        for (int y = 0; y < layout.height; ++y) {
+            if (px.At(kPlotLeft + c, y) == p.At(kPlotLeft + c, y)) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    PixelImage plain;
+};
+
+TEST_F(EnvelopePixels, SpikeBetweenColumnInstantsShowsOnlyInItsColumn) {
+    // The points see 30 everywhere; column 100's interval held a spike to
+    // 90 and a dip to 20 that no column instant caught.
+    SetRun(table, 0, 250, 0, "A0", 30);
+    const int a0 = table.Envelope().Add(0, "A0");
+    for (int c = 0; c < 250; ++c) table.Envelope().Set(a0, c, 30, 30);
+    table.Envelope().Set(a0, 100, 20, 90);
+    table.Envelope().Set(a0, 150, 10, 60);
+    DrawBoth({Ref(1, "A0")}, 0, 100);
+    const uint32_t blue = Pack(TrendColour(0));
+    int top = 0, bottom = 0;
+    Tinted(100, top, bottom);
+    EXPECT_EQ(top, ValueRow(90, 0, 100, 110));
+    EXPECT_EQ(bottom, ValueRow(20, 0, 100, 110));
+    // Every row in between is tinted (the curve's own pixel stays the curve's).
+    const int y30 = ValueRow(30, 0, 100, 110);
+    for (int y = top; y <= bottom; ++y)
+        if (y != y30) EXPECT_TRUE(At(100, y) == Tint(kWhitePixel, blue) || At(100, y) == Tint(kGridPixel, blue)) << y;
+    EXPECT_EQ(At(100, y30), blue);
+    // The tint never passes a column's own minimum and maximum.
+    for (int c = 2; c < 249; ++c) {
+        double lo = 0, hi = 0;
+        ASSERT_TRUE(table.Envelope().Range(a0, c, lo, hi));
+        Tinted(c, top, bottom);
+        if (top < 0) continue;
+        EXPECT_GE(top, ValueRow(hi, 0, 100, 110)) << c;
+        EXPECT_LE(bottom, ValueRow(lo, 0, 100, 110)) << c;
+    }
+    Tinted(99, top, bottom);
+    EXPECT_EQ(top, -1);  // under the curve only: the curve covers it
+    // The point curves are the same pixel for pixel with or without the
+    // tint, also where another curve's tint crosses them.
+    for (int c = 0; c < 250; ++c) SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", 30}, {"A1", 60}});
+    const int a1 = table.Envelope().Add(0, "A1");
+    table.Envelope().Set(a1, 100, 0, 100);
+    DrawBoth({Ref(1, "A0"), Ref(1, "A1")}, 0, 100);
+    PixelTarget p = plain.Target();
+    for (int x = kPlotLeft + 2; x < layout.readout.x; ++x)
+        for (int y = 0; y < 110; ++y)
+            if (p.At(x, y) != kWhitePixel && p.At(x, y) != kGridPixel) ASSERT_EQ(px.At(x, y), p.At(x, y)) << x << "," << y;
+    EXPECT_EQ(At(100, y30), blue);
+}
+
+TEST_F(EnvelopePixels, ViewBoundsAndScaledBandClampTheTintAsTheCurve) {
+    SetRun(table, 0, 250, 0, "A0", 50);
+    const int a0 = table.Envelope().Add(0, "A0");
+    table.Envelope().Set(a0, 60, -500, 500);  // past both bounds
+    table.Envelope().Set(a0, 61, 70, 500);    // past the top only
+    table.Envelope().Set(a0, 62, 200, 300);   // wholly above: the top line, as the curve would be
+    struct Case {
+        float low, high;
+        int height;
+    };
+    for (const Case& k : {Case{0, 100, 110}, Case{40, 60, 110}, Case{40, 60, 400}}) {
+        DrawBoth({Ref(1, "A0")}, k.low, k.high, k.height);
+        const RowMapping rows(k.low, k.high, k.height);
+        int top = 0, bottom = 0;
+        Tinted(60, top, bottom);
+        EXPECT_EQ(top, rows.Row(500)) << k.height;
+        EXPECT_EQ(bottom, rows.Row(-500)) << k.height;
+        EXPECT_GE(top, 0);
+        EXPECT_LT(bottom, k.height);
+        Tinted(61, top, bottom);
+        EXPECT_EQ(top, rows.Row(500));
+        EXPECT_EQ(bottom, rows.Row(70));
+        Tinted(62, top, bottom);
+        EXPECT_EQ(top, rows.Row(300));
+        EXPECT_EQ(bottom, rows.Row(300));
+    }
+}
+
+TEST_F(EnvelopePixels, DiscreteLaneTintedWhereBothValuesOccurred) {
+    for (int c = 0; c < 250; ++c) SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"W", 0}});
+    const int b0 = table.Envelope().Add(0, "B0");
+    for (int c = 0; c < 250; ++c) table.Envelope().Set(b0, c, 0, 0);
+    table.Envelope().Set(b0, 80, 0, 1);  // a pulse between two column instants
+    table.Envelope().Set(b0, 81, 1, 1);  // only 1: no swing
+    DrawBoth({Ref(1, "A0"), Ref(1, "B0")}, 0, 100);
+    const DiscreteLanes lanes = LayoutLanes(1, 110);
+    int top = 0, bottom = 0;
+    Tinted(80, top, bottom);
+    EXPECT_EQ(top, lanes.Row(0, 1));
+    EXPECT_EQ(bottom, lanes.Row(0, 0) - 1);  // the lane's base row is the curve's
+    Tinted(81, top, bottom);
+    EXPECT_EQ(top, -1);
+    Tinted(79, top, bottom);
+    EXPECT_EQ(top, -1);
+}
+
+TEST_F(EnvelopePixels, ScrolledRedrawTintsOnceAsAFullOne) {
+    for (int c = 0; c < 250; ++c) SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", c % 100}});
+    const int a0 = table.Envelope().Add(0, "A0");
+    auto fill = [&](int offset) {
+        for (int c = 0; c < 250; ++c) table.Envelope().Set(a0, c, (c + offset) % 100, (c + offset) % 100 + 10);
+    };
+    fill(0);
+    Draw({Ref(1, "A0")});
+    table.Move(30, 250);
+    for (int c = 220; c < 250; ++c) SetColumn(table, c, 0, DB_STATUS_CURRENT, {{"A0", (c + 30) % 100}});
+    fill(30);
+    DrawCurves(px, layout, model, table, PrepareTrendPass(px, layout, 30));
+    PixelImage reference;
+    reference.Resize(600, 110);
+    PixelTarget ref = reference.Target();
+    DrawCurves(ref, layout, model, table, PrepareTrendPass(ref, layout, 0));
+    for (int x = kPlotLeft + 2; x < layout.readout.x; ++x)
+        for (int y = 0; y < 110; ++y) ASSERT_EQ(px.At(x, y), ref.At(x, y)) << x << "," << y;
+}
+
 TEST(TrendStrip, SlotsEveryTwoHundredPoints) {
     const std::vector<TrendStripSlot> s = TrendStripSlots(906, 1000, At(50, H(23, 55)));
     ASSERT_EQ(s.size(), 5u);
@@ -636,6 +778,56 @@ TEST(TrendStrip, DatabaseBits) {
     EXPECT_EQ(DatabaseBit("N5: TP101"), 0);
     EXPECT_EQ(DatabaseBit("N0: TP101"), 0);
     EXPECT_EQ(DatabaseBit("TP101"), 0);
+}
+
+// The envelope read with a load: each column's range equals the exact
+// range read of its interval, and a scrolled load holds the same as a full
+// one at the new place.
+TEST(TrendLoad, EnvelopeOfEachColumnIsTheRangeOfItsInterval) {
+    DataSession session;
+    ConnectStation(session);
+    Instant newest;
+    dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
+    LoadRequest r;
+    r.points = 120;
+    r.period = 7000;  // several recording periods per column
+    r.begin = FromMs(ToMs(newest) - 600000);
+    r.mask = 1;
+    r.envelope[0] = {"TP101"};
+    PointTable a;
+    LoadTrendData(a, session, r);
+    const int place = a.Envelope().Find(0, "TP101");
+    ASSERT_GE(place, 0);
+    auto expectRanges = [&](const PointTable& t, const LoadRequest& q) {
+        const char* ids[] = {"TP101"};
+        int varied = 0;
+        for (int c = 0; c < q.points; ++c) {
+            const Instant from = FromMs(ToMs(q.begin) + c * q.period), to = FromMs(ToMs(q.begin) + (c + 1) * q.period);
+            DbRangeStats st{};
+            ASSERT_EQ(dbGetRangeStats(session.Handle(0), from.day, from.time, to.day, to.time, session.Gmt() ? 1 : 0,
+                                      ids, 1, &st), 1);
+            double lo = 0, hi = 0;
+            const bool has = t.Envelope().Range(place, c, lo, hi);
+            ASSERT_EQ(has, st.valid > 0) << c;
+            if (!has) continue;
+            EXPECT_EQ(lo, st.minimum) << c;
+            EXPECT_EQ(hi, st.maximum) << c;
+            if (lo < hi) ++varied;
+        }
+        EXPECT_GT(varied, 0);  // the parameter moves within columns
+    };
+    expectRanges(a, r);
+    // A scroll of 17 columns: the envelope stands for the new columns.
+    r.full = false;
+    r.shift = 17;
+    r.begin = FromMs(ToMs(r.begin) + 17 * r.period);
+    LoadTrendData(a, session, r);
+    expectRanges(a, r);
+    // No parameter asked for: none held.
+    r.envelope[0].clear();
+    LoadTrendData(a, session, r);
+    EXPECT_LT(a.Envelope().Find(0, "TP101"), 0);
+    session.CloseAllDatabases();
 }
 
 TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {

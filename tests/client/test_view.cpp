@@ -2,11 +2,14 @@
 // table windows, checked by tables of cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tables/model/tablelayout.h"
 #include "trend_fixture.h"
 #include "trends/model/interaction.h"
 #include "trends/model/timeaxis.h"
 #include "trends/model/trendlayout.h"
+#include "trends/model/trendmodel.h"
 #include "trends/model/valuescale.h"
 
 using trendtest::At;
@@ -253,7 +256,7 @@ TEST(BandInteraction, MenuItemsAndEnabling) {
         return false;
     };
     auto one = BandContextMenu(false, 1, 1, false, 0);
-    ASSERT_EQ(one.size(), 9u);
+    ASSERT_EQ(one.size(), 11u);
     EXPECT_TRUE(enabled(one, BandCommand::ViewBounds));
     EXPECT_FALSE(enabled(one, BandCommand::ScaleBand));      // a single band
     EXPECT_FALSE(enabled(one, BandCommand::RemoveMarkers));  // no marker
@@ -265,10 +268,41 @@ TEST(BandInteraction, MenuItemsAndEnabling) {
     EXPECT_EQ(many[1].icon, "TrendMenu_Remove.ico");
     EXPECT_TRUE(enabled(many, BandCommand::RemoveMarkers));
     EXPECT_FALSE(enabled(BandContextMenu(false, 0, 2, false, 0), BandCommand::ViewBounds));  // only discrete
+    // The envelope item is a check item, marked while the envelope shows.
+    for (bool shown : {false, true}) {
+        const auto items = BandContextMenu(false, 1, 1, false, 0, shown);
+        const auto it = std::find_if(items.begin(), items.end(),
+                                     [](const BandMenuItem& i) { return i.command == BandCommand::Envelope; });
+        ASSERT_NE(it, items.end());
+        EXPECT_EQ(it->text, "Show min/max envelope");
+        EXPECT_EQ(it->icon, "TrendMenu_Envelope.ico");
+        EXPECT_TRUE(it->checkable && it->enabled);
+        EXPECT_EQ(it->checked, shown);
+    }
     auto sel = BandContextMenu(true, 1, 1, false, 0);
     ASSERT_EQ(sel.size(), 4u);
     EXPECT_EQ(sel[0].text, "Search in selected interval");
     EXPECT_EQ(sel[3].icon, "Play.ico");
+}
+
+TEST(BandInteraction, EnvelopeOnWhereAColumnSpansSeveralPeriodsUntilSwitched) {
+    struct Case {
+        EnvelopeChoice choice;
+        int64_t columnMs, periodMs;
+        bool shown;
+    };
+    for (const Case& k : {Case{EnvelopeChoice::Auto, 1000, 1000, false}, Case{EnvelopeChoice::Auto, 1001, 1000, true},
+                          Case{EnvelopeChoice::Auto, 250, 1000, false}, Case{EnvelopeChoice::Auto, 5000, 0, false},
+                          Case{EnvelopeChoice::On, 250, 1000, true}, Case{EnvelopeChoice::Off, 60000, 1000, false}})
+        EXPECT_EQ(EnvelopeShown(k.choice, k.columnMs, k.periodMs), k.shown) << k.columnMs << " " << k.periodMs;
+    // Switching goes the other way from what was shown and reads again.
+    TrendModel m;
+    EXPECT_EQ(m.Envelope, EnvelopeChoice::Auto);
+    const TrendRedraw r = m.ToggleEnvelope(true);
+    EXPECT_EQ(m.Envelope, EnvelopeChoice::Off);
+    EXPECT_TRUE(r.reload && r.bands);
+    m.ToggleEnvelope(false);
+    EXPECT_EQ(m.Envelope, EnvelopeChoice::On);
 }
 
 TEST(BandInteraction, SelectionAcrossMidnightWhereItsDataAre) {

@@ -188,3 +188,25 @@ std::vector<ReadoutRow> MarkerRows(const BandModel& m, const BandLayout& layout,
     }
     return rows;
 }
+
+namespace {
+bool EntryEnvelope(const BandEntry& e, EnvelopeChoice choice, int64_t columnMs, const DataSession& session) {
+    if (!e.record || !IsDatabase(e.database)) return false;
+    return EnvelopeShown(choice, columnMs, dbGetDBDsr(session.Handle(e.database)).periodMs);
+}
+} // namespace
+
+bool BandEnvelopeShown(const BandModel& m, EnvelopeChoice choice, int64_t columnMs, const DataSession& session) {
+    for (const BandEntry& e : m.entries)
+        if (EntryEnvelope(e, choice, columnMs, session)) return true;
+    return false;
+}
+
+void AddEnvelopeParameters(const BandModel& m, EnvelopeChoice choice, int64_t columnMs, const DataSession& session,
+                           LoadRequest& request) {
+    for (const BandEntry& e : m.entries) {
+        if (!EntryEnvelope(e, choice, columnMs, session)) continue;
+        std::vector<std::string>& ids = request.envelope[e.database];
+        if (std::find(ids.begin(), ids.end(), e.record->progId) == ids.end()) ids.emplace_back(e.record->progId);
+    }
+}

@@ -14,7 +14,9 @@
 #include "data/catalogue.h"
 #include "data/sample.h"
 #include "data/session.h"
+#include "trends/model/pointtable.h"
 #include "trends/model/trendlayout.h"
+#include "trends/model/trendmodel.h"
 #include "trends/model/valuescale.h"
 
 struct BandEntry {
@@ -164,3 +166,11 @@ std::vector<ReadoutRow> ReadoutRows(const BandModel& model, const BandLayout& la
 // The texts of a marker at a column: "n/d" where the status is not
 // current; y = i x R for entry i.
 std::vector<ReadoutRow> MarkerRows(const BandModel& model, const BandLayout& layout, Slice* slice);
+
+// The envelope of the band's entries is shown by the window's choice for
+// columns of columnMs: for at least one entry whose database records more
+// often than a column.
+bool BandEnvelopeShown(const BandModel& m, EnvelopeChoice choice, int64_t columnMs, const DataSession& session);
+// Adds the entries whose envelope is shown to what the load reads.
+void AddEnvelopeParameters(const BandModel& m, EnvelopeChoice choice, int64_t columnMs, const DataSession& session,
+                           LoadRequest& request);

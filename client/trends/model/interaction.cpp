@@ -50,7 +50,8 @@ int SelectionXOf(const TimeAxis& axis, const Instant& at, int bandWidth) {
     return static_cast<int>(std::clamp<int64_t>(x, kPlotLeft + 1, last));
 }
 
-std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibleBands, bool scaled, int markers) {
+std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibleBands, bool scaled, int markers,
+                                          bool envelope) {
     if (selection) {
         return {
             {BandCommand::PeakSearch, "Search in selected interval", "TrendMenu_MaxMin.ico", true},
@@ -66,6 +67,8 @@ std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibl
         {},
         {BandCommand::AddMarker, "Add marker", "Razb.ico", true},
         {BandCommand::RemoveMarkers, "Remove markers", "TrendMenu_Remove.ico", markers > 0},
+        {},
+        {BandCommand::Envelope, "Show min/max envelope", "TrendMenu_Envelope.ico", true, true, envelope},
         {},
         {BandCommand::PeakSearch, "Search parameter peak", "MainMenu_Export.ico", true},
         {},

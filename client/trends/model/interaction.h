@@ -51,6 +51,7 @@ enum class BandCommand {
     Export,
     PlayInterval,
     PlayFromTime,
+    Envelope,
 };
 
 struct BandMenuItem {
@@ -58,11 +59,14 @@ struct BandMenuItem {
     std::string text;
     std::string icon;  // file under Res/
     bool enabled = true;
+    bool checkable = false, checked = false;  // a check item and its mark
 };
 
 // The items of a band's context menu: the selection menu when an interval
-// is selected, else the right-click menu with its enabling rules.
-std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibleBands, bool scaled, int markers);
+// is selected, else the right-click menu with its enabling rules; its
+// envelope item is checked while the envelope is shown.
+std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibleBands, bool scaled, int markers,
+                                          bool envelope = false);
 
 // The record the view bounds dialog shows a band's bounds with: the first
 // entry found in the catalogue that is not discrete, else the first

@@ -109,8 +109,44 @@ void DrawSelection(PixelTarget& px, const BandLayout& l, const TrendPass& pass, 
     clip.Outline(x0 - from, 0, x1 - x0 + 1, l.height, kBlackPixel);
 }
 
+void DrawEnvelope(PixelTarget& px, const BandLayout& l, const BandModel& m, const PointTable& table,
+                  const TrendPass& pass) {
+    const EnvelopeTable& envelope = table.Envelope();
+    const int first = std::max({pass.first, 0, pass.clearFrom - kPlotLeft});
+    const int last = std::min({pass.last, PointTable::kPoints, pass.clearTo - kPlotLeft});
+    for (const BandEntry& e : m.entries) {
+        if (!e.record || first >= last) continue;
+        const int place = envelope.Find(e.database, e.record->progId);
+        if (place < 0) continue;
+        const uint32_t colour = Pack(TrendColour(e.curveColour));
+        const RowMapping rows(e.low, e.high, l.height);
+        for (int c = first; c < last; ++c) {
+            double low = 0, high = 0;
+            if (!envelope.Range(place, c, low, high)) continue;
+            int top = 0, bottom = 0;
+            if (e.discrete) {
+                // Only a column that swung between both values.
+                if (!(low < 0.5 && high >= 0.5)) continue;
+                top = m.lanes.Row(e.lane, 1.0);
+                bottom = m.lanes.Row(e.lane, 0.0);
+            } else {
+                top = rows.Row(high);
+                bottom = rows.Row(low);
+            }
+            if (top > bottom) std::swap(top, bottom);
+            top = std::max(top, 0);
+            bottom = std::min(bottom, l.height - 1);
+            const int x = kPlotLeft + c;
+            if (x < 0 || x >= px.width) continue;
+            for (int y = top; y <= bottom && y < px.height; ++y) px.Set(x, y, Tint(px.At(x, y), colour));
+        }
+    }
+}
+
 void DrawCurves(PixelTarget& px, const BandLayout& l, const BandModel& m, const PointTable& table,
                 const TrendPass& pass) {
+    // Behind every curve: first all tints, then the lines over them.
+    DrawEnvelope(px, l, m, table, pass);
     const int last = std::min(pass.last, PointTable::kPoints);
     if (pass.first >= last || pass.first < 0) return;
     // Column by column, every curve of the band: a column's samples are

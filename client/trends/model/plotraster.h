@@ -96,7 +96,22 @@ TrendPass PrepareTrendPass(PixelTarget& px, const BandLayout& l, int shift);
 // The selection highlight from x0 to x1 (both included, x0 at least 150),
 // inside the part of the plot the pass filled.
 void DrawSelection(PixelTarget& px, const BandLayout& l, const TrendPass& pass, int x0, int x1);
-// The curves of the band's entries over the pass's columns, from the
-// samples of the point table.
+// A light tint of a curve's colour: a quarter of it over the pixel.
+inline uint32_t Tint(uint32_t under, uint32_t colour) {
+    auto mix = [&](int shift) {
+        const uint32_t a = (under >> shift) & 0xFF, b = (colour >> shift) & 0xFF;
+        return ((3 * a + b) / 4) << shift;
+    };
+    return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+// The min/max envelope of the band's entries that the point table holds
+// one for, as a tint of each curve's colour from its column's minimum to its
+// maximum, clamped to the band's bounds as the curve is; a discrete lane is
+// tinted over its swing where a column holds both 0 and 1. Only the columns
+// the pass filled are tinted, so a moved picture is never tinted twice.
+void DrawEnvelope(PixelTarget& px, const BandLayout& l, const BandModel& model, const PointTable& table,
+                  const TrendPass& pass);
+// The envelope (DrawEnvelope), then the curves of the band's entries over
+// the pass's columns, from the samples of the point table.
 void DrawCurves(PixelTarget& px, const BandLayout& l, const BandModel& model, const PointTable& table,
                 const TrendPass& pass);

@@ -1,7 +1,87 @@
 #include "trends/model/pointtable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+
+namespace {
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+}
+
+void EnvelopeTable::Clear() { m_entries.clear(); }
+
+void EnvelopeTable::Keep(const std::vector<std::string> (&progIds)[4]) {
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry& e) {
+                                       const std::vector<std::string>& ids = progIds[e.database];
+                                       return std::find(ids.begin(), ids.end(), e.progId) == ids.end();
+                                   }),
+                    m_entries.end());
+    for (int d = 0; d < kDatabases; ++d)
+        for (const std::string& id : progIds[d]) Add(d, id);
+}
+
+int EnvelopeTable::Add(int database, const std::string& progId) {
+    if (!IsDatabase(database) || progId.empty()) return -1;
+    const int found = Find(database, progId);
+    if (found >= 0) return found;
+    Entry e;
+    e.database = database;
+    e.progId = progId;
+    e.minimum.assign(PointTable::kPoints, kNone);
+    e.maximum.assign(PointTable::kPoints, kNone);
+    m_entries.push_back(std::move(e));
+    return static_cast<int>(m_entries.size()) - 1;
+}
+
+int EnvelopeTable::Find(int database, const std::string& progId) const {
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].database == database && m_entries[i].progId == progId) return static_cast<int>(i);
+    return -1;
+}
+
+bool EnvelopeTable::Range(int place, int column, double& low, double& high) const {
+    if (place < 0 || place >= static_cast<int>(m_entries.size()) || column < 0 || column >= PointTable::kPoints)
+        return false;
+    const Entry& e = m_entries[static_cast<size_t>(place)];
+    low = e.minimum[static_cast<size_t>(column)];
+    high = e.maximum[static_cast<size_t>(column)];
+    return std::isfinite(low) && std::isfinite(high) && low <= high;
+}
+
+void EnvelopeTable::Set(int place, int column, double low, double high) {
+    if (place < 0 || place >= static_cast<int>(m_entries.size()) || column < 0 || column >= PointTable::kPoints)
+        return;
+    Entry& e = m_entries[static_cast<size_t>(place)];
+    e.minimum[static_cast<size_t>(column)] = low;
+    e.maximum[static_cast<size_t>(column)] = high;
+}
+
+bool EnvelopeTable::Read(const DataSession& session, int database, const Instant& begin, int64_t columnMs,
+                         int columns) {
+    columns = std::clamp(columns, 0, PointTable::kPoints);
+    std::vector<Entry*> read;
+    std::vector<const char*> ids;
+    for (Entry& e : m_entries) {
+        if (e.database != database) continue;
+        std::fill(e.minimum.begin(), e.minimum.end(), kNone);
+        std::fill(e.maximum.begin(), e.maximum.end(), kNone);
+        read.push_back(&e);
+        ids.push_back(e.progId.c_str());
+    }
+    if (read.empty() || columns == 0 || columnMs <= 0) return false;
+    const size_t n = static_cast<size_t>(columns);
+    std::vector<double> minimum(read.size() * n, kNone), maximum(read.size() * n, kNone);
+    if (!dbGetEnvelope(session.Handle(database), begin.day, begin.time, columnMs, columns, session.Gmt() ? 1 : 0,
+                       ids.data(), static_cast<int32_t>(ids.size()), minimum.data(), maximum.data()))
+        return false;
+    for (size_t p = 0; p < read.size(); ++p) {
+        std::copy_n(minimum.begin() + static_cast<std::ptrdiff_t>(p * n), n, read[p]->minimum.begin());
+        std::copy_n(maximum.begin() + static_cast<std::ptrdiff_t>(p * n), n, read[p]->maximum.begin());
+    }
+    return true;
+}
 
 PointTable::PointTable() : m_slices(new Slice[kPoints]) {}
 
@@ -77,6 +157,16 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
         progress(percent);
     }
     read(first, range.first + range.count);
+    // The envelope of the whole screen: one read per database, whatever
+    // moved, so it always stands for the same columns as the points.
+    EnvelopeTable& envelope = table.Envelope();
+    envelope.Keep(r.envelope);
+    for (int d = 0; d < kDatabases; ++d) {
+        if (r.envelope[d].empty()) continue;
+        // A database the load does not read holds no envelope either.
+        if (r.mask & (1u << d)) envelope.Read(session, d, r.begin, r.period, points);
+        else envelope.Read(session, d, r.begin, r.period, 0);
+    }
 }
 
 uint8_t DatabaseBit(const std::string& reference) {

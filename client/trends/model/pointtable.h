@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data/instant.h"
@@ -13,6 +14,41 @@
 #include "data/session.h"
 #include "trends/model/timeaxis.h"
 #include "trends/model/trendstate.h"
+
+// The min/max envelope of the screen: for parameters of each database,
+// the smallest and the largest value of the interval each plot column
+// stands for (from its instant to the next column's). Read whole with
+// every load, so a scroll or a live step keeps it in step with the points.
+class EnvelopeTable {
+public:
+    // Forgets every parameter.
+    void Clear();
+    // Keeps the parameters of the lists (per database) and adds those
+    // missing, so a load of the same band reuses its columns.
+    void Keep(const std::vector<std::string> (&progIds)[4]);
+    // The parameter's place for Minimum/Maximum, added with no values
+    // (NaN) when new; -1 for a bad database or an empty name.
+    int Add(int database, const std::string& progId);
+    // The place of a parameter read, -1 none.
+    int Find(int database, const std::string& progId) const;
+    // The range of column c of place p: false when the column holds no
+    // value or nothing was read there.
+    bool Range(int place, int column, double& low, double& high) const;
+    // Sets a column's range (the load; tests).
+    void Set(int place, int column, double low, double high);
+    // Reads the columns 0 .. columns - 1 from begin, `columnMs` each, of
+    // every parameter of the database with one call; false (values NaN)
+    // when the database answers nothing.
+    bool Read(const DataSession& session, int database, const Instant& begin, int64_t columnMs, int columns);
+
+private:
+    struct Entry {
+        int database = -1;
+        std::string progId;
+        std::vector<double> minimum, maximum;  // one per column
+    };
+    std::vector<Entry> m_entries;
+};
 
 class PointTable {
 public:
@@ -43,6 +79,10 @@ public:
     // whatever the shift.
     void Move(int shift, int points);
 
+    // The envelope of the screen's columns, read with the points.
+    EnvelopeTable& Envelope() { return m_envelope; }
+    const EnvelopeTable& Envelope() const { return m_envelope; }
+
 private:
     size_t Place(int point) const {
         if (point >= m_ring) return static_cast<size_t>(point);
@@ -56,6 +96,7 @@ private:
     int m_preparedPoints[4] = {};     // of the first records
     int m_ring = 0;   // records 0 .. m_ring - 1 form the ring
     int m_start = 0;  // the place of record 0 in it
+    EnvelopeTable m_envelope;
 };
 
 // What a load reads.
@@ -66,11 +107,15 @@ struct LoadRequest {
     int64_t period = 1;    // ms between two points
     Instant begin;         // instant of point 0
     uint8_t mask = 0;      // bit d: database d is read
+    // The parameters whose envelope is read, per database (none: the
+    // envelope is not read and the table's is cleared).
+    std::vector<std::string> envelope[4];
 };
 
 // Moves the records for a partial load, then reads the points of the
 // range for every database of the mask, at begin + point x period over
-// whole instants. progress(percent) runs before the point it is due at
+// whole instants, and the envelope of the whole screen for the parameters
+// of the request (one read per database). progress(percent) runs before the point it is due at
 // ("Data loading: %d%%", 2 to 100 on a full load of more than 25 s).
 void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequest& request,
                    const std::function<void(int)>& progress = nullptr);

@@ -11,7 +11,21 @@ TrendRedraw& TrendRedraw::operator|=(const TrendRedraw& o) {
     timeScale = timeScale || o.timeScale;
     interval = interval || o.interval;
     selectionMenu = selectionMenu || o.selectionMenu;
+    reload = reload || o.reload;
     return *this;
+}
+
+bool EnvelopeShown(EnvelopeChoice choice, int64_t columnMs, int64_t periodMs) {
+    if (choice != EnvelopeChoice::Auto) return choice == EnvelopeChoice::On;
+    return periodMs > 0 && columnMs > periodMs;
+}
+
+TrendRedraw TrendModel::ToggleEnvelope(bool shown) {
+    Envelope = shown ? EnvelopeChoice::Off : EnvelopeChoice::On;
+    TrendRedraw r;
+    r.reload = true;
+    r.bands = true;
+    return r;
 }
 
 void TrendModel::LayoutBand(int j, const std::vector<std::string>& entries, const ParamCatalogue* catalogue,

@@ -28,6 +28,13 @@ struct BandState {
     int ScaledHeight = 0, NormalHeight = 0, BandWidth = 0, NormalTop = 0;
 };
 
+// The min/max envelope of a window: shown where a column spans more than
+// one recording period (Auto), or switched on or off by the operator.
+enum class EnvelopeChoice { Auto, On, Off };
+// The envelope is shown for columns of columnMs over a database recording
+// every periodMs (0: unknown, taken as one column).
+bool EnvelopeShown(EnvelopeChoice choice, int64_t columnMs, int64_t periodMs);
+
 // What the views have to do after a change of the model.
 struct TrendRedraw {
     bool bands = false;      // every visible band draws its picture again (a full redraw)
@@ -36,6 +43,7 @@ struct TrendRedraw {
     bool timeScale = false;  // the time scale is painted again
     bool interval = false;   // only the time scale's "dT=" text changed
     bool selectionMenu = false;  // a drag selected an interval: its menu opens on the band
+    bool reload = false;     // the points and the envelope are read again (then drawn)
 
     TrendRedraw& operator|=(const TrendRedraw& o);
 };
@@ -69,6 +77,7 @@ public:
     int LastMarker = -1;
     std::string IntervalText;
     int TimeRange = 0;  // the frame's; kept, it changes nothing
+    EnvelopeChoice Envelope = EnvelopeChoice::Auto;
     // The bands of the frame; the first VisibleBands are shown.
     std::array<BandState, kMaxBands> Bands;
     int VisibleBands = 0;
@@ -118,6 +127,9 @@ public:
     // New view bounds of band j; refused (false, nothing changes) unless
     // the bottom is below the top.
     bool SetViewBounds(int j, float high, float low);
+    // "Show min/max envelope" chosen while it is shown (`shown`) or not:
+    // switches it the other way for the window; the data is read again.
+    TrendRedraw ToggleEnvelope(bool shown);
     // The peak searcher opened and closed: its end clears the selection.
     void BeginSearch() { SearchOpen = true; }
     TrendRedraw EndSearch();
