@@ -34,7 +34,7 @@
 #include "signals.h"
 #include "store.h"
 #include "summary.h"
-#include "trends/pointtable.h"
+#include "trends/model/pointtable.h"
 #include "writer.h"
 
 namespace {
