@@ -34,6 +34,7 @@
 #include "signals.h"
 #include "store.h"
 #include "summary.h"
+#include "trend_load.h"
 #include "trends/model/pointtable.h"
 #include "writer.h"
 
@@ -78,23 +79,9 @@ Station& TheStation() {
     return *s;
 }
 
-// The full load of a screen ending a second before the newest record: the
-// data are valid for the whole run.
-LoadRequest Request(int screen) {
-    Station& s = TheStation();
-    LoadRequest r;
-    r.full = true;
-    r.points = kPoints;
-    r.period = PeriodForScreen(screen, kPoints, false, 1);
-    r.begin = FromMs(ToMs(s.newest) - r.period * kPoints - 1000);
-    r.mask = 0x0F;
-    return r;
-}
+LoadRequest Request(int screen) { return FullScreenLoad(TheStation().newest, screen, kPoints); }
 
-PointTable& Table() {
-    static PointTable* t = new PointTable;
-    return *t;
-}
+PointTable& Table() { return BenchPointTable(); }
 
 void FullLoad(benchmark::State& state, int screen) {
     const LoadRequest r = Request(screen);

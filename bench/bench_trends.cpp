@@ -24,6 +24,7 @@
 #include "trends/bandpaint.h"
 #include "trends/mydiagram.h"
 #include "trends/model/plotraster.h"
+#include "trend_load.h"
 #include "trends/model/pointtable.h"
 #include "trends/trends.h"
 #include "video/model/picturestrip.h"
@@ -77,20 +78,9 @@ Station& MinuteMonth() {
     return s;
 }
 
-LoadRequest Request(Station& s, int screen) {
-    LoadRequest r;
-    r.full = true;
-    r.points = kPoints;
-    r.period = PeriodForScreen(screen, kPoints, false, 1);
-    r.begin = FromMs(ToMs(s.newest) - r.period * kPoints - 1000);
-    r.mask = 0x0F;
-    return r;
-}
+LoadRequest Request(Station& s, int screen) { return FullScreenLoad(s.newest, screen, kPoints); }
 
-PointTable& Table() {
-    static PointTable* t = new PointTable;
-    return *t;
-}
+PointTable& Table() { return BenchPointTable(); }
 
 void FullLoad(benchmark::State& state, Station& s, int screen) {
     const LoadRequest r = Request(s, screen);
