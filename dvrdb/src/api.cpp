@@ -501,8 +501,12 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
     uint32_t touched = 0;
     for (int32_t first = 0; first < count; first += kRun) {
         const int32_t n = std::min(count - first, kRun);
-        for (int32_t i = 0; i < n; ++i) places[i] = reader.Locate(start + (first + i) * stepMs);
+        // Null entries cost nothing: a caller reads the later part of a
+        // series from the series' own start.
+        for (int32_t i = 0; i < n; ++i)
+            if (buffers[first + i]) places[i] = reader.Locate(start + (first + i) * stepMs);
         for (int32_t i = 0; i < n; ++i) {
+            if (!buffers[first + i]) continue;
             touched += SeriesReader::Touch(places[i], reader.SlotSize());
             // The sections the samples go to, likewise.
             if (DbSampleBuffer* b = buffers[first + i])
