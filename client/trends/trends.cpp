@@ -116,7 +116,8 @@ void CTrends::BuildControls() {
 }
 
 TimeAxis CTrends::Axis(int columns) const {
-    return TimeAxis{m_state.begin, PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period)};
+    return TimeAxis{m_state.begin, PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period),
+                    m_context.session->Gmt()};
 }
 
 int CTrends::Camera() const { return std::max(0, m_cameraList->GetSelection()); }
@@ -156,7 +157,7 @@ void CTrends::OpenFrame(const std::string& name, bool createTimers) {
     Instant newest;
     dbGetActualRecTime(m_context.session->Handle(0), &newest.day, &newest.time);
     SyncPoints();
-    PlaceAtNewest(m_state, newest);
+    PlaceAtNewest(m_state, newest, m_context.session->Gmt());
     EnterArchive(true);
 }
 
@@ -266,7 +267,7 @@ void CTrends::LoadCameraStrip() {
     const int camera = Camera();
     m_strip->SetDatabase(camera);
     PictureStrip& strip = m_strip->Strip();
-    std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin);
+    std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin, m_context.session->Gmt());
     if (slots.size() > static_cast<size_t>(kStripSlots)) slots.resize(kStripSlots);
     ReadStripPictures(*m_context.session, camera, slots, m_pictureSample,
                       [&](int i, uint16_t status, const uint8_t* rgb, int w, int h) {
@@ -372,7 +373,8 @@ void CTrends::LiveTick() {
     if (!m_state.live) return;
     SyncPoints();
     const Instant now = InstantFromLocalTime(ToSystemTime(platform::LocalNow()));
-    const LiveStep step = ::LiveTick(m_state, now, m_context.openDialogs ? m_context.openDialogs->load() : 0);
+    const LiveStep step = ::LiveTick(m_state, now, m_context.openDialogs ? m_context.openDialogs->load() : 0,
+                                        m_context.session->Gmt());
     if (step.kind == LiveStepKind::ReadoutOnly) {
         if (m_bandCount > 0) {
             m_bands[0]->DrawReadout(m_model.CursorColumn);

@@ -300,7 +300,7 @@ TEST(TrendLive, Midnight) {
     // The begin itself crosses midnight: the screen keeps moving one point
     // at a time into the new day.
     const Instant last = FromMs(ToMs(At(701, 0)) - 500);  // 23:59:59.500
-    s.lastLiveBegin = ToMs(last);
+    s.lastLiveBegin = EpochMsOf(last, false);  // kept in epoch ms
     s.begin = last;
     const Instant now = FromMs(ToMs(At(701, 600)) + 906000 + 5000);
     const LiveStep step = LiveTick(s, now, 0);

@@ -132,19 +132,20 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     if (!r.full) table.Move(r.shift, points);
     const PointRange range = PointsToRead(r.full, r.shift, points);
     LoadProgress shown(range, r.period);
-    const int64_t begin = ToMs(r.begin);
     // The points between two progress steps are read as one series per
-    // database.
+    // database. Each series starts at the window's begin (the points before
+    // the part read are left out): the columns lie whole periods of elapsed
+    // time after it, which a local instant of a later column cannot always
+    // name (the second pass of an hour the clock repeats).
     std::vector<SampleBuffer*> buffers;
     auto read = [&](int first, int end) {
         if (first >= end) return;
-        const Instant at = FromMs(begin + static_cast<int64_t>(first) * r.period);
         for (int d = 0; d < kDatabases; ++d) {
             if (!(r.mask & (1u << d))) continue;
-            buffers.clear();
+            buffers.assign(static_cast<size_t>(first), nullptr);
             for (int i = first; i < end; ++i) buffers.push_back(&table[i].buffers[d]);
             table.PrepareFor(d, session.Handle(d), points);
-            ReadSeries(session, session.Handle(d), at, r.period, end - first, buffers.data(), true);
+            ReadSeries(session, session.Handle(d), r.begin, r.period, end, buffers.data(), true);
         }
     };
     int first = range.first;
@@ -174,13 +175,13 @@ uint8_t DatabaseBit(const std::string& reference) {
     return n >= 1 && n <= 4 ? static_cast<uint8_t>(1u << (n - 1)) : 0;
 }
 
-std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start) {
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc) {
     std::vector<TrendStripSlot> slots;
     for (int i = 0; i <= std::max(0, points) / kStripPointsPerSlot; ++i) {
         TrendStripSlot s;
         s.left = i * kStripPointsPerSlot;
         s.width = kStripPointsPerSlot;
-        s.at = FromMs(ToMs(start) + static_cast<int64_t>(i) * kStripPointsPerSlot * period);
+        s.at = InstantOfEpochMs(EpochMsOf(start, utc) + static_cast<int64_t>(i) * kStripPointsPerSlot * period, utc);
         slots.push_back(s);
     }
     return slots;

@@ -132,7 +132,7 @@ struct TrendStripSlot {
 };
 constexpr int kStripPointsPerSlot = 200;
 constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;
-std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start);
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc = false);
 
 // Reads the picture of every slot from a database (the sample at the
 // slot's instant with its picture) and hands each to fill(slot, status,

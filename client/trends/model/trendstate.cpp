@@ -134,17 +134,17 @@ TrendAction CenterOnTime(TrendState& s, const Instant& at) {
     return a;
 }
 
-void PlaceAtNewest(TrendState& s, const Instant& newest) {
+void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc) {
     if (newest.day != 1 && newest.time != 0) s.begin = newest;
     const int64_t back = static_cast<int64_t>(s.points / 10) * PeriodForScreen(6, s.points, false, s.period);
-    s.begin = FromMs(ToMs(s.begin) - back);
+    s.begin = InstantOfEpochMs(EpochMsOf(s.begin, utc) - back, utc);
 }
 
-LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs) {
+LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs, bool utc) {
     LiveStep step;
     if (openDialogs != 0) return step;
     s.liveData = true;
-    const int64_t begin = ToMs(now) - s.period * s.points - kLiveDelayMs;
+    const int64_t begin = EpochMsOf(now, utc) - s.period * s.points - kLiveDelayMs;
     int64_t start = begin;
     bool full = !s.hasLastLive || s.reloadPending;
     int shift = 0;
@@ -171,7 +171,7 @@ LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs) {
             }
         }
     }
-    s.begin = FromMs(start);
+    s.begin = InstantOfEpochMs(start, utc);
     s.hasLastLive = true;
     s.lastLiveBegin = start;
     step.kind = LiveStepKind::Move;
