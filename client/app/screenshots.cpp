@@ -1,5 +1,6 @@
 #include "app/screenshots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -207,6 +208,62 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                      ""});
 }
 
+// The x on band 0 of an instant (within the plot); -1 without a window.
+int BandXOf(MainWnd& w, const Instant& at) {
+    CTrends* t = w.Trends();
+    CMyDiagram* b = t ? t->Band(0) : nullptr;
+    if (!b) return -1;
+    return SelectionXOf(t->Axis(), at, b->Layout().width);
+}
+
+// "Screen = 24 h" chosen in the screen list with clicks: a column spans
+// some 95 s, so the demo's 600 ms pressure spike lies between column
+// instants and shows only through the min/max envelope behind the curve.
+void AddEnvelopeSteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         if (!t) return;
+                         // On the list's button: the toolkit opens the list from there.
+                         const wxRect r = t->ScreenList()->GetScreenRect();
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(r.x + r.width - 8, r.y + r.height / 2);
+                         sim.MouseClick();
+                     },
+                     ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Screen = 24 h"); }, "", MenuOpen});
+    steps.push_back({500, [](MainWnd& w) {
+                         if (w.Trends()) PointerAside(*w.Trends());
+                     },
+                     ""});
+    steps.push_back({2500, nullptr, "trends_envelope.png"});
+}
+
+// The statistics of the last two hours (the spike among them): dragged on
+// the first band, chosen in the selection menu with a click.
+void AddStatisticsSteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         CMyDiagram* b = t ? t->Band(0) : nullptr;
+                         if (!b) return;
+                         Instant newest;
+                         dbGetActualRecTime(t->Session().Handle(0), &newest.day, &newest.time);
+                         const int to = BandXOf(w, newest);
+                         const int from =
+                             std::max(kPlotLeft + 1, std::min(BandXOf(w, FromMs(ToMs(newest) - 2 * 3600000)), to - 40));
+                         const int y = b->Layout().height / 2;
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(b->ClientToScreen(wxPoint(from, y)));
+                         sim.MouseDown();
+                         for (int x = from + 10; x < to; x += 10) sim.MouseMove(b->ClientToScreen(wxPoint(x, y)));
+                         sim.MouseMove(b->ClientToScreen(wxPoint(to, y)));
+                         sim.MouseUp();
+                     },
+                     ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Statistics of selected interval"); }, "", MenuOpen});
+    steps.push_back({1500, nullptr, "trends_statistics.png", DialogOpen});
+    steps.push_back({0, CloseDialog, ""});
+}
+
 } // namespace
 
 std::vector<ScreenshotStep> DemoScreenshotSteps() {
@@ -314,6 +371,8 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      ""});
     steps.push_back({2500, nullptr, "trends_archive.png"});
     AddTrendMenuSteps(steps);
+    AddEnvelopeSteps(steps);
+    AddStatisticsSteps(steps);
     steps.push_back({0, [selectFrame](MainWnd& w) {
                          if (CTrends* t = w.Trends()) {
                              selectFrame(t, "Cameras");

@@ -7,6 +7,7 @@
 #include "trends/mydiagram.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
+#include "trends/statistics.h"
 #include "trends/timescale.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
@@ -92,6 +93,7 @@ void CMyDiagram::RunCommand(BandCommand command) {
         m_owner->ShowChanges(m_owner->Model().ToggleEnvelope(shown));
         break;
     }
+    case BandCommand::Statistics: ShowIntervalStatistics(*this, *m_owner); break;
     case BandCommand::None: break;
     }
 }

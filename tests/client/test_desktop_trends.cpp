@@ -9,6 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
 #include "app/mainwnd.h"
 #include "desktop.h"
 #include "gui_support.h"
@@ -18,6 +21,7 @@
 #include "trends/model/plotraster.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
+#include "trends/statistics.h"
 #include "trends/trends.h"
 #include "video/model/picturestrip.h"
 #include "video/saveavi.h"
@@ -424,6 +428,58 @@ TEST_F(TrendWindow, SelectedIntervalPlayed) {
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed");
     EXPECT_TRUE(s.Run());
+}
+
+// The statistics of a dragged selection, chosen by a click in the
+// selection menu: the band's parameter with the range read's maximum; a
+// click on its instant centres the trend there; "Copy" puts the list on the
+// clipboard.
+TEST_F(TrendWindow, StatisticsOfTheSelectedInterval) {
+    CStatistics* d = nullptr;
+    DbRangeStats expected{};
+    Instant before;
+    Script s;
+    Open(s);
+    SelectionItem(s, 0, H(11, 12), H(11, 22), "Statistics of selected interval");
+    s.UntilDialog("the statistics window on the trend window", d, OnTrends());
+    s.Do([&] {
+        const char* ids[] = {"TP101"};
+        DataSession& session = Trends()->Session();
+        ASSERT_EQ(dbGetRangeStats(session.Handle(0), kDay, H(11, 12), kDay, H(11, 22), session.Gmt() ? 1 : 0, ids, 1,
+                                  &expected), 1);
+        ASSERT_GT(expected.valid, 0);
+        ASSERT_FALSE(d->Stats().rows.empty());
+        auto text = [&](int column) { return FromUi(d->Cell(0, column)->GetLabel()); };
+        EXPECT_EQ(text(kStatsParameter), "N1: " + std::string(FindCatalogueEntry(*session.Catalogue(), "N1: TP101")->name));
+        char maximum[32];
+        std::snprintf(maximum, sizeof maximum, "%.1f", expected.maximum);
+        EXPECT_EQ(text(kStatsMaximum), maximum);
+        EXPECT_EQ(text(kStatsValid), std::to_string(expected.valid));
+        EXPECT_EQ(text(kStatsMaximumTime), TimeStampText(Instant{expected.maximumDay, expected.maximumTime}));
+        before = Trends()->State().begin;
+        // The instant is clicked as a person does.
+        desk::ClickOn(d->Cell(0, kStatsMaximumTime));
+    });
+    s.Until("the trend centred on the maximum's instant", [&] {
+        const TrendState& st = Trends()->State();
+        const int64_t at = ToMs(Instant{expected.maximumDay, expected.maximumTime});
+        const int64_t column = (at - ToMs(st.begin)) / st.period;
+        return ToMs(st.begin) != ToMs(before) && std::abs(column - st.points / 2) <= 1 &&
+               ToMs(Trends()->Model().SelectedTime) == at;
+    });
+    s.Do([&] { desk::ClickOn(d->CopyButton()); });
+    s.Until("the list on the clipboard", [&] {
+        wxTextDataObject data;
+        if (!wxTheClipboard->Open()) return false;
+        const bool read = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        return read && FromUi(data.GetText()) == StatsClipboardText(d->Stats());
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CStatistics>("the statistics window closed");
+    EXPECT_TRUE(s.Run());
+    // Closed, it ends the selection as the peak searcher does.
+    EXPECT_FALSE(Trends()->Model().HasSelection());
 }
 
 // The begin button's date/time dialog takes a typed hour, and the window

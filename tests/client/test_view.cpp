@@ -332,9 +332,11 @@ TEST(BandInteraction, MenuItemsAndEnabling) {
         EXPECT_EQ(it->checked, shown);
     }
     auto sel = BandContextMenu(true, 1, 1, false, 0);
-    ASSERT_EQ(sel.size(), 4u);
+    ASSERT_EQ(sel.size(), 5u);
     EXPECT_EQ(sel[0].text, "Search in selected interval");
     EXPECT_EQ(sel[3].icon, "Play.ico");
+    EXPECT_EQ(sel[4].text, "Statistics of selected interval");
+    EXPECT_EQ(sel[4].command, BandCommand::Statistics);
 }
 
 TEST(BandInteraction, EnvelopeOnWhereAColumnSpansSeveralPeriodsUntilSwitched) {

@@ -52,6 +52,7 @@ enum class BandCommand {
     PlayInterval,
     PlayFromTime,
     Envelope,
+    Statistics,
 };
 
 struct BandMenuItem {
