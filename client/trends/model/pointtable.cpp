@@ -96,9 +96,12 @@ bool EnvelopeTable::ReadColumns(const DataSession& session, int database, const 
     const int lo = std::max(0, first - 1), hi = std::min(columns, first + count + 1);
     const size_t n = static_cast<size_t>(hi - lo);
     std::vector<double> minimum(read.size() * n, kNone), maximum(read.size() * n, kNone);
-    const Instant at = FromMs(ToMs(begin) + static_cast<int64_t>(lo) * columnMs);
+    // Asked by the UTC instant of the first column read: columns lie whole
+    // periods of elapsed time after the begin, and a local instant cannot
+    // name the second run of an hour the clock repeats.
+    const Instant at = InstantOfEpochMs(EpochMsOf(begin, session.Gmt()) + static_cast<int64_t>(lo) * columnMs, true);
     m_lastRead = static_cast<int64_t>(read.size()) * (hi - lo);
-    if (!dbGetEnvelope(session.Handle(database), at.day, at.time, columnMs, hi - lo, session.Gmt() ? 1 : 0, ids.data(),
+    if (!dbGetEnvelope(session.Handle(database), at.day, at.time, columnMs, hi - lo, 1, ids.data(),
                        static_cast<int32_t>(ids.size()), minimum.data(), maximum.data()))
         return false;
     const auto skip = static_cast<std::ptrdiff_t>(first - lo);
