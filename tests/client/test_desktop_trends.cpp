@@ -4,6 +4,7 @@
 // the dialog that opened them; the playback dialog closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 namespace {
 
@@ -506,4 +508,103 @@ TEST_F(TrendWindow, ScrollBarTroughClickMovesTheThumb) {
     EXPECT_TRUE(s.Run()) << "clicked at " << clickX << ", thumb drawn from "
                          << desk::ThumbDrawnAt(Trends()->ScrollBar()).first << " to "
                          << desk::ThumbDrawnAt(Trends()->ScrollBar()).second;
+}
+
+// The keys through the toolkit: the cursor moved by Right shows the readout
+// a click at its column shows; Shift+Right selects an interval whose menu
+// the Menu key opens, and a command of it runs from the keyboard; Escape
+// clears the selection, Shift+F10 opens the band's menu;
+// PageUp moves a screen back, End enters live mode, PageUp there holds the
+// screen shown in archive mode.
+TEST_F(TrendWindow, KeysMoveTheCursorSelectAndPage) {
+    constexpr int kX = 400;
+    wxImage byKey;
+    Instant begin{}, liveBegin{};
+    CSaveAvi* d = nullptr;
+    // The readout panel of the first band as drawn for the screen.
+    auto readout = [this] {
+        const wxImage picture = Band(0)->Picture();
+        const int w = Band(0)->Layout().width;
+        return picture.GetSubImage(wxRect(w - 195, 2, 190, picture.GetHeight() - 4));
+    };
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    };
+    Script s;
+    Open(s);
+    s.Retry("the cursor where the band is clicked", [this] { desk::ClickOn(Band(0), wxPoint(kX, kY)); },
+            [this] { return Trends()->Model().CursorColumn == kX - kPlotLeft; });
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("the cursor a column on, its instant shown", [this] {
+        const TrendModel& m = Trends()->Model();
+        return m.CursorColumn == kX + 1 - kPlotLeft && m.SelectedTimeX == kX + 1 &&
+               ToMs(m.ShownTime) == ToMs(At(kX + 1));
+    });
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("two columns on", [this] { return Trends()->Model().CursorColumn == kX + 2 - kPlotLeft; });
+    s.Do([&] { byKey = readout(); });
+    // The mouse elsewhere and back at the key's column: the same readout.
+    s.Do([this] { desk::ClickOn(Band(0), wxPoint(kX + 300, kY)); });
+    s.Until("the cursor moved by the mouse", [this] { return Trends()->Model().CursorColumn == kX + 300 - kPlotLeft; });
+    s.Do([this] { desk::ClickOn(Band(0), wxPoint(kX + 2, kY)); });
+    s.Until("the readout of a click at that column is the key's", [&] {
+        return Trends()->Model().CursorColumn == kX + 2 - kPlotLeft && same(readout(), byKey);
+    });
+    // Shift+Right twice: twenty columns selected from the cursor.
+    s.Do([] { desk::Key(WXK_RIGHT, wxMOD_SHIFT); });
+    s.Do([] { desk::Key(WXK_RIGHT, wxMOD_SHIFT); });
+    s.Until("an interval selected by the keys", [this] {
+        const TrendModel& m = Trends()->Model();
+        return m.HasSelection() && ToMs(m.SelStartTime) == ToMs(At(kX + 2)) && ToMs(m.SelEndTime) == ToMs(At(kX + 22));
+    });
+    s.Do([] { desk::Key(WXK_MENU); });
+    s.Until("the selection menu opened by the Menu key", [] {
+        for (const PopupMenuItem& item : OpenPopupMenuItems())
+            if (item.label == "Write selected interval to AVI") return true;
+        return false;
+    });
+    // Its second item, "Write selected interval to AVI", from the keyboard.
+    s.Do([] {
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_RETURN);
+    });
+    s.UntilDialog("the AVI dialog over the selected interval", d, OnTrends());
+    s.Do([&] {
+        EXPECT_EQ(ToMs(ToInstant(d->Start())), ToMs(At(kX + 2)));
+        EXPECT_EQ(ToMs(ToInstant(d->End())), ToMs(At(kX + 22)));
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSaveAvi>("the AVI dialog closed");
+    // Escape in the window clears the selection; then Shift+F10 opens the
+    // band's own menu.
+    s.Press(WXK_ESCAPE, OnTrends());
+    s.Until("no selection", [this] { return !Trends()->Model().HasSelection(); });
+    s.Press(WXK_F10, OnTrends());  // F10 alone is not the window's
+    s.Do([] { desk::Key(WXK_F10, wxMOD_SHIFT); });
+    s.Until("the band's menu opened by Shift+F10", [] {
+        for (const PopupMenuItem& item : OpenPopupMenuItems())
+            if (item.label == "Add marker") return true;
+        return false;
+    });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the menu closed", [] { return !desk::MenuOpen(); });
+    s.Do([&] { begin = Trends()->State().begin; });
+    s.Press(WXK_PAGEUP, OnTrends());
+    s.Until("a screen back", [&] {
+        const TrendState& st = Trends()->State();
+        return ToMs(st.begin) == ToMs(begin) - st.points * st.period;
+    });
+    s.Press(WXK_END, OnTrends());
+    s.Until("live mode", [this] { return Trends()->State().live && Trends()->State().liveData; });
+    s.Do([&] { liveBegin = Trends()->State().begin; });
+    s.Press(WXK_PAGEUP, OnTrends());
+    s.Until("archive mode where the live screen was", [&] {
+        const TrendState& st = Trends()->State();
+        return !st.live && ToMs(st.begin) >= ToMs(liveBegin) && ToMs(st.begin) - ToMs(liveBegin) < 10000;
+    });
+    s.Press(WXK_END, OnTrends());
+    s.Until("live again", [this] { return Trends()->State().live; });
+    EXPECT_TRUE(s.Run());
 }
