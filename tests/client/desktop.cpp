@@ -373,6 +373,8 @@ unsigned long SymOf(int keyCode) {
     case WXK_END: return XK_End;
     case WXK_MENU: return XK_Menu;
     case WXK_F10: return XK_F10;
+    case WXK_NUMPAD_SUBTRACT: return XK_KP_Subtract;
+    case WXK_NUMPAD_ADD: return XK_KP_Add;
     default: return static_cast<unsigned long>(keyCode >= 'A' && keyCode <= 'Z' ? keyCode - 'A' + 'a' : keyCode);
     }
 }

@@ -608,3 +608,56 @@ TEST_F(TrendWindow, KeysMoveTheCursorSelectAndPage) {
     s.Until("live again", [this] { return Trends()->State().live; });
     EXPECT_TRUE(s.Run());
 }
+
+// + and - change the screen with the cursor's instant kept at its column,
+// M sets a marker there, Escape takes it away, Home goes to the oldest
+// record and Ctrl+G to a typed time in the middle of the screen.
+TEST_F(TrendWindow, KeysZoomMarkGoToAndHome) {
+    constexpr int kX = 400;
+    Instant cursor{};
+    CSelectDateTime* d = nullptr;
+    auto cursorAt = [this](const Instant& at) {
+        const TrendModel& m = Trends()->Model();
+        return m.CursorColumn >= 0 && ToMs(Trends()->Axis().ColumnToTime(m.CursorColumn)) == ToMs(at);
+    };
+    Script s;
+    Open(s);
+    s.Retry("the cursor where the band is clicked", [this] { desk::ClickOn(Band(0), wxPoint(kX, kY)); },
+            [this] { return Trends()->Model().CursorColumn == kX - kPlotLeft; });
+    s.Do([&] { cursor = At(kX); });
+    s.Press('=', OnTrends());  // "=" alone is not a key of the window
+    s.Do([] { desk::Type("+"); });
+    s.Until("\"Sample = 250 ms\", the cursor's instant at its column", [&] {
+        return Trends()->State().choice == 10 && Trends()->Model().CursorColumn == kX - kPlotLeft && cursorAt(cursor) &&
+               FromUi(Trends()->ScreenList()->GetValue()) == "Sample = 250 ms";
+    });
+    s.Do([] { desk::Key(WXK_NUMPAD_SUBTRACT); });
+    s.Do([] { desk::Type("-"); });
+    s.Until("two screens longer: \"Sample = 5 s\"", [&] {
+        return Trends()->State().choice == 8 && Trends()->Model().CursorColumn == kX - kPlotLeft && cursorAt(cursor);
+    });
+    s.Press('M', OnTrends());
+    s.Until("a marker at the cursor", [this] { return Trends()->Model().Markers == std::vector<int>{kX - kPlotLeft}; });
+    s.Press(WXK_ESCAPE, OnTrends());
+    s.Until("no marker", [this] { return Trends()->Model().Markers.empty(); });
+    s.Press(WXK_HOME, OnTrends());
+    s.Until("the oldest record at the start", [this] {
+        Instant oldest;
+        return OldestRecorded(Trends()->Session(), Trends()->DatabaseMask(), oldest) &&
+               ToMs(Trends()->State().begin) == ToMs(oldest);
+    });
+    // Last: without a window manager nothing gives the window the keys
+    // back after a dialog.
+    s.Do([] { desk::Key('G', wxMOD_CONTROL); });
+    s.UntilDialog("the date/time dialog on the trend window", d, OnTrends());
+    s.TypeInto([&] { return d->Hour(); }, "10");
+    s.Until("10 in the hour field", [&] { return d->Hour()->GetValue() == 10; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+    s.Until("10 o'clock in the middle, the cursor on it", [&] {
+        if (desk::ModalDialog<CSelectDateTime>()) return false;
+        const TrendState& st = Trends()->State();
+        const Instant middle = FromMs(ToMs(st.begin) + static_cast<int64_t>(st.points / 2) * st.period);
+        return middle.time / 3600000 == 10 && cursorAt(middle) && Trends()->Model().SelectedTimeX >= 0;
+    });
+    EXPECT_TRUE(s.Run());
+}
