@@ -610,11 +610,13 @@ TEST_F(TrendWindow, KeysMoveTheCursorSelectAndPage) {
 }
 
 // + and - change the screen with the cursor's instant kept at its column,
-// M sets a marker there, Escape takes it away, Home goes to the oldest
-// record and Ctrl+G to a typed time in the middle of the screen.
+// M sets a marker there, Escape takes it away, Right at the plot's edge
+// scrolls, Home goes to the oldest record and Ctrl+G to a typed time in the
+// middle of the screen.
 TEST_F(TrendWindow, KeysZoomMarkGoToAndHome) {
     constexpr int kX = 400;
-    Instant cursor{};
+    Instant cursor{}, begin{};
+    int edge = 0;
     CSelectDateTime* d = nullptr;
     auto cursorAt = [this](const Instant& at) {
         const TrendModel& m = Trends()->Model();
@@ -640,6 +642,19 @@ TEST_F(TrendWindow, KeysZoomMarkGoToAndHome) {
     s.Until("a marker at the cursor", [this] { return Trends()->Model().Markers == std::vector<int>{kX - kPlotLeft}; });
     s.Press(WXK_ESCAPE, OnTrends());
     s.Until("no marker", [this] { return Trends()->Model().Markers.empty(); });
+    // At the plot's right edge Right moves the window by a column.
+    s.Do([&] {
+        edge = Trends()->KeyPlace().last;
+        begin = Trends()->State().begin;
+    });
+    s.Retry("the cursor at the right edge", [&] { desk::ClickOn(Band(0), wxPoint(kPlotLeft + edge, kY)); },
+            [&] { return Trends()->Model().CursorColumn == edge; });
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("the window a column on, the cursor at the edge", [&] {
+        const TrendState& st = Trends()->State();
+        return ToMs(st.begin) == ToMs(begin) + st.period && Trends()->Model().CursorColumn == edge &&
+               Trends()->Model().SelectedTimeX == kPlotLeft + edge;
+    });
     s.Press(WXK_HOME, OnTrends());
     s.Until("the oldest record at the start", [this] {
         Instant oldest;
