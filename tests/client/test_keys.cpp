@@ -239,9 +239,10 @@ TEST(TrendKeys, OldestRecordedOfTheFramesDatabases) {
     EXPECT_FALSE(OldestRecorded(session, 0, oldest));
     EXPECT_FALSE(OldestRecorded(session, 0b0100, oldest));  // a database that is not open
     ASSERT_TRUE(OldestRecorded(session, 0b0001, oldest));
-    // Nothing is recorded before it, and it lies before the newest record.
-    Instant before;
-    EXPECT_EQ(dbFindNeighbourPicture(session.Handle(0), oldest.day, oldest.time, -1, 0, &before.day, &before.time), 0);
+    // The database's first record, before its newest one.
+    Instant first;
+    ASSERT_EQ(dbGetOldestRecTime(session.Handle(0), 0, &first.day, &first.time), 1);
+    EXPECT_EQ(ToMs(oldest), ToMs(first));
     Instant newest;
     dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
     EXPECT_LT(ToMs(oldest), ToMs(newest));

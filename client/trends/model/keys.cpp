@@ -118,11 +118,8 @@ bool OldestRecorded(const DataSession& session, uint8_t mask, Instant& oldest) {
     const int32_t utc = session.Gmt() ? 1 : 0;
     for (int database = 0; database < kDatabases; ++database) {
         if (!(mask & (1u << database))) continue;
-        const DbHandle h = session.Handle(database);
-        if (h == DB_INVALID_HANDLE) continue;
         Instant first;
-        // The first picture after the earliest instant a day number holds.
-        if (!dbFindNeighbourPicture(h, 0, 0, 1, utc, &first.day, &first.time)) continue;
+        if (!dbGetOldestRecTime(session.Handle(database), utc, &first.day, &first.time)) continue;
         if (!found || ToMs(first) < ToMs(oldest)) oldest = first;
         found = true;
     }
