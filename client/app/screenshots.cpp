@@ -264,6 +264,28 @@ void AddStatisticsSteps(std::vector<ScreenshotStep>& steps) {
     steps.push_back({0, CloseDialog, ""});
 }
 
+// On the trend window: the cursor set by a click on a band, then moved by
+// the Right key, ten columns at a time with Shift and one column without;
+// the readout shows the values at the cursor. Escape clears the selection
+// Shift made.
+void AddTrendKeySteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(OnBand(w, 0, 0.35, 0.5));
+                         sim.MouseClick();
+                         if (w.Trends()) PointerAside(*w.Trends());
+                     },
+                     ""});
+    steps.push_back({300, [](MainWnd&) {
+                         wxUIActionSimulator sim;
+                         for (int i = 0; i < 6; ++i) sim.Char(WXK_RIGHT, wxMOD_SHIFT);
+                         sim.Char(WXK_ESCAPE);
+                         for (int i = 0; i < 4; ++i) sim.Char(WXK_RIGHT);
+                     },
+                     ""});
+    steps.push_back({1000, nullptr, "trends_keys.png"});
+}
+
 } // namespace
 
 std::vector<ScreenshotStep> DemoScreenshotSteps() {
@@ -371,6 +393,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      ""});
     steps.push_back({2500, nullptr, "trends_archive.png"});
     AddTrendMenuSteps(steps);
+    AddTrendKeySteps(steps);
     AddEnvelopeSteps(steps);
     AddStatisticsSteps(steps);
     steps.push_back({0, [selectFrame](MainWnd& w) {

@@ -75,7 +75,7 @@ void CTrends::BuildControls() {
                                   wxCB_READONLY);
     m_beginButton = new wxBitmapTextButton(m_panel, ID_BEGIN, Icon("Wnd_Time.ico"), at(l.beginButton),
                                            size(l.beginButton), style, wxDefaultValidator, wxEmptyString);
-    m_beginButton->SetToolTip("Set begin date/time");
+    m_beginButton->SetToolTip("Set begin date/time\nCtrl+G: go to a date and time");
     m_modifyButton = new wxBitmapTextButton(m_panel, ID_MODIFY, Icon("Wnd_Modify.ico"), at(l.modifyButton),
                                             size(l.modifyButton), style, wxDefaultValidator, wxEmptyString);
     m_modifyButton->SetToolTip("Modify frame");
@@ -113,6 +113,12 @@ void CTrends::BuildControls() {
     for (const auto& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_CHANGED})
         m_scroll->Bind(type, scroll(ScrollKind::Other));
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LiveTick(); }, ID_TIMER);
+    // The keys reach the window whichever control has the focus.
+    Bind(wxEVT_CHAR_HOOK, &CTrends::OnKey, this);
+    m_liveButton->SetToolTip("Live mode (End)");
+    m_archiveButton->SetToolTip("Archive mode (PageUp, PageDown: a screen back, forward; Home: the oldest record)");
+    m_screenList->SetToolTip("Screen period (+: shorter, -: longer)");
+    m_scroll->SetToolTip("Left, Right: the cursor a column (Shift: ten, selecting)\nPageUp, PageDown: a screen");
 }
 
 TimeAxis CTrends::Axis(int columns) const {
@@ -390,6 +396,7 @@ void CTrends::Input(TrendInput kind, int band, int x, int y) {
     const TimeAxis axis = Axis();
     const int width = m_timeScale->GetClientSize().x;
     const bool live = m_state.live;
+    if (kind == TrendInput::Press && band >= 0) m_keyBand = band;
     TrendRedraw r;
     switch (kind) {
     case TrendInput::Press: r = m_model.Press(x, width, axis, live); break;

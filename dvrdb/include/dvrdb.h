@@ -144,6 +144,10 @@ DVRDB_API int32_t dbFindNeighbourPicture(DbHandle handle, uint16_t day, int32_t 
                                          uint16_t* pictureDay, int32_t* pictureTime);
 /* The newest recorded instant in local time; day 1 and time 0 when none. */
 DVRDB_API void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time);
+/* The oldest recorded instant, local (utc = 0) or UTC. Returns 1, or 0 when
+   nothing is recorded or the handle is not open (*day and *time unchanged
+   then). */
+DVRDB_API int32_t dbGetOldestRecTime(DbHandle handle, int32_t utc, uint16_t* day, int32_t* time);
 /* Moves the instant by ms, normalising the time of day; a move beyond the
    instants a day number holds stops at day 0, 00:00 or at day 0xFFFF,
    23:59:59.999. */

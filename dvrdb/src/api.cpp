@@ -418,6 +418,20 @@ void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time) {
     if (time) *time = t;
 }
 
+int32_t dbGetOldestRecTime(DbHandle handle, int32_t utc, uint16_t* day, int32_t* time) {
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db) return 0;
+    const int64_t oldest = db->OldestRecorded();
+    if (oldest == INT64_MAX) return 0;
+    uint16_t d = 0;
+    int32_t t = 0;
+    if (utc) dvrdb::EpochMsToUtcInstant(oldest, d, t);
+    else dvrdb::EpochMsToLocalInstant(oldest, d, t);
+    if (day) *day = d;
+    if (time) *time = t;
+    return 1;
+}
+
 void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms) {
     if (!day || !time) return;
     // The instants a day number can hold; a move beyond them stops at the

@@ -354,7 +354,7 @@ TEST_F(Station, PicturesShowTheirInstantAndExpire) {
     dbCloseDatabase(h2);
 }
 
-TEST_F(Station, LocalAndUtcReadsAgreeAndTheNewestInstant) {
+TEST_F(Station, LocalAndUtcReadsAgreeAndTheNewestAndOldestInstants) {
     testsupport::SetEnv("TZ", "Europe/Berlin");
     DbHandle h = dbOpenDatabase(Cam(1).c_str(), 1, 1);
     ASSERT_NE(h, DB_INVALID_HANDLE);
@@ -381,6 +381,18 @@ TEST_F(Station, LocalAndUtcReadsAgreeAndTheNewestInstant) {
     dbGetActualRecTime(DB_INVALID_HANDLE, &nd, &nt);
     EXPECT_EQ(nd, 1);
     EXPECT_EQ(nt, 0);
+    // The oldest: the first record of the history, in either clock.
+    uint16_t od = 0, fd = 0;
+    int32_t ot = 0, ft = 0;
+    ASSERT_EQ(dbGetOldestRecTime(h, 0, &od, &ot), 1);
+    dvrdb::EpochMsToLocalInstant(history.start, fd, ft);
+    EXPECT_EQ(od, fd);
+    EXPECT_EQ(ot, ft);
+    ASSERT_EQ(dbGetOldestRecTime(h, 1, &od, &ot), 1);
+    Utc(history.start, fd, ft);
+    EXPECT_EQ(od, fd);
+    EXPECT_EQ(ot, ft);
+    EXPECT_EQ(dbGetOldestRecTime(DB_INVALID_HANDLE, 0, &od, &ot), 0);
     dbCloseDatabase(h);
 }
 

@@ -87,6 +87,19 @@ TrendAction CenterOnTime(TrendState& s, const Instant& at);
 // time 0 when there is none), moved back by a tenth of a "Screen = 30 min".
 void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc = false);
 
+// The keys' moves, in archive mode.
+// The screen moved by `columns` plot columns over whole instants (across
+// midnight); a move of less than half a screen keeps the loaded points.
+TrendAction MoveScreen(TrendState& s, int64_t columns, bool utc = false);
+// The screen starts at the instant.
+TrendAction PlaceAt(TrendState& s, const Instant& at);
+// A new entry of the archive list with the instant of `column` kept at that
+// column (the three longest screens start at midnight of its day).
+TrendAction ZoomScreen(TrendState& s, int newChoice, int column, bool utc = false);
+// Leaves live mode where the screen is: the same entry in the archive list,
+// the same begin; every point is read.
+TrendAction HoldLive(TrendState& s);
+
 // The live step, every 100 ms in live mode.
 enum class LiveStepKind {
     Paused,       // a modal dialog is open: nothing changes
