@@ -100,9 +100,11 @@ void BM_FullLoadAndStrip30Min(benchmark::State& state) {
     for (auto _ : state) {
         LoadTrendData(Table(), s.session, r, [](int) {});
         const std::vector<TrendStripSlot> slots = TrendStripSlots(r.points, r.period, r.begin);
-        ReadStripPictures(s.session, 0, slots, scratch, [&](int i, uint16_t status, const uint8_t* rgb, int w, int h) {
+        // A load at a new place finds none of its pictures kept.
+        PictureCache cache;
+        ReadStripPictures(s.session, 0, slots, scratch, cache, [&](int i, uint16_t status, const PicturePixels* p) {
             strip.Place(i, slots[i].left, slots[i].width);
-            strip.Fill(i, slots[i].at, status, rgb, w, h, kStripPictureWidth, kStripPictureHeight);
+            strip.Show(i, slots[i].at, status, p);
         });
         strip.EndAt(static_cast<int>(slots.size()));
     }

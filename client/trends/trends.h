@@ -141,6 +141,7 @@ private:
     wxScrollBar* m_scroll = nullptr;
     CVideoDiagram* m_strip = nullptr;
     SampleBuffer m_pictureSample;  // the samples the strip's pictures come with
+    PictureCache m_pictures;       // the strip's pictures, decoded once
     wxBitmap m_on, m_off;
     std::unique_ptr<wxTimer> m_timer;
 };

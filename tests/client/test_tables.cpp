@@ -405,9 +405,15 @@ TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
     SampleBuffer buffer;
     InitBuffer(buffer);
     struct Case { int width; size_t slots; int slotWidth; } cases[] = {{399, 2, 199}, {400, 3, 133}};
+    PictureCache cache;
     for (const Case& c : cases) {
         PictureStrip strip;
-        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer), static_cast<int>(c.slots));
+        const uint64_t decodes = cache.Decodes();
+        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer, cache), static_cast<int>(c.slots));
+        EXPECT_EQ(cache.Decodes() - decodes, c.slots);
+        // The same strip again decodes nothing.
+        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer, cache), static_cast<int>(c.slots));
+        EXPECT_EQ(cache.Decodes() - decodes, c.slots);
         const std::vector<StripSlot> slots = TableStripSlots(c.width, 14, 1000, model.Start());
         ASSERT_EQ(slots.size(), c.slots);
         EXPECT_EQ(strip.ShownSlots(c.width), static_cast<int>(c.slots));
@@ -426,7 +432,7 @@ TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
     }
     // A camera whose database is not open: slots without pictures.
     PictureStrip none;
-    FillTableStrip(session, 3, 400, model, none, buffer);
+    FillTableStrip(session, 3, 400, model, none, buffer, cache);
     EXPECT_EQ(none.Slot(0).hasPicture, 0);
     EXPECT_EQ(none.Slot(2).hasPicture, 0);
     FreeBuffer(buffer);

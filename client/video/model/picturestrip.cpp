@@ -27,6 +27,17 @@ void PictureStrip::Fill(int i, const Instant& at, uint16_t status, const uint8_t
     s.hasPicture = ScalePicture(rgb, width, height, pictureWidth, pictureHeight, s.bitmap) ? 1 : 0;
 }
 
+void PictureStrip::Show(int i, const Instant& at, uint16_t status, const PicturePixels* picture) {
+    if (!InRange(i)) return;
+    PictureSlot& s = Slot(i);
+    s.day = at.day;
+    s.time = at.time;
+    s.status = status;
+    s.hasPicture = picture && !picture->Empty() ? 1 : 0;
+    if (s.hasPicture) s.bitmap = *picture;
+    else s.bitmap.Clear();
+}
+
 void PictureStrip::EndAt(int count) {
     for (int i = count < 0 ? 0 : count; i < kStripSlots; ++i) Slot(i).left = -1;
 }

@@ -52,6 +52,8 @@ public:
     // status are stored either way.
     void Fill(int i, const Instant& at, uint16_t status, const uint8_t* rgb, int width, int height, int pictureWidth,
               int pictureHeight);
+    // Stores a picture ready to draw in slot i (null: none), as Fill does.
+    void Show(int i, const Instant& at, uint16_t status, const PicturePixels* picture);
     // Slots from count on are not used: the strip ends there.
     void EndAt(int count);
 
