@@ -331,6 +331,46 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     return steps;
 }
 
+std::vector<ScreenshotStep> LiveWindowSteps(int seconds) {
+    std::vector<ScreenshotStep> steps;
+    // The main window in front, so that the pointer reaches its button.
+    auto viewArchive = [&steps](const char* item) {
+        steps.push_back({500, [](MainWnd& w) { w.Raise(); }, ""});
+        steps.push_back({500, [](MainWnd& w) { Click(w, MainWnd::ID_VIEW_ARCHIVE); }, ""});
+        steps.push_back({700, [item](MainWnd&) { ChooseFromMenu(item); }, "", MenuOpen});
+    };
+    viewArchive("Trends");
+    steps.push_back({1000, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         if (!t) return;
+                         const int i = t->FrameList()->FindString("Cameras");
+                         if (i != wxNOT_FOUND) {
+                             t->FrameList()->SetSelection(i);
+                             t->OnSelectFrame();
+                         }
+                         t->EnterLive();
+                     },
+                     ""});
+    viewArchive("Tables");
+    steps.push_back({1000, [](MainWnd&) {
+                         for (wxWindow* top : wxTopLevelWindows) {
+                             auto* t = dynamic_cast<CTables*>(top);
+                             if (!t) continue;
+                             const int frame = t->FrameCombo()->FindString("Boiler house table");
+                             if (frame != wxNOT_FOUND) {
+                                 t->FrameCombo()->SetSelection(frame);
+                                 t->OnSelectFrame();
+                             }
+                             t->EnterLive();
+                         }
+                         std::printf("Trakvue: live windows open\n");
+                         std::fflush(stdout);
+                     },
+                     ""});
+    steps.push_back({seconds * 1000, nullptr, ""});
+    return steps;
+}
+
 ScreenshotRun::ScreenshotRun(MainWnd* wnd, std::string dir, std::vector<ScreenshotStep> steps)
     : m_wnd(wnd), m_dir(std::move(dir)), m_steps(std::move(steps)) {
     Next();

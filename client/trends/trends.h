@@ -64,6 +64,7 @@ public:
 
     // What the window shows.
     const TrendState& State() const { return m_state; }
+    const PictureCache& StripPictures() const { return m_pictures; }
     const std::string& LoadedFrame() const { return m_loadedName; }
     int BandCount() const { return m_bandCount; }
     uint8_t DatabaseMask() const { return m_mask; }
