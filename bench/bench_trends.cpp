@@ -231,15 +231,17 @@ int64_t EpochOf(const Instant& at) {
     return platform::EpochMsFromLocal(t);
 }
 
-// The live clock runs over the hour the station recorded, never past its
-// newest record: it starts 50 minutes before it and, when a step would go
-// beyond 2 minutes before it, starts again (outside the timing), so every
-// step of every repetition reads recorded samples and pictures.
+// The live clock runs over the last part of the hour the station recorded,
+// after its recording pause (minutes 36 to 39) and never past its newest
+// record: it starts 18 minutes before the newest record (the screen then
+// begins 82 s earlier, at minute 40.6) and, when a step would go beyond a
+// minute before it, starts again (outside the timing), so every step of
+// every repetition reads recorded samples and pictures.
 struct LiveClock {
     int64_t start = 0, end = 0, now = 0;
     void Begin(const Instant& newest) {
-        end = EpochOf(newest) - 120000;
-        start = end - 48 * 60000;
+        end = EpochOf(newest) - 60000;
+        start = end - 17 * 60000;
         now = start;
     }
     // True when the clock started again.
@@ -300,7 +302,7 @@ LiveWindow& Live() {
 
 void BM_LiveStep40ms(benchmark::State& state) {
     LiveWindow& l = Live();
-    int64_t decodes = 0, steps = 0;
+    int64_t decodes = 0, kept = 0, steps = 0;
     for (auto _ : state) {
         if (l.clock.Step(480)) {
             state.PauseTiming();
@@ -308,22 +310,29 @@ void BM_LiveStep40ms(benchmark::State& state) {
             state.ResumeTiming();
             continue;
         }
-        const uint64_t before = l.w->StripPictures().Decodes();
+        const PictureCache& cache = l.w->StripPictures();
+        const uint64_t before = cache.Decodes(), found = cache.Hits();
         l.w->LiveTick();
-        decodes += static_cast<int64_t>(l.w->StripPictures().Decodes() - before);
+        decodes += static_cast<int64_t>(cache.Decodes() - before);
+        kept += static_cast<int64_t>(cache.Hits() - found);
         ++steps;
     }
     if (l.w->State().points != kPoints) state.SkipWithError("the plot is not 1920 points wide");
     if (!IsCurrent(StatusWord(l.w->Points()[kPoints - 2].buffers[0])))
         state.SkipWithError("the live step read no recorded sample");
     state.counters["decodes/step"] = steps ? static_cast<double>(decodes) / steps : 0.0;
+    state.counters["kept/step"] = steps ? static_cast<double>(kept) / steps : 0.0;
 }
 
 // What a live step has to do at the least, on its own clock over the same
 // hour: the bare reads of its 19 points, one band redraw of its 12
 // columns and, with `pictures`, the strip's ten pictures named (a bare
-// read of each slot's sample) and the ones that changed since the last
-// step read and decoded at the strip's size.
+// read of each slot's sample) and each picture read and decoded at the
+// strip's size the first time the strip shows it. (The slots are 8 s
+// apart and the strip moves 480 ms a step: a slot mostly shows what the
+// slot to its right showed some steps before, and about one new picture
+// comes in every second step.) The pictures decoded are remembered by
+// name only, as many as the window keeps.
 void LiveStepReference(benchmark::State& state, bool pictures) {
     LiveWindow& l = Live();
     const TrendState& s = l.w->State();
@@ -333,7 +342,9 @@ void LiveStepReference(benchmark::State& state, bool pictures) {
     Slice slice;
     LiveClock clock;
     clock.Begin(Hour().newest);
-    DbPictureId shown[kStripSlots] = {};
+    const size_t remembered = PictureCache::kDefaultBytes / (kStripPictureWidth * kStripPictureHeight * 4);
+    std::vector<DbPictureId> decoded;
+    size_t next = 0;
     const DataSession& session = Hour().session;
     auto now = [&] { return InstantFromLocalTime(ToSystemTime(platform::LocalFromEpochMs(clock.now))); };
     int64_t decodes = 0, steps = 0;
@@ -346,11 +357,15 @@ void LiveStepReference(benchmark::State& state, bool pictures) {
             for (int d = 0; d < 4; ++d) ReadSlice(session, at, d, slice);
         }
         band->Redraw(12);
-        for (int i = 0, k = 0; pictures && i < s.points; i += kStripPointsPerSlot, ++k) {
+        for (int i = 0; pictures && i < s.points; i += kStripPointsPerSlot) {
             DbPictureId id{};
-            ReadSampleAndPictureId(session, session.Handle(0), FromMs(begin + i * s.period), scratch, id);
-            if (std::memcmp(&id, &shown[k], sizeof id) == 0) continue;
-            shown[k] = id;
+            if (!ReadSampleAndPictureId(session, session.Handle(0), FromMs(begin + i * s.period), scratch, id))
+                continue;
+            bool seen = false;
+            for (const DbPictureId& p : decoded) seen = seen || std::memcmp(&id, &p, sizeof id) == 0;
+            if (seen) continue;
+            if (decoded.size() < remembered) decoded.push_back(id);
+            else decoded[next++ % remembered] = id;
             int32_t w = 0, h = 0, fw = 0, fh = 0;
             uint8_t* rgb = nullptr;
             dbDecodePicture(session.Handle(0), &id, kStripPictureWidth, kStripPictureHeight, &w, &h, &fw, &fh, &rgb);
@@ -397,7 +412,7 @@ int main(int argc, char** argv) {
          "BM_MinutesFullLoad30Min/repeats:5", false},
         {"live step 40 ms / 19 bare reads + one 12-column band redraw", "BM_LiveStep40ms/repeats:5",
          "BM_LiveStepReference/repeats:5", false},
-        {"live step 40 ms / the same + the strip's pictures named, the changed ones read and decoded (goal <= 1.5)",
+        {"live step 40 ms / the same + the strip's pictures named, the new ones read and decoded (goal <= 1.5)",
          "BM_LiveStep40ms/repeats:5", "BM_LiveStepReferenceWithPictures/repeats:5", false},
     });
     platform::SetClock(nullptr);
