@@ -19,7 +19,8 @@ SETTLE=12  # after the windows open: the first full loads are over
 for tool in Xvfb python3; do
   command -v "$tool" > /dev/null || { echo "live_cpu: $tool is needed" >&2; exit 1; }
 done
-[ -x "$BIN/Trakvue" ] && [ -x "$BIN/dvrstation" ] || { echo "live_cpu: build Trakvue and dvrstation in $BUILD_DIR" >&2; exit 1; }
+[ -x "$BIN/Trakvue" ] && [ -x "$BIN/dvrstation" ] && [ -d "$BIN/Res" ] ||
+  { echo "live_cpu: build Trakvue, dvrstation and trakvue_res in $BUILD_DIR" >&2; exit 1; }
 
 WORK="$(mktemp -d /tmp/trakvue-live-cpu.XXXXXX)"
 mkdir -p "$WORK/home" "$WORK/run"
