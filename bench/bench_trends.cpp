@@ -103,9 +103,9 @@ void BM_FullLoadAndStrip30Min(benchmark::State& state) {
         const std::vector<TrendStripSlot> slots = TrendStripSlots(r.points, r.period, r.begin);
         // A load at a new place finds none of its pictures kept.
         PictureCache cache;
-        ReadStripPictures(s.session, 0, slots, scratch, cache, [&](int i, uint16_t status, const PicturePixels* p) {
+        ReadStripPictures(s.session, 0, slots, scratch, cache, [&](int i, uint16_t status, std::shared_ptr<const PicturePixels> p) {
             strip.Place(i, slots[i].left, slots[i].width);
-            strip.Show(i, slots[i].at, status, p);
+            strip.Show(i, slots[i].at, status, std::move(p));
         });
         strip.EndAt(static_cast<int>(slots.size()));
     }

@@ -269,10 +269,10 @@ void CTrends::LoadCameraStrip() {
     std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin);
     if (slots.size() > static_cast<size_t>(kStripSlots)) slots.resize(kStripSlots);
     ReadStripPictures(*m_context.session, camera, slots, m_pictureSample, m_pictures,
-                      [&](int i, uint16_t status, const PicturePixels* picture) {
+                      [&](int i, uint16_t status, std::shared_ptr<const PicturePixels> picture) {
                           const TrendStripSlot& slot = slots[static_cast<size_t>(i)];
                           strip.Place(i, slot.left, slot.width);
-                          strip.Show(i, slot.at, status, picture);
+                          strip.Show(i, slot.at, status, std::move(picture));
                       });
     strip.EndAt(static_cast<int>(slots.size()));
     m_strip->RedrawStrip();

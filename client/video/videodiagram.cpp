@@ -34,12 +34,12 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
         DrawBox(dc, frame, *wxBLACK, nullptr);
         const wxRect inside(frame.x + 1, frame.y + 1, frame.width - 2, frame.height - 2);
         const wxPoint place = StripPicturePosition(s);
-        if (s.hasPicture) FillAround(dc, inside, wxRect(place.x, place.y, s.bitmap.width, s.bitmap.height), kSlotFill);
+        if (s.hasPicture) FillAround(dc, inside, wxRect(place.x, place.y, s.Bitmap().width, s.Bitmap().height), kSlotFill);
         else FillPixels(dc, inside, kSlotFill);
         dc.SetFont(normal);
         dc.SetTextForeground(*wxBLACK);
         if (s.hasPicture) {
-            DrawPicturePixels(dc, s.bitmap, place.x, place.y);
+            DrawPicturePixels(dc, s.Bitmap(), place.x, place.y);
             if (s.status == 0) {
                 DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
                 DrawTextFast(dc, "Image has expired", s.left + 45, 57);

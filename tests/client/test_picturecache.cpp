@@ -54,7 +54,7 @@ TEST(PictureCache, HitsMissesAndEvictionAtItsBound) {
     EXPECT_EQ(cache.Find(Key(1000, 0, 20, 10)), nullptr);
     EXPECT_EQ(cache.Find(Key(1000, 100)), nullptr);
     // Picture 0 used again, so picture 1 is the least recently used.
-    const ShownPicture* p0 = cache.Find(Key(1000, 0));
+    std::shared_ptr<const ShownPicture> p0 = cache.Find(Key(1000, 0));
     ASSERT_NE(p0, nullptr);
     EXPECT_EQ(p0->pixels.At(3, 3), PackPixel(0, 0, 0));
     cache.Put(Key(1003, 300), Picture(10, 10, PackPixel(3, 0, 0)));
@@ -64,9 +64,12 @@ TEST(PictureCache, HitsMissesAndEvictionAtItsBound) {
     EXPECT_NE(cache.Find(Key(1000, 0)), nullptr);
     EXPECT_NE(cache.Find(Key(1002, 200)), nullptr);
     ASSERT_NE(cache.Find(Key(1003, 300)), nullptr);
-    // A picture larger than the bound stays alone.
+    // A picture larger than the bound stays alone; one dropped stays valid
+    // for whoever still holds it.
+    const std::shared_ptr<const ShownPicture> held = cache.Find(Key(1002, 200));
     cache.Put(Key(2000, 0), Picture(40, 40, PackPixel(9, 9, 9)));
     EXPECT_EQ(cache.Count(), 1u);
+    EXPECT_EQ(held->pixels.At(9, 9), PackPixel(2, 0, 0));
     EXPECT_NE(cache.Find(Key(2000, 0)), nullptr);
     // Putting a key again replaces its picture.
     cache.Put(Key(2000, 0), Picture(10, 10, PackPixel(1, 1, 1)));
@@ -123,7 +126,7 @@ TEST(PictureCache, DecodesOnlyWhenThePictureShownChanges) {
     InitBuffer(buffer);
     PictureCache cache;
     const Instant at = UtcInstant(t0 + 1000);
-    const ShownPicture* p = ReadShownPicture(st.session, 0, at, buffer, 32, 24, cache);
+    std::shared_ptr<const ShownPicture> p = ReadShownPicture(st.session, 0, at, buffer, 32, 24, cache);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->fullWidth, 64);
     EXPECT_EQ(p->pixels.width, 32);
@@ -135,11 +138,11 @@ TEST(PictureCache, DecodesOnlyWhenThePictureShownChanges) {
     EXPECT_EQ(cache.Hits(), 2u);
     // A newer picture recorded before the instant changes what it shows.
     st.Record(t0 + 500, true);
-    const ShownPicture* changed = ReadShownPicture(st.session, 0, at, buffer, 32, 24, cache);
+    std::shared_ptr<const ShownPicture> changed = ReadShownPicture(st.session, 0, at, buffer, 32, 24, cache);
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(cache.Decodes(), 2u);
     // The own shape at a height: the stored picture's width to height.
-    const ShownPicture* shaped = ReadShownPicture(st.session, 0, at, buffer, 0, 30, cache);
+    std::shared_ptr<const ShownPicture> shaped = ReadShownPicture(st.session, 0, at, buffer, 0, 30, cache);
     ASSERT_NE(shaped, nullptr);
     EXPECT_EQ(shaped->pixels.width, 40);
     EXPECT_EQ(shaped->pixels.height, 30);

@@ -425,8 +425,8 @@ TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
             EXPECT_EQ(s.time, slots[j].at.time);
             EXPECT_EQ(s.hasPicture, 1) << j;
             EXPECT_EQ(s.status, 0xFFFF);
-            EXPECT_EQ(s.bitmap.width, c.slotWidth - 2);
-            EXPECT_EQ(s.bitmap.height, 132);
+            EXPECT_EQ(s.Bitmap().width, c.slotWidth - 2);
+            EXPECT_EQ(s.Bitmap().height, 132);
         }
         EXPECT_EQ(strip.Slot(static_cast<int>(c.slots)).left, -1);  // the strip ends there
     }

@@ -755,7 +755,7 @@ TEST(TrendStrip, PicturesOfTheSlots) {
     InitBuffer(scratch);
     std::vector<int> sizes;
     PictureCache cache;
-    ReadStripPictures(session, 1, slots, scratch, cache, [&](int i, uint16_t, const PicturePixels* p) {
+    ReadStripPictures(session, 1, slots, scratch, cache, [&](int i, uint16_t, std::shared_ptr<const PicturePixels> p) {
         EXPECT_EQ(i, static_cast<int>(sizes.size()));
         ASSERT_NE(p, nullptr);
         sizes.push_back(p->width * p->height);
@@ -765,11 +765,11 @@ TEST(TrendStrip, PicturesOfTheSlots) {
     EXPECT_EQ(cache.Decodes() + cache.Hits(), 5u);
     EXPECT_EQ(cache.Hits(), 1u);
     const uint64_t decodes = cache.Decodes();
-    ReadStripPictures(session, 1, slots, scratch, cache, [](int, uint16_t, const PicturePixels*) {});
+    ReadStripPictures(session, 1, slots, scratch, cache, [](int, uint16_t, std::shared_ptr<const PicturePixels>) {});
     EXPECT_EQ(cache.Decodes(), decodes);
     // A database that is not open has no pictures.
     int none = 0;
-    ReadStripPictures(session, 3, slots, scratch, cache, [&](int, uint16_t, const PicturePixels* p) {
+    ReadStripPictures(session, 3, slots, scratch, cache, [&](int, uint16_t, std::shared_ptr<const PicturePixels> p) {
         EXPECT_EQ(p, nullptr);
         ++none;
     });

@@ -121,10 +121,10 @@ int FillTableStrip(const DataSession& session, int database, int stripWidth, con
     int j = 0;
     for (const StripSlot& slot : slots) {
         strip.Place(j, slot.left, slot.width);
-        const ShownPicture* p = nullptr;
+        std::shared_ptr<const ShownPicture> p;
         if (slot.width - 2 > 0) p = ReadShownPicture(session, database, slot.at, buffer, slot.width - 2, 132, cache);
         else ReadSample(session, session.Handle(database), slot.at, buffer);  // no room for a picture
-        strip.Show(j, slot.at, StatusWord(buffer), p ? &p->pixels : nullptr);
+        strip.Show(j, slot.at, StatusWord(buffer), PixelsOf(p));
         ++j;
     }
     strip.EndAt(j);

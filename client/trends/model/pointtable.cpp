@@ -188,10 +188,10 @@ std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const In
 
 void ReadStripPictures(const DataSession& session, int database, const std::vector<TrendStripSlot>& slots,
                        SampleBuffer& scratch, PictureCache& cache,
-                       const std::function<void(int, uint16_t, const PicturePixels*)>& fill) {
+                       const std::function<void(int, uint16_t, std::shared_ptr<const PicturePixels>)>& fill) {
     for (size_t i = 0; i < slots.size(); ++i) {
-        const ShownPicture* p =
+        const std::shared_ptr<const ShownPicture> p =
             ReadShownPicture(session, database, slots[i].at, scratch, kStripPictureWidth, kStripPictureHeight, cache);
-        fill(static_cast<int>(i), StatusWord(scratch), p ? &p->pixels : nullptr);
+        fill(static_cast<int>(i), StatusWord(scratch), PixelsOf(p));
     }
 }

@@ -142,4 +142,4 @@ std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const In
 // already kept in the cache is not decoded again.
 void ReadStripPictures(const DataSession& session, int database, const std::vector<TrendStripSlot>& slots,
                        SampleBuffer& scratch, PictureCache& cache,
-                       const std::function<void(int, uint16_t, const PicturePixels*)>& fill);
+                       const std::function<void(int, uint16_t, std::shared_ptr<const PicturePixels>)>& fill);

@@ -16,42 +16,47 @@ size_t PictureCache::KeyHash::operator()(const PictureKey& k) const {
     return static_cast<size_t>(h);
 }
 
-const ShownPicture* PictureCache::Find(const PictureKey& key) {
+std::shared_ptr<const ShownPicture> PictureCache::Find(const PictureKey& key) {
     const auto it = m_index.find(key);
     if (it == m_index.end()) return nullptr;
     m_order.splice(m_order.begin(), m_order, it->second);
     ++m_hits;
-    return &it->second->picture;
+    return it->second->picture;
 }
 
-const ShownPicture* PictureCache::Put(const PictureKey& key, ShownPicture&& picture) {
+std::shared_ptr<const ShownPicture> PictureCache::Put(const PictureKey& key, ShownPicture&& picture) {
     const auto found = m_index.find(key);
     if (found != m_index.end()) {
-        m_bytes -= BytesOf(found->second->picture);
+        m_bytes -= BytesOf(*found->second->picture);
         m_order.erase(found->second);
         m_index.erase(found);
     }
-    m_order.push_front(Entry{key, std::move(picture)});
+    m_order.push_front(Entry{key, std::make_shared<const ShownPicture>(std::move(picture))});
     m_index.emplace(key, m_order.begin());
-    m_bytes += BytesOf(m_order.front().picture);
+    m_bytes += BytesOf(*m_order.front().picture);
     while (m_bytes > m_maxBytes && m_order.size() > 1) {
         Entry& last = m_order.back();
-        m_bytes -= BytesOf(last.picture);
+        m_bytes -= BytesOf(*last.picture);
         m_index.erase(last.key);
         m_order.pop_back();
     }
-    return &m_order.front().picture;
+    return m_order.front().picture;
 }
 
-const ShownPicture* ReadShownPicture(const DataSession& session, int database, const Instant& at,
-                                     SampleBuffer& buffer, int width, int height, PictureCache& cache) {
+std::shared_ptr<const PicturePixels> PixelsOf(const std::shared_ptr<const ShownPicture>& picture) {
+    if (!picture) return nullptr;
+    return std::shared_ptr<const PicturePixels>(picture, &picture->pixels);
+}
+
+std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session, int database, const Instant& at,
+                                                     SampleBuffer& buffer, int width, int height, PictureCache& cache) {
     const DbHandle handle = session.Handle(database);
     PictureKey key;
     key.handle = handle;
     key.width = width;
     key.height = height;
     if (!ReadSampleAndPictureId(session, handle, at, buffer, key.id) || height <= 0 || width < 0) return nullptr;
-    if (const ShownPicture* kept = cache.Find(key)) return kept;
+    if (std::shared_ptr<const ShownPicture> kept = cache.Find(key)) return kept;
     int32_t w = 0, h = 0, fw = 0, fh = 0;
     uint8_t* rgb = nullptr;
     cache.CountDecode();

@@ -7,13 +7,14 @@
 // once the pixels kept pass the bound.
 //
 //   PictureCache cache;                       // one per window
-//   const ShownPicture* p = ReadShownPicture(session, camera, at, buffer, 198, 132, cache);
+//   auto p = ReadShownPicture(session, camera, at, buffer, 198, 132, cache);
 //   if (p) DrawPicturePixels(dc, p->pixels, x, y);
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <unordered_map>
 
 #include "data/instant.h"
@@ -43,10 +44,11 @@ public:
     PictureCache& operator=(const PictureCache&) = delete;
 
     // The picture kept for key, now the most recently used; null when none.
-    const ShownPicture* Find(const PictureKey& key);
+    // A picture handed out stays valid for its holders after it is dropped.
+    std::shared_ptr<const ShownPicture> Find(const PictureKey& key);
     // Keeps a picture for key and drops the least recently used others
     // while the pixels kept pass the bound; the new one always stays.
-    const ShownPicture* Put(const PictureKey& key, ShownPicture&& picture);
+    std::shared_ptr<const ShownPicture> Put(const PictureKey& key, ShownPicture&& picture);
 
     size_t Bytes() const { return m_bytes; }
     size_t Count() const { return m_order.size(); }
@@ -61,7 +63,7 @@ private:
     };
     struct Entry {
         PictureKey key;
-        ShownPicture picture;
+        std::shared_ptr<const ShownPicture> picture;
     };
     static size_t BytesOf(const ShownPicture& p) { return p.pixels.pixels.size() * sizeof(uint32_t); }
 
@@ -77,5 +79,7 @@ private:
 // width x height (width 0: the picture's own shape at height) through the
 // cache. Null when there is none, it no longer decodes or the size is
 // empty.
-const ShownPicture* ReadShownPicture(const DataSession& session, int database, const Instant& at,
-                                     SampleBuffer& buffer, int width, int height, PictureCache& cache);
+std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session, int database, const Instant& at,
+                                                     SampleBuffer& buffer, int width, int height, PictureCache& cache);
+// The pixels of a picture, sharing its ownership; null for none.
+std::shared_ptr<const PicturePixels> PixelsOf(const std::shared_ptr<const ShownPicture>& picture);
