@@ -19,11 +19,14 @@ uint32_t PixelOf(const wxColour& c) {
 } // namespace
 
 wxSize TextSprites::Extent(const wxFont& font, const std::string& text) {
-    return Find(font, *wxBLACK, *wxWHITE, text, Style::Plain).extent;
+    std::string key = Key(font, *wxBLACK, *wxWHITE, text, Style::Plain);
+    const auto found = m_sprites.find(key);
+    if (found != m_sprites.end()) return found->second.extent;
+    return Render(std::move(key), font, *wxBLACK, *wxWHITE, text, Style::Plain).extent;
 }
 
-const TextSprites::Sprite& TextSprites::Find(const wxFont& font, const wxColour& colour, const wxColour& background,
-                                             const std::string& text, Style style) {
+std::string TextSprites::Key(const wxFont& font, const wxColour& colour, const wxColour& background,
+                             const std::string& text, Style style) {
     std::string key = text;
     key += '\0';
     key += FromUi(font.GetNativeFontInfoDesc());
@@ -32,9 +35,13 @@ const TextSprites::Sprite& TextSprites::Find(const wxFont& font, const wxColour&
     key.append(reinterpret_cast<const char*>(&c), sizeof c);
     key.append(reinterpret_cast<const char*>(&b), sizeof b);
     key += static_cast<char>(style);
-    const auto found = m_sprites.find(key);
-    if (found != m_sprites.end()) return found->second;
+    return key;
+}
+
+const TextSprites::Sprite& TextSprites::Render(std::string key, const wxFont& font, const wxColour& colour,
+                                               const wxColour& background, const std::string& text, Style style) {
     if (m_sprites.size() >= kMaxSprites) m_sprites.clear();
+    const uint32_t b = PixelOf(background);
 
     ++m_renders;
     Sprite s;
@@ -86,7 +93,24 @@ const TextSprites::Sprite& TextSprites::Find(const wxFont& font, const wxColour&
 void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,
                        const std::string& text, int x, int y, Style style, const wxRect* clip) {
     if (text.empty() || !canvas.IsOk()) return;
-    const Sprite& s = Find(font, colour, background, text, style);
+    std::string key = Key(font, colour, background, text, style);
+    auto found = m_sprites.find(key);
+    if (found == m_sprites.end() && m_seen.insert(key).second) {
+        if (m_seen.size() >= kMaxSprites) m_seen.clear();
+        wxMemoryDC& dc = canvas.Dc();
+        dc.SetFont(font);
+        dc.SetTextForeground(colour);
+        dc.SetTextBackground(background);
+        dc.SetBackgroundMode(style == Style::Solid ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+        if (clip) dc.SetClippingRegion(*clip);
+        if (style == Style::Upright) dc.DrawRotatedText(ToUi(text), x, y, 90);
+        else dc.DrawText(ToUi(text), x, y);
+        if (clip) dc.DestroyClippingRegion();
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        return;
+    }
+    const Sprite& s = found != m_sprites.end() ? found->second
+                                               : Render(std::move(key), font, colour, background, text, style);
     CanvasAccess a(canvas);
     const CanvasPixels& p = a.Pixels();
     int x0 = 0, y0 = 0, x1 = p.width, y1 = p.height;

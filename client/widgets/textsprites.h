@@ -1,13 +1,15 @@
 // Texts drawn once. A text in a font and colour drawn over a plain
-// background always gives the same pixels: the first drawing renders it
-// into pixels of its own, every later drawing of the same text copies them
-// into the canvas. The pixels are those DrawText (or DrawRotatedText at 90
-// degrees) gives on that background.
+// background always gives the same pixels: a text drawn a second time is
+// rendered into pixels of its own, and every later drawing of it copies
+// them into the canvas. (A text seen for the first time, such as a live
+// value that will not come again, is drawn straight.) The pixels are those
+// DrawText (or DrawRotatedText at 90 degrees) gives on that background.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/colour.h>
@@ -43,10 +45,13 @@ private:
         std::vector<uint32_t> px;  // 0: the background's own pixel
         std::vector<uint8_t> ink;  // 1 where the pixel differs from the background
     };
-    const Sprite& Find(const wxFont& font, const wxColour& colour, const wxColour& background, const std::string& text,
-                       Style style);
+    static std::string Key(const wxFont& font, const wxColour& colour, const wxColour& background,
+                           const std::string& text, Style style);
+    const Sprite& Render(std::string key, const wxFont& font, const wxColour& colour, const wxColour& background,
+                         const std::string& text, Style style);
 
     std::unordered_map<std::string, Sprite> m_sprites;
+    std::unordered_set<std::string> m_seen;  // drawn once, straight
     Canvas m_scratch;
     uint64_t m_renders = 0;
 };

@@ -421,7 +421,8 @@ TEST(Texts, EveryByteStringRoundTrips) {
 }
 
 // A text drawn from the sprites gives the pixels the context's own drawing
-// gives on the same plain background, in each style, and is rendered once.
+// gives on the same plain background, in each style, and is rendered once,
+// when it is drawn the second time.
 TEST(TextSprites, SamePixelsAsDrawingAndRenderedOnce) {
     const wxColour grey(238, 238, 238), blue(0, 0, 255), black(0, 0, 0);
     struct Case {
@@ -450,7 +451,11 @@ TEST(TextSprites, SamePixelsAsDrawingAndRenderedOnce) {
         dc.SetBackgroundMode(c.style == TextSprites::Style::Solid ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
         if (c.style == TextSprites::Style::Upright) dc.DrawRotatedText(c.text, c.x, c.y, 90);
         else dc.DrawText(c.text, c.x, c.y);
-        for (int k = 0; k < 2; ++k) texts.Draw(sprite, UiFont(8, true), blue, grey, c.text, c.x, c.y, c.style);
+        // Seen once (drawn straight), then rendered, then copied.
+        Canvas warm;
+        warm.Create(120, 80);
+        for (int k = 0; k < 2; ++k) texts.Draw(warm, UiFont(8, true), blue, grey, c.text, c.x, c.y, c.style);
+        texts.Draw(sprite, UiFont(8, true), blue, grey, c.text, c.x, c.y, c.style);
         const wxImage a = direct.ToImage(), b = sprite.ToImage();
         int differ = 0;
         for (int y = 0; y < 80; ++y)
