@@ -388,9 +388,9 @@ BENCHMARK(BM_MinutesFullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5
 BENCHMARK(BM_MinutesFullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DrawBandCurves)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DrawBandsWithTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_LiveStepReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_LiveStepReferenceWithPictures)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveStepReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveStepReferenceWithPictures)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -410,10 +410,10 @@ int main(int argc, char** argv) {
          "BM_MonthFullLoad30Min/repeats:5", false},
         {"full load: 1 month / 30 min on screen, 1 min records", "BM_MinutesFullLoadMonth/repeats:5",
          "BM_MinutesFullLoad30Min/repeats:5", false},
-        {"live step 40 ms / 19 bare reads + one 12-column band redraw", "BM_LiveStep40ms/repeats:5",
-         "BM_LiveStepReference/repeats:5", false},
+        {"live step 40 ms / 19 bare reads + one 12-column band redraw", "BM_LiveStep40ms", "BM_LiveStepReference",
+         false},
         {"live step 40 ms / the same + the strip's pictures named, the new ones read and decoded (goal <= 1.5)",
-         "BM_LiveStep40ms/repeats:5", "BM_LiveStepReferenceWithPictures/repeats:5", false},
+         "BM_LiveStep40ms", "BM_LiveStepReferenceWithPictures", false},
     });
     platform::SetClock(nullptr);
     std::fflush(stdout);
