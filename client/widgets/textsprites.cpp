@@ -104,6 +104,7 @@ void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colou
         dc.SetBackgroundMode(style == Style::Solid ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
         if (clip) dc.SetClippingRegion(*clip);
         if (style == Style::Upright) dc.DrawRotatedText(ToUi(text), x, y, 90);
+        else if (style == Style::Plain) DrawTextFast(dc, ToUi(text), x, y);  // no box to measure
         else dc.DrawText(ToUi(text), x, y);
         if (clip) dc.DestroyClippingRegion();
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
