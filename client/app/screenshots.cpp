@@ -92,6 +92,16 @@ void CloseDialog(MainWnd&) {
 
 namespace {
 
+// A table frame of the demo in the table window, in live mode.
+void ShowLiveTable(CTables& tables, const char* name) {
+    const int frame = tables.FrameCombo()->FindString(name);
+    if (frame != wxNOT_FOUND) {
+        tables.FrameCombo()->SetSelection(frame);
+        tables.OnSelectFrame();
+    }
+    tables.EnterLive();
+}
+
 // The table window in live mode over the demo's table frame, then the
 // export dialog with an interval and parameters chosen.
 void AddTableSteps(std::vector<ScreenshotStep>& steps) {
@@ -107,12 +117,7 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
                          // The pointer away from the strip, whose tooltip would cover it.
                          PointerAside(w);
                          // The demo's largest table frame, in live mode.
-                         const int frame = tables->FrameCombo()->FindString("Boiler house table");
-                         if (frame != wxNOT_FOUND) {
-                             tables->FrameCombo()->SetSelection(frame);
-                             tables->OnSelectFrame();
-                         }
-                         tables->EnterLive();
+                         ShowLiveTable(*tables, "Boiler house table");
                      },
                      ""});
     // Live, the table stands 30 s behind the clock: long enough after the
@@ -353,16 +358,8 @@ std::vector<ScreenshotStep> LiveWindowSteps(int seconds) {
                      ""});
     viewArchive("Tables");
     steps.push_back({1000, [](MainWnd&) {
-                         for (wxWindow* top : wxTopLevelWindows) {
-                             auto* t = dynamic_cast<CTables*>(top);
-                             if (!t) continue;
-                             const int frame = t->FrameCombo()->FindString("Boiler house table");
-                             if (frame != wxNOT_FOUND) {
-                                 t->FrameCombo()->SetSelection(frame);
-                                 t->OnSelectFrame();
-                             }
-                             t->EnterLive();
-                         }
+                         for (wxWindow* top : wxTopLevelWindows)
+                             if (auto* t = dynamic_cast<CTables*>(top)) ShowLiveTable(*t, "Boiler house table");
                          std::printf("Trakvue: live windows open\n");
                          std::fflush(stdout);
                      },

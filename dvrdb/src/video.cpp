@@ -459,19 +459,8 @@ bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vec
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height) {
-    thread_local TjDecompress* slot = nullptr;  // per thread (platform/thread.h)
-    const TjHandle& tj = platform::ThreadOwned(slot);
-    if (!tj.h || !data || size < 4 || size > kMaxPictureBytes) return false;
-    int w = 0, h = 0, sub = 0, cs = 0;
-    if (tjDecompressHeader3(tj.h, data, static_cast<unsigned long>(size), &w, &h, &sub, &cs) != 0) return false;
-    if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return false;
-    rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    if (tjDecompress2(tj.h, data, static_cast<unsigned long>(size), rgb.data(), w, 0, h, TJPF_RGB, TJFLAG_FASTDCT) != 0 &&
-        tjGetErrorCode(tj.h) != TJERR_WARNING)
-        return false;  // a warning still leaves a usable, partly grey picture
-    width = w;
-    height = h;
-    return true;
+    int fullWidth = 0, fullHeight = 0;
+    return DecodeJpegReduced(data, size, 0, 0, rgb, width, height, fullWidth, fullHeight);
 }
 
 void ReducedSize(int width, int height, int minWidth, int minHeight, int& scaledWidth, int& scaledHeight) {
@@ -501,7 +490,7 @@ bool DecodeJpegReduced(const uint8_t* data, size_t size, int minWidth, int minHe
     if (tjDecompress2(tj.h, data, static_cast<unsigned long>(size), rgb.data(), sw, 0, sh, TJPF_RGB, TJFLAG_FASTDCT) !=
             0 &&
         tjGetErrorCode(tj.h) != TJERR_WARNING)
-        return false;
+        return false;  // a warning still leaves a usable, partly grey picture
     width = sw;
     height = sh;
     fullWidth = w;
