@@ -112,7 +112,8 @@ void BM_FullLoadAndStrip30Min(benchmark::State& state) {
     FreeBuffer(scratch);
 }
 
-// The same samples and pictures read bare.
+// The same samples and pictures read bare, the pictures decoded at the
+// strip's size.
 void BM_BareReadsAndPictures30Min(benchmark::State& state) {
     Station& s = Hour();
     const LoadRequest r = Request(s, 6);
@@ -123,10 +124,16 @@ void BM_BareReadsAndPictures30Min(benchmark::State& state) {
             const Instant at = FromMs(ToMs(r.begin) + i * r.period);
             for (int d = 0; d < 4; ++d) ReadSlice(s.session, at, d, Table()[i]);
         }
+        // Each picture named and decoded at the strip's size, as the strip
+        // decodes what it has not kept.
         for (int i = 0; i < kPoints; i += kStripPointsPerSlot) {
-            int32_t w = 0, h = 0;
+            DbPictureId id{};
+            if (!ReadSampleAndPictureId(s.session, s.session.Handle(0), FromMs(ToMs(r.begin) + i * r.period), scratch,
+                                        id))
+                continue;
+            int32_t w = 0, h = 0, fw = 0, fh = 0;
             uint8_t* rgb = nullptr;
-            ReadSample(s.session, s.session.Handle(0), FromMs(ToMs(r.begin) + i * r.period), scratch, &w, &h, &rgb);
+            dbDecodePicture(s.session.Handle(0), &id, kStripPictureWidth, kStripPictureHeight, &w, &h, &fw, &fh, &rgb);
             benchmark::DoNotOptimize(rgb);
         }
     }
