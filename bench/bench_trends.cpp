@@ -10,6 +10,7 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -100,16 +101,19 @@ void BM_FullLoadAndStrip30Min(benchmark::State& state) {
     for (auto _ : state) {
         LoadTrendData(Table(), s.session, r, [](int) {});
         const std::vector<TrendStripSlot> slots = TrendStripSlots(r.points, r.period, r.begin);
-        ReadStripPictures(s.session, 0, slots, scratch, [&](int i, uint16_t status, const uint8_t* rgb, int w, int h) {
+        // A load at a new place finds none of its pictures kept.
+        PictureCache cache;
+        ReadStripPictures(s.session, 0, slots, scratch, cache, [&](int i, uint16_t status, std::shared_ptr<const PicturePixels> p) {
             strip.Place(i, slots[i].left, slots[i].width);
-            strip.Fill(i, slots[i].at, status, rgb, w, h, kStripPictureWidth, kStripPictureHeight);
+            strip.Show(i, slots[i].at, status, std::move(p));
         });
         strip.EndAt(static_cast<int>(slots.size()));
     }
     FreeBuffer(scratch);
 }
 
-// The same samples and pictures read bare.
+// The same samples and pictures read bare, the pictures decoded at the
+// strip's size.
 void BM_BareReadsAndPictures30Min(benchmark::State& state) {
     Station& s = Hour();
     const LoadRequest r = Request(s, 6);
@@ -120,10 +124,16 @@ void BM_BareReadsAndPictures30Min(benchmark::State& state) {
             const Instant at = FromMs(ToMs(r.begin) + i * r.period);
             for (int d = 0; d < 4; ++d) ReadSlice(s.session, at, d, Table()[i]);
         }
+        // Each picture named and decoded at the strip's size, as the strip
+        // decodes what it has not kept.
         for (int i = 0; i < kPoints; i += kStripPointsPerSlot) {
-            int32_t w = 0, h = 0;
+            DbPictureId id{};
+            if (!ReadSampleAndPictureId(s.session, s.session.Handle(0), FromMs(ToMs(r.begin) + i * r.period), scratch,
+                                        id))
+                continue;
+            int32_t w = 0, h = 0, fw = 0, fh = 0;
             uint8_t* rgb = nullptr;
-            ReadSample(s.session, s.session.Handle(0), FromMs(ToMs(r.begin) + i * r.period), scratch, &w, &h, &rgb);
+            dbDecodePicture(s.session.Handle(0), &id, kStripPictureWidth, kStripPictureHeight, &w, &h, &fw, &fh, &rgb);
             benchmark::DoNotOptimize(rgb);
         }
     }
@@ -213,14 +223,59 @@ void BM_DrawBandsWithTexts(benchmark::State& state) {
         benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Epoch ms of a local instant.
+int64_t EpochOf(const Instant& at) {
+    int32_t y = 0, mo = 0, d = 0;
+    dbDayNumberToDate(at.day, &y, &mo, &d);
+    platform::CalendarTime t;
+    t.year = y;
+    t.month = mo;
+    t.day = d;
+    t.hour = at.time / 3600000;
+    t.minute = at.time / 60000 % 60;
+    t.second = at.time / 1000 % 60;
+    t.millisecond = at.time % 1000;
+    return platform::EpochMsFromLocal(t);
+}
+
+// The live clock runs over the last part of the hour the station recorded,
+// after its recording pause (minutes 36 to 39) and never past its newest
+// record: it starts 18 minutes before the newest record (the screen then
+// begins 82 s earlier, at minute 40.6) and, when a step would go beyond a
+// minute before it, starts again (outside the timing), so every step of
+// every repetition reads recorded samples and pictures.
+struct LiveClock {
+    int64_t start = 0, end = 0, now = 0;
+    void Begin(const Instant& newest) {
+        end = EpochOf(newest) - 60000;
+        start = end - 17 * 60000;
+        now = start;
+    }
+    // True when the clock started again.
+    bool Step(int64_t ms) {
+        now += ms;
+        if (now <= end) return false;
+        now = start;
+        return true;
+    }
+};
+
 // A trend window in live mode on "Sample = 40 ms" with one band of ten
 // parameters of all four cameras; the clock moves 480 ms per step, so
-// every step moves 12 points and reads 19.
+// every step moves 12 points and reads 19, and the strip's ten pictures
+// (one a second) move by 480 ms: about half of them change each step.
 struct LiveWindow {
     FrameTable frames;
     std::atomic<int> dialogs{0}, open{0};
     CTrends* w = nullptr;
-    int64_t clock = 0;
+    LiveClock clock;
+    // Brings the window to the clock with a full load, as on entering live
+    // mode, then one step of 12 points.
+    void Restart() {
+        w->LiveTick();  // every point
+        clock.now += 520;
+        w->LiveTick();  // 12 points, and from now on 40 ms left over each step
+    }
     LiveWindow() {
         FrameRecord f;
         f.name = "Live";
@@ -241,11 +296,9 @@ struct LiveWindow {
         w->EnterLive();
         w->OnSelectScreen(8);  // "Sample = 40 ms"
         w->Timer()->Stop();
-        clock = platform::NowEpochMs() - 60000;
-        platform::SetClock([this] { return clock; });
-        w->LiveTick();  // every point
-        clock += 520;
-        w->LiveTick();  // 12 points, and from now on 40 ms left over each step
+        clock.Begin(Hour().newest);
+        platform::SetClock([this] { return clock.now; });
+        Restart();
     }
 };
 
@@ -256,37 +309,80 @@ LiveWindow& Live() {
 
 void BM_LiveStep40ms(benchmark::State& state) {
     LiveWindow& l = Live();
+    int64_t decodes = 0, kept = 0, steps = 0;
     for (auto _ : state) {
-        l.clock += 480;
+        if (l.clock.Step(480)) {
+            state.PauseTiming();
+            l.Restart();
+            state.ResumeTiming();
+            continue;
+        }
+        const PictureCache& cache = l.w->StripPictures();
+        const uint64_t before = cache.Decodes(), found = cache.Hits();
         l.w->LiveTick();
+        decodes += static_cast<int64_t>(cache.Decodes() - before);
+        kept += static_cast<int64_t>(cache.Hits() - found);
+        ++steps;
     }
     if (l.w->State().points != kPoints) state.SkipWithError("the plot is not 1920 points wide");
+    if (!IsCurrent(StatusWord(l.w->Points()[kPoints - 2].buffers[0])))
+        state.SkipWithError("the live step read no recorded sample");
+    state.counters["decodes/step"] = steps ? static_cast<double>(decodes) / steps : 0.0;
+    state.counters["kept/step"] = steps ? static_cast<double>(kept) / steps : 0.0;
 }
 
-// The bare reads of a live step and one band redraw of its 12 columns;
-// with `pictures`, also the bare reads of the strip's pictures, which every
-// load reads again.
+// What a live step has to do at the least, on its own clock over the same
+// hour: the bare reads of its 19 points, one band redraw of its 12
+// columns and, with `pictures`, the strip's ten pictures named (a bare
+// read of each slot's sample) and each picture read and decoded at the
+// strip's size the first time the strip shows it. (The slots are 8 s
+// apart and the strip moves 480 ms a step: a slot mostly shows what the
+// slot to its right showed some steps before, and about one new picture
+// comes in every second step.) The pictures decoded are remembered by
+// name only, as many as the window keeps.
 void LiveStepReference(benchmark::State& state, bool pictures) {
     LiveWindow& l = Live();
     const TrendState& s = l.w->State();
     CMyDiagram* band = l.w->Band(0);
     SampleBuffer scratch;
     InitBuffer(scratch);
+    Slice slice;
+    LiveClock clock;
+    clock.Begin(Hour().newest);
+    const size_t remembered = PictureCache::kDefaultBytes / (kStripPictureWidth * kStripPictureHeight * 4);
+    std::vector<DbPictureId> decoded;
+    size_t next = 0;
+    const DataSession& session = Hour().session;
+    auto now = [&] { return InstantFromLocalTime(ToSystemTime(platform::LocalFromEpochMs(clock.now))); };
+    int64_t decodes = 0, steps = 0;
     for (auto _ : state) {
+        clock.Step(480);
+        // The plot's start at the clock, as the live window has it.
+        const int64_t begin = ToMs(now()) - s.period * s.points - kLiveDelayMs;
         for (int i = s.points - 19; i < s.points; ++i) {
-            const Instant at = FromMs(ToMs(s.begin) + i * s.period);
-            for (int d = 0; d < 4; ++d) ReadSlice(Hour().session, at, d, l.w->Points()[i]);
+            const Instant at = FromMs(begin + i * s.period);
+            for (int d = 0; d < 4; ++d) ReadSlice(session, at, d, slice);
         }
         band->Redraw(12);
         for (int i = 0; pictures && i < s.points; i += kStripPointsPerSlot) {
-            int32_t w = 0, h = 0;
+            DbPictureId id{};
+            if (!ReadSampleAndPictureId(session, session.Handle(0), FromMs(begin + i * s.period), scratch, id))
+                continue;
+            bool seen = false;
+            for (const DbPictureId& p : decoded) seen = seen || std::memcmp(&id, &p, sizeof id) == 0;
+            if (seen) continue;
+            if (decoded.size() < remembered) decoded.push_back(id);
+            else decoded[next++ % remembered] = id;
+            int32_t w = 0, h = 0, fw = 0, fh = 0;
             uint8_t* rgb = nullptr;
-            ReadSample(Hour().session, Hour().session.Handle(0), FromMs(ToMs(s.begin) + i * s.period), scratch, &w,
-                       &h, &rgb);
+            dbDecodePicture(session.Handle(0), &id, kStripPictureWidth, kStripPictureHeight, &w, &h, &fw, &fh, &rgb);
             benchmark::DoNotOptimize(rgb);
+            ++decodes;
         }
+        ++steps;
     }
     FreeBuffer(scratch);
+    if (pictures) state.counters["decodes/step"] = steps ? static_cast<double>(decodes) / steps : 0.0;
 }
 void BM_LiveStepReference(benchmark::State& state) { LiveStepReference(state, false); }
 void BM_LiveStepReferenceWithPictures(benchmark::State& state) { LiveStepReference(state, true); }
@@ -299,9 +395,9 @@ BENCHMARK(BM_MinutesFullLoadMonth)->Unit(benchmark::kMillisecond)->Repetitions(5
 BENCHMARK(BM_MinutesFullLoad30Min)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DrawBandCurves)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_DrawBandsWithTexts)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_LiveStepReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_LiveStepReferenceWithPictures)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LiveStep40ms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveStepReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveStepReferenceWithPictures)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -321,10 +417,10 @@ int main(int argc, char** argv) {
          "BM_MonthFullLoad30Min/repeats:5", false},
         {"full load: 1 month / 30 min on screen, 1 min records", "BM_MinutesFullLoadMonth/repeats:5",
          "BM_MinutesFullLoad30Min/repeats:5", false},
-        {"live step 40 ms / 19 bare reads + one 12-column band redraw (goal <= 2)", "BM_LiveStep40ms/repeats:5",
-         "BM_LiveStepReference/repeats:5", false},
-        {"live step 40 ms / the same + the strip's 10 bare picture reads", "BM_LiveStep40ms/repeats:5",
-         "BM_LiveStepReferenceWithPictures/repeats:5", false},
+        {"live step 40 ms / 19 bare reads + one 12-column band redraw", "BM_LiveStep40ms", "BM_LiveStepReference",
+         false},
+        {"live step 40 ms / the same + the strip's pictures named, the new ones read and decoded (goal <= 1.5)",
+         "BM_LiveStep40ms", "BM_LiveStepReferenceWithPictures", false},
     });
     platform::SetClock(nullptr);
     std::fflush(stdout);

@@ -28,8 +28,10 @@ public:
         InitUiDefaults();
         wxInitAllImageHandlers();
         wxString screenshots;
+        long liveSeconds = 0;
         for (int i = 1; i + 1 < argc; ++i) {
             if (argv[i] == "--screenshots") screenshots = argv[i + 1];
+            if (argv[i] == "--live-windows" && !argv[i + 1].ToLong(&liveSeconds)) liveSeconds = 0;
         }
         AppState& state = AppState::Get();
         for (int i = 0; i < kDatabases; ++i) state.Session().SetHandle(i, DB_INVALID_HANDLE);
@@ -46,6 +48,8 @@ public:
         SetExitOnFrameDelete(true);
         wnd->Show();
         if (!screenshots.empty()) m_run = std::make_unique<ScreenshotRun>(wnd, FromUi(screenshots), DemoScreenshotSteps());
+        else if (liveSeconds > 0)
+            m_run = std::make_unique<ScreenshotRun>(wnd, std::string(), LiveWindowSteps(static_cast<int>(liveSeconds)));
         return true;
     }
     int OnExit() override {

@@ -226,11 +226,10 @@ void MainWnd::RefreshMainView() {
         for (int c = 0; c < kDatabases; ++c) {
             const DbHandle h = m_state.Session().Handle(c);
             if (h == DB_INVALID_HANDLE) continue;
-            int32_t w = 0, ht = 0;
-            uint8_t* data = nullptr;
-            ReadSample(m_state.Session(), h, m_view, m_buffer, &w, &ht, &data);
+            const std::shared_ptr<const ShownPicture> picture =
+                ReadShownPicture(m_state.Session(), c, m_view, m_buffer, 0, m_views[c]->PictureHeight(), m_pictures);
             std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
-            m_views[c]->ShowSample(&m_buffer, data, w, ht, m_state.Config().References(c), cat.get());
+            m_views[c]->ShowSample(&m_buffer, picture.get(), m_state.Config().References(c), cat.get());
         }
     }
     m_dateText->SetLabel(ToUi(DateTimeLabel(m_view)));

@@ -93,6 +93,16 @@ void CloseDialog(MainWnd&) {
 
 namespace {
 
+// A table frame of the demo in the table window, in live mode.
+void ShowLiveTable(CTables& tables, const char* name) {
+    const int frame = tables.FrameCombo()->FindString(name);
+    if (frame != wxNOT_FOUND) {
+        tables.FrameCombo()->SetSelection(frame);
+        tables.OnSelectFrame();
+    }
+    tables.EnterLive();
+}
+
 // The table window in live mode over the demo's table frame, then the
 // export dialog with an interval and parameters chosen.
 void AddTableSteps(std::vector<ScreenshotStep>& steps) {
@@ -108,12 +118,7 @@ void AddTableSteps(std::vector<ScreenshotStep>& steps) {
                          // The pointer away from the strip, whose tooltip would cover it.
                          PointerAside(w);
                          // The demo's largest table frame, in live mode.
-                         const int frame = tables->FrameCombo()->FindString("Boiler house table");
-                         if (frame != wxNOT_FOUND) {
-                             tables->FrameCombo()->SetSelection(frame);
-                             tables->OnSelectFrame();
-                         }
-                         tables->EnterLive();
+                         ShowLiveTable(*tables, "Boiler house table");
                      },
                      ""});
     // Live, the table stands 30 s behind the clock: long enough after the
@@ -410,6 +415,38 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      },
                      ""});
     AddTableSteps(steps);
+    return steps;
+}
+
+std::vector<ScreenshotStep> LiveWindowSteps(int seconds) {
+    std::vector<ScreenshotStep> steps;
+    // The main window in front, so that the pointer reaches its button.
+    auto viewArchive = [&steps](const char* item) {
+        steps.push_back({500, [](MainWnd& w) { w.Raise(); }, ""});
+        steps.push_back({500, [](MainWnd& w) { Click(w, MainWnd::ID_VIEW_ARCHIVE); }, ""});
+        steps.push_back({700, [item](MainWnd&) { ChooseFromMenu(item); }, "", MenuOpen});
+    };
+    viewArchive("Trends");
+    steps.push_back({1000, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         if (!t) return;
+                         const int i = t->FrameList()->FindString("Cameras");
+                         if (i != wxNOT_FOUND) {
+                             t->FrameList()->SetSelection(i);
+                             t->OnSelectFrame();
+                         }
+                         t->EnterLive();
+                     },
+                     ""});
+    viewArchive("Tables");
+    steps.push_back({1000, [](MainWnd&) {
+                         for (wxWindow* top : wxTopLevelWindows)
+                             if (auto* t = dynamic_cast<CTables*>(top)) ShowLiveTable(*t, "Boiler house table");
+                         std::printf("Trakvue: live windows open\n");
+                         std::fflush(stdout);
+                     },
+                     ""});
+    steps.push_back({seconds * 1000, nullptr, ""});
     return steps;
 }
 

@@ -25,6 +25,12 @@ struct ScreenshotStep {
 
 // The steps of the demo, in order.
 std::vector<ScreenshotStep> DemoScreenshotSteps();
+// Live mode with every kind of window open, for a measurement of the
+// program's load: the trend window on the frame "Cameras" and the table
+// window on "Boiler house table", each opened from "View archive" with the
+// pointer and put in live mode; the program ends `seconds` after they are
+// open.
+std::vector<ScreenshotStep> LiveWindowSteps(int seconds);
 
 class ScreenshotRun : public wxTimer {
 public:

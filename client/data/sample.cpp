@@ -214,6 +214,12 @@ void ReadSampleUtc(DbHandle handle, const Instant& utcAt, SampleBuffer& buffer, 
     dbNativeGetDataBySysTime(handle, utcAt.day, utcAt.time, &buffer, width, height, data, 0);
 }
 
+bool ReadSampleAndPictureId(const DataSession& session, DbHandle handle, const Instant& at, SampleBuffer& buffer,
+                            DbPictureId& picture) {
+    FitSections(dbGetDBDsr(handle), buffer, false);
+    return dbGetSampleAndPicture(handle, at.day, at.time, session.Gmt() ? 1 : 0, &buffer, &picture) != 0;
+}
+
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice) {
     if (database < 0 || database > 3) return;
     ReadSample(session, session.Handle(database), at, slice.buffers[database]);

@@ -46,6 +46,10 @@ void ReadSample(const DataSession& session, DbHandle handle, const Instant& at, 
 // ReadSample of a UTC instant, whatever the session's clock.
 void ReadSampleUtc(DbHandle handle, const Instant& utcAt, SampleBuffer& buffer, int32_t* width = nullptr,
                    int32_t* height = nullptr, uint8_t** data = nullptr);
+// ReadSample that names the picture it would give instead of decoding it;
+// false (picture all zero) when there is none.
+bool ReadSampleAndPictureId(const DataSession& session, DbHandle handle, const Instant& at, SampleBuffer& buffer,
+                            DbPictureId& picture);
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice);
 // ReadSample without picture of count buffers (null ones skipped) at the
 // instants start + i x period, in one call of the library: the series of a

@@ -272,7 +272,8 @@ void CTables::FillValues() {
         m_grid->SetRowLabelValue(0, wxEmptyString);
         m_grid->EndBatch();
     }
-    FillTableStrip(*m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer);
+    FillTableStrip(*m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer,
+                   m_pictures);
     m_strip->RedrawStrip();
 }
 

@@ -106,6 +106,7 @@ private:
     std::vector<std::string> m_shownHeader;
     int m_camera = 0;
     SampleBuffer m_pictureBuffer;
+    PictureCache m_pictures;  // the strip's pictures, decoded once
 };
 
 // The main window's "Tables": shows its table window again, or creates it

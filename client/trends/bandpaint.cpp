@@ -20,21 +20,9 @@ void Text(wxDC& dc, const std::string& text, int x, int y, const wxColour& colou
     dc.DrawText(ToUi(text), x, y);
 }
 
-// Where a text written upwards from (x, y) lies: the letters stand on
-// their left side, to the right of x.
-wxRect RotatedBox(wxDC& dc, const std::string& text, int x, int y) {
-    const wxSize size = dc.GetTextExtent(ToUi(text));
-    return wxRect(x, y - size.x, size.y, size.x);
-}
-
-void RotatedText(wxDC& dc, const std::string& text, int x, int y, const wxColour& colour) {
-    dc.SetTextForeground(colour);
-    dc.DrawRotatedText(ToUi(text), x, y, 90);
-}
-
 } // namespace
 
-void DrawScaleStrip(Canvas& image, const BandLayout& l, const BandModel& m) {
+void DrawScaleStrip(Canvas& image, TextSprites& texts, const BandLayout& l, const BandModel& m) {
     const int h = l.height;
     {
         BandPixels px(image);
@@ -46,53 +34,53 @@ void DrawScaleStrip(Canvas& image, const BandLayout& l, const BandModel& m) {
             for (int y : s.column.tickRows) px->Fill(n, y - 1, 4, 2, kAxisPixel);
         }
     }
-    wxDC& dc = image.Dc();
+    auto text = [&](const wxFont& font, const std::string& t, int x, int y, const wxColour& colour,
+                    TextSprites::Style style = TextSprites::Style::Plain, const wxRect* clip = nullptr) {
+        texts.Draw(image, font, colour, kStrip, t, x, y, style, clip);
+    };
     if (m.scales == 0) {
         if (m.entries.empty()) return;
-        dc.SetFont(UiFont(7));
-        Text(dc, "on", 133, 5, kBlack);
-        Text(dc, "off", 133, h - 18, kBlack);
-        Text(dc, "DC", 5, h / 2, kBlue);
+        text(UiFont(7), "on", 133, 5, kBlack);
+        text(UiFont(7), "off", 133, h - 18, kBlack);
+        text(UiFont(7), "DC", 5, h / 2, kBlue);
         return;
     }
+    wxDC& dc = image.Dc();
     for (size_t k = 0; k < m.scaleList.size(); ++k) {
         const BandScale& s = m.scaleList[k];
         const std::string units = s.units.empty() ? std::string() : "[" + s.units + "]";
         if (m.scales == 1) {
-            dc.SetFont(UiFont(7));
-            for (const ScaleLabel& label : s.column.labels) Text(dc, label.text, label.x, label.y, kBlack);
-            dc.SetFont(UiFont(10));
-            if (!units.empty()) Text(dc, units, s.column.unitsX, s.column.unitsY, kUnits);
-            dc.SetFont(UiFont(8));
-            Text(dc, s.name, s.column.nameX, s.column.nameY, kBlue);
+            for (const ScaleLabel& label : s.column.labels) text(UiFont(7), label.text, label.x, label.y, kBlack);
+            if (!units.empty()) text(UiFont(10), units, s.column.unitsX, s.column.unitsY, kUnits);
+            text(UiFont(8), s.name, s.column.nameX, s.column.nameY, kBlue);
             continue;
         }
         // With several scales the name and the units stand upright beside
         // the labels. The labels come last: where a narrow column leaves no
         // room, a label is drawn on the strip's grey over the upright text.
         const UprightPlaces at = PlaceUprightTexts(dc, s, static_cast<int>(k), m.scales);
+        // Where a text written upwards from (x, y) lies: the letters stand
+        // on their left side, to the right of x.
+        auto uprightBox = [&](const wxFont& font, const std::string& t, int x, int y) {
+            const wxSize size = texts.Extent(font, t);
+            return wxRect(x, y - size.x, size.y, size.x);
+        };
         std::vector<wxRect> upright;
-        dc.SetFont(UiFont(10));
         if (!units.empty()) {
-            RotatedText(dc, units, at.unitsX, s.column.unitsY, kUnits);
-            upright.push_back(RotatedBox(dc, units, at.unitsX, s.column.unitsY));
+            text(UiFont(10), units, at.unitsX, s.column.unitsY, kUnits, TextSprites::Style::Upright);
+            upright.push_back(uprightBox(UiFont(10), units, at.unitsX, s.column.unitsY));
         }
-        dc.SetFont(UiFont(8));
-        RotatedText(dc, s.name, at.nameX, s.column.nameY, kBlue);
-        upright.push_back(RotatedBox(dc, s.name, at.nameX, s.column.nameY));
-        dc.SetFont(UiFont(7));
-        dc.SetTextBackground(kStrip);
+        text(UiFont(8), s.name, at.nameX, s.column.nameY, kBlue, TextSprites::Style::Upright);
+        upright.push_back(uprightBox(UiFont(8), s.name, at.nameX, s.column.nameY));
         // Inside the strip's outline.
-        dc.SetClippingRegion(l.scaleStrip.x + 1, 1, l.scaleStrip.width - 2, h - 2);
+        const wxRect inside(l.scaleStrip.x + 1, 1, l.scaleStrip.width - 2, h - 2);
         for (const ScaleLabel& label : s.column.labels) {
-            const wxRect box(wxPoint(label.x, label.y), dc.GetTextExtent(ToUi(label.text)));
+            const wxRect box(wxPoint(label.x, label.y), texts.Extent(UiFont(7), label.text));
             bool covers = false;
             for (const wxRect& r : upright) covers = covers || r.Intersects(box);
-            dc.SetBackgroundMode(covers ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
-            Text(dc, label.text, label.x, label.y, kBlack);
+            text(UiFont(7), label.text, label.x, label.y, kBlack,
+                 covers ? TextSprites::Style::Solid : TextSprites::Style::Plain, &inside);
         }
-        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        dc.DestroyClippingRegion();
     }
 }
 
@@ -111,15 +99,13 @@ UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& s, int index, int sca
     return at;
 }
 
-void DrawReadoutPanel(Canvas& image, const BandLayout& l, const std::vector<ReadoutRow>& rows) {
+void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows) {
     {
         BandPixels px(image);
         px->Fill(l.readout.x, 0, l.readout.width, l.height, kPanelPixel);
         px->Outline(l.readout.x, 0, l.readout.width, l.height, kBlackPixel);
     }
-    wxDC& dc = image.Dc();
-    dc.SetFont(UiFont(7, true));
-    for (const ReadoutRow& r : rows) Text(dc, r.text, l.ReadoutX(), r.y, Colour(r.colour));
+    for (const ReadoutRow& r : rows) texts.Draw(image, UiFont(7, true), Colour(r.colour), kStrip, r.text, l.ReadoutX(), r.y);
 }
 
 void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows) {

@@ -13,6 +13,7 @@
 #include "trends/model/plotraster.h"
 #include "trends/model/trendlayout.h"
 #include "widgets/canvas.h"
+#include "widgets/textsprites.h"
 
 // The pixels of a band's canvas as the curve drawing takes them, for the
 // life of the object.
@@ -36,7 +37,8 @@ private:
 // The scale strip (grey, black outline) and the scales of the band on it:
 // axes, ticks, labels, units and names; "on", "off" and "DC" for a band of
 // discrete parameters only.
-void DrawScaleStrip(Canvas& image, const BandLayout& l, const BandModel& model);
+// Their texts come from the band's sprites: drawn once, copied after.
+void DrawScaleStrip(Canvas& image, TextSprites& texts, const BandLayout& l, const BandModel& model);
 // Where the upright name and units of scale number `index` of a band of
 // several scales go: beside the scale's labels (UprightTextX), measured in
 // the strip's fonts.
@@ -46,7 +48,7 @@ struct UprightPlaces {
 UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& scale, int index, int scales);
 
 // The readout panel (grey, black outline) with its rows.
-void DrawReadoutPanel(Canvas& image, const BandLayout& l, const std::vector<ReadoutRow>& rows);
+void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows);
 // A marker: a black line at the column and the values of its rows beside
 // it, in the readout's bold 7-point font.
 void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows);

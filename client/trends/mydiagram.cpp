@@ -54,6 +54,7 @@ void CMyDiagram::Relayout() {
     m_layout = LayoutBand(std::max(1, s.BandWidth - border.x), std::max(1, h - border.y));
     m_image.Create(m_layout.width, m_layout.height);
     m_stripBuild = -1;
+    m_readoutValid = false;
     MutableState().ScalesDirty = true;
 }
 
@@ -97,7 +98,7 @@ void CMyDiagram::RefreshBand() {
 }
 
 void CMyDiagram::DrawScales() {
-    DrawScaleStrip(m_image, m_layout, Model());
+    DrawScaleStrip(m_image, m_texts, m_layout, Model());
     m_stripBuild = m_modelBuilds;
 }
 
@@ -118,13 +119,23 @@ void CMyDiagram::DrawReadout(int column) {
     const BandModel& model = Model();
     // Units the density rule changed since the strip was drawn.
     if (m_stripBuild != m_modelBuilds) DrawScales();
-    DrawReadoutPanel(m_image, m_layout, ReadoutRows(model, m_layout, slice));
+    std::vector<ReadoutRow> rows = ReadoutRows(model, m_layout, slice);
+    auto same = [](const ReadoutRow& a, const ReadoutRow& b) {
+        return a.y == b.y && a.colour.r == b.colour.r && a.colour.g == b.colour.g && a.colour.b == b.colour.b &&
+               a.text == b.text;
+    };
+    if (m_readoutValid && std::equal(rows.begin(), rows.end(), m_readoutShown.begin(), m_readoutShown.end(), same))
+        return;
+    DrawReadoutPanel(m_image, m_texts, m_layout, rows);
+    m_readoutShown = std::move(rows);
+    m_readoutValid = true;
 }
 
 void CMyDiagram::DrawMarker(int column) {
     if (!m_image.IsOk()) return;
     Slice* slice = column >= 0 && column < PointTable::kPoints ? &m_owner->Points()[column] : nullptr;
     DrawMarkerLine(m_image, m_layout, column, MarkerRows(Model(), m_layout, slice));
+    m_readoutValid = false;  // its texts may reach into the readout
     Refresh(true);
 }
 
@@ -189,6 +200,7 @@ void CMyDiagram::OnSize(wxSizeEvent& e) {
         m_layout = LayoutBand(c.x, c.y);
         m_image.Create(c.x, c.y);
         m_stripBuild = -1;
+        m_readoutValid = false;
         MutableState().ScalesDirty = true;
         Redraw(0);
     }

@@ -168,4 +168,10 @@ private:
     mutable int m_modelBuilds = 0;
     // The model build whose scales the image's strip shows; -1 none.
     int m_stripBuild = -1;
+    // The texts of the strip and the readout, drawn once each.
+    TextSprites m_texts;
+    // The readout rows the image shows; their texts are laid out and
+    // drawn again only when they change.
+    std::vector<ReadoutRow> m_readoutShown;
+    bool m_readoutValid = false;
 };

@@ -275,11 +275,11 @@ void CTrends::LoadCameraStrip() {
     PictureStrip& strip = m_strip->Strip();
     std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin, m_context.session->Gmt());
     if (slots.size() > static_cast<size_t>(kStripSlots)) slots.resize(kStripSlots);
-    ReadStripPictures(*m_context.session, camera, slots, m_pictureSample,
-                      [&](int i, uint16_t status, const uint8_t* rgb, int w, int h) {
+    ReadStripPictures(*m_context.session, camera, slots, m_pictureSample, m_pictures,
+                      [&](int i, uint16_t status, std::shared_ptr<const PicturePixels> picture) {
                           const TrendStripSlot& slot = slots[static_cast<size_t>(i)];
                           strip.Place(i, slot.left, slot.width);
-                          strip.Fill(i, slot.at, status, rgb, w, h, kStripPictureWidth, kStripPictureHeight);
+                          strip.Show(i, slot.at, status, std::move(picture));
                       });
     strip.EndAt(static_cast<int>(slots.size()));
     m_strip->RedrawStrip();

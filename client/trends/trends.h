@@ -65,6 +65,7 @@ public:
 
     // What the window shows.
     const TrendState& State() const { return m_state; }
+    const PictureCache& StripPictures() const { return m_pictures; }
     const std::string& LoadedFrame() const { return m_loadedName; }
     int BandCount() const { return m_bandCount; }
     uint8_t DatabaseMask() const { return m_mask; }
@@ -161,6 +162,7 @@ private:
     wxScrollBar* m_scroll = nullptr;
     CVideoDiagram* m_strip = nullptr;
     SampleBuffer m_pictureSample;  // the samples the strip's pictures come with
+    PictureCache m_pictures;       // the strip's pictures, decoded once
     wxBitmap m_on, m_off;
     std::unique_ptr<wxTimer> m_timer;
 };

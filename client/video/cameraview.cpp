@@ -43,8 +43,8 @@ CameraLayout CameraViewLayout(const CameraFrame& f, int w, int h) {
     l.w = w;
     l.h = h;
     const uint16_t status = f.sample ? StatusWord(*f.sample) : kCurrentSample;
-    if (f.picture && f.width > 0 && f.height > 0) {
-        const int ph = h - 84;
+    if ((f.picture || f.scaled) && f.width > 0 && f.height > 0) {
+        const int ph = CameraPictureHeight(h);
         const int pw = FitWidth(f.width, f.height, ph);
         l.picture = wxRect(((w - 20) - pw - 4) / 2 + 12, 12, pw, ph);
         l.hasPicture = true;
@@ -63,8 +63,13 @@ const wxColour kFrameColour(0, 128, 0);
 void DrawPicturePart(wxDC& dc, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
     const int w = l.w, h = l.h;
     if (l.hasPicture) {
-        DrawScaledPicture(dc, f.picture, f.width, f.height, l.picture.x, l.picture.y, l.picture.width,
-                          l.picture.height, scratch);
+        if (f.scaled && f.scaled->width == l.picture.width && f.scaled->height == l.picture.height)
+            DrawPicturePixels(dc, *f.scaled, l.picture.x, l.picture.y);
+        else if (f.picture)
+            DrawScaledPicture(dc, f.picture, f.width, f.height, l.picture.x, l.picture.y, l.picture.width,
+                              l.picture.height, scratch);
+        else
+            FillPixels(dc, l.picture, kFill);  // scaled for another size: shown at the next refresh
         if (l.expiredBox) {
             DrawBox(dc, wxRect(w / 2 - 60, (h - 80) / 2 - 5, 145, 25), kFrameColour, &kFill);
             dc.SetTextForeground(*wxBLACK);
@@ -134,7 +139,6 @@ CCameraView::CCameraView(wxWindow* parent, const wxPoint& pos, const wxSize& siz
 
 void CCameraView::ShowSample(const SampleBuffer* sample, const uint8_t* picture, int width, int height,
                              const std::vector<std::string>& references, const ParamCatalogue* catalogue) {
-    const wxSize s = DrawSize();
     CameraFrame f;
     f.sample = sample;
     f.picture = picture;
@@ -143,6 +147,26 @@ void CCameraView::ShowSample(const SampleBuffer* sample, const uint8_t* picture,
     f.camera = m_camera;
     f.references = references;
     f.catalogue = catalogue;
+    Show(f);
+}
+
+void CCameraView::ShowSample(const SampleBuffer* sample, const ShownPicture* picture,
+                             const std::vector<std::string>& references, const ParamCatalogue* catalogue) {
+    CameraFrame f;
+    f.sample = sample;
+    if (picture) {
+        f.scaled = &picture->pixels;
+        f.width = picture->fullWidth;
+        f.height = picture->fullHeight;
+    }
+    f.camera = m_camera;
+    f.references = references;
+    f.catalogue = catalogue;
+    Show(f);
+}
+
+void CCameraView::Show(const CameraFrame& f) {
+    const wxSize s = DrawSize();
     if (s.x > 0 && s.y > 0) {
         CameraLayout now;
         RedrawCameraView(OffscreenDC(), m_drawn, f, s.x, s.y, m_scratch, now);

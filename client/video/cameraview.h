@@ -10,6 +10,7 @@
 #include "data/sample.h"
 #include "video/offscreen.h"
 #include "video/model/picture.h"
+#include "video/model/picturecache.h"
 
 // What one drawing of a tile shows.
 struct CameraFrame {
@@ -19,6 +20,9 @@ struct CameraFrame {
     int camera = 0;                        // 0..3
     std::vector<std::string> references;   // the main-view parameters of the camera
     const ParamCatalogue* catalogue = nullptr;
+    // The picture already scaled to the tile's picture place (width x
+    // height is then its stored size); drawn as it is instead of picture.
+    const PicturePixels* scaled = nullptr;
 };
 
 // Where the k-th parameter line of a w x h tile goes.
@@ -34,6 +38,8 @@ struct CameraLayout {
     std::array<std::string, 4> lines;  // empty: no line at that place
 };
 CameraLayout CameraViewLayout(const CameraFrame& frame, int w, int h);
+// The height of the picture in a tile h pixels high.
+inline int CameraPictureHeight(int h) { return h - 84; }
 
 // Draws the tile into dc (w x h from its top-left corner); scratch holds
 // the scaled picture where dc's pixels cannot take it directly.
@@ -52,9 +58,16 @@ public:
     // Redraws the off-screen bitmap and invalidates the window.
     void ShowSample(const SampleBuffer* sample, const uint8_t* picture, int width, int height,
                     const std::vector<std::string>& references, const ParamCatalogue* catalogue);
+    // The same with the picture already scaled to PictureHeight() (null:
+    // none).
+    void ShowSample(const SampleBuffer* sample, const ShownPicture* picture, const std::vector<std::string>& references,
+                    const ParamCatalogue* catalogue);
+    int PictureHeight() const { return CameraPictureHeight(DrawSize().y); }
     int Camera() const { return m_camera; }
 
 private:
+    void Show(const CameraFrame& f);
+
     PicturePixels m_scratch;
     CameraLayout m_drawn;  // what the off-screen bitmap shows
     int m_camera;

@@ -1,5 +1,7 @@
 #include "video/videodiagram.h"
 
+#include <algorithm>
+
 #include "video/picturepaint.h"
 #include "video/videoview.h"
 #include "widgets/fonts.h"
@@ -15,16 +17,29 @@ wxRect StripStampBox(const PictureSlot& s, int h) { return wxRect(s.left + 43, h
 
 void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
     static const wxFont normal = UiFont(10);
-    FillPixels(dc, wxRect(0, 0, w, h), *wxWHITE);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int shown = strip.ShownSlots(w);
+    // Every pixel is written once: white only beside the slots, a slot's
+    // grey only around its picture.
+    int covered = 0;
     for (int i = 0; i < shown; ++i) {
         const PictureSlot& s = strip.Slot(i);
-        DrawBox(dc, StripSlotFrame(s, h), *wxBLACK, &kSlotFill);
+        if (s.left > covered) FillPixels(dc, wxRect(covered, 0, s.left - covered, h), *wxWHITE);
+        covered = std::max(covered, s.left + s.width);
+    }
+    if (covered < w) FillPixels(dc, wxRect(covered, 0, w - covered, h), *wxWHITE);
+    for (int i = 0; i < shown; ++i) {
+        const PictureSlot& s = strip.Slot(i);
+        const wxRect frame = StripSlotFrame(s, h);
+        DrawBox(dc, frame, *wxBLACK, nullptr);
+        const wxRect inside(frame.x + 1, frame.y + 1, frame.width - 2, frame.height - 2);
+        const wxPoint place = StripPicturePosition(s);
+        if (s.hasPicture) FillAround(dc, inside, wxRect(place.x, place.y, s.Bitmap().width, s.Bitmap().height), kSlotFill);
+        else FillPixels(dc, inside, kSlotFill);
         dc.SetFont(normal);
         dc.SetTextForeground(*wxBLACK);
         if (s.hasPicture) {
-            DrawPicturePixels(dc, s.bitmap, StripPicturePosition(s).x, StripPicturePosition(s).y);
+            DrawPicturePixels(dc, s.Bitmap(), place.x, place.y);
             if (s.status == 0) {
                 DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
                 DrawTextFast(dc, "Image has expired", s.left + 45, 57);

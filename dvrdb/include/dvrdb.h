@@ -136,6 +136,32 @@ DVRDB_API void dbNativeGetData(DbHandle handle, uint16_t day, int32_t time, DbSa
                                int32_t* height, uint8_t** data, int32_t flags);
 DVRDB_API void dbNativeGetDataBySysTime(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer,
                                         int32_t* width, int32_t* height, uint8_t** data, int32_t flags);
+/* Names one stored picture. Two reads that give equal names give the same
+   picture; a picture recorded again in its place (a ring reused) gets
+   another name. */
+typedef struct DbPictureId {
+    int64_t instant;  /* when it was taken, epoch ms */
+    uint64_t file;    /* its file, as a hash of the file's name */
+    uint64_t offset;  /* where its bytes lie in that file */
+    uint32_t size;    /* how many bytes */
+    uint32_t reserved;
+} DbPictureId;
+/* Reads the sample as dbNativeGetData (utc = 0) or dbNativeGetDataBySysTime
+   (utc = 1) with picture pointers does, status words included, and names the
+   picture they would give without decoding it. Returns 1, or 0 (*picture all
+   zero) when there is none. */
+DVRDB_API int32_t dbGetSampleAndPicture(DbHandle handle, uint16_t day, int32_t time, int32_t utc,
+                                        DbSampleBuffer* buffer, DbPictureId* picture);
+/* Decodes a named picture at the smallest of the decoder's reduced sizes
+   (n/8 of the stored size, n = 1 .. 8) that is at least minWidth x
+   minHeight; 0 bounds nothing that way, and both 0 decode the stored size.
+   RGB, *width x *height x 3 bytes, owned by the library, read-only and valid
+   until the next dbDecodePicture of the same thread; *fullWidth x
+   *fullHeight is the stored size. Returns 1, or 0 (nothing set) when the
+   picture is no longer stored or does not decode. */
+DVRDB_API int32_t dbDecodePicture(DbHandle handle, const DbPictureId* picture, int32_t minWidth, int32_t minHeight,
+                                  int32_t* width, int32_t* height, int32_t* fullWidth, int32_t* fullHeight,
+                                  uint8_t** data);
 /* The instant of the first picture after day/time (direction > 0) or of the
    last picture before it (direction < 0), local instants (utc = 0) or UTC,
    however far it lies. Returns 1, or 0 when there is none there or the

@@ -276,6 +276,26 @@ void InstantOf(int64_t epochMs, bool utc, uint16_t& day, int32_t& time) {
     else dvrdb::EpochMsToLocalInstant(epochMs, day, time);
 }
 
+// The picture shown with the sample just read at epoch ms at. A picture too
+// old for the instant is an expired one, also where nothing was recorded (a
+// pause, past the newest record): it is never passed off as the instant's
+// picture.
+bool LocateShown(Database& db, SeriesReader& reader, DbSampleBuffer& buffer, int64_t at, dvrdb::PictureRef& ref) {
+    if (!db.LocatePicture(at, ref)) return false;
+    if (at - ref.entry.instant > db.PictureBoundMs()) reader.SetStatus(buffer, DB_STATUS_EXPIRED_PICTURE);
+    return true;
+}
+
+// The name of a file, as a 64-bit FNV-1a hash.
+uint64_t FileHash(const std::string& name) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, int32_t* width, int32_t* height,
           uint8_t** data, bool utc) {
     const bool wantPicture = data != nullptr;
@@ -307,7 +327,7 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     std::unordered_map<int, Shown>& shown = platform::ThreadOwned(shownSlot);
     std::vector<uint8_t>& jpeg = platform::ThreadOwned(jpegSlot);
     dvrdb::PictureRef ref;
-    if (db->LocatePicture(at, ref)) {
+    if (LocateShown(*db, reader, *buffer, at, ref)) {
         Shown& s = shown[HandleTable::SlotOf(handle)];
         const bool same = s.handle == handle && s.ref.file == ref.file && s.ref.entry.offset == ref.entry.offset &&
                           s.ref.entry.size == ref.entry.size;
@@ -322,10 +342,6 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
             if (width) *width = s.width;
             if (height) *height = s.height;
             *data = s.rgb.data();
-            // A picture too old for the instant is an expired one, also
-            // where nothing was recorded (a pause, past the newest record):
-            // it is never passed off as the instant's picture.
-            if (at - ref.entry.instant > db->PictureBoundMs()) reader.SetStatus(*buffer, DB_STATUS_EXPIRED_PICTURE);
         }
     }
 }
@@ -390,12 +406,61 @@ void dbNativeGetDataBySysTime(DbHandle handle, uint16_t day, int32_t time, DbSam
     Read(handle, day, time, buffer, width, height, data, true);
 }
 
+int32_t dbGetSampleAndPicture(DbHandle handle, uint16_t day, int32_t time, int32_t utc, DbSampleBuffer* buffer,
+                              DbPictureId* picture) {
+    if (picture) *picture = DbPictureId{};
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!buffer) return 0;
+    if (!db) {
+        FillNotRecorded(buffer, day, time);
+        return 0;
+    }
+    SeriesReader reader(*db, utc != 0);
+    uint16_t status0 = DB_STATUS_NOT_RECORDED;
+    const int64_t at = EpochOf(day, time, utc != 0);
+    reader.Fill(reader.Locate(at), *buffer, status0);
+    dvrdb::PictureRef ref;
+    if (!LocateShown(*db, reader, *buffer, at, ref)) return 0;
+    if (picture) {
+        picture->instant = ref.entry.instant;
+        picture->file = FileHash(ref.file);
+        picture->offset = ref.entry.offset;
+        picture->size = ref.entry.size;
+    }
+    return 1;
+}
+
+int32_t dbDecodePicture(DbHandle handle, const DbPictureId* picture, int32_t minWidth, int32_t minHeight,
+                        int32_t* width, int32_t* height, int32_t* fullWidth, int32_t* fullHeight, uint8_t** data) {
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db || !picture || !data) return 0;
+    // The picture is found again by its instant; a name that no longer
+    // matches what is stored there decodes nothing.
+    dvrdb::PictureRef ref;
+    if (!db->LocatePicture(picture->instant, ref) || ref.entry.instant != picture->instant ||
+        ref.entry.offset != picture->offset || ref.entry.size != picture->size || FileHash(ref.file) != picture->file)
+        return 0;
+    thread_local std::vector<uint8_t>* jpegSlot = nullptr;  // per thread (platform/thread.h)
+    thread_local std::vector<uint8_t>* rgbSlot = nullptr;
+    std::vector<uint8_t>& jpeg = platform::ThreadOwned(jpegSlot);
+    std::vector<uint8_t>& rgb = platform::ThreadOwned(rgbSlot);
+    int w = 0, h = 0, fw = 0, fh = 0;
+    if (!db->ReadPicture(ref, jpeg) ||
+        !dvrdb::DecodeJpegReduced(jpeg.data(), jpeg.size(), minWidth, minHeight, rgb, w, h, fw, fh))
+        return 0;
+    if (width) *width = w;
+    if (height) *height = h;
+    if (fullWidth) *fullWidth = fw;
+    if (fullHeight) *fullHeight = fh;
+    *data = rgb.data();
+    return 1;
+}
+
 int32_t dbFindNeighbourPicture(DbHandle handle, uint16_t day, int32_t time, int32_t direction, int32_t utc,
                                uint16_t* pictureDay, int32_t* pictureTime) {
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!db || direction == 0) return 0;
-    const int64_t wall = dvrdb::InstantWallMs(day, time);
-    const int64_t at = utc ? wall : dvrdb::LocalDays::Current().ToEpoch(wall);
+    const int64_t at = EpochOf(day, time, utc != 0);
     int64_t found = 0;
     if (!db->NeighbourPicture(at, direction, found)) return 0;
     uint16_t d = 0;

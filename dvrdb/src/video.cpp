@@ -459,18 +459,42 @@ bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vec
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height) {
+    int fullWidth = 0, fullHeight = 0;
+    return DecodeJpegReduced(data, size, 0, 0, rgb, width, height, fullWidth, fullHeight);
+}
+
+void ReducedSize(int width, int height, int minWidth, int minHeight, int& scaledWidth, int& scaledHeight) {
+    // The decoder's reduced sizes are n/8 of each side, rounded up.
+    for (int n = minWidth > 0 || minHeight > 0 ? 1 : 8; n <= 8; ++n) {
+        const int w = (width * n + 7) / 8, h = (height * n + 7) / 8;
+        if (n == 8 || (w >= minWidth && h >= minHeight)) {
+            scaledWidth = w;
+            scaledHeight = h;
+            return;
+        }
+    }
+}
+
+bool DecodeJpegReduced(const uint8_t* data, size_t size, int minWidth, int minHeight, std::vector<uint8_t>& rgb,
+                       int& width, int& height, int& fullWidth, int& fullHeight) {
     thread_local TjDecompress* slot = nullptr;  // per thread (platform/thread.h)
     const TjHandle& tj = platform::ThreadOwned(slot);
     if (!tj.h || !data || size < 4 || size > kMaxPictureBytes) return false;
     int w = 0, h = 0, sub = 0, cs = 0;
     if (tjDecompressHeader3(tj.h, data, static_cast<unsigned long>(size), &w, &h, &sub, &cs) != 0) return false;
     if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) return false;
-    rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    if (tjDecompress2(tj.h, data, static_cast<unsigned long>(size), rgb.data(), w, 0, h, TJPF_RGB, TJFLAG_FASTDCT) != 0 &&
+    int sw = w, sh = h;
+    ReducedSize(w, h, minWidth, minHeight, sw, sh);
+    rgb.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh) * 3);
+    // Given the reduced size, the decoder picks the n/8 that makes it.
+    if (tjDecompress2(tj.h, data, static_cast<unsigned long>(size), rgb.data(), sw, 0, sh, TJPF_RGB, TJFLAG_FASTDCT) !=
+            0 &&
         tjGetErrorCode(tj.h) != TJERR_WARNING)
         return false;  // a warning still leaves a usable, partly grey picture
-    width = w;
-    height = h;
+    width = sw;
+    height = sh;
+    fullWidth = w;
+    fullHeight = h;
     return true;
 }
 

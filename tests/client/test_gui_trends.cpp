@@ -442,8 +442,8 @@ TEST_F(TrendWindow, CameraStripOnePicturePerTwoHundredPoints) {
         EXPECT_EQ(s.day, at.day);
         EXPECT_EQ(s.time, at.time);
         EXPECT_EQ(s.hasPicture, 1) << i;
-        EXPECT_EQ(s.bitmap.width, 198);
-        EXPECT_EQ(s.bitmap.height, 132);
+        EXPECT_EQ(s.Bitmap().width, 198);
+        EXPECT_EQ(s.Bitmap().height, 132);
     }
     EXPECT_EQ(strip->Slot(slots).left, -1);  // the strip ends there
     // The picture is drawn in its slot.

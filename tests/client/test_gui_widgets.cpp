@@ -17,7 +17,9 @@
 #include "gui_support.h"
 #include "platform/clock.h"
 #include "widgets/splashabout.h"
+#include "widgets/fonts.h"
 #include "widgets/text.h"
+#include "widgets/textsprites.h"
 #include "widgets/timefields.h"
 #include "tempdir.h"
 
@@ -416,4 +418,60 @@ TEST(Texts, EveryByteStringRoundTrips) {
     // Text typed around a kept byte, and text typed by the user.
     EXPECT_EQ(FromUi("x" + ToUi("Kamera_\xFC") + "2"), "xKamera_\xFC" "2");
     EXPECT_EQ(FromUi(wxString::FromUTF8("K\xC3\xA4se")), "K\xC3\xA4se");
+}
+
+// A text drawn from the sprites gives the pixels the context's own drawing
+// gives on the same plain background, in each style, and is rendered once,
+// when it is drawn the second time.
+TEST(TextSprites, SamePixelsAsDrawingAndRenderedOnce) {
+    const wxColour grey(238, 238, 238), blue(0, 0, 255), black(0, 0, 0);
+    struct Case {
+        TextSprites::Style style;
+        const char* text;
+        int x, y;
+    } cases[] = {{TextSprites::Style::Plain, "TP101 = 12.5 [bar]", 7, 5},
+                 {TextSprites::Style::Solid, "-1.25e+03", 20, 30},
+                 {TextSprites::Style::Upright, "Steam pressure", 60, 75}};
+    TextSprites texts;
+    for (const Case& c : cases) {
+        Canvas direct, sprite;
+        for (Canvas* canvas : {&direct, &sprite}) {
+            canvas->Create(120, 80);
+            wxMemoryDC& dc = canvas->Dc();
+            dc.SetBackground(wxBrush(grey));
+            dc.Clear();
+            // Something under a solid text, which it covers.
+            dc.SetPen(wxPen(black));
+            if (c.style == TextSprites::Style::Solid) dc.DrawLine(0, c.y + 4, 120, c.y + 4);
+        }
+        wxMemoryDC& dc = direct.Dc();
+        dc.SetFont(UiFont(8, true));
+        dc.SetTextForeground(blue);
+        dc.SetTextBackground(grey);
+        dc.SetBackgroundMode(c.style == TextSprites::Style::Solid ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+        if (c.style == TextSprites::Style::Upright) dc.DrawRotatedText(c.text, c.x, c.y, 90);
+        else dc.DrawText(c.text, c.x, c.y);
+        // Seen once (drawn straight), then rendered, then copied.
+        Canvas warm;
+        warm.Create(120, 80);
+        for (int k = 0; k < 2; ++k) texts.Draw(warm, UiFont(8, true), blue, grey, c.text, c.x, c.y, c.style);
+        texts.Draw(sprite, UiFont(8, true), blue, grey, c.text, c.x, c.y, c.style);
+        const wxImage a = direct.ToImage(), b = sprite.ToImage();
+        int differ = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x) differ += Pixel(a, x, y) != Pixel(b, x, y);
+        EXPECT_EQ(differ, 0) << c.text;
+    }
+    EXPECT_EQ(texts.Renders(), 3u);
+    // Clipped: nothing outside the rectangle changes.
+    Canvas clipped;
+    clipped.Create(120, 80);
+    clipped.Dc().SetBackground(wxBrush(grey));
+    clipped.Dc().Clear();
+    const wxRect inside(0, 0, 30, 80);
+    texts.Draw(clipped, UiFont(8, true), blue, grey, "TP101 = 12.5 [bar]", 7, 5, TextSprites::Style::Plain, &inside);
+    const wxImage img = clipped.ToImage();
+    for (int y = 0; y < 80; ++y)
+        for (int x = 30; x < 120; ++x) ASSERT_EQ(Pixel(img, x, y), grey) << x << "," << y;
+    EXPECT_EQ(texts.Renders(), 3u);
 }

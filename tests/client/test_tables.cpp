@@ -405,9 +405,15 @@ TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
     SampleBuffer buffer;
     InitBuffer(buffer);
     struct Case { int width; size_t slots; int slotWidth; } cases[] = {{399, 2, 199}, {400, 3, 133}};
+    PictureCache cache;
     for (const Case& c : cases) {
         PictureStrip strip;
-        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer), static_cast<int>(c.slots));
+        const uint64_t decodes = cache.Decodes();
+        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer, cache), static_cast<int>(c.slots));
+        EXPECT_EQ(cache.Decodes() - decodes, c.slots);
+        // The same strip again decodes nothing.
+        EXPECT_EQ(FillTableStrip(session, 0, c.width, model, strip, buffer, cache), static_cast<int>(c.slots));
+        EXPECT_EQ(cache.Decodes() - decodes, c.slots);
         const std::vector<StripSlot> slots = TableStripSlots(c.width, 14, 1000, model.Start());
         ASSERT_EQ(slots.size(), c.slots);
         EXPECT_EQ(strip.ShownSlots(c.width), static_cast<int>(c.slots));
@@ -419,14 +425,14 @@ TEST(TableStrip, SlotsAndPicturesOfTheCamera) {
             EXPECT_EQ(s.time, slots[j].at.time);
             EXPECT_EQ(s.hasPicture, 1) << j;
             EXPECT_EQ(s.status, 0xFFFF);
-            EXPECT_EQ(s.bitmap.width, c.slotWidth - 2);
-            EXPECT_EQ(s.bitmap.height, 132);
+            EXPECT_EQ(s.Bitmap().width, c.slotWidth - 2);
+            EXPECT_EQ(s.Bitmap().height, 132);
         }
         EXPECT_EQ(strip.Slot(static_cast<int>(c.slots)).left, -1);  // the strip ends there
     }
     // A camera whose database is not open: slots without pictures.
     PictureStrip none;
-    FillTableStrip(session, 3, 400, model, none, buffer);
+    FillTableStrip(session, 3, 400, model, none, buffer, cache);
     EXPECT_EQ(none.Slot(0).hasPicture, 0);
     EXPECT_EQ(none.Slot(2).hasPicture, 0);
     FreeBuffer(buffer);

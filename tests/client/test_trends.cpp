@@ -756,17 +756,23 @@ TEST(TrendStrip, PicturesOfTheSlots) {
     SampleBuffer scratch;
     InitBuffer(scratch);
     std::vector<int> sizes;
-    ReadStripPictures(session, 1, slots, scratch, [&](int i, uint16_t, const uint8_t* rgb, int w, int h) {
+    PictureCache cache;
+    ReadStripPictures(session, 1, slots, scratch, cache, [&](int i, uint16_t, std::shared_ptr<const PicturePixels> p) {
         EXPECT_EQ(i, static_cast<int>(sizes.size()));
-        EXPECT_NE(rgb, nullptr);
-        sizes.push_back(w * h);
+        ASSERT_NE(p, nullptr);
+        sizes.push_back(p->width * p->height);
     });
-    EXPECT_EQ(sizes, std::vector<int>(5, 32 * 24));
+    EXPECT_EQ(sizes, std::vector<int>(5, kStripPictureWidth * kStripPictureHeight));
+    // Slots past the newest picture show the same one: decoded once.
+    EXPECT_EQ(cache.Decodes() + cache.Hits(), 5u);
+    EXPECT_EQ(cache.Hits(), 1u);
+    const uint64_t decodes = cache.Decodes();
+    ReadStripPictures(session, 1, slots, scratch, cache, [](int, uint16_t, std::shared_ptr<const PicturePixels>) {});
+    EXPECT_EQ(cache.Decodes(), decodes);
     // A database that is not open has no pictures.
     int none = 0;
-    ReadStripPictures(session, 3, slots, scratch, [&](int, uint16_t, const uint8_t* rgb, int w, int) {
-        EXPECT_EQ(rgb, nullptr);
-        EXPECT_EQ(w, 0);
+    ReadStripPictures(session, 3, slots, scratch, cache, [&](int, uint16_t, std::shared_ptr<const PicturePixels> p) {
+        EXPECT_EQ(p, nullptr);
         ++none;
     });
     EXPECT_EQ(none, 5);

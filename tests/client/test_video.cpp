@@ -121,11 +121,11 @@ TEST(PictureStrip, SlotsFilledByTheirHosts) {
     }
     strip.EndAt(5);
     EXPECT_EQ(strip.Slot(2).hasPicture, 1);
-    EXPECT_EQ(strip.Slot(2).bitmap.width, 198);
-    EXPECT_EQ(strip.Slot(2).bitmap.height, 132);
-    EXPECT_EQ(strip.Slot(2).bitmap.At(197, 131), PackPixel(63, 47, 110));
+    EXPECT_EQ(strip.Slot(2).Bitmap().width, 198);
+    EXPECT_EQ(strip.Slot(2).Bitmap().height, 132);
+    EXPECT_EQ(strip.Slot(2).Bitmap().At(197, 131), PackPixel(63, 47, 110));
     EXPECT_EQ(strip.Slot(3).hasPicture, 0);  // no picture: no pixels either
-    EXPECT_TRUE(strip.Slot(3).bitmap.Empty());
+    EXPECT_TRUE(strip.Slot(3).Bitmap().Empty());
     EXPECT_EQ(strip.Slot(3).time, H(12, 0, 3));  // the instant is kept anyway
     EXPECT_EQ(strip.Slot(5).left, -1);
     EXPECT_EQ(strip.ShownSlots(1000), 5);

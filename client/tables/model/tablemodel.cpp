@@ -116,16 +116,15 @@ void TableModel::ReadValues(const DataSession& session) {
 }
 
 int FillTableStrip(const DataSession& session, int database, int stripWidth, const TableModel& model,
-                   PictureStrip& strip, SampleBuffer& buffer) {
+                   PictureStrip& strip, SampleBuffer& buffer, PictureCache& cache) {
     const std::vector<StripSlot> slots = TableStripSlots(stripWidth, model.Columns(), model.Period(), model.Start());
-    const DbHandle handle = session.Handle(database);
     int j = 0;
     for (const StripSlot& slot : slots) {
         strip.Place(j, slot.left, slot.width);
-        int32_t w = 0, h = 0;
-        uint8_t* picture = nullptr;
-        ReadSample(session, handle, slot.at, buffer, &w, &h, &picture);
-        strip.Fill(j, slot.at, StatusWord(buffer), picture, w, h, slot.width - 2, 132);
+        std::shared_ptr<const ShownPicture> p;
+        if (slot.width - 2 > 0) p = ReadShownPicture(session, database, slot.at, buffer, slot.width - 2, 132, cache);
+        else ReadSample(session, session.Handle(database), slot.at, buffer);  // no room for a picture
+        strip.Show(j, slot.at, StatusWord(buffer), PixelsOf(p));
         ++j;
     }
     strip.EndAt(j);

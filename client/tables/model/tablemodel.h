@@ -12,6 +12,7 @@
 #include "data/instant.h"
 #include "data/sample.h"
 #include "data/session.h"
+#include "video/model/picturecache.h"
 #include "video/model/picturestrip.h"
 
 // The debug log lines of the table window.
@@ -92,8 +93,9 @@ private:
 
 // Fills the picture strip of a table window stripWidth pixels wide over the
 // window's time columns: the slots of TableStripSlots, each with the
-// picture of the database at its instant scaled to (slot width - 2) x 132,
-// its status word and instant; the strip ends after the last slot. buffer
-// receives each sample read. Returns the number of pictures read.
+// picture of the database at its instant scaled to (slot width - 2) x 132
+// (decoded only when not kept in the cache), its status word and instant;
+// the strip ends after the last slot. buffer receives each sample read.
+// Returns the number of pictures read.
 int FillTableStrip(const DataSession& session, int database, int stripWidth, const TableModel& model,
-                   PictureStrip& strip, SampleBuffer& buffer);
+                   PictureStrip& strip, SampleBuffer& buffer, PictureCache& cache);

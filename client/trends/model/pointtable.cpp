@@ -243,14 +243,11 @@ std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const In
 }
 
 void ReadStripPictures(const DataSession& session, int database, const std::vector<TrendStripSlot>& slots,
-                       SampleBuffer& scratch,
-                       const std::function<void(int, uint16_t, const uint8_t*, int, int)>& fill) {
-    const DbHandle handle = session.Handle(database);
+                       SampleBuffer& scratch, PictureCache& cache,
+                       const std::function<void(int, uint16_t, std::shared_ptr<const PicturePixels>)>& fill) {
     for (size_t i = 0; i < slots.size(); ++i) {
-        int32_t w = 0, h = 0;
-        uint8_t* rgb = nullptr;
-        ReadSample(session, handle, slots[i].at, scratch, &w, &h, &rgb);
-        if (w <= 0 || h <= 0) rgb = nullptr;
-        fill(static_cast<int>(i), StatusWord(scratch), rgb, rgb ? w : 0, rgb ? h : 0);
+        const std::shared_ptr<const ShownPicture> p =
+            ReadShownPicture(session, database, slots[i].at, scratch, kStripPictureWidth, kStripPictureHeight, cache);
+        fill(static_cast<int>(i), StatusWord(scratch), PixelsOf(p));
     }
 }

@@ -14,6 +14,7 @@
 #include "data/session.h"
 #include "trends/model/timeaxis.h"
 #include "trends/model/trendstate.h"
+#include "video/model/picturecache.h"
 
 // The min/max envelope of the screen: for parameters of each database,
 // the smallest and the largest value of the interval each plot column
@@ -154,9 +155,10 @@ constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;
 std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc = false);
 
 // Reads the picture of every slot from a database (the sample at the
-// slot's instant with its picture) and hands each to fill(slot, status,
-// rgb, width, height); rgb is null where the archive has no picture. The
-// picture is valid only during the call.
+// slot's instant with its picture, at kStripPictureWidth x
+// kStripPictureHeight through the cache) and hands each to fill(slot,
+// status, picture); picture is null where the archive has none. A picture
+// already kept in the cache is not decoded again.
 void ReadStripPictures(const DataSession& session, int database, const std::vector<TrendStripSlot>& slots,
-                       SampleBuffer& scratch,
-                       const std::function<void(int, uint16_t, const uint8_t*, int, int)>& fill);
+                       SampleBuffer& scratch, PictureCache& cache,
+                       const std::function<void(int, uint16_t, std::shared_ptr<const PicturePixels>)>& fill);

@@ -24,7 +24,24 @@ void PictureStrip::Fill(int i, const Instant& at, uint16_t status, const uint8_t
     s.day = at.day;
     s.time = at.time;
     s.status = status;
-    s.hasPicture = ScalePicture(rgb, width, height, pictureWidth, pictureHeight, s.bitmap) ? 1 : 0;
+    auto pixels = std::make_shared<PicturePixels>();
+    s.hasPicture = ScalePicture(rgb, width, height, pictureWidth, pictureHeight, *pixels) ? 1 : 0;
+    s.picture = s.hasPicture ? std::move(pixels) : nullptr;
+}
+
+const PicturePixels& PictureSlot::Bitmap() const {
+    static const PicturePixels none;
+    return picture ? *picture : none;
+}
+
+void PictureStrip::Show(int i, const Instant& at, uint16_t status, std::shared_ptr<const PicturePixels> picture) {
+    if (!InRange(i)) return;
+    PictureSlot& s = Slot(i);
+    s.day = at.day;
+    s.time = at.time;
+    s.status = status;
+    s.hasPicture = picture && !picture->Empty() ? 1 : 0;
+    s.picture = s.hasPicture ? std::move(picture) : nullptr;
 }
 
 void PictureStrip::EndAt(int count) {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "data/instant.h"
@@ -25,7 +26,10 @@
 struct PictureSlot {
     int hasPicture = 0;     // 0: no picture at this instant
     uint16_t status = 0;    // status word of the sample (0: expired picture)
-    PicturePixels bitmap;   // the picture, already scaled, ready to draw
+    // The picture, already scaled, ready to draw; shared with the cache it
+    // came from. Bitmap() is empty without a picture.
+    std::shared_ptr<const PicturePixels> picture;
+    const PicturePixels& Bitmap() const;
     uint16_t day = 0;       // instant of the picture
     int32_t time = 0;
     int left = -1;          // x of the slot's left edge; -1: not used (ends the strip)
@@ -52,6 +56,9 @@ public:
     // status are stored either way.
     void Fill(int i, const Instant& at, uint16_t status, const uint8_t* rgb, int width, int height, int pictureWidth,
               int pictureHeight);
+    // Stores a picture ready to draw in slot i (null: none), as Fill does,
+    // without copying it.
+    void Show(int i, const Instant& at, uint16_t status, std::shared_ptr<const PicturePixels> picture);
     // Slots from count on are not used: the strip ends there.
     void EndAt(int count);
 

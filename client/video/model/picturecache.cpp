@@ -1,0 +1,70 @@
+#include "video/model/picturecache.h"
+
+#include <functional>
+
+bool operator==(const PictureKey& a, const PictureKey& b) {
+    return a.handle == b.handle && a.id.instant == b.id.instant && a.id.file == b.id.file &&
+           a.id.offset == b.id.offset && a.id.size == b.id.size && a.width == b.width && a.height == b.height;
+}
+
+size_t PictureCache::KeyHash::operator()(const PictureKey& k) const {
+    uint64_t h = static_cast<uint64_t>(k.id.instant) * 0x9E3779B97F4A7C15ull;
+    for (const uint64_t v : {k.id.file, k.id.offset, static_cast<uint64_t>(k.id.size), static_cast<uint64_t>(k.handle),
+                             static_cast<uint64_t>(static_cast<uint32_t>(k.width)) << 32 |
+                                 static_cast<uint32_t>(k.height)})
+        h = (h ^ v) * 0x100000001B3ull + (h >> 29);
+    return static_cast<size_t>(h);
+}
+
+std::shared_ptr<const ShownPicture> PictureCache::Find(const PictureKey& key) {
+    const auto it = m_index.find(key);
+    if (it == m_index.end()) return nullptr;
+    m_order.splice(m_order.begin(), m_order, it->second);
+    ++m_hits;
+    return it->second->picture;
+}
+
+std::shared_ptr<const ShownPicture> PictureCache::Put(const PictureKey& key, ShownPicture&& picture) {
+    const auto found = m_index.find(key);
+    if (found != m_index.end()) {
+        m_bytes -= BytesOf(*found->second->picture);
+        m_order.erase(found->second);
+        m_index.erase(found);
+    }
+    m_order.push_front(Entry{key, std::make_shared<const ShownPicture>(std::move(picture))});
+    m_index.emplace(key, m_order.begin());
+    m_bytes += BytesOf(*m_order.front().picture);
+    while (m_bytes > m_maxBytes && m_order.size() > 1) {
+        Entry& last = m_order.back();
+        m_bytes -= BytesOf(*last.picture);
+        m_index.erase(last.key);
+        m_order.pop_back();
+    }
+    return m_order.front().picture;
+}
+
+std::shared_ptr<const PicturePixels> PixelsOf(const std::shared_ptr<const ShownPicture>& picture) {
+    if (!picture) return nullptr;
+    return std::shared_ptr<const PicturePixels>(picture, &picture->pixels);
+}
+
+std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session, int database, const Instant& at,
+                                                     SampleBuffer& buffer, int width, int height, PictureCache& cache) {
+    const DbHandle handle = session.Handle(database);
+    PictureKey key;
+    key.handle = handle;
+    key.width = width;
+    key.height = height;
+    if (!ReadSampleAndPictureId(session, handle, at, buffer, key.id) || height <= 0 || width < 0) return nullptr;
+    if (std::shared_ptr<const ShownPicture> kept = cache.Find(key)) return kept;
+    int32_t w = 0, h = 0, fw = 0, fh = 0;
+    uint8_t* rgb = nullptr;
+    cache.CountDecode();
+    if (!dbDecodePicture(handle, &key.id, width, height, &w, &h, &fw, &fh, &rgb)) return nullptr;
+    ShownPicture p;
+    p.fullWidth = fw;
+    p.fullHeight = fh;
+    const int dw = width > 0 ? width : FitWidth(fw, fh, height);
+    if (!ScalePicture(rgb, w, h, dw, height, p.pixels)) return nullptr;
+    return cache.Put(key, std::move(p));
+}
