@@ -30,7 +30,10 @@ public:
         ID_SAMPLING = 4, ID_BACK = 1003, ID_FORWARD = 1002, ID_SET_TIME = 1006, ID_VIEW_ARCHIVE = 5017,
         ID_COPY_ARCHIVE = 5020, ID_EXPORT = 5021, ID_SERVICE = 5025, ID_TRENDS = 5049, ID_TABLES = 5050,
         ID_NEW_FRAME = 5018, ID_CREATE_ARCHIVE = 5045, ID_SAVE_AVI = 5046, ID_CONFIGURATION = 5027,
-        ID_HELP = 5030, ID_ABOUT = 5029, ID_KEYS = 5031,
+        ID_HELP = 5030, ID_ABOUT = 5029,
+        // Above the toolkit's stock ids, whose items get stock accelerators
+        // (5031 is "Cut", shown with Ctrl+X).
+        ID_KEYS = 6031,
     };
 
     // exchangeName: the shared memory through which other programs ask for
