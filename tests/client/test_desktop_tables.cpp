@@ -2,7 +2,14 @@
 // its dialogs, which lie on it.
 #include <gtest/gtest.h>
 
+#include <wx/utils.h>
+
 #include "app/mainwnd.h"
+#include "app/model/snapshot.h"
+#include "gui_support.h"
+#include "tempdir.h"
+#include "widgets/snapshot.h"
+#include "widgets/text.h"
 #include "desktop.h"
 #include "frames/createframe.h"
 #include "tables/tableswnd.h"
@@ -49,5 +56,44 @@ TEST_F(TableWindow, FrameNameTyped) {
     s.Until("the name typed", [&] { return d->Name()->GetValue() == "Levels again"; });
     s.Do([&] { d->EndModal(kDialogDone); });
     s.UntilClosed<CCreateFrame>("the editor closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// Ctrl+S in the table window: the picture of its strip and grid, with the
+// caption, where the file dialog says; read back it holds the grid's time
+// row and the caption's texts.
+TEST_F(TableWindow, PictureSavedWithCtrlS) {
+    testsupport::TempDir folder;
+    std::string offered;
+    Script s;
+    Open(s);
+    s.Do([&] {
+        Tables()->chooseFile = [&](wxWindow*, const std::string& suggested) {
+            offered = suggested;
+            return folder / "table.png";
+        };
+    });
+    s.Until("the window takes the keys", [this] { return desk::TakesKeys(Tables()); });
+    s.Do([] { desk::Key('S', wxMOD_CONTROL); });
+    s.Until("the picture saved", [&] { return Tables()->SavedPicture() == folder / "table.png"; });
+    s.Do([&] {
+        EXPECT_EQ(offered, SnapshotFileName("Levels", Tables()->Model().Start()));
+        wxImage png;
+        ASSERT_TRUE(png.LoadFile(folder / "table.png", wxBITMAP_TYPE_PNG));
+        const TableModel& m = Tables()->Model();
+        const std::vector<std::string> caption =
+            SnapshotCaption("Levels", m.Start(), m.ColumnTime(m.TimeColumns() - 1), FromUi(wxGetHostName()));
+        for (size_t i = 0; i < caption.size(); ++i)
+            EXPECT_TRUE(guitest::TextAt(png, caption[i], kSnapshotMargin, kSnapshotMargin + int(i) * kSnapshotLineHeight,
+                                        SnapshotFont(), kSnapshotTextColour, kSnapshotBackground))
+                << caption[i];
+        // The grid below the strip, whole: its yellow time row across the
+        // time columns, the first column's time written in it.
+        int yellow = 0;
+        for (int y = 0; y < png.GetHeight(); ++y)
+            for (int x = 0; x < png.GetWidth(); x += 5) yellow += guitest::Pixel(png, x, y) == wxColour(255, 255, 0);
+        EXPECT_GT(yellow, m.TimeColumns() * 10);
+        EXPECT_GE(png.GetWidth(), Tables()->Grid()->GetRowLabelSize() + m.TimeColumns() * 78);
+    });
     EXPECT_TRUE(s.Run());
 }
