@@ -128,6 +128,9 @@ void MainWnd::BuildControls() {
                                        style, wxDefaultValidator, wxEmptyString);
     m_setTime->SetToolTip("Set time");
     m_dateText = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    // Room for the whole label: the controls after it stay where they are
+    // when it changes.
+    m_dateText->SetMinSize(m_dateText->GetTextExtent(ToUi(DateTimeLabel(Instant{9999, 86399999}))) + wxSize(8, 0));
     for (wxWindow* w : {static_cast<wxWindow*>(m_liveButton), static_cast<wxWindow*>(m_archiveButton),
                         static_cast<wxWindow*>(m_sampling), static_cast<wxWindow*>(m_back),
                         static_cast<wxWindow*>(m_forward), static_cast<wxWindow*>(m_setTime)})

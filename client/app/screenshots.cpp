@@ -207,6 +207,32 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                      ""});
 }
 
+// From the trend window to the main window at one instant: a band's
+// context menu opened with a right-click, "Show cameras at this time"
+// chosen, and the main window in front in archive mode at the clicked
+// instant with its cameras and values; then "Trends" of "View archive"
+// brings the trend window back.
+void AddMainFollowsTrendSteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         wxUIActionSimulator sim;
+                         // Where the demo station recorded (it paused a while half an hour before its newest record).
+                         sim.MouseMove(OnBand(w, 0, 0.35, 0.3));
+                         sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                     },
+                     ""});
+    steps.push_back({800, [](MainWnd&) { ChooseFromMenu("Show cameras at this time"); }, "", MenuOpen});
+    steps.push_back({300, [](MainWnd& w) { PointerAside(w); }, "", [](MainWnd& w) {
+                         return !w.LiveMode() && OpenPopupMenuItems().empty();
+                     }});
+    steps.push_back({1500, nullptr, "main_follows_trend.png"});
+    steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_VIEW_ARCHIVE); }, ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Trends"); }, "", MenuOpen});
+    steps.push_back({500, [](MainWnd& w) {
+                         if (w.Trends()) PointerAside(*w.Trends());
+                     },
+                     ""});
+}
+
 } // namespace
 
 std::vector<ScreenshotStep> DemoScreenshotSteps() {
@@ -314,6 +340,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      ""});
     steps.push_back({2500, nullptr, "trends_archive.png"});
     AddTrendMenuSteps(steps);
+    AddMainFollowsTrendSteps(steps);
     steps.push_back({0, [selectFrame](MainWnd& w) {
                          if (CTrends* t = w.Trends()) {
                              selectFrame(t, "Cameras");
