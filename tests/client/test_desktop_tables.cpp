@@ -10,6 +10,7 @@
 #include "tempdir.h"
 #include "widgets/snapshot.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 #include "desktop.h"
 #include "frames/createframe.h"
 #include "tables/tableswnd.h"
@@ -94,6 +95,37 @@ TEST_F(TableWindow, PictureSavedWithCtrlS) {
             for (int x = 0; x < png.GetWidth(); x += 5) yellow += guitest::Pixel(png, x, y) == wxColour(255, 255, 0);
         EXPECT_GT(yellow, m.TimeColumns() * 10);
         EXPECT_GE(png.GetWidth(), Tables()->Grid()->GetRowLabelSize() + m.TimeColumns() * 78);
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// The main window's instant, changed there in archive mode, is offered to
+// the open table window; "Show in tables" moves it there and brings it
+// forward, and nothing moves it before.
+TEST_F(TableWindow, ShowInTablesFromTheMainWindow) {
+    Instant start;
+    Script s;
+    Open(s);
+    s.Do([&] {
+        start = Tables()->Model().Start();
+        // The operator goes back to the main window (its buttons lie under the table window).
+        BringToFront(*main);
+    });
+    s.Until("the main window in front", [this] { return desk::InFront(main); });
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode, nothing offered yet", [this] {
+        return !main->LiveMode() && main->BackButton()->IsEnabled() && !main->ShowInTablesButton()->IsEnabled();
+    });
+    s.Do([this] { desk::ClickOn(main->BackButton()); });
+    s.Until("the instant offered to the table window", [this] { return main->ShowInTablesButton()->IsEnabled(); });
+    s.Do([&] {
+        EXPECT_EQ(ToMs(Tables()->Model().Start()), ToMs(start));
+        EXPECT_FALSE(main->ShowInTrendsButton()->IsEnabled());  // no trend window open
+        desk::ClickOn(main->ShowInTablesButton());
+    });
+    s.Until("the table window in front at the main window's instant", [this] {
+        return desk::InFront(Tables()) && ToMs(Tables()->Model().Start()) == ToMs(main->ViewInstant()) &&
+               !Tables()->Live() && Tables()->Strip()->Strip().Marked() == 0;
     });
     EXPECT_TRUE(s.Run());
 }
