@@ -2,6 +2,8 @@
 // its dialogs, which lie on it.
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/utils.h>
 
 #include "app/mainwnd.h"
@@ -126,6 +128,25 @@ TEST_F(TableWindow, ShowInTablesFromTheMainWindow) {
     s.Until("the table window in front at the main window's instant", [this] {
         return desk::InFront(Tables()) && ToMs(Tables()->Model().Start()) == ToMs(main->ViewInstant()) &&
                !Tables()->Live() && Tables()->Strip()->Strip().Marked() == 0;
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// The grid's context menu: "Copy picture" puts the window's picture on the
+// clipboard.
+TEST_F(TableWindow, PictureCopiedFromTheGridMenu) {
+    wxSize expected;
+    Script s;
+    Open(s);
+    s.Retry("the grid's menu opened by a right-click",
+            [this] { desk::RightClickOn(Tables()->Grid(), wxPoint(300, 30)); }, [] { return desk::MenuOpen(); });
+    s.Until("\"Copy picture\" chosen", [] { return desk::ChooseMenuItem("Copy picture"); });
+    s.Until("the window's picture on the clipboard", [&] {
+        wxClipboardLocker locker;
+        wxBitmapDataObject data;
+        if (!locker || !wxTheClipboard->GetData(data)) return false;
+        expected = Tables()->Picture().GetSize();
+        return data.GetBitmap().GetSize() == expected;
     });
     EXPECT_TRUE(s.Run());
 }

@@ -639,6 +639,10 @@ TEST_F(TrendWindow, StripFramesTheSlotNearestTheCursor) {
         s.Until("the slot nearest the cursor framed on the screen",
                 [&] { return strip->Strip().Marked() == expected && framedOnScreen(expected); });
     }
+    // What Enter at the cursor does: the main window at the cursor's instant.
+    s.Do([&] { Trends()->ShowCamerasAtCursor(); });
+    s.Until("the main window at the cursor's instant",
+            [&] { return !main->LiveMode() && ToMs(main->ViewInstant()) == ToMs(At(1000)); });
     EXPECT_TRUE(s.Run());
 }
 
