@@ -56,7 +56,7 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
     Bind(wxEVT_CLOSE_WINDOW, &CTables::OnCloseWindow, this);
     // Ctrl+S saves the picture; every other key goes on to the window.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if (e.GetModifiers() == wxMOD_CONTROL && (e.GetKeyCode() == 'S' || e.GetKeyCode() == 's')) {
+        if (IsSavePictureKey(e)) {
             SavePicture();
             return;
         }
@@ -324,8 +324,7 @@ wxImage CTables::Picture() {
     auto place = [this](wxWindow* w) { return ScreenToClient(w->ClientToScreen(wxPoint(0, 0))); };
     const wxSize strip = m_strip->GetClientSize();
     if (strip.x > 0 && strip.y > 0)
-        pieces.push_back({m_strip->Offscreen().GetSubBitmap(wxRect(wxPoint(0, 0), strip)).ConvertToImage(),
-                          place(m_strip)});
+        pieces.push_back({m_strip->Picture(), place(m_strip)});
     // The whole grid, every row, as the grid draws itself.
     int width = m_grid->GetRowLabelSize() + 1, height = m_grid->GetColLabelSize() + 1;
     for (int c = 0; c < m_grid->GetNumberCols(); ++c) width += m_grid->GetColSize(c);

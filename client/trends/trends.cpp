@@ -40,7 +40,7 @@ CTrends::CTrends(wxWindow* parent, const WindowContext& context)
     });
     // Ctrl+S saves the picture; every other key goes on to the window.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if (e.GetModifiers() == wxMOD_CONTROL && (e.GetKeyCode() == 'S' || e.GetKeyCode() == 's')) {
+        if (IsSavePictureKey(e)) {
             SavePicture();
             return;
         }
@@ -461,8 +461,7 @@ wxImage CTrends::Picture() {
     auto place = [this](wxWindow* w) { return m_panel->ScreenToClient(w->ClientToScreen(wxPoint(0, 0))); };
     const wxSize strip = m_strip->GetClientSize();
     if (strip.x > 0 && strip.y > 0)
-        pieces.push_back({m_strip->Offscreen().GetSubBitmap(wxRect(wxPoint(0, 0), strip)).ConvertToImage(),
-                          place(m_strip)});
+        pieces.push_back({m_strip->Picture(), place(m_strip)});
     for (int j = 0; j < m_bandCount; ++j)
         if (m_bands[j]->IsShown()) pieces.push_back({m_bands[j]->Picture(), place(m_bands[j])});
     const wxSize scale = m_timeScale->GetClientSize();

@@ -5,6 +5,7 @@
 #include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
+#include <wx/event.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -101,4 +102,8 @@ bool CopySnapshot(wxWindow* parent, const wxImage& picture) {
     wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture, 24)));
     wxTheClipboard->Flush();
     return true;
+}
+
+bool IsSavePictureKey(const wxKeyEvent& e) {
+    return e.GetModifiers() == wxMOD_CONTROL && (e.GetKeyCode() == 'S' || e.GetKeyCode() == 's');
 }

@@ -12,6 +12,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+class wxKeyEvent;
 class wxWindow;
 
 // One part of the window: its picture and where it lies in the window.
@@ -47,3 +48,6 @@ std::string SaveSnapshot(wxWindow* parent, const wxImage& picture, const std::st
 // "Copy picture": the picture on the clipboard; false when the clipboard
 // could not be opened (reported in a message box).
 bool CopySnapshot(wxWindow* parent, const wxImage& picture);
+
+// Ctrl+S, the frame windows' key for "Save picture...".
+bool IsSavePictureKey(const wxKeyEvent& e);

@@ -627,11 +627,15 @@ TEST_F(TrendWindow, StripFramesTheSlotNearestTheCursor) {
     Script s;
     Open(s);
     for (int x : {160, 700, 1000}) {
-        s.Do([&, x] {
-            strip = Trends()->CameraStrip();
-            desk::MoveTo(desk::On(Band(1), wxPoint(x, kY)));
-        });
-        s.Until("the cursor line at the pointer", [&, x] { return Trends()->Model().CursorX == x; });
+        s.Do([&] { strip = Trends()->CameraStrip(); });
+        // Moved there from beside it, again while a window manager busy
+        // placing the window lets the motion go by.
+        s.Retry("the cursor line at the pointer",
+                [&, x] {
+                    desk::MoveTo(desk::On(Band(1), wxPoint(x, kY + 10)));
+                    desk::MoveTo(desk::On(Band(1), wxPoint(x, kY)));
+                },
+                [&, x] { return Trends()->Model().CursorX == x; });
         s.Do([&, x] {
             expected = strip->Strip().NearestSlot(At(x), strip->GetClientSize().x);
             EXPECT_GE(expected, 0);
@@ -650,9 +654,9 @@ TEST_F(TrendWindow, StripFramesTheSlotNearestTheCursor) {
 
 namespace {
 
-// Where band 0 lies in the picture of a trend window: the window's parts
-// placed as the picture places them.
-SnapshotRect BandInPicture(CTrends* t, int lines) {
+// Where a part of a trend window lies in its picture (0 the strip, 1 band
+// 0): the window's parts placed as the picture places them.
+SnapshotRect PartInPicture(CTrends* t, int lines, int part = 1) {
     const wxPoint origin = t->ClientToScreen(wxPoint(0, 0));
     auto rect = [&](wxWindow* w) {
         const wxPoint p = w->ClientToScreen(wxPoint(0, 0)) - origin;
@@ -661,7 +665,7 @@ SnapshotRect BandInPicture(CTrends* t, int lines) {
     std::vector<SnapshotRect> parts = {rect(t->CameraStrip())};
     for (int j = 0; j < t->BandCount(); ++j) parts.push_back(rect(t->Band(j)));
     parts.push_back(rect(t->TimeScale()));
-    return LayoutSnapshot(parts, lines).parts[1];
+    return LayoutSnapshot(parts, lines).parts[static_cast<size_t>(part)];
 }
 
 } // namespace
@@ -703,7 +707,7 @@ TEST_F(TrendWindow, PictureSavedFromTheBandMenu) {
             station);
         ASSERT_EQ(caption.size(), 3u);
         // As large as the window's parts and the caption.
-        const SnapshotRect band = BandInPicture(Trends(), 3);
+        const SnapshotRect band = PartInPicture(Trends(), 3);
         EXPECT_EQ(png.GetWidth(), Band(0)->GetClientSize().x + 2 * kSnapshotMargin);
         EXPECT_GT(png.GetHeight(), band.y + band.height);
         // The band's scales and curves as the band drew them.
@@ -715,6 +719,17 @@ TEST_F(TrendWindow, PictureSavedFromTheBandMenu) {
                 ASSERT_EQ(guitest::Pixel(png, band.x + x, band.y + y), guitest::Pixel(drawn, x, y)) << x << "," << y;
             }
         EXPECT_GT(curve, 0);
+        // The strip as the screen shows it, its framed slot included.
+        const SnapshotRect stripAt = PartInPicture(Trends(), 3, 0);
+        CVideoDiagram* strip = Trends()->CameraStrip();
+        const wxImage screen = desk::ScreenImage(strip);
+        const wxPoint client = strip->ClientToScreen(wxPoint(0, 0)) - strip->GetScreenRect().GetTopLeft();
+        ASSERT_TRUE(screen.IsOk());
+        for (int y = 4; y < stripAt.height - 4; y += 3)
+            for (int x = 4; x < stripAt.width - 4; x += 5)
+                ASSERT_EQ(guitest::Pixel(png, stripAt.x + x, stripAt.y + y),
+                          guitest::Pixel(screen, client.x + x, client.y + y))
+                    << "strip " << x << "," << y;
         for (size_t i = 0; i < caption.size(); ++i)
             EXPECT_TRUE(guitest::TextAt(png, caption[i], kSnapshotMargin, kSnapshotMargin + int(i) * kSnapshotLineHeight,
                                         SnapshotFont(), kSnapshotTextColour, kSnapshotBackground))
