@@ -67,6 +67,10 @@ std::string SaveSnapshot(wxWindow* parent, const wxImage& picture, const std::st
     // Encoded before the dialog, so the file holds what was on the screen
     // when the operator asked.
     const std::string png = EncodePng(picture);
+    if (png.empty()) {
+        ShowMessage("The picture could not be made.", "Save picture", wxOK | wxICON_WARNING, parent);
+        return std::string();
+    }
     std::string folder;
     for (;;) {
         std::string chosen;
