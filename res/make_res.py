@@ -240,6 +240,13 @@ def envelope(c):
         c.line(x, 7 + int(4 * math.sin(x / 2.0)), x + 1, 7 + int(4 * math.sin((x + 1) / 2.0)), BLUE)
 
 
+def stats(c):
+    # Bars of a column chart and the line of their mean across them.
+    for x0, top in ((2, 8), (6, 3), (10, 6)):
+        c.rect(x0, top, x0 + 3, 14, NAVY, (170, 200, 240))
+    c.line(1, 8, 14, 8, RED)
+
+
 def remove(c):
     for d in (-1, 0, 1):
         c.line(3 + d, 3, 12 + d, 12, RED)
@@ -282,7 +289,7 @@ ICONS = {
     "MenuFrame_Trend": trend, "MenuFrame_Table": table, "Wnd_Modify": pencil, "MenuArchive_Ar": zipbox,
     "Film": film, "Wnd_Time": clock, "Button_ON": lamp(True), "Button_OFF": lamp(False), "Back": arrow(False),
     "Forward": arrow(True), "Play": play, "Pause": pause, "TrendMenu_MaxMin": maxmin, "TrendMenu_Remove": remove,
-    "TrendMenu_Envelope": envelope,
+    "TrendMenu_Envelope": envelope, "TrendMenu_Stats": stats,
     "TrendMenu_Scale": ruler, "ParamGroups": folder, "Parameter": parameter, "Archive": database,
     "ChannelBlock": lettered("CB", NAVY), "ComplectBlock": lettered("KB", NAVY), "Cfg": lettered("CF", DGREEN),
     "Param": lettered("P", BLUE), "DC": lettered("DC", DRED), "PP_AZ": lettered("AZ", DRED),

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up and runs the client on a demo station: builds, records an hour of
-# history for four cameras, keeps recording live in the background, and
+# Sets up and runs the client on a demo station: builds, records 26 hours of
+# history for four cameras (pictures at the full rate in the last hour, one a
+# minute before; a short pressure spike three minutes before the end, seen on
+# the long trend screens through the min/max envelope), keeps recording live
+# in the background, and
 # starts Trakvue on a program folder of its own. Without a display it runs
 # the client under Xvfb, saves screenshots of the main window in live and
 # in archive mode, of an open popup menu, of the configuration, frame
@@ -18,8 +21,8 @@ BIN="$(cd "$BUILD_DIR/bin" && pwd)"
 DEMO="${TRAKVUE_DEMO_DIR:-/tmp/trakvue-demo}"
 rm -rf "$DEMO"
 mkdir -p "$DEMO/home" "$DEMO/run" "$DEMO/screenshots"
-echo "demo: recording one hour of history for 4 cameras into $DEMO/station"
-"$BIN/dvrstation" create "$DEMO/station" --hours 1 | grep -E "done|history|pause|stall"
+echo "demo: recording 26 hours of history for 4 cameras into $DEMO/station"
+"$BIN/dvrstation" create "$DEMO/station" --hours 26 --picture-hours 1 --spike 3 | grep -E "done|history|pause|stall|spike"
 
 pids=()
 cleanup() {

@@ -29,9 +29,13 @@ const char kUsage[] =
     "usage:\n"
     "  dvrstation create ROOT [--cameras N] [--hours H] [--seed S] [--period MS]\n"
     "                         [--picture WxH] [--fps F] [--months D] [--summaries on|off]\n"
+    "                         [--picture-hours P] [--spike M]\n"
     "      creates ROOT/cam1 .. ROOT/camN and records H hours of history ending now\n"
     "      (defaults: 4 cameras, 1 hour, seed 1, period 200 ms, 640x480, 1 fps, 12 months,\n"
-    "      the per-period summaries written beside the month files)\n"
+    "      the per-period summaries written beside the month files); pictures at F fps\n"
+    "      in the last P hours of the history only and one a minute before (default: all),\n"
+    "      so that a long history is recorded quickly; --spike M: PT102 of every camera\n"
+    "      jumps by 8 MPa for 600 ms M minutes before the end of the history\n"
     "  dvrstation record ROOT [--summaries on|off]\n"
     "      records live into the databases of ROOT until SIGINT or SIGTERM\n"
     "  dvrstation summarize ROOT\n"
@@ -51,6 +55,8 @@ struct Options {
     int months = 12;
     bool summaries = true;
     int64_t clockStart = INT64_MIN;  // epoch ms the station's clock starts at
+    double pictureHours = -1;        // pictures at full rate in the last hours only; -1: all
+    double spikeMinutes = -1;        // a short PT102 spike this long before the end; -1: none
 };
 
 bool ParseNumber(const char* s, double lo, double hi, double& out) {
@@ -109,6 +115,8 @@ bool ParseOptions(int argc, char** argv, int first, Options& o, std::string& err
             o.months = static_cast<int>(d);
         else if (a == "--summaries" && (std::strcmp(v, "on") == 0 || std::strcmp(v, "off") == 0))
             o.summaries = std::strcmp(v, "on") == 0;
+        else if (a == "--picture-hours" && ParseNumber(v, 0, 24 * 62, d)) o.pictureHours = d;
+        else if (a == "--spike" && ParseNumber(v, 0, 24 * 62 * 60, d)) o.spikeMinutes = d;
         else if (a == "--clock" && ParseClock(v, o.clockStart)) {
         } else if (a == "--picture" && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width >= 16 &&
                  o.height >= 16 && o.width <= 4096 && o.height <= 4096 && o.width % 2 == 0 && o.height % 2 == 0) {
@@ -176,10 +184,19 @@ int Create(const Options& o) {
     const int stallCamera = o.cameras >= 2 ? 2 : 1;
     const int64_t stallFrom = start + span * 3 / 10;
     const int64_t stallTo = stallFrom + std::min<int64_t>(120000, span / 20);
+    // Before this instant the history gets one picture a minute.
+    const int64_t fullPictures =
+        o.pictureHours < 0 ? start : end - static_cast<int64_t>(o.pictureHours * 3600000.0);
+    // A spike shorter than a column of the long trend screens, between
+    // their column instants, to be seen through the min/max envelope.
+    constexpr int64_t kSpikeMs = 600;
+    const int64_t spikeFrom =
+        o.spikeMinutes < 0 ? INT64_MIN : (end - static_cast<int64_t>(o.spikeMinutes * 60000.0)) / o.period * o.period;
     std::printf("history %lld .. %lld (epoch ms, UTC)\n", static_cast<long long>(start), static_cast<long long>(end));
     std::printf("pause %lld .. %lld\n", static_cast<long long>(pauseFrom), static_cast<long long>(pauseTo));
     std::printf("stall camera %d %lld .. %lld\n", stallCamera, static_cast<long long>(stallFrom),
                 static_cast<long long>(stallTo));
+    if (spikeFrom != INT64_MIN) std::printf("spike %lld .. %lld\n", static_cast<long long>(spikeFrom), static_cast<long long>(spikeFrom + kSpikeMs));
     std::fflush(stdout);
 
     std::atomic<int> next{1};
@@ -206,12 +223,15 @@ int Create(const Options& o) {
                 const bool paused = t >= pauseFrom && t < pauseTo;
                 if (!paused) {
                     station::FillRecord(w.Config(), o.seed, t, record);
+                    if (t >= spikeFrom && t < spikeFrom + kSpikeMs) station::AddSpike(w.Config(), record);
                     if (!w.WriteRecord(t, record.data())) failed = true;
                 }
                 while (nextPicture < t + o.period && nextPicture < end) {
                     const bool stalled = cam == stallCamera && nextPicture >= stallFrom && nextPicture < stallTo;
                     const bool pausedPicture = nextPicture >= pauseFrom && nextPicture < pauseTo;
-                    if (!stalled && !pausedPicture && !RecordPicture(w, cam, nextPicture, rgb, jpeg)) failed = true;
+                    const bool sparse = nextPicture < fullPictures && nextPicture % 60000 >= frame;
+                    if (!stalled && !pausedPicture && !sparse && !RecordPicture(w, cam, nextPicture, rgb, jpeg))
+                        failed = true;
                     nextPicture += frame;
                 }
                 const int tenth = static_cast<int>((t - start) * 10 / std::max<int64_t>(span, 1));

@@ -124,4 +124,13 @@ void FillRecord(const dvrdb::DbConfig& c, uint32_t seed, int64_t t, std::vector<
     }
 }
 
+void AddSpike(const dvrdb::DbConfig& c, std::vector<uint8_t>& r) {
+    for (const dvrdb::ParamDef& p : c.params) {
+        if (p.progId != "PT102" || p.type != 10 || p.offset + 8 > static_cast<int>(r.size())) continue;
+        double v;
+        std::memcpy(&v, &r[static_cast<size_t>(p.offset)], sizeof v);
+        Put(r, p.offset, v + kSpikeSize);
+    }
+}
+
 } // namespace station

@@ -15,6 +15,10 @@ dvrdb::DbConfig MakeConfig(int camera, int periodMs, int months, int width, int 
 
 // Fills one record of the configuration at the instant.
 void FillRecord(const dvrdb::DbConfig& config, uint32_t seed, int64_t epochMs, std::vector<uint8_t>& record);
+// Raises PT102 of a filled record by kSpikeSize: a short spike put into a
+// history where it is wanted.
+void AddSpike(const dvrdb::DbConfig& config, std::vector<uint8_t>& record);
+constexpr double kSpikeSize = 8.0;
 
 // The value of TP101 at an instant (used by the tests to find the jumps).
 double Temperature(uint32_t seed, int camera, int64_t epochMs);

@@ -177,6 +177,7 @@ void MainWnd::BuildControls() {
         wxMenu menu;
         AddMenuItem(menu, ID_CONFIGURATION, "Configuration", "MainMenu_Access.ico", true);
         AddMenuItem(menu, ID_HELP, "Help", "MainMenu_Print.ico", true);
+        AddMenuItem(menu, ID_KEYS, "Keys", "MainMenu_Print.ico", true);
         menu.AppendSeparator();
         AddMenuItem(menu, ID_ABOUT, "About program", "MainMenu_Help.ico", true);
         PopupAt(m_service, menu);
@@ -393,6 +394,10 @@ void MainWnd::OnMenu(wxCommandEvent& e) {
         dlg.ShowModal();
         break;
     }
+    case ID_KEYS:
+        ShowMessage(KeyHelpText("Trend window", TrendKeyHelp()) + "\n" + KeyHelpText("Table window", TableKeyHelp()),
+                    "Keys", wxOK | wxICON_INFORMATION, this);
+        break;
     case ID_HELP:
         if (!platform::ShellOpen(platform::ShellTarget::HelpViewer, m_state.ProgramFolder() + "Help.html"))
             ShowMessage("The help cannot be shown: no help viewer was found.", "Help", wxOK | wxICON_WARNING, this);

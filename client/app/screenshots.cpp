@@ -1,5 +1,6 @@
 #include "app/screenshots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -207,11 +208,68 @@ void AddTrendMenuSteps(std::vector<ScreenshotStep>& steps) {
                      ""});
 }
 
-// From the trend window to the main window at one instant: a band's
-// context menu opened with a right-click, "Show cameras at this time"
-// chosen, and the main window in front in archive mode at the clicked
-// instant with its cameras and values; then "Trends" of "View archive"
-// brings the trend window back.
+// The x on band 0 of an instant (within the plot); -1 without a window.
+int BandXOf(MainWnd& w, const Instant& at) {
+    CTrends* t = w.Trends();
+    CMyDiagram* b = t ? t->Band(0) : nullptr;
+    if (!b) return -1;
+    return SelectionXOf(t->Axis(), at, b->Layout().width);
+}
+
+// "Screen = 24 h" chosen in the screen list with clicks: a column spans
+// some 95 s, so the demo's 600 ms pressure spike lies between column
+// instants and shows only through the min/max envelope behind the curve.
+void AddEnvelopeSteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         if (!t) return;
+                         // On the list's button: the toolkit opens the list from there.
+                         const wxRect r = t->ScreenList()->GetScreenRect();
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(r.x + r.width - 8, r.y + r.height / 2);
+                         sim.MouseClick();
+                     },
+                     ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Screen = 24 h"); }, "", MenuOpen});
+    steps.push_back({500, [](MainWnd& w) {
+                         if (w.Trends()) PointerAside(*w.Trends());
+                     },
+                     ""});
+    steps.push_back({2500, nullptr, "trends_envelope.png"});
+}
+
+// The statistics of the last two hours (the spike among them): dragged on
+// the first band, chosen in the selection menu with a click.
+void AddStatisticsSteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         CTrends* t = w.Trends();
+                         CMyDiagram* b = t ? t->Band(0) : nullptr;
+                         if (!b) return;
+                         Instant newest;
+                         dbGetActualRecTime(t->Session().Handle(0), &newest.day, &newest.time);
+                         const int to = BandXOf(w, newest);
+                         const int from =
+                             std::max(kPlotLeft + 1, std::min(BandXOf(w, FromMs(ToMs(newest) - 2 * 3600000)), to - 40));
+                         const int y = b->Layout().height / 2;
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(b->ClientToScreen(wxPoint(from, y)));
+                         sim.MouseDown();
+                         for (int x = from + 10; x < to; x += 10) sim.MouseMove(b->ClientToScreen(wxPoint(x, y)));
+                         sim.MouseMove(b->ClientToScreen(wxPoint(to, y)));
+                         sim.MouseUp();
+                     },
+                     ""});
+    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Statistics of selected interval"); }, "", MenuOpen});
+    steps.push_back({1500, nullptr, "trends_statistics.png", DialogOpen});
+    steps.push_back({0, CloseDialog, ""});
+}
+
+// From the trend window to the main window at one instant and back: a
+// band's context menu opened with a right-click, "Show cameras at this
+// time" chosen, and the main window in front in archive mode at the
+// clicked instant with its cameras and values; then "->" there, which
+// offers the new instant to the trend window, and "Show in trends", which
+// brings the trend window forward at it.
 void AddMainFollowsTrendSteps(std::vector<ScreenshotStep>& steps) {
     steps.push_back({300, [](MainWnd& w) {
                          wxUIActionSimulator sim;
@@ -225,12 +283,35 @@ void AddMainFollowsTrendSteps(std::vector<ScreenshotStep>& steps) {
                          return !w.LiveMode() && OpenPopupMenuItems().empty();
                      }});
     steps.push_back({1500, nullptr, "main_follows_trend.png"});
-    steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_VIEW_ARCHIVE); }, ""});
-    steps.push_back({700, [](MainWnd&) { ChooseFromMenu("Trends"); }, "", MenuOpen});
+    steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_FORWARD); }, ""});
+    steps.push_back({300, [](MainWnd& w) { Click(w, MainWnd::ID_SHOW_IN_TRENDS); }, "",
+                     [](MainWnd& w) { return w.ShowInTrendsButton()->IsEnabled(); }});
     steps.push_back({500, [](MainWnd& w) {
                          if (w.Trends()) PointerAside(*w.Trends());
                      },
                      ""});
+}
+
+// On the trend window: the cursor set by a click on a band, then moved by
+// the Right key, ten columns at a time with Shift and one column without;
+// the readout shows the values at the cursor. Escape clears the selection
+// Shift made.
+void AddTrendKeySteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         wxUIActionSimulator sim;
+                         sim.MouseMove(OnBand(w, 0, 0.35, 0.5));
+                         sim.MouseClick();
+                         if (w.Trends()) PointerAside(*w.Trends());
+                     },
+                     ""});
+    steps.push_back({300, [](MainWnd&) {
+                         wxUIActionSimulator sim;
+                         for (int i = 0; i < 6; ++i) sim.Char(WXK_RIGHT, wxMOD_SHIFT);
+                         sim.Char(WXK_ESCAPE);
+                         for (int i = 0; i < 4; ++i) sim.Char(WXK_RIGHT);
+                     },
+                     ""});
+    steps.push_back({1000, nullptr, "trends_keys.png"});
 }
 
 } // namespace
@@ -341,6 +422,9 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
     steps.push_back({2500, nullptr, "trends_archive.png"});
     AddTrendMenuSteps(steps);
     AddMainFollowsTrendSteps(steps);
+    AddTrendKeySteps(steps);
+    AddEnvelopeSteps(steps);
+    AddStatisticsSteps(steps);
     steps.push_back({0, [selectFrame](MainWnd& w) {
                          if (CTrends* t = w.Trends()) {
                              selectFrame(t, "Cameras");

@@ -1,6 +1,9 @@
 #include "data/instant.h"
 #include "platform/clock.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 // The calendar is the archive library's, so both count days alike.
 uint16_t DayNumber(unsigned dayOfMonth, unsigned month, unsigned year) {
     return dbDayNumber(year & 0xFFFF, month, dayOfMonth);
@@ -102,3 +105,40 @@ Instant StepBack(Instant at, int32_t period) {
     }
     return at;
 }
+
+int64_t EpochMsOf(const Instant& at, bool utc) { return dbInstantToEpochMs(at.day, at.time, utc ? 1 : 0); }
+
+Instant InstantOfEpochMs(int64_t epochMs, bool utc) {
+    Instant at;
+    dbEpochMsToInstant(epochMs, utc ? 1 : 0, &at.day, &at.time);
+    return at;
+}
+
+namespace {
+
+// "+hh" or "+hh:mm" of an offset in ms.
+std::string OffsetText(int64_t offsetMs, bool minutesAlways) {
+    const int64_t minutes = std::llabs(offsetMs) / 60000;
+    char buf[16];
+    if (minutesAlways || minutes % 60)
+        std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetMs < 0 ? '-' : '+', int(minutes / 60), int(minutes % 60));
+    else std::snprintf(buf, sizeof buf, "%c%02d", offsetMs < 0 ? '-' : '+', int(minutes / 60));
+    return buf;
+}
+
+} // namespace
+
+std::string RepeatedHourOffset(int64_t epochMs, bool utc) {
+    if (utc) return {};
+    const int64_t offset = dbLocalOffsetMs(epochMs);
+    const int64_t wall = epochMs + offset;
+    // The wall time occurs twice when another offset, in force near it,
+    // maps the same wall time to an instant where that offset holds.
+    for (int64_t near : {epochMs - 3 * 3600000LL, epochMs + 3 * 3600000LL}) {
+        const int64_t other = dbLocalOffsetMs(near);
+        if (other != offset && dbLocalOffsetMs(wall - other) == other) return OffsetText(offset, false);
+    }
+    return {};
+}
+
+std::string ZoneOffsetText(int64_t epochMs, bool utc) { return OffsetText(utc ? 0 : dbLocalOffsetMs(epochMs), true); }

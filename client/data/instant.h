@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dvrdb.h"
 #include "platform/clock.h"
@@ -39,6 +40,18 @@ inline int64_t IntervalSeconds(const Instant& start, const Instant& end) {
     return (static_cast<int64_t>(end.day) * 86400 + end.time / 1000) -
            (static_cast<int64_t>(start.day) * 86400 + start.time / 1000);
 }
+
+// An instant as epoch ms and back, in the session's clock: UTC, or local
+// time through the zone (a local time in an hour the clock repeats names
+// its first pass). Moving by elapsed time goes through these.
+int64_t EpochMsOf(const Instant& at, bool utc);
+Instant InstantOfEpochMs(int64_t epochMs, bool utc);
+// The zone's offset at epoch ms ("+01", "+05:30", "-03") where its local
+// wall time occurs twice (the hour the clock goes back), so the two passes
+// can be told apart; empty elsewhere and in UTC.
+std::string RepeatedHourOffset(int64_t epochMs, bool utc);
+// The zone's offset at epoch ms as "+hh:mm" ("+00:00" in UTC).
+std::string ZoneOffsetText(int64_t epochMs, bool utc);
 
 // The sampling period of a trend screen (index into the live or archive
 // table) for a plot of points columns; current when the index is outside.

@@ -208,6 +208,12 @@ void ReadSample(const DataSession& session, DbHandle handle, const Instant& at, 
         dbNativeGetData(handle, at.day, at.time, &buffer, width, height, data, 0);
 }
 
+void ReadSampleUtc(DbHandle handle, const Instant& utcAt, SampleBuffer& buffer, int32_t* width, int32_t* height,
+                   uint8_t** data) {
+    FitSections(dbGetDBDsr(handle), buffer, false);
+    dbNativeGetDataBySysTime(handle, utcAt.day, utcAt.time, &buffer, width, height, data, 0);
+}
+
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice) {
     if (database < 0 || database > 3) return;
     ReadSample(session, session.Handle(database), at, slice.buffers[database]);

@@ -43,6 +43,9 @@ void FreeSlice(Slice& slice);
 void PrepareBuffer(DbHandle handle, SampleBuffer& buffer);
 void ReadSample(const DataSession& session, DbHandle handle, const Instant& at, SampleBuffer& buffer,
                 int32_t* width = nullptr, int32_t* height = nullptr, uint8_t** data = nullptr);
+// ReadSample of a UTC instant, whatever the session's clock.
+void ReadSampleUtc(DbHandle handle, const Instant& utcAt, SampleBuffer& buffer, int32_t* width = nullptr,
+                   int32_t* height = nullptr, uint8_t** data = nullptr);
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice);
 // ReadSample without picture of count buffers (null ones skipped) at the
 // instants start + i x period, in one call of the library: the series of a

@@ -121,7 +121,7 @@ void CTables::BuildControls() {
                                        wxDefaultValidator, "->");
     m_begin = new wxBitmapTextButton(this, ID_BEGIN, Icon("Wnd_Time.ico"), wxDefaultPosition, wxSize(23, 23), style,
                                      wxDefaultValidator, wxEmptyString);
-    m_begin->SetToolTip("Set begin date/time");
+    m_begin->SetToolTip("Set begin date/time\nCtrl+G: go to a date and time");
     m_modify = new wxBitmapTextButton(this, ID_MODIFY, Icon("Wnd_Modify.ico"), wxDefaultPosition, wxSize(23, 23),
                                       style, wxDefaultValidator, wxEmptyString);
     m_modify->SetToolTip("Modify frame");
@@ -181,6 +181,11 @@ void CTables::BuildControls() {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(-1); }, ID_BACK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetBeginTime(); }, ID_BEGIN);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ModifyFrame(); }, ID_MODIFY);
+    // The keys reach the window whichever control has the focus.
+    Bind(wxEVT_CHAR_HOOK, &CTables::OnKey, this);
+    m_back->SetToolTip("One sample back (Left; PageUp: a screen)");
+    m_forward->SetToolTip("One sample forward (Right; PageDown: a screen)");
+    m_liveButton->SetToolTip("Live mode (End)");
 }
 
 void CTables::FillFrameCombo() {
@@ -369,10 +374,10 @@ void CTables::SetCamera(int index) {
     FillValues();
 }
 
-void CTables::Step(int direction) {
+void CTables::Step(int steps) {
     m_forward->Enable(false);
     m_back->Enable(false);
-    m_model.Step(direction);
+    m_model.Step(steps);
     DrawTimeHeader();
     FillValues();
     m_forward->Enable(true);

@@ -15,6 +15,7 @@
 #include "app/model/logs.h"
 #include "data/session.h"
 #include "frames/model/frametable.h"
+#include "tables/model/tablekeys.h"
 #include "tables/model/tablemodel.h"
 #include "tables/model/tablestate.h"
 #include "video/videodiagram.h"
@@ -43,12 +44,16 @@ public:
     void EnterArchive();
     void SetSampling(int index);
     void SetCamera(int index);
-    // "->" (+1) and "<-" (-1).
-    void Step(int direction);
+    // "->" (+1) and "<-" (-1); the keys step by a screen too.
+    void Step(int steps);
     void SetBeginTime();
     void ApplyBeginTime(const wxDateTime& chosen);
     void ModifyFrame();
     void LiveRefresh();
+    // The keys (tablekeys.cpp): a key event of the window and the run of
+    // its action.
+    void OnKey(wxKeyEvent& e);
+    void RunKey(const TableKeyAction& a);
     // The close request: the window is hidden, not destroyed.
     void CloseWindow();
     // The main window showing the hidden or shown window again: the frame

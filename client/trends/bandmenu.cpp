@@ -7,6 +7,7 @@
 #include "trends/mydiagram.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
+#include "trends/statistics.h"
 #include "trends/timescale.h"
 #include "video/saveavi.h"
 #include "video/videoplay.h"
@@ -100,6 +101,7 @@ void CMyDiagram::RunCommand(BandCommand command) {
     }
     case BandCommand::SavePicture: m_owner->SavePicture(); break;
     case BandCommand::CopyPicture: m_owner->CopyPicture(); break;
+    case BandCommand::Statistics: ShowIntervalStatistics(*this, *m_owner); break;
     case BandCommand::None: break;
     }
 }

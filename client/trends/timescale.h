@@ -19,6 +19,7 @@ struct TimeScaleView {
     int width = 0, height = 47;  // client size
     Instant start;               // instant of plot column 0
     int64_t period = 1;          // ms per column
+    bool utc = false;            // the session's clock
     std::string shownText;       // "Т=..." or empty
     std::string intervalText;    // "dT=..." or empty
     std::vector<int> markers;    // ascending plot columns

@@ -85,7 +85,7 @@ void CTrends::BuildControls() {
                                   wxCB_READONLY);
     m_beginButton = new wxBitmapTextButton(m_panel, ID_BEGIN, Icon("Wnd_Time.ico"), at(l.beginButton),
                                            size(l.beginButton), style, wxDefaultValidator, wxEmptyString);
-    m_beginButton->SetToolTip("Set begin date/time");
+    m_beginButton->SetToolTip("Set begin date/time\nCtrl+G: go to a date and time");
     m_modifyButton = new wxBitmapTextButton(m_panel, ID_MODIFY, Icon("Wnd_Modify.ico"), at(l.modifyButton),
                                             size(l.modifyButton), style, wxDefaultValidator, wxEmptyString);
     m_modifyButton->SetToolTip("Modify frame");
@@ -123,10 +123,17 @@ void CTrends::BuildControls() {
     for (const auto& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_CHANGED})
         m_scroll->Bind(type, scroll(ScrollKind::Other));
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { LiveTick(); }, ID_TIMER);
+    // The keys reach the window whichever control has the focus.
+    Bind(wxEVT_CHAR_HOOK, &CTrends::OnKey, this);
+    m_liveButton->SetToolTip("Live mode (End)");
+    m_archiveButton->SetToolTip("Archive mode (PageUp, PageDown: a screen back, forward; Home: the oldest record)");
+    m_screenList->SetToolTip("Screen period (+: shorter, -: longer)");
+    m_scroll->SetToolTip("Left, Right: the cursor a column (Shift: ten, selecting)\nPageUp, PageDown: a screen");
 }
 
 TimeAxis CTrends::Axis(int columns) const {
-    return TimeAxis{m_state.begin, PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period)};
+    return TimeAxis{m_state.begin, PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period),
+                    m_context.session->Gmt()};
 }
 
 int CTrends::Camera() const { return std::max(0, m_cameraList->GetSelection()); }
@@ -166,7 +173,7 @@ void CTrends::OpenFrame(const std::string& name, bool createTimers) {
     Instant newest;
     dbGetActualRecTime(m_context.session->Handle(0), &newest.day, &newest.time);
     SyncPoints();
-    PlaceAtNewest(m_state, newest);
+    PlaceAtNewest(m_state, newest, m_context.session->Gmt());
     EnterArchive(true);
 }
 
@@ -276,7 +283,7 @@ void CTrends::LoadCameraStrip() {
     const int camera = Camera();
     m_strip->SetDatabase(camera);
     PictureStrip& strip = m_strip->Strip();
-    std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin);
+    std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin, m_context.session->Gmt());
     if (slots.size() > static_cast<size_t>(kStripSlots)) slots.resize(kStripSlots);
     ReadStripPictures(*m_context.session, camera, slots, m_pictureSample,
                       [&](int i, uint16_t status, const uint8_t* rgb, int w, int h) {
@@ -384,7 +391,8 @@ void CTrends::LiveTick() {
     if (!m_state.live) return;
     SyncPoints();
     const Instant now = InstantFromLocalTime(ToSystemTime(platform::LocalNow()));
-    const LiveStep step = ::LiveTick(m_state, now, m_context.openDialogs ? m_context.openDialogs->load() : 0);
+    const LiveStep step = ::LiveTick(m_state, now, m_context.openDialogs ? m_context.openDialogs->load() : 0,
+                                        m_context.session->Gmt());
     if (step.kind == LiveStepKind::ReadoutOnly) {
         if (m_bandCount > 0) {
             m_bands[0]->DrawReadout(m_model.CursorColumn);
@@ -400,6 +408,7 @@ void CTrends::Input(TrendInput kind, int band, int x, int y) {
     const TimeAxis axis = Axis();
     const int width = m_timeScale->GetClientSize().x;
     const bool live = m_state.live;
+    if (kind == TrendInput::Press && band >= 0) m_keyBand = band;
     TrendRedraw r;
     switch (kind) {
     case TrendInput::Press: r = m_model.Press(x, width, axis, live); break;

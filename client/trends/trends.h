@@ -17,6 +17,7 @@
 #include "data/session.h"
 #include "frames/model/frametable.h"
 #include "trends/mydiagram.h"
+#include "trends/model/keys.h"
 #include "trends/model/pointtable.h"
 #include "trends/timescale.h"
 #include "trends/model/trendlayout.h"
@@ -81,6 +82,12 @@ public:
     // How many loads ran and how many points the last one read (tests).
     int Loads() const { return m_loads; }
 
+    // The keys (trendkeys.cpp): a key event of the window, where the window
+    // stands for the key model, and the run of a key's action.
+    void OnKey(wxKeyEvent& e);
+    TrendKeyPlace KeyPlace() const;
+    void RunKey(const TrendKeyAction& a);
+
     // The cursor lines of all bands at x (none: hide) and the time scale's
     // "dT=" readout for x.
     void CursorLine(int x, bool hide);
@@ -143,6 +150,18 @@ private:
     // The strip's slot nearest the cursor framed.
     void MarkStripAtCursor();
     int CursorColumnShown() const;
+    // What the keys run.
+    void HoldLive();
+    void KeyCursor(int column, int64_t scroll, bool extend);
+    void KeyMoveScreen(int64_t columns);
+    void KeyOldest();
+    void KeyScreen(int choice, int column);
+    void KeyGoTo();
+    void KeyMarker(int column);
+    void KeyMenu(int column);
+    // The cursor selected again at its column after the window moved.
+    void ReselectCursor();
+    CMyDiagram* KeyBand();
 
     WindowContext m_context;
     TrendState m_state;
@@ -157,6 +176,7 @@ private:
     bool m_hidden = false;
     int m_loads = 0;
     std::string m_savedPicture;
+    int m_keyBand = 0;  // the band last pressed: markers and menus of the keys go there
 
     wxPanel* m_panel = nullptr;
     wxComboBox *m_frameList = nullptr, *m_screenList = nullptr, *m_cameraList = nullptr;

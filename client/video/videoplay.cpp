@@ -20,7 +20,7 @@ CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, i
       m_count(*context.openDialogs),
       m_context(context),
       m_database(database),
-      m_model(Instant{startDay, startTime}, endTime, std::move(clock)),
+      m_model(Instant{startDay, startTime}, endTime, std::move(clock), context.session->Gmt()),
       m_timer(this, ID_FRAME_TIMER) {
     InitBuffer(m_buffer);
     SetFilmIcon(*this, m_context.programFolder);
@@ -71,6 +71,9 @@ void CVideoPlay::OnFrame() {
     if (const std::optional<Instant> at = m_model.Tick()) ShowInstant(*at);
 }
 
+// The picture of the model's current instant, read by its UTC instant so
+// that the second run of a repeated hour shows its own pictures; the time
+// under it is the session's.
 void CVideoPlay::ShowInstant(const Instant& at) {
     // A camera whose database is not open shows nothing new.
     if (m_database < 0 || m_database > 3) return;
@@ -78,7 +81,7 @@ void CVideoPlay::ShowInstant(const Instant& at) {
     if (handle == DB_INVALID_HANDLE) return;
     int32_t w = 0, h = 0;
     uint8_t* data = nullptr;
-    ReadSample(*m_context.session, handle, at, m_buffer, &w, &h, &data);
+    ReadSampleUtc(handle, InstantOfEpochMs(m_model.CurrentEpochMs(), true), m_buffer, &w, &h, &data);
     m_view->ShowFrame(data, w, h, at.time, at.day, StatusWord(m_buffer));
     ++m_shown;
 }
@@ -100,19 +103,19 @@ void CVideoPlay::OnForward() {
     if (const std::optional<Instant> at = m_model.Step(kStepMs)) ShowInstant(*at);
 }
 
-std::optional<Instant> CVideoPlay::NeighbourPicture(const Instant& from, int direction) const {
+std::optional<int64_t> CVideoPlay::NeighbourPicture(int64_t fromEpochMs, int direction) const {
     if (m_database < 0 || m_database > 3) return std::nullopt;
     const DbHandle handle = m_context.session->Handle(m_database);
     if (handle == DB_INVALID_HANDLE) return std::nullopt;
+    const Instant from = InstantOfEpochMs(fromEpochMs, true);
     Instant found{};
-    if (!dbFindNeighbourPicture(handle, from.day, from.time, direction, m_context.session->Gmt() ? 1 : 0, &found.day,
-                                &found.time))
+    if (!dbFindNeighbourPicture(handle, from.day, from.time, direction, 1, &found.day, &found.time))
         return std::nullopt;
-    return found;
+    return EpochMsOf(found, true);
 }
 
 void CVideoPlay::OnStepPicture(int direction) {
-    const PictureFinder find = [this](const Instant& from, int d) { return NeighbourPicture(from, d); };
+    const PictureFinder find = [this](int64_t from, int d) { return NeighbourPicture(from, d); };
     if (const std::optional<Instant> at = m_model.StepPicture(direction, find)) ShowInstant(*at);
 }
 

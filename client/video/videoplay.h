@@ -57,7 +57,7 @@ private:
     wxBitmap Icon(const char* file) const;
     void ShowInstant(const Instant& at);
     void ShowPlaying();
-    std::optional<Instant> NeighbourPicture(const Instant& from, int direction) const;
+    std::optional<int64_t> NeighbourPicture(int64_t fromEpochMs, int direction) const;
 
     DialogCountGuard m_count;
     WindowContext m_context;

@@ -144,12 +144,24 @@ DVRDB_API int32_t dbFindNeighbourPicture(DbHandle handle, uint16_t day, int32_t 
                                          uint16_t* pictureDay, int32_t* pictureTime);
 /* The newest recorded instant in local time; day 1 and time 0 when none. */
 DVRDB_API void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time);
+/* The oldest recorded instant, local (utc = 0) or UTC. Returns 1, or 0 when
+   nothing is recorded or the handle is not open (*day and *time unchanged
+   then). */
+DVRDB_API int32_t dbGetOldestRecTime(DbHandle handle, int32_t utc, uint16_t* day, int32_t* time);
 /* Moves the instant by ms, normalising the time of day; a move beyond the
    instants a day number holds stops at day 0, 00:00 or at day 0xFFFF,
    23:59:59.999. */
 DVRDB_API void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms);
 /* The instant as a signed ms count, to compare and subtract instants. */
 DVRDB_API int64_t dbDateTimeToMs(uint16_t day, int32_t time);
+/* An instant as epoch ms (utc = 0: a local instant, through the zone; an
+   hour the clock repeats reads as its first pass, a skipped one as the
+   wall time after the jump) and back. Instants a series or an envelope
+   steps through are the epoch ms of its start moved by whole steps. */
+DVRDB_API int64_t dbInstantToEpochMs(uint16_t day, int32_t time, int32_t utc);
+DVRDB_API void dbEpochMsToInstant(int64_t epochMs, int32_t utc, uint16_t* day, int32_t* time);
+/* The local zone's offset from UTC at an instant, in ms east. */
+DVRDB_API int64_t dbLocalOffsetMs(int64_t epochMs);
 /* A local calendar time to an instant: the day as dbDayNumber, an hour,
    minute, second or ms beyond its range as its highest value. */
 DVRDB_API void dbConvertDateTimeToUAPformat(DbSystemTime time, uint16_t* day, int32_t* ms);
@@ -166,8 +178,9 @@ DVRDB_API int32_t dbGetArhDuration(DbHandle handle);
 
 /* Reads count samples without pictures into buffers[0 .. count-1] (a null
    entry is skipped): buffer i as dbNativeGetData (utc = 0) or
-   dbNativeGetDataBySysTime (utc = 1) reads it at the instant day/time moved
-   by i x stepMs. One call for a whole series is much cheaper than a call
+   dbNativeGetDataBySysTime (utc = 1) reads it at i x stepMs of elapsed time
+   after day/time (local series therefore read both passes of an hour the
+   clock repeats). One call for a whole series is much cheaper than a call
    per sample. */
 DVRDB_API void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
                             DbSampleBuffer* const* buffers);
@@ -199,8 +212,8 @@ DVRDB_API int32_t dbGetRangeStats(DbHandle handle, uint16_t fromDay, int32_t fro
                                   int32_t utc, const char* const* progIds, int32_t count, DbRangeStats* stats);
 
 /* The min/max envelope of a trend screen: for columns c = 0 .. columns-1,
-   each the interval from the instant day/time moved by c x columnMs to the
-   one moved by (c + 1) x columnMs, the smallest and the largest value of
+   each the interval from c x columnMs to (c + 1) x columnMs of elapsed
+   time after the instant day/time, the smallest and the largest value of
    each of count parameters: minimum[p x columns + c], maximum[...]; NaN
    where the column holds no value. A column shorter than 64 recording
    periods is made of its records; a longer one of whole summary nodes,

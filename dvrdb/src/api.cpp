@@ -133,10 +133,9 @@ public:
         : m_db(db), m_c(db.Config()), m_utc(utc), m_days(utc ? nullptr : &dvrdb::LocalDays::Current()),
           m_slotSize(dvrdb::kSlotHeaderSize + m_c.recordSize) {}
 
-    Place Locate(int64_t wallMs) {
+    Place Locate(int64_t epoch) {
         Place p;
         const int64_t period = m_c.periodMs;
-        const int64_t epoch = m_utc ? wallMs : m_days->ToEpoch(wallMs);
         p.slot = FloorDiv(epoch, period) * period;
         p.slot0 = SlotBytes(p.slot, p.version0);
         p.slot1 = SlotBytes(p.slot - period, p.version1);
@@ -267,6 +266,16 @@ void FillNotRecorded(DbSampleBuffer* buffer, uint16_t day, int32_t time) {
     }
 }
 
+// Epoch ms of an instant in the clock of a call.
+int64_t EpochOf(uint16_t day, int32_t time, bool utc) {
+    return utc ? dvrdb::UtcInstantToEpochMs(day, time) : dvrdb::LocalInstantToEpochMs(day, time);
+}
+
+void InstantOf(int64_t epochMs, bool utc, uint16_t& day, int32_t& time) {
+    if (utc) dvrdb::EpochMsToUtcInstant(epochMs, day, time);
+    else dvrdb::EpochMsToLocalInstant(epochMs, day, time);
+}
+
 void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, int32_t* width, int32_t* height,
           uint8_t** data, bool utc) {
     const bool wantPicture = data != nullptr;
@@ -279,10 +288,9 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     }
     SeriesReader reader(*db, utc);
     uint16_t status0 = DB_STATUS_NOT_RECORDED;
-    const int64_t wall = dvrdb::InstantWallMs(day, time);
-    reader.Fill(reader.Locate(wall), *buffer, status0);
+    const int64_t at = EpochOf(day, time, utc);
+    reader.Fill(reader.Locate(at), *buffer, status0);
     if (!wantPicture) return;
-    const int64_t at = utc ? wall : dvrdb::LocalDays::Current().ToEpoch(wall);
 
     // The last picture decoded by this thread for each slot: the live
     // views ask for the same picture many times before the next one is
@@ -320,16 +328,6 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
             if (at - ref.entry.instant > db->PictureBoundMs()) reader.SetStatus(*buffer, DB_STATUS_EXPIRED_PICTURE);
         }
     }
-}
-
-// Epoch ms of an instant in the clock of a call.
-int64_t EpochOf(uint16_t day, int32_t time, bool utc) {
-    return utc ? dvrdb::UtcInstantToEpochMs(day, time) : dvrdb::LocalInstantToEpochMs(day, time);
-}
-
-void InstantOf(int64_t epochMs, bool utc, uint16_t& day, int32_t& time) {
-    if (utc) dvrdb::EpochMsToUtcInstant(epochMs, day, time);
-    else dvrdb::EpochMsToLocalInstant(epochMs, day, time);
 }
 
 std::vector<dvrdb::RangeParam> RangeParams(const Database& db, const char* const* names, int32_t count) {
@@ -420,6 +418,20 @@ void dbGetActualRecTime(DbHandle handle, uint16_t* day, int32_t* time) {
     if (time) *time = t;
 }
 
+int32_t dbGetOldestRecTime(DbHandle handle, int32_t utc, uint16_t* day, int32_t* time) {
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db) return 0;
+    const int64_t oldest = db->OldestRecorded();
+    if (oldest == INT64_MAX) return 0;
+    uint16_t d = 0;
+    int32_t t = 0;
+    if (utc) dvrdb::EpochMsToUtcInstant(oldest, d, t);
+    else dvrdb::EpochMsToLocalInstant(oldest, d, t);
+    if (day) *day = d;
+    if (time) *time = t;
+    return 1;
+}
+
 void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms) {
     if (!day || !time) return;
     // The instants a day number can hold; a move beyond them stops at the
@@ -435,6 +447,18 @@ void dbAddMsToDateTime(uint16_t* day, int32_t* time, int64_t ms) {
     *day = static_cast<uint16_t>(d);
     *time = static_cast<int32_t>(total - kFirst - d * dvrdb::kDayMs);
 }
+
+int64_t dbInstantToEpochMs(uint16_t day, int32_t time, int32_t utc) { return EpochOf(day, time, utc != 0); }
+
+void dbEpochMsToInstant(int64_t epochMs, int32_t utc, uint16_t* day, int32_t* time) {
+    uint16_t d;
+    int32_t t;
+    InstantOf(epochMs, utc != 0, d, t);
+    if (day) *day = d;
+    if (time) *time = t;
+}
+
+int64_t dbLocalOffsetMs(int64_t epochMs) { return dvrdb::LocalDays::Current().ToLocal(epochMs) - epochMs; }
 
 int64_t dbDateTimeToMs(uint16_t day, int32_t time) {
     return (static_cast<int64_t>(day) - 1) * dvrdb::kDayMs + time;
@@ -468,14 +492,16 @@ int32_t dbGetArhDuration(DbHandle handle) {
 void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
                   DbSampleBuffer* const* buffers) {
     if (!buffers || count <= 0) return;
-    const int64_t start = dvrdb::InstantWallMs(day, time);
+    // The samples lie stepMs apart in elapsed time: a local series reads
+    // both passes of an hour the clock repeats and nothing of one it skips.
+    const int64_t start = EpochOf(day, time, utc != 0);
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!db) {
         for (int32_t i = 0; i < count; ++i) {
             if (!buffers[i]) continue;
             uint16_t d;
             int32_t t;
-            dvrdb::WallMsToInstant(start + i * stepMs, d, t);
+            InstantOf(start + i * stepMs, utc != 0, d, t);
             FillNotRecorded(buffers[i], d, t);
         }
         return;
@@ -489,8 +515,12 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
     uint32_t touched = 0;
     for (int32_t first = 0; first < count; first += kRun) {
         const int32_t n = std::min(count - first, kRun);
-        for (int32_t i = 0; i < n; ++i) places[i] = reader.Locate(start + (first + i) * stepMs);
+        // Null entries cost nothing: a caller reads the later part of a
+        // series from the series' own start.
+        for (int32_t i = 0; i < n; ++i)
+            if (buffers[first + i]) places[i] = reader.Locate(start + (first + i) * stepMs);
         for (int32_t i = 0; i < n; ++i) {
+            if (!buffers[first + i]) continue;
             touched += SeriesReader::Touch(places[i], reader.SlotSize());
             // The sections the samples go to, likewise.
             if (DbSampleBuffer* b = buffers[first + i])
@@ -546,16 +576,10 @@ int32_t dbGetEnvelope(DbHandle handle, uint16_t day, int32_t time, int64_t colum
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!db) return 0;
     const std::vector<dvrdb::RangeParam> params = RangeParams(*db, progIds, count);
-    const int64_t start = dvrdb::InstantWallMs(day, time);
+    // Columns of columnMs elapsed time from the start, as a series steps.
+    const int64_t start = EpochOf(day, time, utc != 0);
     std::vector<int64_t> edges(static_cast<size_t>(columns) + 1);
-    dvrdb::LocalDays* days = utc ? nullptr : &dvrdb::LocalDays::Current();
-    for (int32_t c = 0; c <= columns; ++c) {
-        const int64_t wall = start + c * columnMs;
-        edges[static_cast<size_t>(c)] = days ? days->ToEpoch(wall) : wall;
-    }
-    // A local clock that goes back an hour would give a column that ends
-    // before it starts: it is empty.
-    for (size_t c = 1; c < edges.size(); ++c) edges[c] = std::max(edges[c], edges[c - 1]);
+    for (int32_t c = 0; c <= columns; ++c) edges[static_cast<size_t>(c)] = start + c * columnMs;
     dvrdb::Envelope(*db, edges, params, minimum, maximum);
     return 1;
 }

@@ -271,4 +271,30 @@ int64_t Database::NewestRecorded() {
     return newest;
 }
 
+int64_t Database::OldestRecorded() {
+    const DbConfig& c = Config();
+    int64_t oldest = INT64_MAX;
+    for (int nn = 1; nn <= static_cast<int>(m_rings.size()); ++nn) {
+        std::shared_ptr<const MonthMap> m;
+        {
+            Ring& ring = *m_rings[static_cast<size_t>(nn - 1)];
+            std::lock_guard<std::mutex> lock(ring.mutex);
+            m = CurrentMonth(ring, nn, platform::MonotonicMicros());
+        }
+        if (!m || !Matches(*m, m->Header().monthIndex)) continue;
+        // A month file starts at the slot of its first write; a slot torn
+        // there is stepped over, a little way only.
+        const int64_t first = m->FirstSlot();
+        for (int64_t k = first; k < m->EndSlot() && k < first + 4096; ++k) {
+            const int64_t t = m->MonthStart() + k * c.periodMs;
+            if (t >= oldest) break;
+            if (m->Record(k)) {
+                oldest = t;
+                break;
+            }
+        }
+    }
+    return oldest;
+}
+
 } // namespace dvrdb

@@ -76,6 +76,8 @@ public:
     bool ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg) { return m_video.ReadPicture(ref, jpeg); }
     // The newest recorded instant, or INT64_MIN when there is none.
     int64_t NewestRecorded();
+    // The oldest recorded instant, or INT64_MAX when there is none.
+    int64_t OldestRecorded();
     // How old a picture may be at the asked instant and still be current.
     int64_t PictureBoundMs() const;
 

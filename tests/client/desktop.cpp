@@ -367,6 +367,14 @@ unsigned long SymOf(int keyCode) {
     case WXK_RIGHT: return XK_Right;
     case WXK_UP: return XK_Up;
     case WXK_DOWN: return XK_Down;
+    case WXK_PAGEUP: return XK_Prior;
+    case WXK_PAGEDOWN: return XK_Next;
+    case WXK_HOME: return XK_Home;
+    case WXK_END: return XK_End;
+    case WXK_MENU: return XK_Menu;
+    case WXK_F10: return XK_F10;
+    case WXK_NUMPAD_SUBTRACT: return XK_KP_Subtract;
+    case WXK_NUMPAD_ADD: return XK_KP_Add;
     default: return static_cast<unsigned long>(keyCode >= 'A' && keyCode <= 'Z' ? keyCode - 'A' + 'a' : keyCode);
     }
 }

@@ -89,6 +89,22 @@ TEST_F(MainWindow, ConfigurationDialogOnTheMainWindow) {
     EXPECT_TRUE(s.Run());
 }
 
+// "Keys" of the service menu: a message above the main window lists the
+// keys of the trend and table windows from their key models.
+TEST_F(MainWindow, KeysListedFromTheServiceMenu) {
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_SERVICE), "Keys");
+    s.Until("the keys listed above the main window", [this] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.open && box.text.find("Trend window") != std::string::npos &&
+               box.text.find("Ctrl+G: go to a date and time") != std::string::npos &&
+               box.text.find("Table window") != std::string::npos && desk::MessageBoxAbove(box, main);
+    });
+    s.AnswerMessageBox();
+    s.Until("the message gone", [] { return !desk::OpenMessageBox().open; });
+    EXPECT_TRUE(s.Run());
+}
+
 // "Set time" in archive mode: the date/time dialog takes typed numbers and
 // the main window shows the instant chosen.
 TEST_F(MainWindow, SetTimeTyped) {

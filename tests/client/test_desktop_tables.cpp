@@ -62,6 +62,40 @@ TEST_F(TableWindow, FrameNameTyped) {
     EXPECT_TRUE(s.Run());
 }
 
+// The keys through the toolkit: Right a sample on, PageDown a screen on,
+// PageUp back, End live mode, Left there holds the table in archive mode
+// and steps back.
+TEST_F(TableWindow, KeysStepPageAndGoLive) {
+    Instant start{};
+    int64_t period = 0;
+    const auto window = [this]() -> wxTopLevelWindow* { return Tables(); };
+    Script s;
+    Open(s);
+    s.Do([&] {
+        start = Tables()->Model().Start();
+        period = Tables()->Model().Period();
+    });
+    s.Press(WXK_RIGHT, window);
+    s.Until("a sample on", [&] { return ToMs(Tables()->Model().Start()) == ToMs(start) + period; });
+    s.Press(WXK_PAGEDOWN, window);
+    s.Until("a screen on", [&] {
+        const TableModel& m = Tables()->Model();
+        return ToMs(m.Start()) == ToMs(start) + period * (1 + m.TimeColumns());
+    });
+    s.Press(WXK_PAGEUP, window);
+    s.Until("a screen back", [&] { return ToMs(Tables()->Model().Start()) == ToMs(start) + period; });
+    s.Press(WXK_END, window);
+    s.Until("live mode", [this] { return Tables()->Live() && Tables()->Timer().IsRunning(); });
+    s.Do([&] { start = Tables()->Model().Start(); });
+    s.Press(WXK_LEFT, window);
+    s.Until("archive mode, a sample back from where live mode was", [&] {
+        const TableModel& m = Tables()->Model();
+        return !Tables()->Live() && !Tables()->Timer().IsRunning() && ToMs(m.Start()) < ToMs(start) + 5000 &&
+               Tables()->BackButton()->IsEnabled();
+    });
+    EXPECT_TRUE(s.Run());
+}
+
 // Ctrl+S in the table window: the picture of its strip and grid, with the
 // caption, where the file dialog says; read back it holds the grid's time
 // row and the caption's texts.

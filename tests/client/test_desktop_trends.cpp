@@ -4,6 +4,7 @@
 // the dialog that opened them; the playback dialog closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,7 @@
 #include "trends/model/plotraster.h"
 #include "trends/searchpick.h"
 #include "trends/setbounds.h"
+#include "trends/statistics.h"
 #include "trends/trends.h"
 #include "video/model/picturestrip.h"
 #include "video/saveavi.h"
@@ -37,6 +39,7 @@
 #include "widgets/datetimedlg.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 namespace {
 
@@ -437,6 +440,58 @@ TEST_F(TrendWindow, SelectedIntervalPlayed) {
     EXPECT_TRUE(s.Run());
 }
 
+// The statistics of a dragged selection, chosen by a click in the
+// selection menu: the band's parameter with the range read's maximum; a
+// click on its instant centres the trend there; "Copy" puts the list on the
+// clipboard.
+TEST_F(TrendWindow, StatisticsOfTheSelectedInterval) {
+    CStatistics* d = nullptr;
+    DbRangeStats expected{};
+    Instant before;
+    Script s;
+    Open(s);
+    SelectionItem(s, 0, H(11, 12), H(11, 22), "Statistics of selected interval");
+    s.UntilDialog("the statistics window on the trend window", d, OnTrends());
+    s.Do([&] {
+        const char* ids[] = {"TP101"};
+        DataSession& session = Trends()->Session();
+        ASSERT_EQ(dbGetRangeStats(session.Handle(0), kDay, H(11, 12), kDay, H(11, 22), session.Gmt() ? 1 : 0, ids, 1,
+                                  &expected), 1);
+        ASSERT_GT(expected.valid, 0);
+        ASSERT_FALSE(d->Stats().rows.empty());
+        auto text = [&](int column) { return FromUi(d->Cell(0, column)->GetLabel()); };
+        EXPECT_EQ(text(kStatsParameter), "N1: " + std::string(FindCatalogueEntry(*session.Catalogue(), "N1: TP101")->name));
+        char maximum[32];
+        std::snprintf(maximum, sizeof maximum, "%.1f", expected.maximum);
+        EXPECT_EQ(text(kStatsMaximum), maximum);
+        EXPECT_EQ(text(kStatsValid), std::to_string(expected.valid));
+        EXPECT_EQ(text(kStatsMaximumTime), TimeStampText(Instant{expected.maximumDay, expected.maximumTime}));
+        before = Trends()->State().begin;
+        // The instant is clicked as a person does.
+        desk::ClickOn(d->Cell(0, kStatsMaximumTime));
+    });
+    s.Until("the trend centred on the maximum's instant", [&] {
+        const TrendState& st = Trends()->State();
+        const int64_t at = ToMs(Instant{expected.maximumDay, expected.maximumTime});
+        const int64_t column = (at - ToMs(st.begin)) / st.period;
+        return ToMs(st.begin) != ToMs(before) && std::abs(column - st.points / 2) <= 1 &&
+               ToMs(Trends()->Model().SelectedTime) == at;
+    });
+    s.Do([&] { desk::ClickOn(d->CopyButton()); });
+    s.Until("the list on the clipboard", [&] {
+        wxTextDataObject data;
+        if (!wxTheClipboard->Open()) return false;
+        const bool read = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        return read && FromUi(data.GetText()) == StatsClipboardText(d->Stats());
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CStatistics>("the statistics window closed");
+    EXPECT_TRUE(s.Run());
+    // Closed, it ends the selection as the peak searcher does.
+    EXPECT_FALSE(Trends()->Model().HasSelection());
+}
+
 // The begin button's date/time dialog takes a typed hour, and the window
 // moves there.
 TEST_F(TrendWindow, BeginTimeTyped) {
@@ -517,6 +572,173 @@ TEST_F(TrendWindow, ScrollBarTroughClickMovesTheThumb) {
     EXPECT_TRUE(s.Run()) << "clicked at " << clickX << ", thumb drawn from "
                          << desk::ThumbDrawnAt(Trends()->ScrollBar()).first << " to "
                          << desk::ThumbDrawnAt(Trends()->ScrollBar()).second;
+}
+
+// The keys through the toolkit: the cursor moved by Right shows the readout
+// a click at its column shows; Shift+Right selects an interval whose menu
+// the Menu key opens, and a command of it runs from the keyboard; Escape
+// clears the selection, Shift+F10 opens the band's menu;
+// PageUp moves a screen back, End enters live mode, PageUp there holds the
+// screen shown in archive mode.
+TEST_F(TrendWindow, KeysMoveTheCursorSelectAndPage) {
+    constexpr int kX = 400;
+    wxImage byKey;
+    Instant begin{}, liveBegin{};
+    CSaveAvi* d = nullptr;
+    // The readout panel of the first band as drawn for the screen.
+    auto readout = [this] {
+        const wxImage picture = Band(0)->Picture();
+        const int w = Band(0)->Layout().width;
+        return picture.GetSubImage(wxRect(w - 195, 2, 190, picture.GetHeight() - 4));
+    };
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    };
+    Script s;
+    Open(s);
+    s.Retry("the cursor where the band is clicked", [this] { desk::ClickOn(Band(0), wxPoint(kX, kY)); },
+            [this] { return Trends()->Model().CursorColumn == kX - kPlotLeft; });
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("the cursor a column on, its instant shown", [this] {
+        const TrendModel& m = Trends()->Model();
+        return m.CursorColumn == kX + 1 - kPlotLeft && m.SelectedTimeX == kX + 1 &&
+               ToMs(m.ShownTime) == ToMs(At(kX + 1));
+    });
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("two columns on", [this] { return Trends()->Model().CursorColumn == kX + 2 - kPlotLeft; });
+    s.Do([&] { byKey = readout(); });
+    // The mouse elsewhere and back at the key's column: the same readout.
+    s.Do([this] { desk::ClickOn(Band(0), wxPoint(kX + 300, kY)); });
+    s.Until("the cursor moved by the mouse", [this] { return Trends()->Model().CursorColumn == kX + 300 - kPlotLeft; });
+    s.Do([this] { desk::ClickOn(Band(0), wxPoint(kX + 2, kY)); });
+    s.Until("the readout of a click at that column is the key's", [&] {
+        return Trends()->Model().CursorColumn == kX + 2 - kPlotLeft && same(readout(), byKey);
+    });
+    // Shift+Right twice: twenty columns selected from the cursor.
+    s.Do([] { desk::Key(WXK_RIGHT, wxMOD_SHIFT); });
+    s.Do([] { desk::Key(WXK_RIGHT, wxMOD_SHIFT); });
+    s.Until("an interval selected by the keys", [this] {
+        const TrendModel& m = Trends()->Model();
+        return m.HasSelection() && ToMs(m.SelStartTime) == ToMs(At(kX + 2)) && ToMs(m.SelEndTime) == ToMs(At(kX + 22));
+    });
+    s.Do([] { desk::Key(WXK_MENU); });
+    s.Until("the selection menu opened by the Menu key", [] {
+        for (const PopupMenuItem& item : OpenPopupMenuItems())
+            if (item.label == "Write selected interval to AVI") return true;
+        return false;
+    });
+    // Its second item, "Write selected interval to AVI", from the keyboard.
+    s.Do([] {
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_RETURN);
+    });
+    s.UntilDialog("the AVI dialog over the selected interval", d, OnTrends());
+    s.Do([&] {
+        EXPECT_EQ(ToMs(ToInstant(d->Start())), ToMs(At(kX + 2)));
+        EXPECT_EQ(ToMs(ToInstant(d->End())), ToMs(At(kX + 22)));
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSaveAvi>("the AVI dialog closed");
+    // Escape in the window clears the selection; then Shift+F10 opens the
+    // band's own menu.
+    s.Press(WXK_ESCAPE, OnTrends());
+    s.Until("no selection", [this] { return !Trends()->Model().HasSelection(); });
+    s.Press(WXK_F10, OnTrends());  // F10 alone is not the window's
+    s.Do([] { desk::Key(WXK_F10, wxMOD_SHIFT); });
+    s.Until("the band's menu opened by Shift+F10", [] {
+        for (const PopupMenuItem& item : OpenPopupMenuItems())
+            if (item.label == "Add marker") return true;
+        return false;
+    });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the menu closed", [] { return !desk::MenuOpen(); });
+    s.Do([&] { begin = Trends()->State().begin; });
+    s.Press(WXK_PAGEUP, OnTrends());
+    s.Until("a screen back", [&] {
+        const TrendState& st = Trends()->State();
+        return ToMs(st.begin) == ToMs(begin) - st.points * st.period;
+    });
+    s.Press(WXK_END, OnTrends());
+    s.Until("live mode", [this] { return Trends()->State().live && Trends()->State().liveData; });
+    s.Do([&] { liveBegin = Trends()->State().begin; });
+    s.Press(WXK_PAGEUP, OnTrends());
+    s.Until("archive mode where the live screen was", [&] {
+        const TrendState& st = Trends()->State();
+        return !st.live && ToMs(st.begin) >= ToMs(liveBegin) && ToMs(st.begin) - ToMs(liveBegin) < 10000;
+    });
+    s.Press(WXK_END, OnTrends());
+    s.Until("live again", [this] { return Trends()->State().live; });
+    EXPECT_TRUE(s.Run());
+}
+
+// + and - change the screen with the cursor's instant kept at its column,
+// M sets a marker there, Escape takes it away, Right at the plot's edge
+// scrolls, Home goes to the oldest record and Ctrl+G to a typed time in the
+// middle of the screen.
+TEST_F(TrendWindow, KeysZoomMarkGoToAndHome) {
+    constexpr int kX = 400;
+    Instant cursor{}, begin{};
+    int edge = 0;
+    CSelectDateTime* d = nullptr;
+    auto cursorAt = [this](const Instant& at) {
+        const TrendModel& m = Trends()->Model();
+        return m.CursorColumn >= 0 && ToMs(Trends()->Axis().ColumnToTime(m.CursorColumn)) == ToMs(at);
+    };
+    Script s;
+    Open(s);
+    s.Retry("the cursor where the band is clicked", [this] { desk::ClickOn(Band(0), wxPoint(kX, kY)); },
+            [this] { return Trends()->Model().CursorColumn == kX - kPlotLeft; });
+    s.Do([&] { cursor = At(kX); });
+    s.Press('=', OnTrends());  // "=" alone is not a key of the window
+    s.Do([] { desk::Type("+"); });
+    s.Until("\"Sample = 250 ms\", the cursor's instant at its column", [&] {
+        return Trends()->State().choice == 10 && Trends()->Model().CursorColumn == kX - kPlotLeft && cursorAt(cursor) &&
+               FromUi(Trends()->ScreenList()->GetValue()) == "Sample = 250 ms";
+    });
+    s.Do([] { desk::Key(WXK_NUMPAD_SUBTRACT); });
+    s.Do([] { desk::Type("-"); });
+    s.Until("two screens longer: \"Sample = 5 s\"", [&] {
+        return Trends()->State().choice == 8 && Trends()->Model().CursorColumn == kX - kPlotLeft && cursorAt(cursor);
+    });
+    s.Press('M', OnTrends());
+    s.Until("a marker at the cursor", [this] { return Trends()->Model().Markers == std::vector<int>{kX - kPlotLeft}; });
+    s.Press(WXK_ESCAPE, OnTrends());
+    s.Until("no marker", [this] { return Trends()->Model().Markers.empty(); });
+    // At the plot's right edge Right moves the window by a column.
+    s.Do([&] {
+        edge = Trends()->KeyPlace().last;
+        begin = Trends()->State().begin;
+    });
+    s.Retry("the cursor at the right edge", [&] { desk::ClickOn(Band(0), wxPoint(kPlotLeft + edge, kY)); },
+            [&] { return Trends()->Model().CursorColumn == edge; });
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("the window a column on, the cursor at the edge", [&] {
+        const TrendState& st = Trends()->State();
+        return ToMs(st.begin) == ToMs(begin) + st.period && Trends()->Model().CursorColumn == edge &&
+               Trends()->Model().SelectedTimeX == kPlotLeft + edge;
+    });
+    s.Press(WXK_HOME, OnTrends());
+    s.Until("the oldest record at the start", [this] {
+        Instant oldest;
+        return OldestRecorded(Trends()->Session(), Trends()->DatabaseMask(), oldest) &&
+               ToMs(Trends()->State().begin) == ToMs(oldest);
+    });
+    // Last: without a window manager nothing gives the window the keys
+    // back after a dialog.
+    s.Do([] { desk::Key('G', wxMOD_CONTROL); });
+    s.UntilDialog("the date/time dialog on the trend window", d, OnTrends());
+    s.TypeInto([&] { return d->Hour(); }, "10");
+    s.Until("10 in the hour field", [&] { return d->Hour()->GetValue() == 10; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+    s.Until("10 o'clock in the middle, the cursor on it", [&] {
+        if (desk::ModalDialog<CSelectDateTime>()) return false;
+        const TrendState& st = Trends()->State();
+        const Instant middle = FromMs(ToMs(st.begin) + static_cast<int64_t>(st.points / 2) * st.period);
+        return middle.time / 3600000 == 10 && cursorAt(middle) && Trends()->Model().SelectedTimeX >= 0;
+    });
+    EXPECT_TRUE(s.Run());
 }
 
 // ---- one instant across windows

@@ -254,8 +254,9 @@ TEST_F(EveryWindow, PopupMenuShowsItsIcons) {
     main->EndWithoutQuestion();
     EXPECT_FALSE(steps.TimedOut());
     EXPECT_TRUE(dismissed);
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].label, "Configuration");
+    EXPECT_EQ(entries[2].label, "Keys");
     for (const auto& e : entries) EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
     EXPECT_FALSE(DismissPopupMenu());  // none open any more
     main->Destroy();

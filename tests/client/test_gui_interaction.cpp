@@ -169,11 +169,12 @@ TEST_F(Interaction, DragSelectsOnEveryBandAndAPressClearsSelectionAndMarkers) {
     Drag(b0, 300, 311);
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menuBands[0], 0);
-    ASSERT_EQ(menus[0].size(), 4u);
+    ASSERT_EQ(menus[0].size(), 5u);
     EXPECT_EQ(menus[0][0].label, "Search in selected interval");
     EXPECT_EQ(menus[0][1].label, "Write selected interval to AVI");
     EXPECT_EQ(menus[0][2].label, "Export selected interval");
     EXPECT_EQ(menus[0][3].label, "Play selected interval");
+    EXPECT_EQ(menus[0][4].label, "Statistics of selected interval");
     for (const SeenItem& i : menus[0]) EXPECT_TRUE(i.icon && i.enabled) << i.label;
     for (CMyDiagram* b : {b0, b1}) {
         EXPECT_TRUE(b->HasSelection());

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "station_fixture.h"
 #include "tempdir.h"
 #include "trend_fixture.h"
 #include "trends/model/bandmodel.h"
@@ -300,7 +302,7 @@ TEST(TrendLive, Midnight) {
     // The begin itself crosses midnight: the screen keeps moving one point
     // at a time into the new day.
     const Instant last = FromMs(ToMs(At(701, 0)) - 500);  // 23:59:59.500
-    s.lastLiveBegin = ToMs(last);
+    s.lastLiveBegin = EpochMsOf(last, false);  // kept in epoch ms
     s.begin = last;
     const Instant now = FromMs(ToMs(At(701, 600)) + 906000 + 5000);
     const LiveStep step = LiveTick(s, now, 0);
@@ -828,6 +830,77 @@ TEST(TrendLoad, EnvelopeOfEachColumnIsTheRangeOfItsInterval) {
     LoadTrendData(a, session, r);
     EXPECT_LT(a.Envelope().Find(0, "TP101"), 0);
     session.CloseAllDatabases();
+}
+
+// Live steps: each step reads the envelope of the columns it reads points
+// at only (the new ones and the few before them, which were the newest and
+// may have been short of records, and one beside), and after many steps
+// the envelope is the one a full load reads: for columns made of records
+// while the recorder appends, and for columns made of summary nodes (which
+// may reach over a column's edge) over a recorded archive. (A node the
+// recorder closes after its column was read may take its extremes to the
+// column beside: there the live screen keeps the exact range it read.)
+TEST(TrendLoad, EnvelopeAfterManyLiveStepsEqualsAFullLoad) {
+    for (const int64_t period : {1000, 15000}) {
+        SCOPED_TRACE(period);
+        const bool appending = period == 1000;
+        testsupport::TempDir dir;
+        testsupport::SmallStation station(dir.path(), 1, 200);
+        const Instant start = At(DayNumber(20, 5, 2026), H(9));
+        int64_t written = 0;
+        // Records every 200 ms up to `end`, with a one-record spike now and then.
+        auto recordUntil = [&](int64_t end) {
+            for (; ToMs(start) + written * 200 < end; ++written) {
+                const double v = 20 + (written * 37 % 101) * 0.5 + (written % 397 == 200 ? 300 : 0);
+                station.Record(1, FromMs(ToMs(start) + written * 200), {{"TP101", v}});
+            }
+        };
+        DataSession session;
+        const std::string cam = dir.path() + "/cam1";
+        const char* paths[4] = {cam.c_str(), "", "", ""};
+        session.Reconnect(paths);
+        LoadRequest r;
+        r.points = 150;
+        r.period = period;
+        r.begin = start;
+        r.mask = 1;
+        r.envelope[0] = {"TP101"};
+        // The screen ends where the recorder is: its last column is short.
+        auto screenEnd = [&] { return ToMs(r.begin) + r.points * r.period - 300; };
+        recordUntil(appending ? screenEnd() : screenEnd() + (50 * 12 + 1) * r.period);
+        PointTable live;
+        LoadTrendData(live, session, r);
+        EXPECT_EQ(live.Envelope().LastReadColumns(), r.points);
+        std::mt19937 random(7);
+        for (int step = 0; step < 50; ++step) {
+            r.full = false;
+            r.shift = std::uniform_int_distribution<int>(1, 12)(random);
+            r.begin = FromMs(ToMs(r.begin) + r.shift * r.period);
+            recordUntil(screenEnd());
+            LoadTrendData(live, session, r);
+            // One more for the edge of the columns read.
+            ASSERT_LE(live.Envelope().LastReadColumns(), r.shift + kRereadPoints + 1) << step;
+        }
+        r.full = true;
+        PointTable full;
+        LoadTrendData(full, session, r);
+        const int a = live.Envelope().Find(0, "TP101"), b = full.Envelope().Find(0, "TP101");
+        int spikes = 0, shown = 0;
+        for (int c = 0; c < r.points; ++c) {
+            double lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+            const bool has1 = live.Envelope().Range(a, c, lo1, hi1), has2 = full.Envelope().Range(b, c, lo2, hi2);
+            ASSERT_EQ(has1, has2) << c;
+            if (!has1) continue;
+            ++shown;
+            EXPECT_EQ(lo1, lo2) << c;
+            EXPECT_EQ(hi1, hi2) << c;
+            if (hi2 > 300) ++spikes;
+        }
+        EXPECT_GT(spikes, 0);
+        EXPECT_GT(shown, r.points * 3 / 4);
+        session.CloseAllDatabases();
+        station.Close();
+    }
 }
 
 TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {

@@ -14,6 +14,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "faults.h"
+#include "guards.h"
 #include "platform/platform.h"
 #include "tempdir.h"
 #include "video/avi/avifile.h"
@@ -235,50 +236,64 @@ TEST(Playback, PauseResumesFromTheShownInstantAndStepsOnlyWhilePaused) {
 // order both ways, across the hour and the day, over a gap in the
 // recording, and stop at the first and the last.
 TEST(Playback, PictureStepsLandOnEachRecordedPictureInOrder) {
-    const std::vector<Instant> pictures = {At(100, H(9, 59, 59, 900)), At(100, H(10, 0, 0, 20)),
-                                           At(100, H(10, 0, 0, 60)),   At(100, H(14, 30)),
-                                           At(100, H(23, 59, 59, 980)), At(101, H(0, 0, 0, 30))};
-    const auto ms = [](const Instant& i) { return dbDateTimeToMs(i.day, i.time); };
+    // Pictures around midnight and in both runs of the hour the clock
+    // repeats (Berlin, 25 October 2026: 02:30 CEST, then 02:30 CET an hour
+    // later), as epoch ms.
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const int64_t midnight = EpochMsOf(At(DayNumber(25, 10, 2026), 0), false);
+    const std::vector<int64_t> pictures = {midnight - 100, midnight + 20, midnight + 60, midnight + H(2, 30),
+                                           midnight + H(3, 30), midnight + H(4, 0, 0, 30)};
     int asked = 0;
-    const PictureFinder find = [&](const Instant& from, int direction) -> std::optional<Instant> {
+    const PictureFinder find = [&](int64_t from, int direction) -> std::optional<int64_t> {
         ++asked;
         if (direction > 0) {
-            for (const Instant& p : pictures)
-                if (ms(p) > ms(from)) return p;
+            for (int64_t p : pictures)
+                if (p > from) return p;
         } else {
             for (auto p = pictures.rbegin(); p != pictures.rend(); ++p)
-                if (ms(*p) < ms(from)) return *p;
+                if (*p < from) return *p;
         }
         return std::nullopt;
     };
     PacedClock clock;
-    PlaybackModel m(At(100, H(9, 30)), 0, clock.Clock());
+    PlaybackModel m(InstantOfEpochMs(midnight - H(0, 30), false), 0, clock.Clock());
     EXPECT_FALSE(m.StepPicture(1, find));  // playing: no stepping
     EXPECT_EQ(asked, 0);
     m.TogglePlay();
-    for (const Instant& p : pictures) {
+    for (int64_t p : pictures) {
         const std::optional<Instant> at = m.StepPicture(1, find);
         ASSERT_TRUE(at);
-        EXPECT_EQ(ms(*at), ms(p));
-        EXPECT_EQ(ms(m.Current()), ms(p));
+        EXPECT_EQ(m.CurrentEpochMs(), p);
+        EXPECT_EQ(EpochMsOf(*at, false), EpochMsOf(InstantOfEpochMs(p, false), false));
     }
     EXPECT_FALSE(m.StepPicture(1, find));  // the last picture
-    EXPECT_EQ(ms(m.Current()), ms(pictures.back()));
+    EXPECT_EQ(m.CurrentEpochMs(), pictures.back());
     for (size_t i = pictures.size() - 1; i-- > 0;) {
         const std::optional<Instant> at = m.StepPicture(-1, find);
         ASSERT_TRUE(at);
-        EXPECT_EQ(ms(*at), ms(pictures[i]));
+        EXPECT_EQ(m.CurrentEpochMs(), pictures[i]);
+        // Both runs of the repeated hour show 02:30 under the picture.
+        if (i == 3 || i == 4) EXPECT_EQ(at->time, H(2, 30)) << i;
     }
     EXPECT_FALSE(m.StepPicture(-1, find));  // the first picture
-    EXPECT_EQ(ms(m.Current()), ms(pictures.front()));
-    // After a 5 s step (to 10:00:04.900) the next picture is the first after it.
+    EXPECT_EQ(m.CurrentEpochMs(), pictures.front());
+    // After a 5 s step (to 00:00:04.900) the next picture is the first after it.
     m.Step(kStepMs);
     m.StepPicture(1, find);
-    EXPECT_EQ(ms(m.Current()), ms(pictures[3]));
+    EXPECT_EQ(m.CurrentEpochMs(), pictures[3]);
     // A finder that answers the wrong way round does not move the instant.
-    const PictureFinder wrong = [](const Instant& from, int) -> std::optional<Instant> { return from; };
+    const PictureFinder wrong = [](int64_t from, int) -> std::optional<int64_t> { return from; };
     EXPECT_FALSE(m.StepPicture(1, wrong));
-    EXPECT_EQ(ms(m.Current()), ms(pictures[3]));
+    EXPECT_EQ(m.CurrentEpochMs(), pictures[3]);
+    // Playing on from the first run of the repeated hour passes through the
+    // second: an hour of ticks later the shown time is 02:30 again.
+    m.TogglePlay();
+    for (int i = 0; i < 90; ++i) {
+        clock.Advance(40000);
+        m.Tick();
+    }
+    EXPECT_EQ(m.CurrentEpochMs(), pictures[4]);
+    EXPECT_EQ(m.Current().time, H(2, 30));
 }
 
 TEST(Playback, IntervalLoopsBackToItsStart) {

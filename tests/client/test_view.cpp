@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "tables/model/tablelayout.h"
+#include "guards.h"
 #include "trend_fixture.h"
 #include "trends/model/interaction.h"
 #include "trends/model/timeaxis.h"
 #include "trends/model/trendlayout.h"
 #include "trends/model/trendmodel.h"
+#include "trends/model/trendstate.h"
 #include "trends/model/valuescale.h"
 
 using trendtest::At;
@@ -31,6 +33,56 @@ TEST(TimeAxis, ColumnsAndInstantsAcrossMidnight) {
     EXPECT_EQ(axis.TimeToColumn(At(101, H(0, 0, 30, 999))), 630);
     EXPECT_EQ(axis.TimeToColumn(At(100, H(23, 0))), 0);  // before the start
     EXPECT_EQ(axis.TimeToColumn(At(99, H(23, 55))), 0);
+}
+
+TEST(TimeAxis, ElapsedTimeWhereTheClockChanges) {
+    // Berlin: on 25 October 2026 03:00 CEST goes back to 02:00 CET, on 29
+    // March 2026 02:00 CET forward to 03:00 CEST. Four hours of 1600
+    // columns from 00:30 local: the labels step an hour of elapsed time.
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const int64_t period = 4 * 3600000LL / 1600;
+    struct Case {
+        Instant start;
+        const char* labels[5];
+    } cases[] = {
+        {At(DayNumber(25, 10, 2026), H(0, 30)), {"00:30:00", "01:30:00", "02:30:00 +02", "02:30:00 +01", "03:30:00"}},
+        {At(DayNumber(29, 3, 2026), H(0, 30)), {"00:30:00", "01:30:00", "03:30:00", "04:30:00", "05:30:00"}},
+        {At(DayNumber(24, 10, 2026), H(0, 30)), {"00:30:00", "01:30:00", "02:30:00", "03:30:00", "04:30:00"}},
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k <= 4; ++k) EXPECT_EQ(QuarterTickAt(c.start, 1600, period, k).time, c.labels[k]) << k;
+        const TimeAxis axis{c.start, period};
+        // Columns outside a repeated hour name their instant and back.
+        for (int column : {0, 399, 1599}) EXPECT_EQ(axis.TimeToColumn(axis.ColumnToTime(column)), column);
+        // A marker's time carries the offset in the repeated hour only, and
+        // "dT=" between two columns is their elapsed time: 3 h from 00:30
+        // to the last 03:30 on the autumn day, 3 h to 04:30 in spring.
+        EXPECT_EQ(IntervalText(1200, 0, period), "dT=03:00:00.000");
+    }
+    const TimeAxis autumn{At(DayNumber(25, 10, 2026), H(0, 30)), period};
+    EXPECT_EQ(ColumnClockText(autumn, 800), "02:30:00.000 +02");
+    EXPECT_EQ(ColumnClockText(autumn, 1200), "02:30:00.000 +01");
+    EXPECT_EQ(ColumnClockText(autumn, 1600), "03:30:00.000");
+    // In UTC nothing repeats.
+    EXPECT_EQ(QuarterTickAt(At(DayNumber(25, 10, 2026), H(0, 30)), 1600, period, 3, true).time, "03:30:00");
+    EXPECT_EQ(ZoneOffsetText(EpochMsOf(At(DayNumber(25, 10, 2026), H(5)), false), false), "+01:00");
+}
+
+TEST(TrendState, LiveScreenEndsAtNowAcrossAClockChange) {
+    // Eight hours live at 05:00 CET on the autumn day: the screen's last
+    // column is now (less the live delay) in elapsed time, its first
+    // 22:00 CEST of the day before (the repeated hour lies between).
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    TrendState s;
+    s.live = true;
+    s.points = 1600;
+    s.period = 8 * 3600000LL / 1600;
+    const Instant now = At(DayNumber(25, 10, 2026), H(5));
+    LiveTick(s, now, 0);
+    const TimeAxis axis{s.begin, s.period};
+    EXPECT_EQ(axis.ColumnEpochMs(s.points), EpochMsOf(now, false) - kLiveDelayMs);
+    EXPECT_EQ(s.begin.day, DayNumber(24, 10, 2026));
+    EXPECT_EQ(s.begin.time, H(22) - kLiveDelayMs);
 }
 
 TEST(TimeAxis, QuarterLabelsOfEveryScreen) {
@@ -280,9 +332,11 @@ TEST(BandInteraction, MenuItemsAndEnabling) {
         EXPECT_EQ(it->checked, shown);
     }
     auto sel = BandContextMenu(true, 1, 1, false, 0);
-    ASSERT_EQ(sel.size(), 4u);
+    ASSERT_EQ(sel.size(), 5u);
     EXPECT_EQ(sel[0].text, "Search in selected interval");
     EXPECT_EQ(sel[3].icon, "Play.ico");
+    EXPECT_EQ(sel[4].text, "Statistics of selected interval");
+    EXPECT_EQ(sel[4].command, BandCommand::Statistics);
 }
 
 TEST(BandInteraction, EnvelopeOnWhereAColumnSpansSeveralPeriodsUntilSwitched) {

@@ -332,9 +332,10 @@ TEST_F(MappedMonth, SeriesReadsEqualSingleReads) {
             dbReadSeries(h, day, time, s.step, s.count, utc, ptrs.data());
             int differ = 0;
             for (int i = 0; i < s.count; ++i) {
-                uint16_t d = day;
-                int32_t t = time;
-                dbAddMsToDateTime(&d, &t, i * s.step);
+                // The series steps in elapsed time from its start.
+                uint16_t d;
+                int32_t t;
+                dbEpochMsToInstant(dbInstantToEpochMs(day, time, utc) + i * s.step, utc, &d, &t);
                 Buffer one;
                 if (utc) dbNativeGetDataBySysTime(h, d, t, &one.b, nullptr, nullptr, nullptr, 0);
                 else dbNativeGetData(h, d, t, &one.b, nullptr, nullptr, nullptr, 0);
@@ -342,6 +343,55 @@ TEST_F(MappedMonth, SeriesReadsEqualSingleReads) {
             }
             EXPECT_EQ(differ, 0) << "start " << s.start << " step " << s.step << (utc ? " UTC" : " local");
         }
+    }
+    dbCloseDatabase(h);
+}
+
+TEST_F(MappedMonth, LocalSeriesReadBothPassesOfARepeatedHourAndNoSkippedHour) {
+    // Berlin: 25 October 2026 03:00 CEST goes back to 02:00 CET; 29 March
+    // 2026 02:00 CET goes forward to 03:00 CEST.
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    dvrdb::Writer w;
+    ASSERT_TRUE(w.Create(db, OneValue(12), nullptr));
+    const int64_t autumn = dvrdb::DaysFromCivil(2026, 10, 24) * dvrdb::kDayMs + 22 * 3600000LL;  // 00:00 CEST
+    const int64_t spring = dvrdb::DaysFromCivil(2026, 3, 28) * dvrdb::kDayMs + 23 * 3600000LL;  // 00:00 CET
+    for (int64_t from : {autumn, spring})
+        for (int64_t t = from; t < from + 6 * 3600000LL; t += 1000) Record(w, t);
+    w.Close();
+    const DbHandle h = dbOpenDatabase(db.c_str(), 1, 1);
+    struct Case {
+        int64_t from;
+        int wallHours[5];  // the local hour of each sample, an hour apart in elapsed time
+    } cases[] = {{autumn, {0, 1, 2, 2, 3}}, {spring, {0, 1, 3, 4, 5}}};
+    for (const Case& c : cases) {
+        uint16_t day;
+        int32_t time;
+        dvrdb::EpochMsToLocalInstant(c.from + 1800000, day, time);  // hh:30 local
+        std::vector<Buffer> bufs(5);
+        std::vector<DbSampleBuffer*> ptrs;
+        for (Buffer& b : bufs) ptrs.push_back(&b.b);
+        dbReadSeries(h, day, time, 3600000, 5, 0, ptrs.data());
+        for (int i = 0; i < 5; ++i) {
+            const Sample s = bufs[static_cast<size_t>(i)].Get();
+            const int64_t at = c.from + 1800000 + i * 3600000LL;
+            EXPECT_EQ(s.status, DB_STATUS_CURRENT) << i;
+            EXPECT_EQ(s.value, ValueAt(at)) << "sample " << i << " reads the record of its elapsed time";
+            int32_t shown;
+            std::memcpy(&shown, s.bytes.data() + 8, 4);
+            EXPECT_EQ(shown, c.wallHours[i] * 3600000 + 1800000) << "sample " << i << " carries its wall time";
+        }
+        // The envelope's columns step alike: one an hour, each the hour's
+        // own values.
+        const char* ids[] = {"N"};
+        double mn[5], mx[5];
+        ASSERT_EQ(dbGetEnvelope(h, day, time, 3600000, 5, 0, ids, 1, mn, mx), 1);
+        for (int i = 0; i < 5; ++i) {
+            const int64_t at = c.from + 1800000 + i * 3600000LL;
+            // (whole summary nodes, and floats: near, but an hour apart)
+            EXPECT_NEAR(mn[i], ValueAt(at), 1200) << i;
+            EXPECT_NEAR(mx[i], ValueAt(at + 3599000), 1200) << i;
+        }
+        EXPECT_EQ(dbLocalOffsetMs(c.from), c.from == autumn ? 7200000 : 3600000);
     }
     dbCloseDatabase(h);
 }

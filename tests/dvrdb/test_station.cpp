@@ -1,6 +1,7 @@
 // The twelve functions on a station made by dvrstation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -353,7 +354,7 @@ TEST_F(Station, PicturesShowTheirInstantAndExpire) {
     dbCloseDatabase(h2);
 }
 
-TEST_F(Station, LocalAndUtcReadsAgreeAndTheNewestInstant) {
+TEST_F(Station, LocalAndUtcReadsAgreeAndTheNewestAndOldestInstants) {
     testsupport::SetEnv("TZ", "Europe/Berlin");
     DbHandle h = dbOpenDatabase(Cam(1).c_str(), 1, 1);
     ASSERT_NE(h, DB_INVALID_HANDLE);
@@ -380,6 +381,18 @@ TEST_F(Station, LocalAndUtcReadsAgreeAndTheNewestInstant) {
     dbGetActualRecTime(DB_INVALID_HANDLE, &nd, &nt);
     EXPECT_EQ(nd, 1);
     EXPECT_EQ(nt, 0);
+    // The oldest: the first record of the history, in either clock.
+    uint16_t od = 0, fd = 0;
+    int32_t ot = 0, ft = 0;
+    ASSERT_EQ(dbGetOldestRecTime(h, 0, &od, &ot), 1);
+    dvrdb::EpochMsToLocalInstant(history.start, fd, ft);
+    EXPECT_EQ(od, fd);
+    EXPECT_EQ(ot, ft);
+    ASSERT_EQ(dbGetOldestRecTime(h, 1, &od, &ot), 1);
+    Utc(history.start, fd, ft);
+    EXPECT_EQ(od, fd);
+    EXPECT_EQ(ot, ft);
+    EXPECT_EQ(dbGetOldestRecTime(DB_INVALID_HANDLE, 0, &od, &ot), 0);
     dbCloseDatabase(h);
 }
 
@@ -748,4 +761,72 @@ TEST_F(Station, ReadsOfTheSamePictureAndOfTheNextAgree) {
     EXPECT_TRUE(ReadShot(h, picture + 100).rgb == first.rgb);
     dbCloseDatabase(h);
     dbCloseDatabase(h2);
+}
+
+// A long history recorded quickly: pictures at the full rate in its last
+// minutes only, one a minute before; and the spike asked for, PT102 raised
+// for 600 ms (three records) above anything the signal reaches, and only
+// there.
+TEST(StationHistory, SparsePicturesAndTheSpike) {
+    testsupport::SetEnv("TZ", "UTC");
+    testsupport::TempDir dir;
+    const std::string out = dir.path() + "/create.txt";
+    ASSERT_EQ(RunStation(Join({"create", dir.path() + "/st"},
+                              Args("--cameras 2 --hours 0.2 --picture-hours 0.05 --spike 4 --picture 32x24"
+                                   " --clock 2026-05-20T10:30:00")),
+                         out),
+              0);
+    int64_t start = 0, end = 0, spike = 0, spikeEnd = 0, pauseFrom = 0, pauseTo = 0;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        long long a, b;
+        if (std::sscanf(line.c_str(), "history %lld .. %lld", &a, &b) == 2) start = a, end = b;
+        if (std::sscanf(line.c_str(), "spike %lld .. %lld", &a, &b) == 2) spike = a, spikeEnd = b;
+        if (std::sscanf(line.c_str(), "pause %lld .. %lld", &a, &b) == 2) pauseFrom = a, pauseTo = b;
+    }
+    ASSERT_EQ(end - start, 720000);
+    EXPECT_EQ(spike, end - 240000);
+    EXPECT_EQ(spikeEnd - spike, 600);
+    const DbHandle h = dbOpenDatabase((dir.path() + "/st/cam1").c_str(), 1, 1);
+    ASSERT_NE(h, DB_INVALID_HANDLE);
+    auto stats = [h](int64_t from, int64_t to) {
+        uint16_t d0, d1;
+        int32_t t0, t1;
+        dvrdb::EpochMsToUtcInstant(from, d0, t0);
+        dvrdb::EpochMsToUtcInstant(to, d1, t1);
+        const char* ids[] = {"PT102"};
+        DbRangeStats s{};
+        EXPECT_EQ(dbGetRangeStats(h, d0, t0, d1, t1, 1, ids, 1, &s), 1);
+        return s;
+    };
+    const DbRangeStats during = stats(spike, spikeEnd), before = stats(start, spike), after = stats(spikeEnd, end);
+    EXPECT_EQ(during.valid, 3);
+    // The signal stays within 10 .. 17.1 MPa: raised by 8 it is above it all.
+    EXPECT_GT(during.minimum, std::max(before.maximum, after.maximum));
+    EXPECT_GT(during.minimum, 17.9);
+    // The pictures: one a minute up to the last three minutes, every second there.
+    int sparse = 0, full = 0;
+    uint16_t day;
+    int32_t time;
+    dvrdb::EpochMsToUtcInstant(start - 1, day, time);
+    for (uint16_t d = day; dbFindNeighbourPicture(h, day, time, 1, 1, &d, &time); day = d) {
+        const int64_t at = dvrdb::UtcInstantToEpochMs(d, time);
+        if (at < end - 180000) {
+            ++sparse;
+            EXPECT_EQ(at % 60000, 0) << at;
+        } else {
+            ++full;
+        }
+    }
+    // The clock runs on from where it was set: the counts follow from the
+    // history's ends, the recording pause (camera 1 does not stall) aside.
+    auto pictures = [&](int64_t from, int64_t to, int64_t step) {
+        int n = 0;
+        for (int64_t t = (from + step - 1) / step * step; t < to; t += step) n += t < pauseFrom || t >= pauseTo;
+        return n;
+    };
+    EXPECT_EQ(sparse, pictures(start, end - 180000, 60000));
+    EXPECT_EQ(full, pictures(end - 180000, end, 1000));
+    EXPECT_GE(sparse, 8);
+    dbCloseDatabase(h);
 }

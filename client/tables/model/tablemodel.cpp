@@ -43,10 +43,10 @@ TableModel::TableModel(int columns) : m_columns(columns < 2 ? 2 : columns) {}
 
 TableModel::~TableModel() = default;
 
-void TableModel::Step(int direction) {
+void TableModel::Step(int steps) {
     int32_t time = m_start.time;
     uint16_t day = m_start.day;
-    dbAddMsToDateTime(&day, &time, direction < 0 ? -m_period : m_period);
+    dbAddMsToDateTime(&day, &time, static_cast<int64_t>(steps) * m_period);
     m_start.day = day;
     m_start.time = time;
 }

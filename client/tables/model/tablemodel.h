@@ -61,8 +61,8 @@ public:
     void SetStart(const Instant& at) { m_start = at; }
     int32_t Period() const { return m_period; }
     void SetPeriod(int32_t ms) { m_period = ms; }
-    // One sample period forwards or back, across midnight.
-    void Step(int direction);
+    // `steps` sample periods forwards (positive) or back, across midnight.
+    void Step(int steps);
     // The live start from the local time: the last time column 30 s before it.
     void SetLive(const Instant& now);
     Instant ColumnTime(int column) const;

@@ -46,6 +46,15 @@ TableAction SwitchMode(TableState& s, bool live) {
     return a;
 }
 
+TableAction HoldLive(TableState& s) {
+    TableAction a;
+    if (!s.live) return a;
+    s.live = false;
+    a.lamps = true;
+    a.stopTimer = true;
+    return a;
+}
+
 bool ChooseSampling(TableState& s, int index, TableAction& a) {
     if (index < 0 || index >= static_cast<int>(sizeof kTableSampling / sizeof kTableSampling[0])) return false;
     s.sampling = index;

@@ -44,6 +44,8 @@ TableAction ChooseFrame(TableState& s, const std::string& name, const FrameTable
 TableAction FrameLoaded(TableState& s);
 // The mode buttons: each switch starts again at "Sample = 250 ms".
 TableAction SwitchMode(TableState& s, bool live);
+// Leaves live mode where the table is: the sampling and the columns stay.
+TableAction HoldLive(TableState& s);
 // A sample combo entry; false for one outside the table.
 bool ChooseSampling(TableState& s, int index, TableAction& action);
 // The window is closed (hidden) and shown again by the main window.

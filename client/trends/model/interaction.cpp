@@ -58,6 +58,7 @@ std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibl
             {BandCommand::WriteAvi, "Write selected interval to AVI", "Film.ico", true},
             {BandCommand::Export, "Export selected interval", "MainMenu_Export.ico", true},
             {BandCommand::PlayInterval, "Play selected interval", "Play.ico", true},
+            {BandCommand::Statistics, "Statistics of selected interval", "TrendMenu_Stats.ico", true},
         };
     }
     return {

@@ -55,6 +55,7 @@ enum class BandCommand {
     ShowCameras,
     SavePicture,
     CopyPicture,
+    Statistics,
 };
 
 struct BandMenuItem {

@@ -60,27 +60,78 @@ void EnvelopeTable::Set(int place, int column, double low, double high) {
 
 bool EnvelopeTable::Read(const DataSession& session, int database, const Instant& begin, int64_t columnMs,
                          int columns) {
+    for (Entry& e : m_entries) e.whole = e.whole && e.database != database;
+    return ReadColumns(session, database, begin, columnMs, columns, 0, columns);
+}
+
+bool EnvelopeTable::ReadColumns(const DataSession& session, int database, const Instant& begin, int64_t columnMs,
+                                int columns, int first, int count) {
     columns = std::clamp(columns, 0, PointTable::kPoints);
+    // A database emptied (not read) leaves the screen's width as it was.
+    if (columns > 0) m_columns = columns;
+    m_lastRead = 0;
+    bool whole = true;
+    for (const Entry& e : m_entries) whole = whole && (e.database != database || e.whole);
+    if (!whole) first = 0, count = columns;
+    first = std::clamp(first, 0, columns);
+    count = std::clamp(count, 0, columns - first);
     std::vector<Entry*> read;
     std::vector<const char*> ids;
     for (Entry& e : m_entries) {
         if (e.database != database) continue;
-        std::fill(e.minimum.begin(), e.minimum.end(), kNone);
-        std::fill(e.maximum.begin(), e.maximum.end(), kNone);
+        // A full read forgets the columns past the screen, too.
+        const auto from = static_cast<std::ptrdiff_t>(count == columns ? 0 : first);
+        const auto to = static_cast<std::ptrdiff_t>(count == columns ? PointTable::kPoints : first + count);
+        std::fill(e.minimum.begin() + from, e.minimum.begin() + to, kNone);
+        std::fill(e.maximum.begin() + from, e.maximum.begin() + to, kNone);
+        e.whole = false;
         read.push_back(&e);
         ids.push_back(e.progId.c_str());
     }
-    if (read.empty() || columns == 0 || columnMs <= 0) return false;
-    const size_t n = static_cast<size_t>(columns);
+    if (read.empty() || count == 0 || columnMs <= 0) return false;
+    // Columns longer than a summary node are made of nodes that may reach
+    // over a column's edge: the archive is asked for one column more on
+    // each side, which puts the nodes at the edges of the columns kept
+    // where a read of the whole screen puts them, and that column is left.
+    const int lo = std::max(0, first - 1), hi = std::min(columns, first + count + 1);
+    const size_t n = static_cast<size_t>(hi - lo);
     std::vector<double> minimum(read.size() * n, kNone), maximum(read.size() * n, kNone);
-    if (!dbGetEnvelope(session.Handle(database), begin.day, begin.time, columnMs, columns, session.Gmt() ? 1 : 0,
-                       ids.data(), static_cast<int32_t>(ids.size()), minimum.data(), maximum.data()))
+    // Asked by the UTC instant of the first column read: columns lie whole
+    // periods of elapsed time after the begin, and a local instant cannot
+    // name the second run of an hour the clock repeats.
+    const Instant at = InstantOfEpochMs(EpochMsOf(begin, session.Gmt()) + static_cast<int64_t>(lo) * columnMs, true);
+    m_lastRead = static_cast<int64_t>(read.size()) * (hi - lo);
+    if (!dbGetEnvelope(session.Handle(database), at.day, at.time, columnMs, hi - lo, 1, ids.data(),
+                       static_cast<int32_t>(ids.size()), minimum.data(), maximum.data()))
         return false;
+    const auto skip = static_cast<std::ptrdiff_t>(first - lo);
     for (size_t p = 0; p < read.size(); ++p) {
-        std::copy_n(minimum.begin() + static_cast<std::ptrdiff_t>(p * n), n, read[p]->minimum.begin());
-        std::copy_n(maximum.begin() + static_cast<std::ptrdiff_t>(p * n), n, read[p]->maximum.begin());
+        const auto from = static_cast<std::ptrdiff_t>(p * n) + skip;
+        std::copy_n(minimum.begin() + from, count, read[p]->minimum.begin() + first);
+        std::copy_n(maximum.begin() + from, count, read[p]->maximum.begin() + first);
+        read[p]->whole = true;
     }
     return true;
+}
+
+void EnvelopeTable::Move(int shift, int columns) {
+    columns = std::clamp(columns, 0, PointTable::kPoints);
+    const int n = std::abs(shift);
+    if (n == 0) return;
+    for (Entry& e : m_entries) {
+        for (std::vector<double>* v : {&e.minimum, &e.maximum}) {
+            const auto begin = v->begin(), end = v->begin() + columns;
+            if (n >= columns) {
+                std::fill(begin, end, kNone);
+            } else if (shift > 0) {
+                std::move(begin + n, end, begin);
+                std::fill(end - n, end, kNone);
+            } else {
+                std::move_backward(begin, end - n, end);
+                std::fill(begin, begin + n, kNone);
+            }
+        }
+    }
 }
 
 PointTable::PointTable() : m_slices(new Slice[kPoints]) {}
@@ -132,19 +183,20 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     if (!r.full) table.Move(r.shift, points);
     const PointRange range = PointsToRead(r.full, r.shift, points);
     LoadProgress shown(range, r.period);
-    const int64_t begin = ToMs(r.begin);
     // The points between two progress steps are read as one series per
-    // database.
+    // database. Each series starts at the window's begin (the points before
+    // the part read are left out): the columns lie whole periods of elapsed
+    // time after it, which a local instant of a later column cannot always
+    // name (the second pass of an hour the clock repeats).
     std::vector<SampleBuffer*> buffers;
     auto read = [&](int first, int end) {
         if (first >= end) return;
-        const Instant at = FromMs(begin + static_cast<int64_t>(first) * r.period);
         for (int d = 0; d < kDatabases; ++d) {
             if (!(r.mask & (1u << d))) continue;
-            buffers.clear();
+            buffers.assign(static_cast<size_t>(first), nullptr);
             for (int i = first; i < end; ++i) buffers.push_back(&table[i].buffers[d]);
             table.PrepareFor(d, session.Handle(d), points);
-            ReadSeries(session, session.Handle(d), at, r.period, end - first, buffers.data(), true);
+            ReadSeries(session, session.Handle(d), r.begin, r.period, end, buffers.data(), true);
         }
     };
     int first = range.first;
@@ -157,15 +209,19 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
         progress(percent);
     }
     read(first, range.first + range.count);
-    // The envelope of the whole screen: one read per database, whatever
-    // moved, so it always stands for the same columns as the points.
+    // The envelope of the columns the points were read at, one read per
+    // database: the moved columns keep theirs, so it stands for the same
+    // columns as the points. A screen of another width reads it whole.
     EnvelopeTable& envelope = table.Envelope();
     envelope.Keep(r.envelope);
+    const bool moved = !r.full && envelope.Columns() == points;
+    if (moved) envelope.Move(r.shift, points);
     for (int d = 0; d < kDatabases; ++d) {
         if (r.envelope[d].empty()) continue;
         // A database the load does not read holds no envelope either.
-        if (r.mask & (1u << d)) envelope.Read(session, d, r.begin, r.period, points);
-        else envelope.Read(session, d, r.begin, r.period, 0);
+        if (!(r.mask & (1u << d))) envelope.Read(session, d, r.begin, r.period, 0);
+        else if (moved) envelope.ReadColumns(session, d, r.begin, r.period, points, range.first, range.count);
+        else envelope.Read(session, d, r.begin, r.period, points);
     }
 }
 
@@ -174,13 +230,13 @@ uint8_t DatabaseBit(const std::string& reference) {
     return n >= 1 && n <= 4 ? static_cast<uint8_t>(1u << (n - 1)) : 0;
 }
 
-std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start) {
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc) {
     std::vector<TrendStripSlot> slots;
     for (int i = 0; i <= std::max(0, points) / kStripPointsPerSlot; ++i) {
         TrendStripSlot s;
         s.left = i * kStripPointsPerSlot;
         s.width = kStripPointsPerSlot;
-        s.at = FromMs(ToMs(start) + static_cast<int64_t>(i) * kStripPointsPerSlot * period);
+        s.at = InstantOfEpochMs(EpochMsOf(start, utc) + static_cast<int64_t>(i) * kStripPointsPerSlot * period, utc);
         slots.push_back(s);
     }
     return slots;

@@ -17,8 +17,10 @@
 
 // The min/max envelope of the screen: for parameters of each database,
 // the smallest and the largest value of the interval each plot column
-// stands for (from its instant to the next column's). Read whole with
-// every load, so a scroll or a live step keeps it in step with the points.
+// stands for (from its instant to the next column's). A full load reads it
+// whole; a scroll or a live step moves its columns as the points move and
+// reads the columns the points are read at, so it stays in step with them
+// at the cost of the new columns.
 class EnvelopeTable {
 public:
     // Forgets every parameter.
@@ -40,14 +42,31 @@ public:
     // every parameter of the database with one call; false (values NaN)
     // when the database answers nothing.
     bool Read(const DataSession& session, int database, const Instant& begin, int64_t columnMs, int columns);
+    // Reads only the columns first .. first + count - 1 of a screen of
+    // `columns` from begin; the others keep what they hold. A parameter not
+    // read whole since it was added is read whole.
+    bool ReadColumns(const DataSession& session, int database, const Instant& begin, int64_t columnMs, int columns,
+                     int first, int count);
+    // Moves the columns of the first `columns` as PointTable::Move moves
+    // the points (shift > 0: column i + shift becomes column i); the
+    // columns left free hold nothing until read.
+    void Move(int shift, int columns);
+    // The screen width the table was last read for (0: none).
+    int Columns() const { return m_columns; }
+    // The columns the last read asked the archive for, over all its
+    // parameters (tests).
+    int64_t LastReadColumns() const { return m_lastRead; }
 
 private:
     struct Entry {
         int database = -1;
         std::string progId;
         std::vector<double> minimum, maximum;  // one per column
+        bool whole = false;                    // read whole since added
     };
     std::vector<Entry> m_entries;
+    int m_columns = 0;
+    int64_t m_lastRead = 0;
 };
 
 class PointTable {
@@ -114,8 +133,8 @@ struct LoadRequest {
 
 // Moves the records for a partial load, then reads the points of the
 // range for every database of the mask, at begin + point x period over
-// whole instants, and the envelope of the whole screen for the parameters
-// of the request (one read per database). progress(percent) runs before the point it is due at
+// whole instants, and the envelope of the same columns for the parameters
+// of the request (one read per database; the whole screen on a full load). progress(percent) runs before the point it is due at
 // ("Data loading: %d%%", 2 to 100 on a full load of more than 25 s).
 void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequest& request,
                    const std::function<void(int)>& progress = nullptr);
@@ -132,7 +151,7 @@ struct TrendStripSlot {
 };
 constexpr int kStripPointsPerSlot = 200;
 constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;
-std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start);
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc = false);
 
 // Reads the picture of every slot from a database (the sample at the
 // slot's instant with its picture) and hands each to fill(slot, status,

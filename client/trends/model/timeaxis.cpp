@@ -6,15 +6,15 @@
 
 int PlotColumns(int clientWidth) { return std::clamp(clientWidth - kPlotMargin, 0, kMaxPoints); }
 
-Instant TimeAxis::ColumnToTime(int column) const { return FromMs(ToMs(start) + static_cast<int64_t>(column) * period); }
+Instant TimeAxis::ColumnToTime(int column) const { return InstantOfEpochMs(ColumnEpochMs(column), utc); }
 
 int64_t TimeAxis::TimeToColumn(const Instant& at) const {
-    const int64_t d = ToMs(at) - ToMs(start);
+    const int64_t d = EpochMsOf(at, utc) - EpochMsOf(start, utc);
     if (d <= 0 || period <= 0) return 0;
     return d / period;
 }
 
-QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k) {
+QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k, bool utc) {
     QuarterTick t;
     const int offset = k * plotColumns / 4;
     t.x = kPlotLeft + offset;
@@ -23,10 +23,13 @@ QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period,
     // The label interval is a quarter of the screen, truncated to whole ms;
     // the labels carry across midnight into the next day's date.
     const int64_t interval = static_cast<int64_t>(plotColumns * 0.25 * static_cast<double>(period));
-    const DateParts p = Decompose(FromMs(ToMs(start) + k * interval));
+    const int64_t at = EpochMsOf(start, utc) + k * interval;
+    const DateParts p = Decompose(InstantOfEpochMs(at, utc));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%2.2d:%2.2d:%2.2d", p.hour, p.minute, p.second);
     t.time = buf;
+    const std::string zone = RepeatedHourOffset(at, utc);
+    if (!zone.empty()) t.time += " " + zone;
     std::snprintf(buf, sizeof buf, "%2.2d.%2.2d.%4.4d", p.day, p.month, p.year);
     t.date = buf;
     return t;
@@ -46,6 +49,14 @@ std::string ClockText(int64_t ms) {
     std::snprintf(buf, sizeof buf, "%2.2d:%2.2d:%2.2d.%3.3d", int(ms / 3600000), int(ms % 3600000 / 60000),
                   int(ms % 60000 / 1000), int(ms % 1000));
     return buf;
+}
+
+std::string ColumnClockText(const TimeAxis& axis, int column) {
+    const int64_t at = axis.ColumnEpochMs(column);
+    std::string text = ClockText(InstantOfEpochMs(at, axis.utc).time);
+    const std::string offset = RepeatedHourOffset(at, axis.utc);
+    if (!offset.empty()) text += " " + offset;
+    return text;
 }
 
 std::string ShownTimeText(const Instant& shown) { return "\xD0\xA2=" + ClockText(shown.time); }

@@ -18,15 +18,21 @@ constexpr int kMaxPoints = 1920;
 // Plot columns of a control of client width w, at most 1920.
 int PlotColumns(int clientWidth);
 
+// Columns lie whole periods of elapsed time apart: on the night the clock
+// goes back the screen holds both passes of the repeated hour, on the night
+// it goes forward it skips the hour that does not exist.
 struct TimeAxis {
     Instant start;       // instant of column 0
     int64_t period = 1;  // ms per column
+    bool utc = false;    // instants in UTC, else in local time
 
     // The instant of a column, carried across midnight.
     Instant ColumnToTime(int column) const;
-    // The column of an instant: whole columns after the start, compared over
-    // day and time; 0 for an instant before the start.
+    // The column of an instant: whole columns after the start; 0 for an
+    // instant before the start.
     int64_t TimeToColumn(const Instant& at) const;
+    // Epoch ms of a column.
+    int64_t ColumnEpochMs(int64_t column) const { return EpochMsOf(start, utc) + column * period; }
 };
 
 // One of the five quarter ticks of the time scale (k = 0..4).
@@ -34,11 +40,14 @@ struct QuarterTick {
     int x;             // of the tick, 150 + k * P / 4
     int labelX;        // of both label lines, k * P / 4 + 120 and + 115
     int dateX;
-    std::string time;  // "hh:mm:ss"
+    std::string time;  // "hh:mm:ss", "hh:mm:ss +01" in an hour the clock repeats
     std::string date;  // "dd.mm.yyyy"
 };
 // The ticks of a plot of P columns starting at start.
-QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k);
+QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k, bool utc = false);
+// "hh:mm:ss.mmm" of a column's time of day, with the zone's offset after it
+// in an hour the clock repeats: the markers' times.
+std::string ColumnClockText(const TimeAxis& axis, int column);
 
 // "dd:mm:yyyy" of the window start, the header's date.
 std::string HeaderDate(const Instant& start);

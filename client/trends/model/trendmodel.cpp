@@ -92,6 +92,7 @@ TrendRedraw TrendModel::HideSelectedTime() {
 
 TrendRedraw TrendModel::Press(int x, int width, const TimeAxis& axis, bool live) {
     TrendRedraw r = SelectTime(x, width, axis, live);
+    KeyAnchored = false;
     if (SearchOpen) return r;
     if (HasSelection()) {
         Drag.Clear();
@@ -183,6 +184,34 @@ void TrendModel::SearchSpan(const Instant& now, Instant& start, Instant& end) co
     const bool interval = HasSelection();
     start = interval ? SelStartTime : ClickTime;
     end = interval ? SelEndTime : now;
+}
+
+TrendRedraw TrendModel::KeyCursor(const Instant& from, int column, bool extend, int width, const TimeAxis& axis,
+                                  bool live) {
+    if (!extend) KeyAnchored = false;
+    else if (!KeyAnchored) {
+        KeyAnchored = true;
+        KeyAnchor = from;
+    }
+    TrendRedraw r = SelectTime(kPlotLeft + column, width, axis, live);
+    if (!extend) return r;
+    const Instant at = axis.ColumnToTime(column);
+    const bool forwards = ToMs(KeyAnchor) <= ToMs(at);
+    SelStartTime = forwards ? KeyAnchor : at;
+    SelEndTime = forwards ? at : KeyAnchor;
+    Drag.buttonDown = false;
+    Drag.hasSelection = true;
+    // The anchor may have scrolled off the screen: its x is the plot's edge.
+    Drag.startX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.TimeToColumn(SelStartTime), 1 << 20));
+    Drag.endX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.TimeToColumn(SelEndTime), 1 << 20));
+    r.bands = true;
+    return r;
+}
+
+TrendRedraw TrendModel::ClearSelection() {
+    KeyAnchored = false;
+    Drag.Clear();
+    return RemoveMarkers();
 }
 
 TrendRedraw TrendModel::Loaded(int shift, bool drawn) {

@@ -82,6 +82,11 @@ public:
     std::array<BandState, kMaxBands> Bands;
     int VisibleBands = 0;
 
+    // Where a selection made with Shift and the cursor keys began; none
+    // once the cursor moves without Shift or the mouse is pressed.
+    bool KeyAnchored = false;
+    Instant KeyAnchor;
+
     // A selected interval is shown and acted upon.
     bool HasSelection() const { return Drag.Shown(); }
 
@@ -136,6 +141,14 @@ public:
     // The interval a peak search walks: the selection, else from the
     // right-clicked instant to `now`.
     void SearchSpan(const Instant& now, Instant& start, Instant& end) const;
+
+    // The keyboard's cursor moved from the instant `from` to plot column
+    // `column` of `axis`: it is selected there as by a click; with extend
+    // the selection reaches from the instant where the extension began to
+    // the cursor.
+    TrendRedraw KeyCursor(const Instant& from, int column, bool extend, int width, const TimeAxis& axis, bool live);
+    // Escape: no selection and no markers.
+    TrendRedraw ClearSelection();
 
     // The window's data moved by `shift` columns (0: read anew) and the
     // bands drew it: a moved picture drops the clicked-time readout.

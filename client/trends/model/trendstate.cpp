@@ -134,17 +134,78 @@ TrendAction CenterOnTime(TrendState& s, const Instant& at) {
     return a;
 }
 
-void PlaceAtNewest(TrendState& s, const Instant& newest) {
-    if (newest.day != 1 && newest.time != 0) s.begin = newest;
-    const int64_t back = static_cast<int64_t>(s.points / 10) * PeriodForScreen(6, s.points, false, s.period);
-    s.begin = FromMs(ToMs(s.begin) - back);
+TrendAction MoveScreen(TrendState& s, int64_t columns, bool utc) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    s.begin = InstantOfEpochMs(EpochMsOf(s.begin, utc) + columns * s.period, utc);
+    SyncScroll(s);
+    a.setWindowStart = true;
+    a.load = true;
+    if (columns != 0 && std::llabs(columns) < s.points / 2 && !s.reloadPending) {
+        a.full = false;
+        a.shift = static_cast<int>(columns);
+    }
+    return a;
 }
 
-LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs) {
+TrendAction PlaceAt(TrendState& s, const Instant& at) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    s.begin = at;
+    SyncScroll(s);
+    a.setWindowStart = true;
+    a.load = true;
+    return a;
+}
+
+TrendAction ZoomScreen(TrendState& s, int newChoice, int column, bool utc) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    const int64_t moment = EpochMsOf(s.begin, utc) + static_cast<int64_t>(column) * s.period;
+    s.choice = newChoice;
+    s.period = s.PeriodOf(newChoice);
+    s.hasLastLive = false;
+    if (newChoice >= 0 && newChoice < 3) {
+        // The longest screens start at the midnight of the cursor's day.
+        s.begin = InstantOfEpochMs(moment, utc);
+        s.begin.time = 0;
+        s.scrollEnabled = false;
+    } else {
+        s.begin = InstantOfEpochMs(moment - static_cast<int64_t>(column) * s.period, utc);
+    }
+    SyncScroll(s);
+    a.setWindowStart = true;
+    a.load = true;
+    return a;
+}
+
+TrendAction HoldLive(TrendState& s) {
+    TrendAction a;
+    if (!s.live) return a;
+    a.hideSelectedTime = true;
+    s.live = false;
+    s.choice = s.choice >= 0 ? s.choice + kLiveFirstArchiveEntry : LiveToArchive(s.choice);
+    s.period = s.PeriodOf(s.choice);
+    s.hasLastLive = false;
+    s.modeSwitching = false;
+    s.scrollEnabled = s.choice >= 3;
+    SyncScroll(s);
+    a.setWindowStart = true;
+    a.load = true;
+    return a;
+}
+
+void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc) {
+    if (newest.day != 1 && newest.time != 0) s.begin = newest;
+    const int64_t back = static_cast<int64_t>(s.points / 10) * PeriodForScreen(6, s.points, false, s.period);
+    s.begin = InstantOfEpochMs(EpochMsOf(s.begin, utc) - back, utc);
+}
+
+LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs, bool utc) {
     LiveStep step;
     if (openDialogs != 0) return step;
     s.liveData = true;
-    const int64_t begin = ToMs(now) - s.period * s.points - kLiveDelayMs;
+    const int64_t begin = EpochMsOf(now, utc) - s.period * s.points - kLiveDelayMs;
     int64_t start = begin;
     bool full = !s.hasLastLive || s.reloadPending;
     int shift = 0;
@@ -171,7 +232,7 @@ LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs) {
             }
         }
     }
-    s.begin = FromMs(start);
+    s.begin = InstantOfEpochMs(start, utc);
     s.hasLastLive = true;
     s.lastLiveBegin = start;
     step.kind = LiveStepKind::Move;

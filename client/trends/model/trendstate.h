@@ -38,8 +38,8 @@ struct TrendState {
     bool modeSwitching = false;
     bool scrollEnabled = true;
     int scrollPosition = 0;
-    // The begin of the last live move, over whole instants (ToMs), so that
-    // a screen whose begin passes midnight keeps moving.
+    // The begin of the last live move in epoch ms, so that a screen whose
+    // begin passes midnight or a clock change keeps moving.
     bool hasLastLive = false;
     int64_t lastLiveBegin = 0;
 
@@ -85,7 +85,20 @@ TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& chosen);
 TrendAction CenterOnTime(TrendState& s, const Instant& at);
 // The first placement of a frame: the newest recorded instant (day 1 or
 // time 0 when there is none), moved back by a tenth of a "Screen = 30 min".
-void PlaceAtNewest(TrendState& s, const Instant& newest);
+void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc = false);
+
+// The keys' moves, in archive mode.
+// The screen moved by `columns` plot columns over whole instants (across
+// midnight); a move of less than half a screen keeps the loaded points.
+TrendAction MoveScreen(TrendState& s, int64_t columns, bool utc = false);
+// The screen starts at the instant.
+TrendAction PlaceAt(TrendState& s, const Instant& at);
+// A new entry of the archive list with the instant of `column` kept at that
+// column (the three longest screens start at midnight of its day).
+TrendAction ZoomScreen(TrendState& s, int newChoice, int column, bool utc = false);
+// Leaves live mode where the screen is: the same entry in the archive list,
+// the same begin; every point is read.
+TrendAction HoldLive(TrendState& s);
 
 // The live step, every 100 ms in live mode.
 enum class LiveStepKind {
@@ -104,7 +117,8 @@ struct LiveStep {
 // instants they were read at; a screen that moves by a whole screen or
 // more, the first step after a load of the layout, and a clock that went
 // back start at the clock's begin and read every point.
-LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs);
+// utc: the session's clock; the screen ends at now in elapsed time.
+LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs, bool utc = false);
 
 // The points a load reads: [first, first + count).
 struct PointRange {

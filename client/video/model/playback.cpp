@@ -19,8 +19,14 @@ SteadyClock DefaultSteadyClock() {
 
 std::string PlaybackTitle(int32_t endTime) { return endTime != 0 ? "Video play (selected interval)" : "Video play"; }
 
-PlaybackModel::PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock)
-    : m_start(start), m_current(start), m_endTime(endTime), m_clock(std::move(clock)), m_last(m_clock()) {}
+PlaybackModel::PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock, bool utc)
+    : m_start(start), m_current(start), m_utc(utc), m_epoch(EpochMsOf(start, utc)), m_endTime(endTime),
+      m_clock(std::move(clock)), m_last(m_clock()) {}
+
+void PlaybackModel::MoveTo(int64_t epochMs) {
+    m_epoch = epochMs;
+    m_current = InstantOfEpochMs(epochMs, m_utc);
+}
 
 std::optional<Instant> PlaybackModel::Tick() {
     if (!m_playing) return std::nullopt;
@@ -30,9 +36,10 @@ std::optional<Instant> PlaybackModel::Tick() {
     // The fraction of a millisecond stays for the next move, so the shown
     // time keeps up with the clock.
     m_last += elapsed * kNsPerMs;
-    dbAddMsToDateTime(&m_current.day, &m_current.time, static_cast<int32_t>(std::min<int64_t>(elapsed, INT32_MAX)));
+    MoveTo(m_epoch + elapsed);
     const Instant shown = m_current;
-    if (m_endTime != 0 && static_cast<uint32_t>(m_current.time) > static_cast<uint32_t>(m_endTime)) m_current = m_start;
+    if (m_endTime != 0 && static_cast<uint32_t>(m_current.time) > static_cast<uint32_t>(m_endTime))
+        MoveTo(EpochMsOf(m_start, m_utc));
     return shown;
 }
 
@@ -44,19 +51,17 @@ bool PlaybackModel::TogglePlay() {
 
 std::optional<Instant> PlaybackModel::Step(int32_t ms) {
     if (m_playing) return std::nullopt;
-    dbAddMsToDateTime(&m_current.day, &m_current.time, ms);
+    MoveTo(m_epoch + ms);
     return m_current;
 }
 
 std::optional<Instant> PlaybackModel::StepPicture(int direction, const PictureFinder& find) {
     if (m_playing || direction == 0 || !find) return std::nullopt;
-    const std::optional<Instant> next = find(m_current, direction);
+    const std::optional<int64_t> next = find(m_epoch, direction);
     if (!next) return std::nullopt;
     // A finder that does not move the right way would hold the steps in place.
-    const int64_t from = dbDateTimeToMs(m_current.day, m_current.time);
-    const int64_t to = dbDateTimeToMs(next->day, next->time);
-    if (direction > 0 ? to <= from : to >= from) return std::nullopt;
-    m_current = *next;
+    if (direction > 0 ? *next <= m_epoch : *next >= m_epoch) return std::nullopt;
+    MoveTo(*next);
     return m_current;
 }
 

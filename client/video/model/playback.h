@@ -19,9 +19,9 @@ SteadyClock DefaultSteadyClock();
 constexpr int32_t kFrameIntervalMs = 40;
 constexpr int32_t kStepMs = 5000;
 
-// The instant of the first recorded picture after from (direction > 0) or
-// of the last one before it (direction < 0); none when there is none.
-using PictureFinder = std::function<std::optional<Instant>(const Instant& from, int direction)>;
+// The epoch ms of the first recorded picture after fromEpochMs (direction
+// > 0) or of the last one before it (direction < 0); none when there is none.
+using PictureFinder = std::function<std::optional<int64_t>(int64_t fromEpochMs, int direction)>;
 
 // "Video play", or "Video play (selected interval)" when there is an end time.
 std::string PlaybackTitle(int32_t endTime);
@@ -29,11 +29,16 @@ std::string PlaybackTitle(int32_t endTime);
 class PlaybackModel {
 public:
     // endTime: end of the selected interval as time of day; 0 = no interval.
-    PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock = DefaultSteadyClock());
+    // utc: the session's clock. The instant moves in elapsed time, so play
+    // and steps pass through both runs of an hour the clock repeats.
+    PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock = DefaultSteadyClock(), bool utc = false);
 
     bool Playing() const { return m_playing; }
     const Instant& Current() const { return m_current; }
     const Instant& Start() const { return m_start; }
+    // The current instant as epoch ms: what a read of its picture asks for
+    // (a local instant cannot tell the two runs of a repeated hour apart).
+    int64_t CurrentEpochMs() const { return m_epoch; }
     int32_t EndTime() const { return m_endTime; }
 
     // A frame tick: moves the instant on by the whole milliseconds that
@@ -53,7 +58,11 @@ public:
     std::optional<Instant> StepPicture(int direction, const PictureFinder& find);
 
 private:
+    void MoveTo(int64_t epochMs);
+
     Instant m_start, m_current;
+    bool m_utc;
+    int64_t m_epoch;
     int32_t m_endTime;
     SteadyClock m_clock;
     int64_t m_last;  // clock reading the instant was last moved to
