@@ -33,6 +33,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
       m_connectTimer(this, ID_CONNECT_TIMER),
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
+    m_context.showCamerasAt = [this](const Instant& at) { ShowCamerasAt(at); };
     const std::string folder = m_state.ProgramFolder();
     SetResIcon(*this, ToUi(folder), "MainWnd.ico");
     m_state.DebugLogFile().Open(folder + "ClientLog.log");
@@ -127,11 +128,24 @@ void MainWnd::BuildControls() {
                                        style, wxDefaultValidator, wxEmptyString);
     m_setTime->SetToolTip("Set time");
     m_dateText = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    // Room for the whole label: the controls after it stay where they are
+    // when it changes.
+    m_dateText->SetMinSize(m_dateText->GetTextExtent(ToUi(DateTimeLabel(Instant{9999, 86399999}))) + wxSize(8, 0));
     for (wxWindow* w : {static_cast<wxWindow*>(m_liveButton), static_cast<wxWindow*>(m_archiveButton),
                         static_cast<wxWindow*>(m_sampling), static_cast<wxWindow*>(m_back),
                         static_cast<wxWindow*>(m_forward), static_cast<wxWindow*>(m_setTime)})
         row2->Add(w, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
     row2->Add(m_dateText, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    m_showInTrends = new wxBitmapTextButton(this, ID_SHOW_IN_TRENDS, Icon("MenuFrame_Trend.ico"), wxDefaultPosition,
+                                            wxSize(120, 23), style, wxDefaultValidator, "Show in trends");
+    m_showInTrends->SetToolTip("Move the trend window to this instant");
+    m_showInTables = new wxBitmapTextButton(this, ID_SHOW_IN_TABLES, Icon("MenuFrame_Table.ico"), wxDefaultPosition,
+                                            wxSize(120, 23), style, wxDefaultValidator, "Show in tables");
+    m_showInTables->SetToolTip("Move the table window to this instant");
+    for (wxWindow* w : {static_cast<wxWindow*>(m_showInTrends), static_cast<wxWindow*>(m_showInTables)}) {
+        w->Enable(false);
+        row2->Add(w, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+    }
     top->Add(row2, 0, wxEXPAND);
 
     const wxRect work = wxDisplay(0u).GetClientArea();
@@ -177,6 +191,8 @@ void MainWnd::BuildControls() {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StepForward(); }, ID_FORWARD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StepBack(); }, ID_BACK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSetTime(); }, ID_SET_TIME);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowInTrends(); }, ID_SHOW_IN_TRENDS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowInTables(); }, ID_SHOW_IN_TABLES);
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { SetSampling(m_sampling->GetSelection()); }, ID_SAMPLING);
 }
 
@@ -217,26 +233,78 @@ void MainWnd::ClockTick() {
         Reconnect();
     }
     if (m_live) RefreshMainView();
+    UpdateOffers();
 }
 
 void MainWnd::RefreshMainView() {
     if (m_live) m_view = LiveInstant(platform::LocalNow());
-    if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) {
-        std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
-        for (int c = 0; c < kDatabases; ++c) {
-            const DbHandle h = m_state.Session().Handle(c);
-            if (h == DB_INVALID_HANDLE) continue;
-            const std::shared_ptr<const ShownPicture> picture =
-                ReadShownPicture(m_state.Session(), c, m_view, m_buffer, 0, m_views[c]->PictureHeight(), m_pictures);
-            std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
-            m_views[c]->ShowSample(&m_buffer, picture.get(), m_state.Config().References(c), cat.get());
-        }
-    }
+    if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) ReadCameras();
     m_dateText->SetLabel(ToUi(DateTimeLabel(m_view)));
+}
+
+void MainWnd::ReadCameras() {
+    std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
+    for (int c = 0; c < kDatabases; ++c) {
+        const DbHandle h = m_state.Session().Handle(c);
+        if (h == DB_INVALID_HANDLE) continue;
+        const std::shared_ptr<const ShownPicture> picture =
+            ReadShownPicture(m_state.Session(), c, m_view, m_buffer, 0, m_views[c]->PictureHeight(), m_pictures);
+        std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
+        m_views[c]->ShowSample(&m_buffer, picture.get(), m_state.Config().References(c), cat.get());
+    }
+}
+
+void MainWnd::ArchiveInstantChanged() {
+    // Asked for by the operator: read also while a frame window is open
+    // (the live refresh waits for them), not while a dialog is, which may
+    // have the databases closed.
+    RefreshMainView();
+    if (!m_live && m_state.OpenFrames() != 0 && m_state.OpenDialogs() == 0) ReadCameras();
+    m_offer = !m_live;
+    UpdateOffers();
+}
+
+CTables* MainWnd::TablesWindow() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* t = dynamic_cast<CTables*>(w); t && t->GetParent() == this) return t;
+    return nullptr;
+}
+
+void MainWnd::UpdateOffers() {
+    CTables* tables = TablesWindow();
+    const bool trends = m_offer && !m_live && m_trends && !m_trends->Hidden() && m_trends->IsShown();
+    const bool table = m_offer && !m_live && tables && !tables->Hidden() && tables->IsShown();
+    if (m_showInTrends->IsEnabled() != trends) m_showInTrends->Enable(trends);
+    if (m_showInTables->IsEnabled() != table) m_showInTables->Enable(table);
+}
+
+void MainWnd::ShowCamerasAt(const Instant& at) {
+    if (m_live) EnterArchive();
+    m_view = at;
+    RefreshMainView();
+    if (m_state.OpenFrames() != 0 && m_state.OpenDialogs() == 0) ReadCameras();
+    // The instant came from a frame window: nothing to offer back.
+    m_offer = false;
+    UpdateOffers();
+    BringToFront(*this);
+}
+
+void MainWnd::ShowInTrends() {
+    if (m_live || !m_trends || m_trends->Hidden()) return;
+    m_trends->ShowInstant(m_view);
+    BringToFront(*m_trends);
+}
+
+void MainWnd::ShowInTables() {
+    CTables* tables = TablesWindow();
+    if (m_live || !tables || tables->Hidden()) return;
+    tables->ShowInstant(m_view);
+    BringToFront(*tables);
 }
 
 void MainWnd::EnterLive() {
     m_live = true;
+    m_offer = false;
     m_archiveButton->SetBitmapLabel(m_off);
     m_liveButton->SetBitmapLabel(m_on);
     m_setTime->Enable(false);
@@ -257,7 +325,7 @@ void MainWnd::StepForward() {
     m_forward->Enable(false);
     m_back->Enable(false);
     m_view = ::StepForward(m_view, m_period);
-    RefreshMainView();
+    ArchiveInstantChanged();
     m_forward->Enable(true);
     m_back->Enable(true);
 }
@@ -266,14 +334,14 @@ void MainWnd::StepBack() {
     m_forward->Enable(false);
     m_back->Enable(false);
     m_view = ::StepBack(m_view, m_period);
-    RefreshMainView();
+    ArchiveInstantChanged();
     m_forward->Enable(true);
     m_back->Enable(true);
 }
 
 void MainWnd::SetViewInstant(const Instant& at) {
     m_view = at;
-    RefreshMainView();
+    ArchiveInstantChanged();
 }
 
 void MainWnd::ApplyChosenTime(int year, int month, int day, int hour, int minute, int second, int ms) {

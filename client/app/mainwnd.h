@@ -22,6 +22,7 @@
 #include "widgets/splashabout.h"
 
 class CTrends;
+class CTables;
 
 class MainWnd : public wxFrame {
 public:
@@ -30,7 +31,7 @@ public:
         ID_SAMPLING = 4, ID_BACK = 1003, ID_FORWARD = 1002, ID_SET_TIME = 1006, ID_VIEW_ARCHIVE = 5017,
         ID_COPY_ARCHIVE = 5020, ID_EXPORT = 5021, ID_SERVICE = 5025, ID_TRENDS = 5049, ID_TABLES = 5050,
         ID_NEW_FRAME = 5018, ID_CREATE_ARCHIVE = 5045, ID_SAVE_AVI = 5046, ID_CONFIGURATION = 5027,
-        ID_HELP = 5030, ID_ABOUT = 5029,
+        ID_HELP = 5030, ID_ABOUT = 5029, ID_SHOW_IN_TRENDS = 5060, ID_SHOW_IN_TABLES = 5061,
         // Above the toolkit's stock ids, whose items get stock accelerators
         // (5031 is "Cut", shown with Ctrl+X).
         ID_KEYS = 6031,
@@ -49,6 +50,18 @@ public:
     void StepForward();
     void StepBack();
     void SetViewInstant(const Instant& at);
+    // A frame window's "Show cameras at this time": archive mode at the
+    // instant, the cameras and their values read there (also while frame
+    // windows are open), the window brought forward.
+    void ShowCamerasAt(const Instant& at);
+    // "Show in trends" and "Show in tables": the open frame window moves
+    // to the archive instant chosen here and comes forward. Offered (the
+    // buttons enabled) once the operator has changed the instant here in
+    // archive mode, while that window is shown.
+    void ShowInTrends();
+    void ShowInTables();
+    wxBitmapTextButton* ShowInTrendsButton() { return m_showInTrends; }
+    wxBitmapTextButton* ShowInTablesButton() { return m_showInTables; }
     // Applies a time chosen in the date/time dialog.
     void ApplyChosenTime(int year, int month, int day, int hour, int minute, int second, int ms);
     void SetSampling(int index);
@@ -90,6 +103,13 @@ private:
     void OnTimer(wxTimerEvent& e);
     void OnMenu(wxCommandEvent& e);
     void ShutDown();
+    // Reads each open camera's sample at the view instant into its view.
+    void ReadCameras();
+    // The instant changed here by the operator in archive mode: the
+    // cameras read there, the frame windows offered the instant.
+    void ArchiveInstantChanged();
+    void UpdateOffers();
+    CTables* TablesWindow();
 
     AppState& m_state;
     // What the windows and dialogs opened from here work with.
@@ -101,6 +121,10 @@ private:
     wxBitmapTextButton *m_liveButton = nullptr, *m_archiveButton = nullptr, *m_setTime = nullptr;
     wxButton* m_clock = nullptr;
     wxBitmapTextButton *m_forward = nullptr, *m_back = nullptr;
+    wxBitmapTextButton *m_showInTrends = nullptr, *m_showInTables = nullptr;
+    // The operator changed the archive instant here: the frame windows
+    // are offered it.
+    bool m_offer = false;
     wxComboBox* m_sampling = nullptr;
     wxStaticText* m_dateText = nullptr;
     CCameraView* m_views[4] = {};

@@ -269,6 +269,34 @@ void AddStatisticsSteps(std::vector<ScreenshotStep>& steps) {
     steps.push_back({0, CloseDialog, ""});
 }
 
+// From the trend window to the main window at one instant and back: a
+// band's context menu opened with a right-click, "Show cameras at this
+// time" chosen, and the main window in front in archive mode at the
+// clicked instant with its cameras and values; then "->" there, which
+// offers the new instant to the trend window, and "Show in trends", which
+// brings the trend window forward at it.
+void AddMainFollowsTrendSteps(std::vector<ScreenshotStep>& steps) {
+    steps.push_back({300, [](MainWnd& w) {
+                         wxUIActionSimulator sim;
+                         // Where the demo station recorded (it paused a while half an hour before its newest record).
+                         sim.MouseMove(OnBand(w, 0, 0.35, 0.3));
+                         sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                     },
+                     ""});
+    steps.push_back({800, [](MainWnd&) { ChooseFromMenu("Show cameras at this time"); }, "", MenuOpen});
+    steps.push_back({300, [](MainWnd& w) { PointerAside(w); }, "", [](MainWnd& w) {
+                         return !w.LiveMode() && OpenPopupMenuItems().empty();
+                     }});
+    steps.push_back({1500, nullptr, "main_follows_trend.png"});
+    steps.push_back({0, [](MainWnd& w) { Click(w, MainWnd::ID_FORWARD); }, ""});
+    steps.push_back({300, [](MainWnd& w) { Click(w, MainWnd::ID_SHOW_IN_TRENDS); }, "",
+                     [](MainWnd& w) { return w.ShowInTrendsButton()->IsEnabled(); }});
+    steps.push_back({500, [](MainWnd& w) {
+                         if (w.Trends()) PointerAside(*w.Trends());
+                     },
+                     ""});
+}
+
 // On the trend window: the cursor set by a click on a band, then moved by
 // the Right key, ten columns at a time with Shift and one column without;
 // the readout shows the values at the cursor. Escape clears the selection
@@ -398,6 +426,7 @@ std::vector<ScreenshotStep> DemoScreenshotSteps() {
                      ""});
     steps.push_back({2500, nullptr, "trends_archive.png"});
     AddTrendMenuSteps(steps);
+    AddMainFollowsTrendSteps(steps);
     AddTrendKeySteps(steps);
     AddEnvelopeSteps(steps);
     AddStatisticsSteps(steps);

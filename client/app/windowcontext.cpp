@@ -1,10 +1,12 @@
 #include "app/windowcontext.h"
 
 #include <wx/display.h>
+#include <wx/utils.h>
 
 #include "app/model/appstate.h"
 #include "tables/exportdlg.h"
 #include "widgets/datetime.h"
+#include "widgets/text.h"
 
 WindowContext WindowContextOf(AppState& state) {
     WindowContext c;
@@ -19,6 +21,7 @@ WindowContext WindowContextOf(AppState& state) {
     c.workWidth = work.width;
     c.workHeight = work.height;
     c.themes = state.ThemeActive() != 0;
+    c.stationName = FromUi(wxGetHostName());
     c.exportInterval = [&state](wxWindow* parent, const Instant& start, const Instant& end) {
         CExport dlg(parent, WindowContextOf(state), ToDateTime(start), ToDateTime(end));
         dlg.ShowModal();

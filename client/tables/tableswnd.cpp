@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/icon.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "app/model/logs.h"
+#include "app/model/snapshot.h"
 #include "frames/createframe.h"
 #include "platform/clock.h"
 #include "tables/exportdlg.h"
@@ -51,6 +54,34 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
 
     Bind(wxEVT_TIMER, &CTables::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &CTables::OnCloseWindow, this);
+    // Ctrl+S saves the picture; every other key goes on to the window.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (IsSavePictureKey(e)) {
+            SavePicture();
+            return;
+        }
+        e.Skip();
+    });
+    // The grid's context menu: the picture of the window, to a file or the clipboard.
+    auto pictureMenu = [this](wxGridEvent& e) {
+        wxMenu menu;
+        menu.Append(ID_SAVE_PICTURE, "Save picture...");
+        menu.Append(ID_COPY_PICTURE, "Copy picture");
+        const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(m_grid->ClientToScreen(e.GetPosition())));
+        if (chosen == ID_SAVE_PICTURE) SavePicture();
+        else if (chosen == ID_COPY_PICTURE) CopyPicture();
+    };
+    m_grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, pictureMenu);
+    m_grid->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, pictureMenu);
+    m_grid->Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& e) {
+        e.Skip();
+        // The cursor moves after the event.
+        CallAfter([this] {
+            const int marked = m_strip->Strip().Marked();
+            MarkStripAtCursor();
+            if (m_strip->Strip().Marked() != marked) m_strip->RedrawStrip();
+        });
+    });
     if (live) {
         EnterLive();
     } else {
@@ -274,8 +305,58 @@ void CTables::FillValues() {
     }
     FillTableStrip(*m_ctx.session, m_camera, m_strip->GetClientSize().x, m_model, m_strip->Strip(), m_pictureBuffer,
                    m_pictures);
+    MarkStripAtCursor();
     m_strip->RedrawStrip();
 }
+
+void CTables::MarkStripAtCursor() {
+    PictureStrip& strip = m_strip->Strip();
+    const int column = m_grid->GetGridCursorCol();
+    strip.Mark(column >= 0 && column < m_model.TimeColumns()
+                   ? strip.NearestSlot(m_model.ColumnTime(column), m_strip->GetClientSize().x)
+                   : -1);
+}
+
+void CTables::ShowInstant(const Instant& at) {
+    if (m_state.live) EnterArchive();
+    m_model.SetStart(at);
+    DrawTimeHeader();
+    if (m_grid->GetNumberRows() > 0) m_grid->SetGridCursor(m_grid->GetNumberRows() > 1 ? 1 : 0, 0);
+    FillValues();
+}
+
+wxImage CTables::Picture() {
+    std::vector<SnapshotPiece> pieces;
+    auto place = [this](wxWindow* w) { return ScreenToClient(w->ClientToScreen(wxPoint(0, 0))); };
+    const wxSize strip = m_strip->GetClientSize();
+    if (strip.x > 0 && strip.y > 0)
+        pieces.push_back({m_strip->Picture(), place(m_strip)});
+    // The whole grid, every row, as the grid draws itself.
+    int width = m_grid->GetRowLabelSize() + 1, height = m_grid->GetColLabelSize() + 1;
+    for (int c = 0; c < m_grid->GetNumberCols(); ++c) width += m_grid->GetColSize(c);
+    for (int r = 0; r < m_grid->GetNumberRows(); ++r) height += m_grid->GetRowSize(r);
+    if (m_grid->GetNumberRows() > 0 && m_grid->GetNumberCols() > 0) {
+        wxBitmap bmp(width, height, 24);
+        {
+            wxMemoryDC dc(bmp);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            m_grid->Render(dc, wxPoint(0, 0), wxSize(width, height));
+        }
+        pieces.push_back({bmp.ConvertToImage(), place(m_grid)});
+    }
+    const Instant end = m_model.ColumnTime(std::max(0, m_model.TimeColumns() - 1));
+    return ComposeSnapshot(pieces, SnapshotCaption(m_state.loadedFrame, m_model.Start(), end, m_ctx.stationName));
+}
+
+void CTables::SavePicture() {
+    const wxImage picture = Picture();
+    const std::string path =
+        SaveSnapshot(this, picture, SnapshotFileName(m_state.loadedFrame, m_model.Start()), chooseFile);
+    if (!path.empty()) m_savedPicture = path;
+}
+
+void CTables::CopyPicture() { CopySnapshot(this, Picture()); }
 
 void CTables::EnterLive() { Apply(SwitchMode(m_state, true)); }
 

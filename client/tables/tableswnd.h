@@ -21,12 +21,14 @@
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/context.h"
+#include "widgets/snapshot.h"
 
 class CTables : public wxFrame {
 public:
     enum {
         ID_FRAME = 2, ID_CAMERA = 3, ID_SAMPLING = 4, ID_GRID = 100, ID_FORWARD = 1002, ID_BACK = 1003,
-        ID_MODIFY = 1005, ID_BEGIN = 1006, ID_LIVE = 3000, ID_ARCHIVE = 3001,
+        ID_MODIFY = 1005, ID_BEGIN = 1006, ID_LIVE = 3000, ID_ARCHIVE = 3001, ID_SAVE_PICTURE = 2020,
+        ID_COPY_PICTURE = 2021,
     };
     // frameName: the frame to show (empty or unknown: the first table
     // frame); databaseOverride: -1, or the database (0-based) every item of
@@ -58,6 +60,19 @@ public:
     // combo refilled, the first frame loaded, the live timer restarted.
     void ShowAgain();
 
+    // The main window's "Show in tables": archive mode, the instant in the
+    // first time column, the grid's cursor there.
+    void ShowInstant(const Instant& at);
+    // The picture of the window: the strip and the grid under a caption
+    // with the frame, the interval shown and the station.
+    wxImage Picture();
+    // "Save picture..." (Ctrl+S) and "Copy picture".
+    void SavePicture();
+    void CopyPicture();
+    // The file dialog of "Save picture..." (tests set their own).
+    ChooseSnapshotFile chooseFile;
+    const std::string& SavedPicture() const { return m_savedPicture; }
+
     bool Hidden() const { return m_state.hidden; }
     bool Live() const { return m_state.live; }
     const TableModel& Model() const { return m_model; }
@@ -86,6 +101,8 @@ private:
     void PrepareRows();
     void OnTimer(wxTimerEvent&);
     void OnCloseWindow(wxCloseEvent&);
+    // The strip's slot nearest the instant of the grid cursor's column framed.
+    void MarkStripAtCursor();
 
     WindowContext m_ctx;
     TableState m_state;
@@ -107,6 +124,7 @@ private:
     int m_camera = 0;
     SampleBuffer m_pictureBuffer;
     PictureCache m_pictures;  // the strip's pictures, decoded once
+    std::string m_savedPicture;
 };
 
 // The main window's "Tables": shows its table window again, or creates it

@@ -93,6 +93,14 @@ void CMyDiagram::RunCommand(BandCommand command) {
         m_owner->ShowChanges(m_owner->Model().ToggleEnvelope(shown));
         break;
     }
+    case BandCommand::ShowCameras: {
+        // The instant right-clicked, in the main window with its cameras.
+        const WindowContext& c = m_owner->Context();
+        if (c.showCamerasAt) c.showCamerasAt(FromMs(ToMs(m_owner->Model().ClickTime)));
+        break;
+    }
+    case BandCommand::SavePicture: m_owner->SavePicture(); break;
+    case BandCommand::CopyPicture: m_owner->CopyPicture(); break;
     case BandCommand::Statistics: ShowIntervalStatistics(*this, *m_owner); break;
     case BandCommand::None: break;
     }

@@ -64,6 +64,11 @@ public:
     virtual void CenterOnTime(uint16_t day, int32_t time) = 0;
     // What the bands' dialogs open with.
     virtual const WindowContext& Context() const = 0;
+    // "Save picture..." and "Copy picture": a picture of the window's bands,
+    // time scale and strip, to a file or the clipboard. A window without
+    // one does nothing.
+    virtual void SavePicture() {}
+    virtual void CopyPicture() {}
 };
 
 // Draws again on the visible bands and the time scale what a change of the

@@ -43,6 +43,7 @@ void CTrends::RunKey(const TrendKeyAction& a) {
     case TrendKeyCommand::Marker: KeyMarker(a.column); break;
     case TrendKeyCommand::Clear: ShowChanges(m_model.ClearSelection()); break;
     case TrendKeyCommand::Menu: KeyMenu(a.column); break;
+    case TrendKeyCommand::Cameras: ShowCamerasAtCursor(); break;
     case TrendKeyCommand::None: break;
     }
 }

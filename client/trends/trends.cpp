@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <wx/icon.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
 
+#include "app/model/snapshot.h"
 #include "frames/createframe.h"
 #include "platform/clock.h"
 #include "widgets/datetime.h"
@@ -35,6 +37,14 @@ CTrends::CTrends(wxWindow* parent, const WindowContext& context)
         }
         e.Veto();
         OnClose();
+    });
+    // Ctrl+S saves the picture; every other key goes on to the window.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (IsSavePictureKey(e)) {
+            SavePicture();
+            return;
+        }
+        e.Skip();
     });
 }
 
@@ -282,6 +292,8 @@ void CTrends::LoadCameraStrip() {
                           strip.Show(i, slot.at, status, std::move(picture));
                       });
     strip.EndAt(static_cast<int>(slots.size()));
+    strip.Mark(-1);
+    MarkStripAtCursor();
     m_strip->RedrawStrip();
 }
 
@@ -419,7 +431,69 @@ void CTrends::ShowChanges(const TrendRedraw& r) {
     }
     if (r.readout != -2) ApplyDensityUnits(r.readout);
     ShowOnViews(r, m_bands, m_bandCount, m_timeScale);
+    const int marked = m_strip->Strip().Marked();
+    MarkStripAtCursor();
+    if (m_strip->Strip().Marked() != marked) m_strip->RedrawStrip();
 }
+
+int CTrends::CursorColumnShown() const {
+    if (m_model.CursorX >= kPlotLeft) return m_model.CursorX - kPlotLeft;
+    return m_model.CursorColumn;
+}
+
+bool CTrends::CursorInstant(Instant& at) const {
+    const int column = CursorColumnShown();
+    if (column < 0 || column >= m_state.points) return false;
+    at = Axis().ColumnToTime(column);
+    return true;
+}
+
+void CTrends::MarkStripAtCursor() {
+    PictureStrip& strip = m_strip->Strip();
+    Instant at;
+    strip.Mark(CursorInstant(at) ? strip.NearestSlot(at, m_strip->GetClientSize().x) : -1);
+}
+
+void CTrends::ShowCamerasAtCursor() {
+    Instant at;
+    if (CursorInstant(at) && m_context.showCamerasAt) m_context.showCamerasAt(at);
+}
+
+void CTrends::ShowInstant(const Instant& at) {
+    if (m_state.live) EnterArchive();
+    if (m_bandCount > 0) m_bands[0]->ShowTimeInMiddle(at);
+    else CenterOnTime(at.day, at.time);
+}
+
+wxImage CTrends::Picture() {
+    std::vector<SnapshotPiece> pieces;
+    auto place = [this](wxWindow* w) { return m_panel->ScreenToClient(w->ClientToScreen(wxPoint(0, 0))); };
+    const wxSize strip = m_strip->GetClientSize();
+    if (strip.x > 0 && strip.y > 0)
+        pieces.push_back({m_strip->Picture(), place(m_strip)});
+    for (int j = 0; j < m_bandCount; ++j)
+        if (m_bands[j]->IsShown()) pieces.push_back({m_bands[j]->Picture(), place(m_bands[j])});
+    const wxSize scale = m_timeScale->GetClientSize();
+    if (scale.x > 0 && scale.y > 0) {
+        wxBitmap bmp(scale.x, scale.y, 24);
+        {
+            wxMemoryDC dc(bmp);
+            DrawTimeScale(dc, m_timeScale->View());
+        }
+        pieces.push_back({bmp.ConvertToImage(), place(m_timeScale)});
+    }
+    const TimeAxis axis = Axis();
+    const Instant end = FromMs(ToMs(axis.start) + static_cast<int64_t>(m_state.points) * axis.period);
+    return ComposeSnapshot(pieces, SnapshotCaption(m_loadedName, axis.start, end, m_context.stationName));
+}
+
+void CTrends::SavePicture() {
+    const wxImage picture = Picture();
+    const std::string path = SaveSnapshot(this, picture, SnapshotFileName(m_loadedName, Axis().start), chooseFile);
+    if (!path.empty()) m_savedPicture = path;
+}
+
+void CTrends::CopyPicture() { CopySnapshot(this, Picture()); }
 
 void CTrends::CursorLine(int x, bool hide) { ShowChanges(m_model.CursorLine(x, hide, Axis().period)); }
 

@@ -26,6 +26,7 @@
 #include "video/videodiagram.h"
 #include "widgets/bitmaptextbutton.h"
 #include "widgets/context.h"
+#include "widgets/snapshot.h"
 
 class CTrends : public wxFrame, public ITrendOwner {
 public:
@@ -94,6 +95,24 @@ public:
     // The window's time axis for its plot width.
     TimeAxis Axis() const { return Axis(m_state.points); }
 
+    // One instant across windows. The cursor's instant: the cursor line's
+    // column, else the column the readout shows; false when there is none.
+    bool CursorInstant(Instant& at) const;
+    // Enter at the cursor: the main window shows its cameras at the
+    // cursor's instant (as a band's "Show cameras at this time").
+    void ShowCamerasAtCursor();
+    // The main window's "Show in trends": archive mode, the instant in the
+    // middle of the screen and selected there.
+    void ShowInstant(const Instant& at);
+
+    // The picture of the window: the strip, the bands and the time scale
+    // under a caption with the frame, the interval shown and the station.
+    wxImage Picture();
+    // The file dialog of "Save picture..." (tests set their own).
+    ChooseSnapshotFile chooseFile;
+    // Where the last picture was saved (empty: none).
+    const std::string& SavedPicture() const { return m_savedPicture; }
+
     // ITrendOwner
     TrendModel& Model() override { return m_model; }
     const TrendModel& Model() const { return m_model; }
@@ -110,6 +129,9 @@ public:
     void ShowBands(bool hide) override;
     void CenterOnTime(uint16_t day, int32_t time) override;
     const WindowContext& Context() const override { return m_context; }
+    // "Save picture..." (also Ctrl+S) and "Copy picture".
+    void SavePicture() override;
+    void CopyPicture() override;
 
 private:
     wxBitmap Icon(const char* file) const;
@@ -126,6 +148,9 @@ private:
     // The density unit rule for the bands' parameters at a plot column.
     void ApplyDensityUnits(int column);
     void SetLamps();
+    // The strip's slot nearest the cursor framed.
+    void MarkStripAtCursor();
+    int CursorColumnShown() const;
     // What the keys run.
     void HoldLive();
     void KeyCursor(int column, int64_t scroll, bool extend);
@@ -151,6 +176,7 @@ private:
     int m_source = 0, m_timeRange = 0;
     bool m_hidden = false;
     int m_loads = 0;
+    std::string m_savedPicture;
     int m_keyBand = 0;  // the band last pressed: markers and menus of the keys go there
 
     wxPanel* m_panel = nullptr;

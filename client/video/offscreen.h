@@ -3,6 +3,7 @@
 // The camera view, the playback view and the picture strip are built on it.
 #pragma once
 
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include "widgets/canvas.h"
@@ -15,6 +16,9 @@ public:
     ~COffscreenWindow() override;
 
     const wxBitmap& Offscreen() const { return m_canvas.Bitmap(); }
+    // What the window shows: the client-sized part of the off-screen
+    // picture, copied as painting copies it.
+    wxImage Picture();
 
 protected:
     // The context drawing into the off-screen bitmap.

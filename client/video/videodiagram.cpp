@@ -10,6 +10,8 @@ namespace {
 const wxColour kSlotFill(221, 221, 221);
 } // namespace
 
+const wxColour kStripMarkColour(0, 96, 255);
+
 wxRect StripSlotFrame(const PictureSlot& s, int h) { return wxRect(s.left, 0, s.width, h); }
 wxPoint StripPicturePosition(const PictureSlot& s) { return wxPoint(s.left + 2, 2); }
 wxRect StripExpiredBox(const PictureSlot& s) { return wxRect(s.left + 20, 55, 140, 20); }
@@ -51,6 +53,15 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
         at.day = s.day;
         at.time = s.time;
         DrawTimeStamp(dc, StripStampBox(s, h), wxPoint(s.left + 45, h - 12), at);
+    }
+    // The marked slot: a frame over its edges, where its picture leaves room.
+    const int marked = strip.Marked();
+    if (marked >= 0 && marked < shown) {
+        const wxRect f = StripSlotFrame(strip.Slot(marked), h);
+        const int t = kStripMarkWidth;
+        for (const wxRect& edge : {wxRect(f.x, f.y, f.width, t), wxRect(f.x, f.GetBottom() - t + 1, f.width, t),
+                                   wxRect(f.x, f.y, t, f.height), wxRect(f.GetRight() - t + 1, f.y, t, f.height)})
+            FillPixels(dc, edge.Intersect(wxRect(0, 0, w, h)), kStripMarkColour);
     }
 }
 

@@ -14,6 +14,10 @@ wxPoint StripPicturePosition(const PictureSlot& slot);
 wxRect StripExpiredBox(const PictureSlot& slot);
 wxRect StripStampBox(const PictureSlot& slot, int h);
 
+// The frame around the marked slot: its colour and width.
+extern const wxColour kStripMarkColour;
+constexpr int kStripMarkWidth = 2;
+
 // Draws the strip into dc (w x h from its top-left corner).
 void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip);
 

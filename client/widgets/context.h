@@ -35,4 +35,11 @@ struct WindowContext {
     // the table folder's dialog, reached by windows of other folders
     // through the application.
     std::function<void(wxWindow* parent, const Instant& start, const Instant& end)> exportInterval;
+    // Puts the main window into archive mode at an instant with its cameras
+    // and values, and brings it forward (a band's "Show cameras at this
+    // time"); set by the main window for the windows it opens.
+    std::function<void(const Instant& at)> showCamerasAt;
+    // The name of the station the client runs on (its host), written on
+    // the pictures of the frame windows.
+    std::string stationName;
 };

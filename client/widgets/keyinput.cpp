@@ -28,6 +28,8 @@ Key KeyOf(const wxKeyEvent& e) {
     case WXK_MENU:
     case WXK_WINDOWS_MENU: return Key::Menu;
     case WXK_F10: return Key::F10;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: return Key::Enter;
     default: return Key::Other;
     }
 }

@@ -237,3 +237,95 @@ TEST(Jobs, DestroyingTheOwnerStopsTheJob) {
     }
     EXPECT_TRUE(finished);
 }
+
+// The picture of a frame window: the parts keep their places towards each
+// other under the caption; the file name and the write.
+#include <algorithm>
+#include <filesystem>
+
+#include "app/model/snapshot.h"
+
+TEST(Snapshot, PartsKeepTheirPlacesUnderTheCaption) {
+    // A strip above two bands and a time scale, as the trend window has them.
+    const std::vector<SnapshotRect> window = {
+        {155, 40, 900, 140}, {5, 190, 1260, 300}, {5, 490, 1260, 300}, {5, 791, 1260, 47}, {0, 0, 0, 0}};
+    const SnapshotLayout l = LayoutSnapshot(window, 3, 200);
+    const int top = 3 * kSnapshotLineHeight + 2 * kSnapshotMargin;
+    EXPECT_EQ(l.caption, (SnapshotRect{0, 0, 1260 + 2 * kSnapshotMargin, top}));
+    EXPECT_EQ(l.lineY, (std::vector<int>{kSnapshotMargin, kSnapshotMargin + kSnapshotLineHeight,
+                                         kSnapshotMargin + 2 * kSnapshotLineHeight}));
+    ASSERT_EQ(l.parts.size(), window.size());
+    EXPECT_EQ(l.parts[0], (SnapshotRect{kSnapshotMargin + 150, top, 900, 140}));
+    EXPECT_EQ(l.parts[1], (SnapshotRect{kSnapshotMargin, top + 150, 1260, 300}));
+    EXPECT_EQ(l.parts[3], (SnapshotRect{kSnapshotMargin, top + 751, 1260, 47}));
+    EXPECT_EQ(l.parts[4], SnapshotRect{});  // a part without a size goes nowhere
+    EXPECT_EQ(l.width, 1260 + 2 * kSnapshotMargin);
+    EXPECT_EQ(l.height, top + 798 + kSnapshotMargin);
+    // No part is covered by the caption or cut by the picture's edge.
+    for (const SnapshotRect& p : l.parts) {
+        if (p.width == 0) continue;
+        EXPECT_GE(p.y, l.caption.height);
+        EXPECT_LE(p.x + p.width, l.width);
+        EXPECT_LE(p.y + p.height, l.height);
+    }
+    // A caption wider than the parts widens the picture.
+    EXPECT_EQ(LayoutSnapshot({{10, 10, 100, 50}}, 1, 400).width, 400 + 2 * kSnapshotMargin);
+    // Nothing to show: the caption alone.
+    const SnapshotLayout empty = LayoutSnapshot({}, 2, 50);
+    EXPECT_EQ(empty.height, 2 * kSnapshotLineHeight + 2 * kSnapshotMargin);
+}
+
+TEST(Snapshot, CaptionAndFileName) {
+    const Instant from{DayNumber(1, 3, 2024), ((11 * 60 + 5) * 60 + 7) * 1000 + 250};
+    const Instant to{static_cast<uint16_t>(from.day + 1), 30 * 1000};
+    EXPECT_EQ(SnapshotCaption("Two bands", from, to, "station-7"),
+              (std::vector<std::string>{"Frame: Two bands", "Interval: 01.03.2024 11:05:07 - 02.03.2024 00:00:30",
+                                        "Station: station-7"}));
+    EXPECT_EQ(SnapshotCaption("Pump", from, from, "").size(), 2u);  // no station: no line
+    struct Case {
+        const char* frame;
+        const char* file;
+    } cases[] = {
+        {"Two bands", "Two bands 2024-03-01 11-05-07.png"},
+        {"Boiler/Drum: 1*2?", "Boiler_Drum_ 1_2_ 2024-03-01 11-05-07.png"},
+        {"..hidden ", "hidden 2024-03-01 11-05-07.png"},
+        {"", "Picture 2024-03-01 11-05-07.png"},
+        {"tab\there", "tab_here 2024-03-01 11-05-07.png"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SnapshotFileName(c.frame, from), c.file) << c.frame;
+    for (const auto& [chosen, path] : std::vector<std::pair<std::string, std::string>>{
+             {"/tmp/a", "/tmp/a.png"}, {"/tmp/a.PNG", "/tmp/a.PNG"}, {"/tmp/a.png", "/tmp/a.png"},
+             {"/tmp/a.jpg", "/tmp/a.jpg.png"}, {"png", "png.png"}})
+        EXPECT_EQ(SnapshotPath(chosen), path) << chosen;
+}
+
+TEST(Snapshot, WriteLeavesTheWholeFileOrNothing) {
+    testsupport::TempDir t;
+    const std::string png(5000, 'p');
+    const std::string path = t / "picture.png";
+    EXPECT_EQ(WriteSnapshot(path, png), "");
+    std::string back;
+    ASSERT_TRUE(platform::ReadWholeFile(path, back));
+    EXPECT_EQ(back, png);
+    // A folder that cannot be written (even by root), one that is not there,
+    // no name, a name that is a folder: a message, nothing written.
+    for (const std::string& bad : {std::string("/proc/picture.png"), t / "missing/picture.png", t.path() + "/",
+                                   t.MakeDir("folder.png")}) {
+        const std::string error = WriteSnapshot(bad, png);
+        EXPECT_FALSE(error.empty()) << bad;
+        EXPECT_FALSE(platform::ReadWholeFile(bad, back)) << bad;
+    }
+    EXPECT_NE(WriteSnapshot("/proc/picture.png", png).find("cannot be written"), std::string::npos);
+    // The disk full in the middle: the old picture stays whole, no part of
+    // the new one is left beside it.
+    {
+        testsupport::FileSizeLimit full(1000);
+        EXPECT_FALSE(WriteSnapshot(path, std::string(4000, 'n')).empty());
+    }
+    ASSERT_TRUE(platform::ReadWholeFile(path, back));
+    EXPECT_EQ(back, png);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(t.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.png", "picture.png"}));
+}

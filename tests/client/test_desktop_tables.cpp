@@ -2,7 +2,17 @@
 // its dialogs, which lie on it.
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/utils.h>
+
 #include "app/mainwnd.h"
+#include "app/model/snapshot.h"
+#include "gui_support.h"
+#include "tempdir.h"
+#include "widgets/snapshot.h"
+#include "widgets/text.h"
+#include "widgets/windows.h"
 #include "desktop.h"
 #include "frames/createframe.h"
 #include "tables/tableswnd.h"
@@ -82,6 +92,95 @@ TEST_F(TableWindow, KeysStepPageAndGoLive) {
         const TableModel& m = Tables()->Model();
         return !Tables()->Live() && !Tables()->Timer().IsRunning() && ToMs(m.Start()) < ToMs(start) + 5000 &&
                Tables()->BackButton()->IsEnabled();
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// Ctrl+S in the table window: the picture of its strip and grid, with the
+// caption, where the file dialog says; read back it holds the grid's time
+// row and the caption's texts.
+TEST_F(TableWindow, PictureSavedWithCtrlS) {
+    testsupport::TempDir folder;
+    std::string offered;
+    Script s;
+    Open(s);
+    s.Do([&] {
+        Tables()->chooseFile = [&](wxWindow*, const std::string& suggested) {
+            offered = suggested;
+            return folder / "table.png";
+        };
+    });
+    s.Until("the window takes the keys", [this] { return desk::TakesKeys(Tables()); });
+    s.Do([] { desk::Key('S', wxMOD_CONTROL); });
+    s.Until("the picture saved", [&] { return Tables()->SavedPicture() == folder / "table.png"; });
+    s.Do([&] {
+        EXPECT_EQ(offered, SnapshotFileName("Levels", Tables()->Model().Start()));
+        wxImage png;
+        ASSERT_TRUE(png.LoadFile(folder / "table.png", wxBITMAP_TYPE_PNG));
+        const TableModel& m = Tables()->Model();
+        const std::vector<std::string> caption =
+            SnapshotCaption("Levels", m.Start(), m.ColumnTime(m.TimeColumns() - 1), FromUi(wxGetHostName()));
+        for (size_t i = 0; i < caption.size(); ++i)
+            EXPECT_TRUE(guitest::TextAt(png, caption[i], kSnapshotMargin, kSnapshotMargin + int(i) * kSnapshotLineHeight,
+                                        SnapshotFont(), kSnapshotTextColour, kSnapshotBackground))
+                << caption[i];
+        // The grid below the strip, whole: its yellow time row across the
+        // time columns, the first column's time written in it.
+        int yellow = 0;
+        for (int y = 0; y < png.GetHeight(); ++y)
+            for (int x = 0; x < png.GetWidth(); x += 5) yellow += guitest::Pixel(png, x, y) == wxColour(255, 255, 0);
+        EXPECT_GT(yellow, m.TimeColumns() * 10);
+        EXPECT_GE(png.GetWidth(), Tables()->Grid()->GetRowLabelSize() + m.TimeColumns() * 78);
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// The main window's instant, changed there in archive mode, is offered to
+// the open table window; "Show in tables" moves it there and brings it
+// forward, and nothing moves it before.
+TEST_F(TableWindow, ShowInTablesFromTheMainWindow) {
+    Instant start;
+    Script s;
+    Open(s);
+    s.Do([&] {
+        start = Tables()->Model().Start();
+        // The operator goes back to the main window (its buttons lie under the table window).
+        BringToFront(*main);
+    });
+    s.Until("the main window in front", [this] { return desk::InFront(main); });
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode, nothing offered yet", [this] {
+        return !main->LiveMode() && main->BackButton()->IsEnabled() && !main->ShowInTablesButton()->IsEnabled();
+    });
+    s.Do([this] { desk::ClickOn(main->BackButton()); });
+    s.Until("the instant offered to the table window", [this] { return main->ShowInTablesButton()->IsEnabled(); });
+    s.Do([&] {
+        EXPECT_EQ(ToMs(Tables()->Model().Start()), ToMs(start));
+        EXPECT_FALSE(main->ShowInTrendsButton()->IsEnabled());  // no trend window open
+        desk::ClickOn(main->ShowInTablesButton());
+    });
+    s.Until("the table window in front at the main window's instant", [this] {
+        return desk::InFront(Tables()) && ToMs(Tables()->Model().Start()) == ToMs(main->ViewInstant()) &&
+               !Tables()->Live() && Tables()->Strip()->Strip().Marked() == 0;
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// The grid's context menu: "Copy picture" puts the window's picture on the
+// clipboard.
+TEST_F(TableWindow, PictureCopiedFromTheGridMenu) {
+    wxSize expected;
+    Script s;
+    Open(s);
+    s.Retry("the grid's menu opened by a right-click",
+            [this] { desk::RightClickOn(Tables()->Grid(), wxPoint(300, 30)); }, [] { return desk::MenuOpen(); });
+    s.Until("\"Copy picture\" chosen", [] { return desk::ChooseMenuItem("Copy picture"); });
+    s.Until("the window's picture on the clipboard", [&] {
+        wxClipboardLocker locker;
+        wxBitmapDataObject data;
+        if (!locker || !wxTheClipboard->GetData(data)) return false;
+        expected = Tables()->Picture().GetSize();
+        return data.GetBitmap().GetSize() == expected;
     });
     EXPECT_TRUE(s.Run());
 }

@@ -12,8 +12,16 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcmemory.h>
+#include <wx/utils.h>
 
 #include "app/mainwnd.h"
+#include "app/model/mainlogic.h"
+#include "app/model/snapshot.h"
+#include "tempdir.h"
+#include "video/cameraview.h"
+#include "video/videodiagram.h"
+#include "widgets/snapshot.h"
 #include "desktop.h"
 #include "gui_support.h"
 #include "frames/createframe.h"
@@ -729,6 +737,250 @@ TEST_F(TrendWindow, KeysZoomMarkGoToAndHome) {
         const TrendState& st = Trends()->State();
         const Instant middle = FromMs(ToMs(st.begin) + static_cast<int64_t>(st.points / 2) * st.period);
         return middle.time / 3600000 == 10 && cursorAt(middle) && Trends()->Model().SelectedTimeX >= 0;
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// ---- one instant across windows
+
+namespace {
+
+// What camera 1's tile shows when it is drawn whole for the recorded
+// sample of an instant, with TP101 as its parameter line (but for its
+// corners, as Shown).
+wxImage CameraTileAt(const Instant& at, const wxSize& size) {
+    AppState& state = AppState::Get();
+    SampleBuffer buffer;
+    InitBuffer(buffer);
+    int32_t w = 0, h = 0;
+    uint8_t* data = nullptr;
+    ReadSample(state.Session(), state.Session().Handle(0), at, buffer, &w, &h, &data);
+    const std::shared_ptr<const ParamCatalogue> cat = state.Session().Catalogue();
+    const CameraFrame frame{&buffer, data, w, h, 0, state.Config().References(0), cat.get()};
+    wxBitmap bmp(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bmp);
+        PicturePixels scratch;
+        DrawCameraView(dc, size.x, size.y, frame, scratch);
+    }
+    FreeBuffer(buffer);
+    return bmp.ConvertToImage().GetSubImage(wxRect(wxPoint(0, 0), size).Deflate(4));
+}
+
+// The tile as the screen shows it, but for its corners (which the theme
+// may round).
+wxImage Shown(CCameraView* view) {
+    const wxImage screen = desk::ScreenImage(view);
+    const wxRect client =
+        wxRect(view->ClientToScreen(wxPoint(0, 0)) - view->GetScreenRect().GetTopLeft(), view->GetClientSize())
+            .Deflate(4);
+    return screen.IsOk() && wxRect(screen.GetSize()).Contains(client) ? screen.GetSubImage(client) : wxImage();
+}
+
+bool SameImage(const wxImage& a, const wxImage& b) {
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           std::memcmp(a.GetData(), b.GetData(), static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
+
+} // namespace
+
+// "Show cameras at this time" of a band's menu: the main window comes to
+// the front in archive mode at the clicked instant, its camera tile showing
+// the picture and value recorded then; the trend window stays where it was.
+// Then "->" there offers the new instant to the trend window, which moves
+// only when "Show in trends" is clicked.
+TEST_F(TrendWindow, MainWindowFollowsShowCamerasAndOffersItsInstantBack) {
+    AppState::Get().Config().SetReferences(0, {"N1: TP101"});
+    Instant clicked, begin;
+    wxImage before;
+    Script s;
+    Open(s);
+    s.Do([&] {
+        clicked = At(420);
+        begin = Trends()->State().begin;
+        before = Shown(main->View(0));
+    });
+    MenuItem(s, 0, 420, "Show cameras at this time");
+    s.Until("the main window in front, in archive mode at the clicked instant", [&] {
+        return desk::InFront(main) && !main->LiveMode() && ToMs(main->ViewInstant()) == ToMs(clicked);
+    });
+    s.Until("camera 1 showing what was recorded then",
+            [&] { return SameImage(Shown(main->View(0)), CameraTileAt(clicked, main->View(0)->GetClientSize())); });
+    s.Do([&] {
+        EXPECT_FALSE(SameImage(Shown(main->View(0)), before));
+        EXPECT_EQ(FromUi(main->DateTimeText()->GetLabel()), DateTimeLabel(clicked));
+        EXPECT_TRUE(main->ForwardButton()->IsEnabled());
+        // Nothing else moved: the trend window, and no offer of its own instant back to it.
+        EXPECT_EQ(ToMs(Trends()->State().begin), ToMs(begin));
+        EXPECT_FALSE(main->ShowInTrendsButton()->IsEnabled());
+        desk::ClickOn(main->ForwardButton());
+    });
+    s.Until("one second on, offered to the trend window", [&] {
+        return ToMs(main->ViewInstant()) == ToMs(clicked) + 1000 && main->ShowInTrendsButton()->IsEnabled();
+    });
+    s.Until("camera 1 at the new instant", [&] {
+        return SameImage(Shown(main->View(0)), CameraTileAt(main->ViewInstant(), main->View(0)->GetClientSize()));
+    });
+    s.Do([&] {
+        EXPECT_EQ(ToMs(Trends()->State().begin), ToMs(begin));  // offered, not moved
+        EXPECT_FALSE(main->ShowInTablesButton()->IsEnabled());   // no table window open
+        desk::ClickOn(main->ShowInTrendsButton());
+    });
+    s.Until("the trend window in front with the instant in its middle, selected there", [&] {
+        const TimeAxis axis = Trends()->Axis();
+        const int64_t column = axis.TimeToColumn(main->ViewInstant());
+        return desk::InFront(Trends()) && std::abs(column - Trends()->State().points / 2) <= 1 &&
+               ToMs(Trends()->Model().SelectedTime) == ToMs(axis.ColumnToTime(static_cast<int>(column)));
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// Enter on the cursor the keys moved shows the main window's cameras at
+// the cursor's instant, as the band menu's item does.
+TEST_F(TrendWindow, EnterShowsTheCamerasAtTheKeysCursor) {
+    constexpr int kX = 500;
+    Script s;
+    Open(s);
+    s.Retry("the cursor where the band is clicked", [this] { desk::ClickOn(Band(0), wxPoint(kX, kY)); },
+            [this] { return Trends()->Model().CursorColumn == kX - kPlotLeft; });
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("the cursor a column on", [this] { return Trends()->Model().CursorColumn == kX + 1 - kPlotLeft; });
+    s.Press(WXK_RETURN, OnTrends());
+    s.Until("the main window in front, in archive mode at the cursor's instant", [&] {
+        return desk::InFront(main) && !main->LiveMode() && ToMs(main->ViewInstant()) == ToMs(At(kX + 1));
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// The picture strip frames the slot nearest the cursor line as the mouse
+// moves over the bands.
+TEST_F(TrendWindow, StripFramesTheSlotNearestTheCursor) {
+    CVideoDiagram* strip = nullptr;
+    int expected = -1;
+    auto framedOnScreen = [&](int slot) {
+        const wxImage screen = desk::ScreenImage(strip);
+        const PictureSlot& s = strip->Strip().Slot(slot);
+        return screen.IsOk() && guitest::Pixel(screen, s.left, 70) == kStripMarkColour &&
+               guitest::Pixel(screen, s.left + s.width / 2, 0) == kStripMarkColour;
+    };
+    Script s;
+    Open(s);
+    for (int x : {160, 700, 1000}) {
+        s.Do([&] { strip = Trends()->CameraStrip(); });
+        // Moved there from beside it, again while a window manager busy
+        // placing the window lets the motion go by.
+        s.Retry("the cursor line at the pointer",
+                [&, x] {
+                    desk::MoveTo(desk::On(Band(1), wxPoint(x, kY + 10)));
+                    desk::MoveTo(desk::On(Band(1), wxPoint(x, kY)));
+                },
+                [&, x] { return Trends()->Model().CursorX == x; });
+        s.Do([&, x] {
+            expected = strip->Strip().NearestSlot(At(x), strip->GetClientSize().x);
+            EXPECT_GE(expected, 0);
+        });
+        s.Until("the slot nearest the cursor framed on the screen",
+                [&] { return strip->Strip().Marked() == expected && framedOnScreen(expected); });
+    }
+    // What Enter at the cursor does: the main window at the cursor's instant.
+    s.Do([&] { Trends()->ShowCamerasAtCursor(); });
+    s.Until("the main window at the cursor's instant",
+            [&] { return !main->LiveMode() && ToMs(main->ViewInstant()) == ToMs(At(1000)); });
+    EXPECT_TRUE(s.Run());
+}
+
+// ---- a picture of the screen
+
+namespace {
+
+// Where a part of a trend window lies in its picture (0 the strip, 1 band
+// 0): the window's parts placed as the picture places them.
+SnapshotRect PartInPicture(CTrends* t, int lines, int part = 1) {
+    const wxPoint origin = t->ClientToScreen(wxPoint(0, 0));
+    auto rect = [&](wxWindow* w) {
+        const wxPoint p = w->ClientToScreen(wxPoint(0, 0)) - origin;
+        return SnapshotRect{p.x, p.y, w->GetClientSize().x, w->GetClientSize().y};
+    };
+    std::vector<SnapshotRect> parts = {rect(t->CameraStrip())};
+    for (int j = 0; j < t->BandCount(); ++j) parts.push_back(rect(t->Band(j)));
+    parts.push_back(rect(t->TimeScale()));
+    return LayoutSnapshot(parts, lines).parts[static_cast<size_t>(part)];
+}
+
+} // namespace
+
+// "Save picture..." of a band's menu: a folder that cannot be written
+// brings a message over the trend window and the file dialog again; the
+// picture then goes where chosen, ".png" added. Read back, it holds the
+// band as the window drew it and the caption's texts. "Copy picture" puts
+// the same picture on the clipboard.
+TEST_F(TrendWindow, PictureSavedFromTheBandMenu) {
+    testsupport::TempDir folder;
+    std::vector<std::string> offered;
+    Script s;
+    Open(s);
+    s.Do([&] {
+        Trends()->chooseFile = [&](wxWindow*, const std::string& suggested) {
+            offered.push_back(suggested);
+            return offered.size() == 1 ? std::string("/proc/trends") : folder / "trends";
+        };
+    });
+    MenuItem(s, 0, 420, "Save picture...");
+    s.Until("the message over the trend window", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text.find("could not be saved to \"/proc/trends.png\"") != std::string::npos &&
+               desk::MessageBoxAbove(box, Trends());
+    });
+    s.AnswerMessageBox();
+    s.Until("the picture saved on the second choice", [&] { return Trends()->SavedPicture() == folder / "trends.png"; });
+    s.Do([&] {
+        ASSERT_EQ(offered.size(), 2u);
+        EXPECT_EQ(offered[0], SnapshotFileName("Two bands", Trends()->State().begin));
+        EXPECT_FALSE(FileExists("/proc/trends.png"));
+        wxImage png;
+        ASSERT_TRUE(png.LoadFile(folder / "trends.png", wxBITMAP_TYPE_PNG));
+        const std::string station = FromUi(wxGetHostName());
+        const std::vector<std::string> caption = SnapshotCaption(
+            "Two bands", Trends()->State().begin,
+            FromMs(ToMs(Trends()->State().begin) + int64_t(Trends()->State().points) * Trends()->State().period),
+            station);
+        ASSERT_EQ(caption.size(), 3u);
+        // As large as the window's parts and the caption.
+        const SnapshotRect band = PartInPicture(Trends(), 3);
+        EXPECT_EQ(png.GetWidth(), Band(0)->GetClientSize().x + 2 * kSnapshotMargin);
+        EXPECT_GT(png.GetHeight(), band.y + band.height);
+        // The band's scales and curves as the band drew them.
+        const wxImage drawn = Band(0)->Picture();
+        int curve = 0;
+        for (int y = 0; y < band.height; y += 3)
+            for (int x = 0; x < band.width; x += 7) {
+                if (x >= 150 && x < band.width - 200 && guitest::Pixel(drawn, x, y) != *wxWHITE) ++curve;
+                ASSERT_EQ(guitest::Pixel(png, band.x + x, band.y + y), guitest::Pixel(drawn, x, y)) << x << "," << y;
+            }
+        EXPECT_GT(curve, 0);
+        // The strip as the screen shows it, its framed slot included.
+        const SnapshotRect stripAt = PartInPicture(Trends(), 3, 0);
+        CVideoDiagram* strip = Trends()->CameraStrip();
+        const wxImage screen = desk::ScreenImage(strip);
+        const wxPoint client = strip->ClientToScreen(wxPoint(0, 0)) - strip->GetScreenRect().GetTopLeft();
+        ASSERT_TRUE(screen.IsOk());
+        for (int y = 4; y < stripAt.height - 4; y += 3)
+            for (int x = 4; x < stripAt.width - 4; x += 5)
+                ASSERT_EQ(guitest::Pixel(png, stripAt.x + x, stripAt.y + y),
+                          guitest::Pixel(screen, client.x + x, client.y + y))
+                    << "strip " << x << "," << y;
+        for (size_t i = 0; i < caption.size(); ++i)
+            EXPECT_TRUE(guitest::TextAt(png, caption[i], kSnapshotMargin, kSnapshotMargin + int(i) * kSnapshotLineHeight,
+                                        SnapshotFont(), kSnapshotTextColour, kSnapshotBackground))
+                << caption[i];
+    });
+    MenuItem(s, 0, 420, "Copy picture");
+    s.Until("the picture on the clipboard", [&] {
+        wxClipboardLocker locker;
+        wxBitmapDataObject data;
+        if (!locker || !wxTheClipboard->GetData(data)) return false;
+        wxImage png;
+        return png.LoadFile(folder / "trends.png", wxBITMAP_TYPE_PNG) && data.GetBitmap().GetSize() == png.GetSize();
     });
     EXPECT_TRUE(s.Run());
 }

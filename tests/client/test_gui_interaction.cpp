@@ -229,7 +229,8 @@ TEST_F(Interaction, MenuItemsGreyedClickColumnAndNoMenuBesideThePlot) {
     ASSERT_EQ(menus.size(), 1u);
     const std::vector<std::string> labels = {"Modify view bounds", "Scale band", "Add marker", "Remove markers",
                                              "Show min/max envelope", "Search parameter peak",
-                                             "Play video from selected time"};
+                                             "Play video from selected time", "Show cameras at this time",
+                                             "Save picture...", "Copy picture"};
     ASSERT_EQ(menus[0].size(), labels.size());
     for (size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(menus[0][i].label, labels[i]);
@@ -491,7 +492,7 @@ TEST_F(Interaction, RightClickMenuShowsItsIcons) {
     loop.Run();
     EXPECT_FALSE(steps.TimedOut()) << "steps done: " << steps.Done();
     EXPECT_TRUE(dismissed);
-    ASSERT_EQ(entries.size(), 7u);
+    ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries[0].label, "Modify view bounds");
     EXPECT_EQ(entries[4].label, "Show min/max envelope");
     EXPECT_EQ(entries[6].label, "Play video from selected time");

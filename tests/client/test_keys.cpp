@@ -106,7 +106,10 @@ TEST(TrendKeys, EveryKeyInEachModeAndPlace) {
         {"Menu", Key::Menu, kModNone, Place(), Act(C::Menu, 100)},
         {"Shift+F10", Key::F10, kModShift, Place(), Act(C::Menu, 100)},
         {"F10", Key::F10, kModNone, Place(), Act(C::None)},
-        {"a key of another window (Enter, Ctrl+S)", Key::Other, kModNone, Place(), Act(C::None)},
+        {"Enter: the cameras at the cursor", Key::Enter, kModNone, Place(), Act(C::Cameras, 100)},
+        {"Enter without a cursor", Key::Enter, kModNone, Place(false, -1), Act(C::None)},
+        {"Shift+Enter", Key::Enter, kModShift, Place(), Act(C::None)},
+        {"a key the window does not take", Key::Other, kModNone, Place(), Act(C::None)},
     };
     for (const Case& c : cases) {
         const TrendKeyAction got = TrendKey(c.key, c.modifiers, c.place);

@@ -571,3 +571,30 @@ TEST(AviFile, RefusesAFifoAFolderAndADeviceWithoutWaiting) {
         EXPECT_EQ(result, 1) << path;
     }
 }
+
+// The slot nearest the window's cursor is the one the strip marks.
+TEST(PictureStrip, NearestSlotToAnInstant) {
+    PictureStrip strip;
+    EXPECT_EQ(strip.NearestSlot(At(100, 0), 1000), -1);  // nothing shown
+    // Four slots a minute apart, the last across midnight.
+    const Instant slots[] = {At(100, H(23, 57)), At(100, H(23, 58)), At(100, H(23, 59)), At(101, 0)};
+    for (int i = 0; i < 4; ++i) {
+        strip.Place(i, i * 200, 200);
+        strip.Fill(i, slots[i], 0xFFFF, nullptr, 0, 0, 198, 132);
+    }
+    strip.EndAt(4);
+    struct Case { Instant at; int w, slot; } cases[] = {
+        {At(100, 0), 1000, 0},                    // long before: the first
+        {At(100, H(23, 57, 29)), 1000, 0},
+        {At(100, H(23, 57, 30)), 1000, 0},        // half-way: the earlier
+        {At(100, H(23, 57, 31)), 1000, 1},
+        {At(100, H(23, 59, 40)), 1000, 3},        // nearest across midnight
+        {At(102, 0), 1000, 3},                    // long after: the last
+        {At(102, 0), 500, 2},                     // the slot beyond the strip's width is not shown
+    };
+    for (const Case& c : cases) EXPECT_EQ(strip.NearestSlot(c.at, c.w), c.slot) << c.at.day << " " << c.at.time;
+    strip.Mark(2);
+    EXPECT_EQ(strip.Marked(), 2);
+    strip.Mark(20);
+    EXPECT_EQ(strip.Marked(), -1);
+}

@@ -308,7 +308,7 @@ TEST(BandInteraction, MenuItemsAndEnabling) {
         return false;
     };
     auto one = BandContextMenu(false, 1, 1, false, 0);
-    ASSERT_EQ(one.size(), 11u);
+    ASSERT_EQ(one.size(), 15u);
     EXPECT_TRUE(enabled(one, BandCommand::ViewBounds));
     EXPECT_FALSE(enabled(one, BandCommand::ScaleBand));      // a single band
     EXPECT_FALSE(enabled(one, BandCommand::RemoveMarkers));  // no marker

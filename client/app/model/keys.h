@@ -20,6 +20,7 @@ enum class Key {
     Escape,
     Menu,    // the context menu key
     F10,
+    Enter,   // Return or the keypad's Enter
 };
 
 // Modifier bits held with a key.

@@ -36,6 +36,7 @@ const std::vector<KeyHelpLine>& TableKeyHelp() {
         {"PageUp, PageDown", "one screen back or forward"},
         {"End", "live mode"},
         {"Ctrl+G", "go to a date and time"},
+        {"Ctrl+S", "save a picture of the window"},
     };
     return lines;
 }

@@ -74,6 +74,10 @@ std::vector<BandMenuItem> BandContextMenu(bool selection, int scales, int visibl
         {BandCommand::PeakSearch, "Search parameter peak", "MainMenu_Export.ico", true},
         {},
         {BandCommand::PlayFromTime, "Play video from selected time", "Film.ico", true},
+        {BandCommand::ShowCameras, "Show cameras at this time", "MainMenu_RunFrame.ico", true},
+        {},
+        {BandCommand::SavePicture, "Save picture...", "MainMenu_Archive.ico", true},
+        {BandCommand::CopyPicture, "Copy picture", "MainMenu_Export.ico", true},
     };
 }
 

@@ -52,6 +52,9 @@ enum class BandCommand {
     PlayInterval,
     PlayFromTime,
     Envelope,
+    ShowCameras,
+    SavePicture,
+    CopyPicture,
     Statistics,
 };
 

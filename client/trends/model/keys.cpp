@@ -92,6 +92,11 @@ TrendKeyAction TrendKey(Key key, int m, const TrendKeyPlace& p) {
         a.command = TrendKeyCommand::Menu;
         a.column = CursorOrMiddle(p);
         return a;
+    case Key::Enter:
+        if (!Only(m, kModNone) || p.cursor < 0) return a;
+        a.command = TrendKeyCommand::Cameras;
+        a.column = p.cursor;
+        return a;
     case Key::Other: return a;
     }
     return a;
@@ -109,6 +114,8 @@ const std::vector<KeyHelpLine>& TrendKeyHelp() {
         {"M", "marker at the cursor"},
         {"Escape", "clear the selection and the markers"},
         {"Menu, Shift+F10", "the band's menu at the cursor (the selection menu when an interval is selected)"},
+        {"Enter", "the main window's cameras at the cursor's instant"},
+        {"Ctrl+S", "save a picture of the window"},
     };
     return lines;
 }

@@ -20,6 +20,7 @@ enum class TrendKeyCommand {
     Marker,  // a marker at `column`
     Clear,   // no selection, no markers
     Menu,    // the band's menu at `column`
+    Cameras, // the main window's cameras at the cursor's instant
 };
 
 // Where the window stands when a key is pressed.

@@ -61,3 +61,19 @@ int PictureStrip::SlotAt(int x, int w) const {
     const int i = x / width;
     return i < ShownSlots(w) ? i : -1;
 }
+
+int PictureStrip::NearestSlot(const Instant& at, int w) const {
+    const int shown = ShownSlots(w);
+    int best = -1;
+    int64_t bestGap = 0;
+    for (int i = 0; i < shown; ++i) {
+        const PictureSlot& s = m_slots[static_cast<size_t>(i)];
+        const int64_t d = ToMs(Instant{s.day, s.time}) - ToMs(at);
+        const int64_t gap = d < 0 ? -d : d;
+        if (best < 0 || gap < bestGap) {
+            best = i;
+            bestGap = gap;
+        }
+    }
+    return best;
+}

@@ -69,10 +69,19 @@ public:
     // by the width of slot 0, or -1 when that falls beside the shown slots
     // or slot 0 has no width.
     int SlotAt(int x, int w) const;
+    // The shown slot of a strip w pixels wide whose instant lies nearest
+    // `at` (the earlier of two as near); -1 when no slot is shown.
+    int NearestSlot(const Instant& at, int w) const;
+
+    // The slot drawn with a frame around it (the one nearest the window's
+    // cursor); -1 for none. An index outside 0..19 marks none.
+    int Marked() const { return m_marked; }
+    void Mark(int i) { m_marked = InRange(i) ? i : -1; }
 
 private:
     static size_t Index(int i) { return static_cast<size_t>(i < 0 ? 0 : i >= kStripSlots ? kStripSlots - 1 : i); }
     static bool InRange(int i) { return i >= 0 && i < kStripSlots; }
 
     std::array<PictureSlot, kStripSlots> m_slots;
+    int m_marked = -1;
 };
