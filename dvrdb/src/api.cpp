@@ -463,12 +463,7 @@ int32_t dbFindNeighbourPicture(DbHandle handle, uint16_t day, int32_t time, int3
     const int64_t at = EpochOf(day, time, utc != 0);
     int64_t found = 0;
     if (!db->NeighbourPicture(at, direction, found)) return 0;
-    uint16_t d = 0;
-    int32_t t = 0;
-    if (utc) dvrdb::EpochMsToUtcInstant(found, d, t);
-    else dvrdb::EpochMsToLocalInstant(found, d, t);
-    if (pictureDay) *pictureDay = d;
-    if (pictureTime) *pictureTime = t;
+    dbEpochMsToInstant(found, utc, pictureDay, pictureTime);
     return 1;
 }
 
@@ -488,12 +483,7 @@ int32_t dbGetOldestRecTime(DbHandle handle, int32_t utc, uint16_t* day, int32_t*
     if (!db) return 0;
     const int64_t oldest = db->OldestRecorded();
     if (oldest == INT64_MAX) return 0;
-    uint16_t d = 0;
-    int32_t t = 0;
-    if (utc) dvrdb::EpochMsToUtcInstant(oldest, d, t);
-    else dvrdb::EpochMsToLocalInstant(oldest, d, t);
-    if (day) *day = d;
-    if (time) *time = t;
+    dbEpochMsToInstant(oldest, utc, day, time);
     return 1;
 }
 
