@@ -12,6 +12,7 @@
 #include "guards.h"
 #include "platform/process.h"
 #include "station_fixture.h"
+#include "data/sample.h"
 #include "tables/model/export.h"
 #include "tables/model/tablelayout.h"
 #include "tables/model/tablemodel.h"
@@ -92,6 +93,83 @@ TEST_F(ExportStation, FileByteForByte) {
               "05.03.2024\t10.00.01.000\t17.25\t21.5\t0\t0\t-116\t\r\n");
     EXPECT_EQ(progress.range, 1);
     EXPECT_EQ(progress.last, 1);
+}
+
+// The file as the export reads it line by line: one slice per database
+// and instant, each value through ReadValue.
+std::string LineByLine(const DataSession& session, const ExportRequest& r) {
+    const std::shared_ptr<const ParamCatalogue> catalogue = session.Catalogue();
+    std::string out = ExportHeader(*catalogue, r.keys) + "\r\n";
+    Slice slice;
+    for (int64_t at = ToMs(r.start); at <= ToMs(r.end); at += r.step) {
+        const Instant now = FromMs(at);
+        out += ExportInstantText(now);
+        for (int d = 0; d < 2; ++d) ReadSlice(session, now, d, slice);
+        for (const std::string& key : r.keys) {
+            out += '\t';
+            const ParamRecord* rec = FindCatalogueEntry(*catalogue, key.c_str());
+            if (!rec) continue;
+            std::string text;
+            float number = 0;
+            const uint16_t status = ReadValue(slice, rec->progId, ParameterNumber(key.c_str()), &text, &number);
+            if (HasNoScale(*rec)) text = number != 0 ? "1" : "0";
+            if (!IsCurrent(status)) text.clear();
+            out += text;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Two cameras of the demo station's parameters (every value type) at 250
+// and 1000 ms; camera 1 pauses for a minute, camera 2 leaves out every
+// seventh record.
+TEST(ExportFile, ReadsInBlocksWhatLineByLineReadsGive) {
+    testsupport::TempDir dir;
+    const uint16_t day = testsupport::SampleDay();
+    const int64_t from = dvrdb::LocalInstantToEpochMs(day, H(10)), to = from + 10 * 60000;
+    for (int cam = 1; cam <= 2; ++cam) {
+        dvrdb::Writer w;
+        std::string error;
+        const int period = cam == 1 ? 250 : 1000;
+        ASSERT_TRUE(w.Create(dir / ("cam" + std::to_string(cam)), station::MakeConfig(cam, period, 12, 64, 48, 1), &error));
+        std::vector<uint8_t> record;
+        for (int64_t t = from, k = 0; t < to; t += period, ++k) {
+            if (cam == 1 ? t >= from + 180000 && t < from + 240000 : k % 7 == 3) continue;
+            station::FillRecord(w.Config(), 7, t, record);
+            ASSERT_TRUE(w.WriteRecord(t, record.data()));
+        }
+        w.Close();
+    }
+    DataSession session;
+    const std::string a = dir / "cam1", b = dir / "cam2";
+    const char* paths[4] = {a.c_str(), b.c_str(), "", ""};
+    session.Reconnect(paths);
+
+    ExportRequest r;
+    for (const char* id : {"TP101", "PT102", "FT103", "LT104", "ST105", "CNT106", "VP107", "TR108", "EN109", "EV110",
+                           "AL111", "ConfigUPO", "OH113", "ID114", "DN115", "DU116", "RUN117", "SP118"})
+        r.keys.push_back(std::string("N1: ") + id);
+    for (const char* key : {"N2: TP101", "N2: CNT106", "N2: EN109", "N2: RUN117", "N1: GONE"}) r.keys.push_back(key);
+    r.path = dir / "Export.xls";
+    struct Case { int32_t from, to, step; } cases[] = {
+        {H(9, 59, 50, 100), H(10, 10, 5), 250},  // before, across and after the records
+        {H(10, 2, 50), H(10, 4, 10, 7), 100},   // the pause, on steps between records
+        {H(10), H(10, 10), 1000},
+        {H(10, 1), H(10, 1, 30), 40},
+        {H(10, 0, 0, 1), H(10, 9, 59), 333},
+        {H(9), H(11), 60000},
+    };
+    for (const Case& c : cases) {
+        r.start = At(day, c.from);
+        r.end = At(day, c.to);
+        r.step = c.step;
+        StopToken stop;
+        Sink progress;
+        ASSERT_EQ(RunExport(session, r, stop, progress), ExportResult::Written);
+        EXPECT_EQ(testsupport::ReadFile(r.path), LineByLine(session, r)) << "step " << c.step;
+    }
+    session.CloseAllDatabases();
 }
 
 TEST_F(ExportStation, LinesEndOnlyOnWholeSteps) {
