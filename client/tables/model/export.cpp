@@ -71,10 +71,8 @@ char* Digits(char* p, unsigned v, int n) {
 
 } // namespace
 
-namespace {
-
 // ExportInstantText appended to a line, without a string of its own.
-void AppendInstantText(std::string& line, const Instant& at) {
+void AppendExportInstantText(std::string& line, const Instant& at) {
     const DateParts p = Decompose(at);
     char buf[32];
     char* q = Digits(buf, p.day, 2);
@@ -93,13 +91,11 @@ void AppendInstantText(std::string& line, const Instant& at) {
     line.append(buf, q);
 }
 
-} // namespace
-
 std::string ExportInstantText(const Instant& at) {
     // "%2.2d.%2.2d.%4.4d\t%2.2d.%2.2d.%2.2d.%3.3d", without printf: it runs
     // once per line of an export.
     std::string text;
-    AppendInstantText(text, at);
+    AppendExportInstantText(text, at);
     return text;
 }
 
@@ -115,6 +111,7 @@ struct FileCloser {
 struct ExportColumn {
     const ParamRecord* record;
     int database;
+    bool bit = false;  // reads "1" or "0"
     bool prepared = false;
     PreparedValue value;
     DecodedValue last;
@@ -225,6 +222,7 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         ExportColumn c;
         c.record = FindCatalogueEntry(*catalogue, key.c_str());
         c.database = db;
+        c.bit = c.record && HasNoScale(*c.record);
         c.last.type = -1;
         columns.push_back(std::move(c));
         if (IsDatabase(db)) used |= 1u << db;
@@ -252,20 +250,22 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
                 result = ExportResult::Stopped;
                 break;
             }
-            AppendInstantText(out, instants(i));
+            AppendExportInstantText(out, instants(i));
+            // The sample of each used database, where it is current.
+            const SampleSection* current[kDatabases] = {};
+            for (int d = 0; d < kDatabases; ++d)
+                if ((used & (1u << d)) && IsCurrent(StatusWord(blocks[d][i]))) current[d] = &blocks[d][i].section[2];
             // As ReadValue reads each key from its database's sample.
             for (ExportColumn& c : columns) {
                 out += '\t';
-                if (!c.record || !IsDatabase(c.database)) continue;
-                const SampleBuffer& b = blocks[c.database][i];
-                if (!IsCurrent(StatusWord(b))) continue;
-                const SampleSection& third = b.section[2];
+                if (!c.record || !IsDatabase(c.database) || !current[c.database]) continue;
+                const SampleSection& third = *current[c.database];
                 if (!c.prepared) {
                     c.value = PreparedValue(third, c.record->progId);
                     c.prepared = true;
                 }
                 const DecodedValue v = c.value.Decode(third);
-                if (HasNoScale(*c.record)) {
+                if (c.bit) {
                     out += NumericValue(v) != 0 ? '1' : '0';
                     continue;
                 }

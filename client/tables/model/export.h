@@ -55,6 +55,8 @@ int64_t ExportSeconds(const Instant& start, const Instant& end);
 std::string ExportHeader(const ParamCatalogue& catalogue, const std::vector<std::string>& keys);
 // "dd.mm.yyyy\thh.mm.ss.mmm" of an instant.
 std::string ExportInstantText(const Instant& at);
+// The same text appended to a line.
+void AppendExportInstantText(std::string& line, const Instant& at);
 
 // What the worker is given, read from the dialog before it starts.
 struct ExportRequest {
