@@ -225,15 +225,29 @@ void ReadSlice(const DataSession& session, const Instant& at, int database, Slic
     ReadSample(session, session.Handle(database), at, slice.buffers[database]);
 }
 
-void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
-                SampleBuffer* const* buffers, bool prepared) {
+namespace {
+
+void Series(DbHandle handle, const Instant& start, int64_t period, int count, bool utc, SampleBuffer* const* buffers,
+            bool prepared) {
     if (count <= 0) return;
     if (!prepared) {
         const DbDescriptor d = dbGetDBDsr(handle);
         for (int i = 0; i < count; ++i)
             if (buffers[i]) FitSections(d, *buffers[i], false);
     }
-    dbReadSeries(handle, start.day, start.time, period, count, session.Gmt() ? 1 : 0, buffers);
+    dbReadSeries(handle, start.day, start.time, period, count, utc ? 1 : 0, buffers);
+}
+
+} // namespace
+
+void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
+                SampleBuffer* const* buffers, bool prepared) {
+    Series(handle, start, period, count, session.Gmt(), buffers, prepared);
+}
+
+void ReadSeriesUtc(DbHandle handle, const Instant& utcStart, int64_t period, int count, SampleBuffer* const* buffers,
+                   bool prepared) {
+    Series(handle, utcStart, period, count, true, buffers, prepared);
 }
 
 uint16_t StatusWord(const SampleBuffer& buffer) {

@@ -58,6 +58,12 @@ void ReadSlice(const DataSession& session, const Instant& at, int database, Slic
 void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
                 SampleBuffer* const* buffers, bool prepared = false);
 
+// ReadSeries from a UTC instant, whatever the session's clock: a series
+// resumed in the middle names its elapsed instant exactly, where a local
+// instant cannot tell the two passes of an hour the clock repeats.
+void ReadSeriesUtc(DbHandle handle, const Instant& utcStart, int64_t period, int count, SampleBuffer* const* buffers,
+                   bool prepared = false);
+
 uint16_t StatusWord(const SampleBuffer& buffer);
 
 struct DecodedValue {

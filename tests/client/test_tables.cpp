@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <regex>
 #include <string>
@@ -12,6 +14,7 @@
 #include "guards.h"
 #include "platform/process.h"
 #include "station_fixture.h"
+#include "data/sample.h"
 #include "tables/model/export.h"
 #include "tables/model/tablelayout.h"
 #include "tables/model/tablemodel.h"
@@ -92,6 +95,161 @@ TEST_F(ExportStation, FileByteForByte) {
               "05.03.2024\t10.00.01.000\t17.25\t21.5\t0\t0\t-116\t\r\n");
     EXPECT_EQ(progress.range, 1);
     EXPECT_EQ(progress.last, 1);
+}
+
+// The file as the export reads it line by line: one slice per database
+// and instant, each value through ReadValue.
+std::string LineByLine(const DataSession& session, const ExportRequest& r) {
+    const std::shared_ptr<const ParamCatalogue> catalogue = session.Catalogue();
+    std::string out = ExportHeader(*catalogue, r.keys) + "\r\n";
+    Slice slice;
+    for (int64_t at = ToMs(r.start); at <= ToMs(r.end); at += r.step) {
+        const Instant now = FromMs(at);
+        out += ExportInstantText(now);
+        for (int d = 0; d < 2; ++d) ReadSlice(session, now, d, slice);
+        for (const std::string& key : r.keys) {
+            out += '\t';
+            const ParamRecord* rec = FindCatalogueEntry(*catalogue, key.c_str());
+            if (!rec) continue;
+            std::string text;
+            float number = 0;
+            const uint16_t status = ReadValue(slice, rec->progId, ParameterNumber(key.c_str()), &text, &number);
+            if (HasNoScale(*rec)) text = number != 0 ? "1" : "0";
+            if (!IsCurrent(status)) text.clear();
+            out += text;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Two cameras of the demo station's parameters (every value type) at 250
+// and 1000 ms; camera 1 pauses for a minute, camera 2 leaves out every
+// seventh record.
+TEST(ExportFile, ReadsInBlocksWhatLineByLineReadsGive) {
+    testsupport::TempDir dir;
+    const uint16_t day = testsupport::SampleDay();
+    const int64_t from = dvrdb::LocalInstantToEpochMs(day, H(10)), to = from + 10 * 60000;
+    for (int cam = 1; cam <= 2; ++cam) {
+        dvrdb::Writer w;
+        std::string error;
+        const int period = cam == 1 ? 250 : 1000;
+        ASSERT_TRUE(w.Create(dir / ("cam" + std::to_string(cam)), station::MakeConfig(cam, period, 12, 64, 48, 1), &error));
+        std::vector<uint8_t> record;
+        for (int64_t t = from, k = 0; t < to; t += period, ++k) {
+            if (cam == 1 ? t >= from + 180000 && t < from + 240000 : k % 7 == 3) continue;
+            station::FillRecord(w.Config(), 7, t, record);
+            ASSERT_TRUE(w.WriteRecord(t, record.data()));
+        }
+        w.Close();
+    }
+    DataSession session;
+    const std::string a = dir / "cam1", b = dir / "cam2";
+    const char* paths[4] = {a.c_str(), b.c_str(), "", ""};
+    session.Reconnect(paths);
+
+    ExportRequest r;
+    for (const char* id : {"TP101", "PT102", "FT103", "LT104", "ST105", "CNT106", "VP107", "TR108", "EN109", "EV110",
+                           "AL111", "ConfigUPO", "OH113", "ID114", "DN115", "DU116", "RUN117", "SP118"})
+        r.keys.push_back(std::string("N1: ") + id);
+    for (const char* key : {"N2: TP101", "N2: CNT106", "N2: EN109", "N2: RUN117", "N1: GONE"}) r.keys.push_back(key);
+    r.path = dir / "Export.xls";
+    struct Case { int32_t from, to, step; } cases[] = {
+        {H(9, 59, 50, 100), H(10, 10, 5), 250},  // before, across and after the records
+        {H(10, 2, 50), H(10, 4, 10, 7), 100},   // the pause, on steps between records
+        {H(10), H(10, 10), 1000},
+        {H(10, 1), H(10, 1, 30), 40},
+        {H(10, 0, 0, 1), H(10, 9, 59), 333},
+        {H(9), H(11), 60000},
+    };
+    for (const Case& c : cases) {
+        r.start = At(day, c.from);
+        r.end = At(day, c.to);
+        r.step = c.step;
+        StopToken stop;
+        Sink progress;
+        ASSERT_EQ(RunExport(session, r, stop, progress), ExportResult::Written);
+        EXPECT_EQ(testsupport::ReadFile(r.path), LineByLine(session, r)) << "step " << c.step;
+    }
+    session.CloseAllDatabases();
+}
+
+// Berlin: on 25 October 2026 the clock goes back from 03:00 CEST to 02:00
+// CET, on 29 March 2026 on from 02:00 CET to 03:00 CEST. The lines step in
+// elapsed time: both passes of the repeated hour, nothing of the skipped
+// one, each line the record of its own moment and the time the clock
+// showed then.
+TEST(ExportFile, StepsInElapsedTimeAcrossTheClockChanges) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const int64_t hour = 3600000;
+    const int64_t autumn = dvrdb::DaysFromCivil(2026, 10, 24) * kDayMs + 22 * hour;  // 00:00 CEST
+    const int64_t spring = dvrdb::DaysFromCivil(2026, 3, 28) * kDayMs + 23 * hour;   // 00:00 CET
+    testsupport::TempDir dir;
+    {
+        // A record a minute from 01:00 to 05:00 elapsed after each midnight,
+        // its counter the seconds since that midnight.
+        dvrdb::Writer w;
+        std::string error;
+        ASSERT_TRUE(w.Create(dir / "cam1", station::MakeConfig(1, 1000, 12, 64, 48, 1), &error)) << error;
+        int offset = -1;
+        for (const dvrdb::ParamDef& p : w.Config().params)
+            if (p.progId == "CNT106") offset = p.offset;
+        ASSERT_GE(offset, 0);
+        std::vector<uint8_t> record(static_cast<size_t>(w.Config().recordSize), 0);
+        for (int64_t midnight : {spring, autumn})
+            for (int64_t t = midnight + hour; t <= midnight + 5 * hour; t += 60000) {
+                const uint32_t seconds = static_cast<uint32_t>((t - midnight) / 1000);
+                std::memcpy(&record[static_cast<size_t>(offset)], &seconds, 4);
+                ASSERT_TRUE(w.WriteRecord(t, record.data()));
+            }
+        w.Close();
+    }
+    DataSession session;
+    const std::string a = dir / "cam1";
+    const char* paths[4] = {a.c_str(), "", "", ""};
+    session.Reconnect(paths);
+
+    // The local instant and text the clock shows at epoch ms.
+    auto local = [](int64_t epochMs, Instant* at) {
+        const time_t seconds = static_cast<time_t>(epochMs / 1000);
+        std::tm tm{};
+        localtime_r(&seconds, &tm);
+        if (at) *at = At(DayNumber(tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900),
+                         H(tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(epochMs % 1000)));
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d.%02d.%04d\t%02d.%02d.%02d.%03d", tm.tm_mday, tm.tm_mon + 1,
+                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(epochMs % 1000));
+        return std::string(text);
+    };
+    struct Case { int64_t midnight, from, to; int32_t step; int64_t lines; } cases[] = {
+        // 01:50 CEST .. 03:10 CET: 02:00 .. 02:50 twice.
+        {autumn, 110 * 60000, 250 * 60000, 600000, 15},
+        // 02:58 CEST .. 03:00 CET a second apart, over several blocks.
+        {autumn, 178 * 60000, 240 * 60000, 1000, 3721},
+        // 01:50 CET .. 03:10 CEST: the next line after 01:50 is 03:00.
+        {spring, 110 * 60000, 130 * 60000, 600000, 3},
+    };
+    for (const Case& c : cases) {
+        ExportRequest r;
+        r.keys = {"N1: CNT106"};
+        local(c.midnight + c.from, &r.start);
+        local(c.midnight + c.to, &r.end);
+        r.step = c.step;
+        r.path = dir / "Export.xls";
+        StopToken stop;
+        Sink progress;
+        ASSERT_EQ(RunExport(session, r, stop, progress), ExportResult::Written);
+        std::string expected = "Date\tTime\tN1: Units produced\r\n";
+        for (int64_t k = 0; k < c.lines; ++k) {
+            const int64_t t = c.midnight + c.from + k * c.step;
+            expected += local(t, nullptr) + '\t';
+            if ((t - c.midnight) % 60000 == 0) expected += std::to_string((t - c.midnight) / 1000);
+            expected += "\r\n";
+        }
+        EXPECT_EQ(testsupport::ReadFile(r.path), expected) << "step " << c.step;
+        EXPECT_EQ(progress.range, (c.to - c.from) / 1000);
+    }
+    session.CloseAllDatabases();
 }
 
 TEST_F(ExportStation, LinesEndOnlyOnWholeSteps) {

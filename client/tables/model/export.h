@@ -55,6 +55,8 @@ int64_t ExportSeconds(const Instant& start, const Instant& end);
 std::string ExportHeader(const ParamCatalogue& catalogue, const std::vector<std::string>& keys);
 // "dd.mm.yyyy\thh.mm.ss.mmm" of an instant.
 std::string ExportInstantText(const Instant& at);
+// The same text appended to a line.
+void AppendExportInstantText(std::string& line, const Instant& at);
 
 // What the worker is given, read from the dialog before it starts.
 struct ExportRequest {
@@ -72,10 +74,12 @@ enum class ExportResult {
 
 // Samples every key at start, start + step, ... up to the last step not
 // after the end, and writes the file: the header, one line per instant,
-// CR LF line ends. Reads one slice per used database and instant; bit
-// parameters read "1" or "0", samples that are not current read empty.
-// Reports the interval's seconds as the range and the elapsed seconds as
-// the progress.
+// CR LF line ends. The instants step in elapsed time (on the night the
+// clock goes back both passes of the repeated hour are written) and are
+// read in blocks of consecutive samples per used database; bit parameters
+// read "1" or "0", samples that are not current read empty. Reports the
+// interval's elapsed seconds as the range and the elapsed seconds as the
+// progress.
 ExportResult RunExport(const DataSession& session, const ExportRequest& request, const StopToken& stop,
                        JobProgress& progress);
 
