@@ -12,7 +12,7 @@
 //   brute-force scan of the month's records against the month's statistics;
 // - the recorder with its summaries against the recorder without;
 // - the summaries of a month built again against one sequential read of
-//   its month file.
+//   its month file, and against the same read checking every slot.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -376,6 +376,29 @@ void BM_SequentialReadMonth(benchmark::State& state) {
     }
 }
 
+// The same read, every slot checked as any reader of the records must
+// (marker, instant, checksum): the part of the rebuild's work that is
+// not the summaries' own.
+void BM_CheckedSequentialReadMonth(benchmark::State& state) {
+    dvrdb::DbConfig config;
+    platform::PositionedFile f;
+    f.OpenRead(WholeMonthFile(config));
+    dvrdb::MonthFileHeader h;
+    if (!dvrdb::ReadMonthHeader(f, h)) state.SkipWithError("no month header");
+    const uint64_t slotSize = 16 + h.recordSize;
+    const int64_t monthStart = dvrdb::MonthStartEpochMs(h.monthIndex);
+    std::vector<uint8_t> buf((1 << 20) / slotSize * slotSize);
+    for (auto _ : state) {
+        int64_t slot = h.baseSlot, valid = 0;
+        uint64_t at = dvrdb::SlotOffset(h.baseSlot, h.baseSlot, static_cast<int>(h.recordSize));
+        for (long long n; (n = f.ReadAt(at, buf.data(), buf.size())) > 0; at += static_cast<uint64_t>(n)) {
+            for (uint64_t k = 0; k + slotSize <= static_cast<uint64_t>(n); k += slotSize, ++slot)
+                valid += dvrdb::SlotValid(buf.data() + k, monthStart + slot * h.periodMs, static_cast<int>(h.recordSize), h.version);
+        }
+        benchmark::DoNotOptimize(valid);
+    }
+}
+
 BENCHMARK(BM_FullLoadMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond);
@@ -390,6 +413,7 @@ BENCHMARK(BM_RecorderWithSummaries);
 BENCHMARK(BM_RecorderWithoutSummaries);
 BENCHMARK(BM_RebuildMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequentialReadMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckedSequentialReadMonth)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -421,5 +445,7 @@ int main(int argc, char** argv) {
          "BM_RecorderWithoutSummaries", false},
         {"summaries of a month rebuilt / one sequential read (goal <= 2)", "BM_RebuildMonth",
          "BM_SequentialReadMonth", false},
+        {"summaries of a month rebuilt / one sequential read checking every slot", "BM_RebuildMonth",
+         "BM_CheckedSequentialReadMonth", false},
     });
 }

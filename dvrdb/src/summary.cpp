@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <type_traits>
 
 #include "bytes.h"
 #include "calendar.h"
@@ -112,40 +113,55 @@ namespace {
 
 // One value over the run, the slots in order: no branch on the type
 // inside the loop. A run of first-level length with every record present
-// takes the fast way: the values gathered, then smallest, largest and sum
-// in four independent lanes, then the first places of the extremes.
+// takes the fast way: one pass in four independent lanes, each keeping its
+// smallest and largest value with the first place of each, without a
+// branch (64-bit integers compared as the doubles readers compare them
+// as), then the lanes merged, the earlier place winning a tie.
 template <typename T, bool kFloat, bool kExact>
 void FoldColumn(const uint8_t* const* records, int64_t firstSlot, int64_t count, int offset, Stats& st, bool whole) {
     st = Stats();
     if (whole && count == kBucketSlots) {
-        double v[kBucketSlots];
+        using C = typename std::conditional<sizeof(T) == 8 && !kFloat, double, T>::type;
+        C lo[4], hi[4];
+        int loAt[4], hiAt[4];
+        double sum[4] = {0, 0, 0, 0};
         int64_t exact = 0;
-        bool numbers = true;
-        for (int64_t k = 0; k < kBucketSlots; ++k) {
+        bool nan = false;
+        for (int j = 0; j < 4; ++j) {
             T x;
-            std::memcpy(&x, records[k] + offset, sizeof x);
-            v[k] = static_cast<double>(x);
-            if (kExact) exact += static_cast<int64_t>(x);
-            if (kFloat) numbers = numbers && v[k] == v[k];
+            std::memcpy(&x, records[j] + offset, sizeof x);
+            lo[j] = hi[j] = static_cast<C>(x);
+            loAt[j] = hiAt[j] = j;
         }
-        if (numbers) {
-            double lo[4] = {v[0], v[1], v[2], v[3]}, hi[4] = {v[0], v[1], v[2], v[3]}, sum[4] = {0, 0, 0, 0};
-            for (int64_t k = 0; k < kBucketSlots; k += 4) {
-                for (int j = 0; j < 4; ++j) {
-                    lo[j] = v[k + j] < lo[j] ? v[k + j] : lo[j];
-                    hi[j] = v[k + j] > hi[j] ? v[k + j] : hi[j];
-                    if (!kExact) sum[j] += v[k + j];
-                }
+        for (int k = 0; k < kBucketSlots; k += 4) {
+            for (int j = 0; j < 4; ++j) {
+                T x;
+                std::memcpy(&x, records[k + j] + offset, sizeof x);
+                const C v = static_cast<C>(x);
+                if (kFloat) nan |= v != v;
+                const bool below = v < lo[j], above = v > hi[j];
+                lo[j] = below ? v : lo[j];
+                loAt[j] = below ? k + j : loAt[j];
+                hi[j] = above ? v : hi[j];
+                hiAt[j] = above ? k + j : hiAt[j];
+                if (kExact) exact += static_cast<int64_t>(x);
+                else sum[j] += static_cast<double>(v);
             }
-            const double mn = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-            const double mx = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-            int64_t mnAt = 0, mxAt = 0;
-            while (v[mnAt] != mn) ++mnAt;
-            while (v[mxAt] != mx) ++mxAt;
-            st.min = v[mnAt];  // as the first of equal values holds it (0 or -0)
-            st.max = v[mxAt];
-            st.minSlot = firstSlot + mnAt;
-            st.maxSlot = firstSlot + mxAt;
+        }
+        if (!nan) {
+            int a = 0, b = 0;
+            for (int j = 1; j < 4; ++j) {
+                if (lo[j] < lo[a] || (lo[j] == lo[a] && loAt[j] < loAt[a])) a = j;
+                if (hi[j] > hi[b] || (hi[j] == hi[b] && hiAt[j] < hiAt[b])) b = j;
+            }
+            // The first of equal values as it stands (0 or -0).
+            T x;
+            std::memcpy(&x, records[loAt[a]] + offset, sizeof x);
+            st.min = static_cast<double>(x);
+            std::memcpy(&x, records[hiAt[b]] + offset, sizeof x);
+            st.max = static_cast<double>(x);
+            st.minSlot = firstSlot + loAt[a];
+            st.maxSlot = firstSlot + hiAt[b];
             st.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
             st.exactSum = exact;
             st.count = kBucketSlots;

@@ -779,3 +779,84 @@ TEST(Summaries, ARingReuseStartsASummaryOfTheNewMonth) {
     ASSERT_TRUE(platform::CopyFileOverwrite((t.path() + "/may.sum").c_str(), (db + "/Arh1_01.sum").c_str()));
     EXPECT_EQ(Compare(db, oracle, intervals), "");
 }
+
+namespace {
+
+// Values of one type at a place of a record, from a small set so that
+// equal values fall in every lane of a node; floating-point ones with 0
+// and -0 among them.
+void PutValue(uint8_t* p, int type, int pick) {
+    static const double kValues[] = {3, -0.0, 7, 0.0, 3, -2, 7, -2};
+    const double v = kValues[pick & 7];
+    switch (type) {
+    case 1: case 11: { const uint8_t x = static_cast<uint8_t>(v + 2); std::memcpy(p, &x, 1); break; }
+    case 2: { const int8_t x = static_cast<int8_t>(v); std::memcpy(p, &x, 1); break; }
+    case 3: case 12: { const uint16_t x = static_cast<uint16_t>(v + 2); std::memcpy(p, &x, 2); break; }
+    case 4: { const int16_t x = static_cast<int16_t>(v); std::memcpy(p, &x, 2); break; }
+    case 5: case 13: { const uint32_t x = static_cast<uint32_t>(v + 2); std::memcpy(p, &x, 4); break; }
+    case 6: { const int32_t x = static_cast<int32_t>(v); std::memcpy(p, &x, 4); break; }
+    case 8: { const int64_t x = static_cast<int64_t>(v) * 1000000007; std::memcpy(p, &x, 8); break; }
+    case 9: { const float x = static_cast<float>(v); std::memcpy(p, &x, 4); break; }
+    case 10: std::memcpy(p, &v, 8); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+// A whole node folded one value at a time in lanes gives what adding the
+// values in slot order gives: the extremes as the first of equal values
+// holds them (0 or -0), their first slots, the count and the sums; a
+// missing record or a NaN takes the slot-order way.
+TEST(Summaries, AWholeNodeFoldsAsTheSlotsInOrder) {
+    const dvrdb::DbConfig config = station::MakeConfig(1, kPeriod, 12, 32, 32, 1);
+    const dvrdb::SummaryFormat format(config);
+    ASSERT_GE(format.Count(), 10);
+    std::mt19937 random(11);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::vector<uint8_t>> records(dvrdb::kBucketSlots, std::vector<uint8_t>(static_cast<size_t>(config.recordSize)));
+        const uint8_t* pointers[dvrdb::kBucketSlots];
+        for (int k = 0; k < dvrdb::kBucketSlots; ++k) {
+            for (uint8_t& b : records[static_cast<size_t>(k)]) b = static_cast<uint8_t>(random());
+            for (int i = 0; i < format.Count(); ++i)
+                PutValue(records[static_cast<size_t>(k)].data() + format.Source(i).offset, format.Source(i).type,
+                         static_cast<int>(random()));
+            pointers[k] = records[static_cast<size_t>(k)].data();
+        }
+        if (round % 3 == 1) {  // a NaN in every floating-point value of one slot
+            for (int i = 0; i < format.Count(); ++i) {
+                const dvrdb::ValueSource& s = format.Source(i);
+                uint8_t* p = records[static_cast<size_t>(round % 64)].data() + s.offset;
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                const float nanf = std::numeric_limits<float>::quiet_NaN();
+                if (s.type == 9) std::memcpy(p, &nanf, 4);
+                if (s.type == 10) std::memcpy(p, &nan, 8);
+            }
+        }
+        if (round % 3 == 2) pointers[(round * 7) % 64] = nullptr;
+        const int64_t first = 4096 + 64 * round;
+        int64_t count = 0;
+        std::vector<dvrdb::Stats> folded;
+        dvrdb::FoldRun(format, pointers, first, dvrdb::kBucketSlots, count, folded);
+        EXPECT_EQ(count, round % 3 == 2 ? 63 : 64);
+        for (int i = 0; i < format.Count(); ++i) {
+            const dvrdb::ValueSource& s = format.Source(i);
+            dvrdb::Stats want;
+            for (int k = 0; k < dvrdb::kBucketSlots; ++k) {
+                double v;
+                if (pointers[k] && s.Read(pointers[k], v)) want.Add(v, first + k, s.ExactSum());
+            }
+            const dvrdb::Stats& got = folded[static_cast<size_t>(i)];
+            SCOPED_TRACE("round " + std::to_string(round) + ", source " + std::to_string(i) + " of type " + std::to_string(s.type));
+            ASSERT_EQ(got.count, want.count);
+            EXPECT_EQ(got.min, want.min);
+            EXPECT_EQ(std::signbit(got.min), std::signbit(want.min));
+            EXPECT_EQ(got.max, want.max);
+            EXPECT_EQ(std::signbit(got.max), std::signbit(want.max));
+            EXPECT_EQ(got.minSlot, want.minSlot);
+            EXPECT_EQ(got.maxSlot, want.maxSlot);
+            EXPECT_EQ(got.exactSum, want.exactSum);
+            EXPECT_DOUBLE_EQ(got.sum, want.sum);
+        }
+    }
+}
