@@ -62,13 +62,7 @@ struct Station {
         }
         // Summaries as this build writes them, whatever built the station.
         if (std::system((std::string(DVRSTATION) + " summarize '" + root + "' > /dev/null").c_str()) != 0) std::abort();
-        std::string paths[4];
-        const char* p[4];
-        for (int c = 0; c < 4; ++c) {
-            paths[c] = root + "/cam" + std::to_string(c + 1);
-            p[c] = paths[c].c_str();
-        }
-        session.Reconnect(p);
+        ConnectFourCameras(session, root);
         dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
         newestEpoch = dvrdb::LocalInstantToEpochMs(newest.day, newest.time);
     }

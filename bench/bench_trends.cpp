@@ -50,13 +50,7 @@ struct Station {
     DataSession session;
     Instant newest;
     explicit Station(const std::string& r) : root(r) {
-        std::string paths[4];
-        const char* p[4];
-        for (int c = 0; c < 4; ++c) {
-            paths[c] = root + "/cam" + std::to_string(c + 1);
-            p[c] = paths[c].c_str();
-        }
-        session.Reconnect(p);
+        ConnectFourCameras(session, root);
         dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
     }
 };
