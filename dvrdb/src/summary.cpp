@@ -4,7 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 #include "bytes.h"
 #include "calendar.h"
@@ -111,63 +117,11 @@ int SummaryFormat::IndexOf(const ValueSource& source) const {
 
 namespace {
 
-// One value over the run, the slots in order: no branch on the type
-// inside the loop. A run of first-level length with every record present
-// takes the fast way: one pass in four independent lanes, each keeping its
-// smallest and largest value with the first place of each, without a
-// branch (64-bit integers compared as the doubles readers compare them
-// as), then the lanes merged, the earlier place winning a tie.
+// A value over a run, slot by slot: the way for runs with missing records
+// or NaN values.
 template <typename T, bool kFloat, bool kExact>
-void FoldColumn(const uint8_t* const* records, int64_t firstSlot, int64_t count, int offset, Stats& st, bool whole) {
+void FoldColumn(const uint8_t* const* records, int64_t firstSlot, int64_t count, int offset, Stats& st) {
     st = Stats();
-    if (whole && count == kBucketSlots) {
-        using C = typename std::conditional<sizeof(T) == 8 && !kFloat, double, T>::type;
-        C lo[4], hi[4];
-        int loAt[4], hiAt[4];
-        double sum[4] = {0, 0, 0, 0};
-        int64_t exact = 0;
-        bool nan = false;
-        for (int j = 0; j < 4; ++j) {
-            T x;
-            std::memcpy(&x, records[j] + offset, sizeof x);
-            lo[j] = hi[j] = static_cast<C>(x);
-            loAt[j] = hiAt[j] = j;
-        }
-        for (int k = 0; k < kBucketSlots; k += 4) {
-            for (int j = 0; j < 4; ++j) {
-                T x;
-                std::memcpy(&x, records[k + j] + offset, sizeof x);
-                const C v = static_cast<C>(x);
-                if (kFloat) nan |= v != v;
-                const bool below = v < lo[j], above = v > hi[j];
-                lo[j] = below ? v : lo[j];
-                loAt[j] = below ? k + j : loAt[j];
-                hi[j] = above ? v : hi[j];
-                hiAt[j] = above ? k + j : hiAt[j];
-                if (kExact) exact += static_cast<int64_t>(x);
-                else sum[j] += static_cast<double>(v);
-            }
-        }
-        if (!nan) {
-            int a = 0, b = 0;
-            for (int j = 1; j < 4; ++j) {
-                if (lo[j] < lo[a] || (lo[j] == lo[a] && loAt[j] < loAt[a])) a = j;
-                if (hi[j] > hi[b] || (hi[j] == hi[b] && hiAt[j] < hiAt[b])) b = j;
-            }
-            // The first of equal values as it stands (0 or -0).
-            T x;
-            std::memcpy(&x, records[loAt[a]] + offset, sizeof x);
-            st.min = static_cast<double>(x);
-            std::memcpy(&x, records[hiAt[b]] + offset, sizeof x);
-            st.max = static_cast<double>(x);
-            st.minSlot = firstSlot + loAt[a];
-            st.maxSlot = firstSlot + hiAt[b];
-            st.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-            st.exactSum = exact;
-            st.count = kBucketSlots;
-            return;
-        }
-    }
     double mn = 0, mx = 0, sum = 0;
     int64_t exact = 0, n = 0, mnAt = 0, mxAt = 0;
     for (int64_t k = 0; k < count; ++k) {
@@ -223,6 +177,143 @@ void FoldBit(const uint8_t* const* records, int64_t firstSlot, int64_t count, in
     st.count = n;
 }
 
+// A whole first-level run takes the fast way: each value of the run read
+// once into a column of doubles (integers, 64-bit ones too, as readers
+// compare them; a bit as 0 or 1), then the column folded in loops the
+// compiler turns into vector instructions: four lanes of smallest and
+// largest value and of sums, over four blocks of 16 slots. The extremes'
+// first slots are found afterwards, in the first block holding them. The
+// lanes add the values in the same order whatever the machine, so a
+// recorder and a rebuild give the same bytes.
+constexpr int kBlock = 16;
+constexpr int kBlocks = static_cast<int>(kBucketSlots) / kBlock;
+
+template <typename T>
+void Stage(const uint8_t* const* records, int offset, double* t) {
+    for (int k = 0; k < kBucketSlots; ++k) {
+        T x;
+        std::memcpy(&x, records[k] + offset, sizeof x);
+        t[k] = static_cast<double>(x);
+    }
+}
+
+void StageBit(const uint8_t* const* records, int offset, int bit, double* t) {
+    for (int k = 0; k < kBucketSlots; ++k) t[k] = static_cast<double>((records[k][offset] >> bit) & 1);
+}
+
+// The place of the lowest set bit of a mask that is not 0.
+inline int LowestBit(unsigned mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long at;
+    _BitScanForward(&at, mask);
+    return static_cast<int>(at);
+#else
+    return __builtin_ctz(mask);
+#endif
+}
+
+// The first of kBlock values equal to x (one of them is).
+inline int FirstEqual(const double* p, double x) {
+    unsigned mask = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d v = _mm_set1_pd(x);
+    for (int k = 0; k < kBlock; k += 2)
+        mask |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(p + k), v))) << k;
+#else
+    for (int k = 0; k < kBlock; ++k) mask |= static_cast<unsigned>(p[k] == x) << k;
+#endif
+    return LowestBit(mask);
+}
+
+// False when the column holds a NaN (the values then take the slot-by-slot
+// way). The sums of integers of up to 32 bits are exact in a double: 64
+// of them stay below 2^38.
+bool FoldStaged(const double* t, int64_t firstSlot, bool exact, Stats& st) {
+    double blockMin[kBlocks], blockMax[kBlocks], s[4];
+#if defined(__SSE2__) || defined(_M_X64)
+    // Lanes 0 and 1 in one register, 2 and 3 in another; min and max as
+    // v < lo ? v : lo and v > hi ? v : hi.
+    __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd();
+    for (int b = 0; b < kBlocks; ++b) {
+        const double* p = t + kBlock * b;
+        __m128d lo01 = _mm_loadu_pd(p), lo23 = _mm_loadu_pd(p + 2);
+        __m128d hi01 = lo01, hi23 = lo23;
+        s01 = _mm_add_pd(s01, lo01);
+        s23 = _mm_add_pd(s23, lo23);
+        for (int k = 4; k < kBlock; k += 4) {
+            const __m128d v01 = _mm_loadu_pd(p + k), v23 = _mm_loadu_pd(p + k + 2);
+            lo01 = _mm_min_pd(v01, lo01);
+            lo23 = _mm_min_pd(v23, lo23);
+            hi01 = _mm_max_pd(v01, hi01);
+            hi23 = _mm_max_pd(v23, hi23);
+            s01 = _mm_add_pd(s01, v01);
+            s23 = _mm_add_pd(s23, v23);
+        }
+        const __m128d lo = _mm_min_pd(lo01, lo23), hi = _mm_max_pd(hi01, hi23);
+        blockMin[b] = _mm_cvtsd_f64(_mm_min_sd(lo, _mm_unpackhi_pd(lo, lo)));
+        blockMax[b] = _mm_cvtsd_f64(_mm_max_sd(hi, _mm_unpackhi_pd(hi, hi)));
+    }
+    _mm_storeu_pd(s, s01);
+    _mm_storeu_pd(s + 2, s23);
+#else
+    s[0] = s[1] = s[2] = s[3] = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        const double* p = t + kBlock * b;
+        double lo = p[0], hi = p[0];
+        for (int k = 0; k < kBlock; ++k) {
+            lo = p[k] < lo ? p[k] : lo;
+            hi = p[k] > hi ? p[k] : hi;
+            s[k % 4] += p[k];
+        }
+        blockMin[b] = lo;
+        blockMax[b] = hi;
+    }
+#endif
+    const double sum = (s[0] + s[1]) + (s[2] + s[3]);
+    if (sum != sum) {
+        // A NaN, or infinities of both signs (a sum that is NaN itself).
+        for (int k = 0; k < kBucketSlots; ++k)
+            if (t[k] != t[k]) return false;
+    }
+    double mn = blockMin[0], mx = blockMax[0];
+    for (int b = 1; b < kBlocks; ++b) {
+        mn = blockMin[b] < mn ? blockMin[b] : mn;
+        mx = blockMax[b] > mx ? blockMax[b] : mx;
+    }
+    // The first slot equal to each (0 and -0 alike), as it stands there:
+    // without branches, which the places of the extremes would mispredict.
+    unsigned minBlocks = 0, maxBlocks = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        minBlocks |= static_cast<unsigned>(blockMin[b] == mn) << b;
+        maxBlocks |= static_cast<unsigned>(blockMax[b] == mx) << b;
+    }
+    const int a = FirstEqual(t + kBlock * LowestBit(minBlocks), mn) + kBlock * LowestBit(minBlocks);
+    const int z = FirstEqual(t + kBlock * LowestBit(maxBlocks), mx) + kBlock * LowestBit(maxBlocks);
+    st.min = t[a];
+    st.max = t[z];
+    st.minSlot = firstSlot + a;
+    st.maxSlot = firstSlot + z;
+    st.count = kBucketSlots;
+    if (exact) {
+        st.exactSum = static_cast<int64_t>(sum);
+        st.sum = 0;
+    } else {
+        st.sum = sum;
+        st.exactSum = 0;
+    }
+    return true;
+}
+
+template <typename T, bool kFloat, bool kExact>
+void FoldValue(const uint8_t* const* records, int64_t firstSlot, int64_t count, int offset, bool whole, double* t,
+               Stats& st) {
+    if (whole && count == kBucketSlots) {
+        Stage<T>(records, offset, t);
+        if (FoldStaged(t, firstSlot, kExact, st)) return;
+    }
+    FoldColumn<T, kFloat, kExact>(records, firstSlot, count, offset, st);
+}
+
 } // namespace
 
 void FoldRun(const SummaryFormat& format, const uint8_t* const* records, int64_t firstSlot, int64_t count,
@@ -231,20 +322,29 @@ void FoldRun(const SummaryFormat& format, const uint8_t* const* records, int64_t
     recordCount = 0;
     for (int64_t k = 0; k < count; ++k) recordCount += records[k] != nullptr;
     const bool whole = recordCount == count;
+    double t[kBucketSlots];
     for (const SummaryFormat::Group& g : format.Groups()) {
         for (const SummaryFormat::Column& c : g.columns) {
             Stats& st = out[static_cast<size_t>(c.index)];
+            const int o = c.offset;
             switch (g.type) {
-            case 1: case 11: FoldColumn<uint8_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 2: FoldColumn<int8_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 3: case 12: FoldColumn<uint16_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 4: FoldColumn<int16_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 5: case 13: FoldColumn<uint32_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 6: FoldColumn<int32_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 8: FoldColumn<int64_t, false, false>(records, firstSlot, count, c.offset, st, whole); break;
-            case 9: FoldColumn<float, true, false>(records, firstSlot, count, c.offset, st, whole); break;
-            case 10: FoldColumn<double, true, false>(records, firstSlot, count, c.offset, st, whole); break;
-            case 15: FoldBit(records, firstSlot, count, c.offset, c.bit, st); break;
+            case 1: case 11: FoldValue<uint8_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
+            case 2: FoldValue<int8_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
+            case 3: case 12: FoldValue<uint16_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
+            case 4: FoldValue<int16_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
+            case 5: case 13: FoldValue<uint32_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
+            case 6: FoldValue<int32_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
+            case 8: FoldValue<int64_t, false, false>(records, firstSlot, count, o, whole, t, st); break;
+            case 9: FoldValue<float, true, false>(records, firstSlot, count, o, whole, t, st); break;
+            case 10: FoldValue<double, true, false>(records, firstSlot, count, o, whole, t, st); break;
+            case 15:
+                if (whole && count == kBucketSlots) {
+                    StageBit(records, o, c.bit, t);
+                    FoldStaged(t, firstSlot, true, st);
+                } else {
+                    FoldBit(records, firstSlot, count, o, c.bit, st);
+                }
+                break;
             default: st = Stats(); break;
             }
         }
