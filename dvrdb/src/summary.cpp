@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -188,17 +189,31 @@ void FoldBit(const uint8_t* const* records, int64_t firstSlot, int64_t count, in
 constexpr int kBlock = 16;
 constexpr int kBlocks = static_cast<int>(kBucketSlots) / kBlock;
 
-template <typename T>
-void Stage(const uint8_t* const* records, int offset, double* t) {
+// The records of a whole run: by their pointers, or, where they lie at
+// equal distances (a month file's slots, the writer's open node), from the
+// first one, which saves a load per value.
+struct RowPointers {
+    const uint8_t* const* records;
+    const uint8_t* operator()(int k) const { return records[k]; }
+};
+struct EvenRows {
+    const uint8_t* first;
+    ptrdiff_t stride;
+    const uint8_t* operator()(int k) const { return first + k * stride; }
+};
+
+template <typename T, typename Rows>
+void Stage(const Rows& rows, int offset, double* t) {
     for (int k = 0; k < kBucketSlots; ++k) {
         T x;
-        std::memcpy(&x, records[k] + offset, sizeof x);
+        std::memcpy(&x, rows(k) + offset, sizeof x);
         t[k] = static_cast<double>(x);
     }
 }
 
-void StageBit(const uint8_t* const* records, int offset, int bit, double* t) {
-    for (int k = 0; k < kBucketSlots; ++k) t[k] = static_cast<double>((records[k][offset] >> bit) & 1);
+template <typename Rows>
+void StageBit(const Rows& rows, int offset, int bit, double* t) {
+    for (int k = 0; k < kBucketSlots; ++k) t[k] = static_cast<double>((rows(k)[offset] >> bit) & 1);
 }
 
 // The place of the lowest set bit of a mask that is not 0.
@@ -304,14 +319,32 @@ bool FoldStaged(const double* t, int64_t firstSlot, bool exact, Stats& st) {
     return true;
 }
 
+// The rows of a run; even: of a whole run at equal distances.
+struct Run {
+    const uint8_t* const* records;
+    int64_t firstSlot, count;
+    bool whole;
+    EvenRows even;
+};
+
 template <typename T, bool kFloat, bool kExact>
-void FoldValue(const uint8_t* const* records, int64_t firstSlot, int64_t count, int offset, bool whole, double* t,
-               Stats& st) {
-    if (whole && count == kBucketSlots) {
-        Stage<T>(records, offset, t);
-        if (FoldStaged(t, firstSlot, kExact, st)) return;
+void FoldValue(const Run& run, int offset, double* t, Stats& st) {
+    if (run.whole) {
+        if (run.even.first) Stage<T>(run.even, offset, t);
+        else Stage<T>(RowPointers{run.records}, offset, t);
+        if (FoldStaged(t, run.firstSlot, kExact, st)) return;
     }
-    FoldColumn<T, kFloat, kExact>(records, firstSlot, count, offset, st);
+    FoldColumn<T, kFloat, kExact>(run.records, run.firstSlot, run.count, offset, st);
+}
+
+void FoldBitValue(const Run& run, int offset, int bit, double* t, Stats& st) {
+    if (!run.whole) {
+        FoldBit(run.records, run.firstSlot, run.count, offset, bit, st);
+        return;
+    }
+    if (run.even.first) StageBit(run.even, offset, bit, t);
+    else StageBit(RowPointers{run.records}, offset, bit, t);
+    FoldStaged(t, run.firstSlot, true, st);
 }
 
 } // namespace
@@ -321,30 +354,29 @@ void FoldRun(const SummaryFormat& format, const uint8_t* const* records, int64_t
     out.resize(static_cast<size_t>(format.Count()));
     recordCount = 0;
     for (int64_t k = 0; k < count; ++k) recordCount += records[k] != nullptr;
-    const bool whole = recordCount == count;
+    Run run{records, firstSlot, count, recordCount == count && count == kBucketSlots, EvenRows{nullptr, 0}};
+    if (run.whole) {
+        const ptrdiff_t stride = records[1] - records[0];
+        bool even = true;
+        for (int k = 2; k < kBucketSlots; ++k) even &= records[k] - records[k - 1] == stride;
+        if (even) run.even = EvenRows{records[0], stride};
+    }
     double t[kBucketSlots];
     for (const SummaryFormat::Group& g : format.Groups()) {
         for (const SummaryFormat::Column& c : g.columns) {
             Stats& st = out[static_cast<size_t>(c.index)];
             const int o = c.offset;
             switch (g.type) {
-            case 1: case 11: FoldValue<uint8_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
-            case 2: FoldValue<int8_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
-            case 3: case 12: FoldValue<uint16_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
-            case 4: FoldValue<int16_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
-            case 5: case 13: FoldValue<uint32_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
-            case 6: FoldValue<int32_t, false, true>(records, firstSlot, count, o, whole, t, st); break;
-            case 8: FoldValue<int64_t, false, false>(records, firstSlot, count, o, whole, t, st); break;
-            case 9: FoldValue<float, true, false>(records, firstSlot, count, o, whole, t, st); break;
-            case 10: FoldValue<double, true, false>(records, firstSlot, count, o, whole, t, st); break;
-            case 15:
-                if (whole && count == kBucketSlots) {
-                    StageBit(records, o, c.bit, t);
-                    FoldStaged(t, firstSlot, true, st);
-                } else {
-                    FoldBit(records, firstSlot, count, o, c.bit, st);
-                }
-                break;
+            case 1: case 11: FoldValue<uint8_t, false, true>(run, o, t, st); break;
+            case 2: FoldValue<int8_t, false, true>(run, o, t, st); break;
+            case 3: case 12: FoldValue<uint16_t, false, true>(run, o, t, st); break;
+            case 4: FoldValue<int16_t, false, true>(run, o, t, st); break;
+            case 5: case 13: FoldValue<uint32_t, false, true>(run, o, t, st); break;
+            case 6: FoldValue<int32_t, false, true>(run, o, t, st); break;
+            case 8: FoldValue<int64_t, false, false>(run, o, t, st); break;
+            case 9: FoldValue<float, true, false>(run, o, t, st); break;
+            case 10: FoldValue<double, true, false>(run, o, t, st); break;
+            case 15: FoldBitValue(run, o, c.bit, t, st); break;
             default: st = Stats(); break;
             }
         }
