@@ -741,7 +741,7 @@ bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, 
     m_shape = SummaryShape(format, month.baseSlot);
     m_monthStart = MonthStartEpochMs(month.monthIndex);
     m_rewritten = -1;
-    m_scratch.resize(static_cast<size_t>(format.NodeBytes()));
+    m_batch.reserve(kBatchNodes * static_cast<size_t>(format.NodeBytes()));
     m_pending.assign(static_cast<size_t>(m_shape.levels + 1), Pending());
 
     const uint64_t slotSize = static_cast<uint64_t>(kSlotHeaderSize) + month.recordSize;
@@ -861,15 +861,16 @@ bool SummaryWriter::ReadNode(int level, int64_t index, std::vector<uint8_t>& byt
 }
 
 void SummaryWriter::WriteNode(int level, int64_t index, int64_t records, const Stats* stats) {
-    EncodeNode(m_scratch.data(), *m_format, NodeSeed(m_month, level, index), records, stats);
-    // Nodes completing in order lie one after the other: they are written
-    // a few at a time.
+    // Nodes completing in order lie one after the other: they are encoded
+    // into a batch and written a few at a time.
     const uint64_t at = m_shape.Offset(level, index);
     if (!m_batch.empty() && at != m_batchAt + m_batch.size()) FlushBatch();
     if (at < m_written) BeginRewrite();
     if (m_batch.empty()) m_batchAt = at;
-    m_batch.insert(m_batch.end(), m_scratch.begin(), m_scratch.end());
-    if (m_batch.size() >= kBatchNodes * m_scratch.size()) FlushBatch();
+    const size_t end = m_batch.size(), size = static_cast<size_t>(m_shape.nodeBytes);
+    m_batch.resize(end + size);
+    EncodeNode(&m_batch[end], *m_format, NodeSeed(m_month, level, index), records, stats);
+    if (m_batch.size() >= kBatchNodes * size) FlushBatch();
 }
 
 void SummaryWriter::FlushBatch() {
@@ -1089,9 +1090,8 @@ void SummaryWriter::CloseOpenNode() {
     for (int64_t k = 0; k < kBucketSlots; ++k)
         records[k] = m_have[static_cast<size_t>(k)] ? &m_open[static_cast<size_t>(k) * m_month.recordSize] : nullptr;
     int64_t n = 0;
-    std::vector<Stats> stats;
-    FoldRun(*m_format, records, m_frontier, kBucketSlots, n, stats);
-    WriteCompleted(1, bucket, n, stats);
+    FoldRun(*m_format, records, m_frontier, kBucketSlots, n, m_nodeStats);
+    WriteCompleted(1, bucket, n, m_nodeStats);
     m_frontier += kBucketSlots;
     Complete(2);
     ResetOpen();

@@ -388,7 +388,7 @@ private:
     std::vector<Pending> m_pending;  // by level
     // A first-level node behind the frontier whose records changed.
     int64_t m_rewritten = -1;
-    std::vector<uint8_t> m_scratch;
+    std::vector<Stats> m_nodeStats;  // of the node being closed
     // Nodes written, not yet in the file.
     static constexpr size_t kBatchNodes = 16;
     uint64_t m_batchAt = 0;
