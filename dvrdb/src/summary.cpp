@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -697,31 +696,20 @@ private:
     std::vector<uint8_t> m_segment;
 };
 
-// Builds every node of the month file that ends by target, the top-level
-// nodes shared among threads.
+// Builds every node of the month file that ends by target, on the calling
+// thread: the work is a few tens of nanoseconds a record, and a second
+// thread on a busy machine adds more than it saves.
 void BuildTree(const SummaryFormat& format, const MonthFileHeader& month, const SummaryShape& shape,
                const uint8_t* slots, int64_t fileEnd, int64_t target, platform::PositionedFile& out) {
     const int top = shape.levels;
     const int64_t topSlots = SummaryFormat::Slots(top);
-    const int64_t first = shape.firstBucket * kBucketSlots / topSlots;
-    const int64_t end = (target + topSlots - 1) / topSlots;
-    if (end <= first) return;
-    auto work = [&](int64_t from, int64_t to) {
-        TreeBuilder b(format, month, shape, slots, fileEnd, target, out);
-        std::vector<Stats> stats;
-        for (int64_t t = from; t < to; ++t) {
-            int64_t n = 0;
-            b.Build(top, t, n, stats);
-            b.Finish();
-        }
-    };
-    const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    const int64_t count = end - first;
-    const int64_t threads = std::min<int64_t>(cores, count);
-    std::vector<std::thread> pool;
-    for (int64_t k = 1; k < threads; ++k) pool.emplace_back(work, first + count * k / threads, first + count * (k + 1) / threads);
-    work(first, first + count / threads);
-    for (std::thread& t : pool) t.join();
+    TreeBuilder b(format, month, shape, slots, fileEnd, target, out);
+    std::vector<Stats> stats;
+    for (int64_t t = shape.firstBucket * kBucketSlots / topSlots; t * topSlots < target; ++t) {
+        int64_t n = 0;
+        b.Build(top, t, n, stats);
+        b.Finish();
+    }
 }
 
 } // namespace
