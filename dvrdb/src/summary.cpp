@@ -179,12 +179,12 @@ void FoldBit(const uint8_t* const* records, int64_t firstSlot, int64_t count, in
 
 // A whole first-level run takes the fast way: each value of the run read
 // once into a column of doubles (integers, 64-bit ones too, as readers
-// compare them; a bit as 0 or 1), then the column folded in loops the
-// compiler turns into vector instructions: four lanes of smallest and
-// largest value and of sums, over four blocks of 16 slots. The extremes'
-// first slots are found afterwards, in the first block holding them. The
-// lanes add the values in the same order whatever the machine, so a
-// recorder and a rebuild give the same bytes.
+// compare them; a bit as 0 or 1), then the column folded two values to an
+// instruction (SSE2, where the processor has it): four lanes of smallest
+// and largest value and of sums, over four blocks of 16 slots. The
+// extremes' first slots are found afterwards, in the first block holding
+// them. The lanes add the values in the same order with or without SSE2,
+// so a recorder and a rebuild give the same bytes.
 constexpr int kBlock = 16;
 constexpr int kBlocks = static_cast<int>(kBucketSlots) / kBlock;
 
