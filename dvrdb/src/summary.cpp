@@ -1003,8 +1003,7 @@ bool SummaryWriter::RepairNode(int level, int64_t index, int64_t endSlot) {
     return true;
 }
 
-void SummaryWriter::BeforeRecord(int64_t slot) {
-    if (!Active() || slot < m_month.baseSlot || slot >= m_frontier) return;
+void SummaryWriter::RecordBehind(int64_t slot) {
     const int64_t bucket = slot / kBucketSlots;
     if (bucket == m_rewritten) return;
     FlushRewritten();
@@ -1035,7 +1034,7 @@ void SummaryWriter::FlushRewritten() {
     }
 }
 
-void SummaryWriter::AfterRecord(int64_t slot, const uint8_t* record) {
+void SummaryWriter::TakeRecord(int64_t slot, const uint8_t* record) {
     if (!Active() || slot < m_month.baseSlot || slot < m_frontier) return;
     FlushRewritten();
     if (slot >= m_frontier + kBucketSlots) {
