@@ -1,10 +1,16 @@
 #include "summary.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 #include "bytes.h"
 #include "calendar.h"
@@ -111,63 +117,11 @@ int SummaryFormat::IndexOf(const ValueSource& source) const {
 
 namespace {
 
-// One value over the run, the slots in order: no branch on the type
-// inside the loop. A run of first-level length with every record present
-// takes the fast way: one pass in four independent lanes, each keeping its
-// smallest and largest value with the first place of each, without a
-// branch (64-bit integers compared as the doubles readers compare them
-// as), then the lanes merged, the earlier place winning a tie.
+// A value over a run, slot by slot: the way for runs with missing records
+// or NaN values.
 template <typename T, bool kFloat, bool kExact>
-void FoldColumn(const uint8_t* const* records, int64_t firstSlot, int64_t count, int offset, Stats& st, bool whole) {
+void FoldColumn(const uint8_t* const* records, int64_t firstSlot, int64_t count, int offset, Stats& st) {
     st = Stats();
-    if (whole && count == kBucketSlots) {
-        using C = typename std::conditional<sizeof(T) == 8 && !kFloat, double, T>::type;
-        C lo[4], hi[4];
-        int loAt[4], hiAt[4];
-        double sum[4] = {0, 0, 0, 0};
-        int64_t exact = 0;
-        bool nan = false;
-        for (int j = 0; j < 4; ++j) {
-            T x;
-            std::memcpy(&x, records[j] + offset, sizeof x);
-            lo[j] = hi[j] = static_cast<C>(x);
-            loAt[j] = hiAt[j] = j;
-        }
-        for (int k = 0; k < kBucketSlots; k += 4) {
-            for (int j = 0; j < 4; ++j) {
-                T x;
-                std::memcpy(&x, records[k + j] + offset, sizeof x);
-                const C v = static_cast<C>(x);
-                if (kFloat) nan |= v != v;
-                const bool below = v < lo[j], above = v > hi[j];
-                lo[j] = below ? v : lo[j];
-                loAt[j] = below ? k + j : loAt[j];
-                hi[j] = above ? v : hi[j];
-                hiAt[j] = above ? k + j : hiAt[j];
-                if (kExact) exact += static_cast<int64_t>(x);
-                else sum[j] += static_cast<double>(v);
-            }
-        }
-        if (!nan) {
-            int a = 0, b = 0;
-            for (int j = 1; j < 4; ++j) {
-                if (lo[j] < lo[a] || (lo[j] == lo[a] && loAt[j] < loAt[a])) a = j;
-                if (hi[j] > hi[b] || (hi[j] == hi[b] && hiAt[j] < hiAt[b])) b = j;
-            }
-            // The first of equal values as it stands (0 or -0).
-            T x;
-            std::memcpy(&x, records[loAt[a]] + offset, sizeof x);
-            st.min = static_cast<double>(x);
-            std::memcpy(&x, records[hiAt[b]] + offset, sizeof x);
-            st.max = static_cast<double>(x);
-            st.minSlot = firstSlot + loAt[a];
-            st.maxSlot = firstSlot + hiAt[b];
-            st.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-            st.exactSum = exact;
-            st.count = kBucketSlots;
-            return;
-        }
-    }
     double mn = 0, mx = 0, sum = 0;
     int64_t exact = 0, n = 0, mnAt = 0, mxAt = 0;
     for (int64_t k = 0; k < count; ++k) {
@@ -223,6 +177,175 @@ void FoldBit(const uint8_t* const* records, int64_t firstSlot, int64_t count, in
     st.count = n;
 }
 
+// A whole first-level run takes the fast way: each value of the run read
+// once into a column of doubles (integers, 64-bit ones too, as readers
+// compare them; a bit as 0 or 1), then the column folded two values to an
+// instruction (SSE2, where the processor has it): four lanes of smallest
+// and largest value and of sums, over four blocks of 16 slots. The
+// extremes' first slots are found afterwards, in the first block holding
+// them. The lanes add the values in the same order with or without SSE2,
+// so a recorder and a rebuild give the same bytes.
+constexpr int kBlock = 16;
+constexpr int kBlocks = static_cast<int>(kBucketSlots) / kBlock;
+
+// The records of a whole run: by their pointers, or, where they lie at
+// equal distances (a month file's slots, the writer's open node), from the
+// first one, which saves a load per value.
+struct RowPointers {
+    const uint8_t* const* records;
+    const uint8_t* operator()(int k) const { return records[k]; }
+};
+struct EvenRows {
+    const uint8_t* first;
+    ptrdiff_t stride;
+    const uint8_t* operator()(int k) const { return first + k * stride; }
+};
+
+template <typename T, typename Rows>
+void Stage(const Rows& rows, int offset, double* t) {
+    for (int k = 0; k < kBucketSlots; ++k) {
+        T x;
+        std::memcpy(&x, rows(k) + offset, sizeof x);
+        t[k] = static_cast<double>(x);
+    }
+}
+
+template <typename Rows>
+void StageBit(const Rows& rows, int offset, int bit, double* t) {
+    for (int k = 0; k < kBucketSlots; ++k) t[k] = static_cast<double>((rows(k)[offset] >> bit) & 1);
+}
+
+// The place of the lowest set bit of a mask that is not 0.
+inline int LowestBit(unsigned mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long at;
+    _BitScanForward(&at, mask);
+    return static_cast<int>(at);
+#else
+    return __builtin_ctz(mask);
+#endif
+}
+
+// The first of kBlock values equal to x (one of them is).
+inline int FirstEqual(const double* p, double x) {
+    unsigned mask = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d v = _mm_set1_pd(x);
+    for (int k = 0; k < kBlock; k += 2)
+        mask |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(p + k), v))) << k;
+#else
+    for (int k = 0; k < kBlock; ++k) mask |= static_cast<unsigned>(p[k] == x) << k;
+#endif
+    return LowestBit(mask);
+}
+
+// False when the column holds a NaN (the values then take the slot-by-slot
+// way). The sums of integers of up to 32 bits are exact in a double: 64
+// of them stay below 2^38.
+bool FoldStaged(const double* t, int64_t firstSlot, bool exact, Stats& st) {
+    double blockMin[kBlocks], blockMax[kBlocks], s[4];
+#if defined(__SSE2__) || defined(_M_X64)
+    // Lanes 0 and 1 in one register, 2 and 3 in another; min and max as
+    // v < lo ? v : lo and v > hi ? v : hi.
+    __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd();
+    for (int b = 0; b < kBlocks; ++b) {
+        const double* p = t + kBlock * b;
+        __m128d lo01 = _mm_loadu_pd(p), lo23 = _mm_loadu_pd(p + 2);
+        __m128d hi01 = lo01, hi23 = lo23;
+        s01 = _mm_add_pd(s01, lo01);
+        s23 = _mm_add_pd(s23, lo23);
+        for (int k = 4; k < kBlock; k += 4) {
+            const __m128d v01 = _mm_loadu_pd(p + k), v23 = _mm_loadu_pd(p + k + 2);
+            lo01 = _mm_min_pd(v01, lo01);
+            lo23 = _mm_min_pd(v23, lo23);
+            hi01 = _mm_max_pd(v01, hi01);
+            hi23 = _mm_max_pd(v23, hi23);
+            s01 = _mm_add_pd(s01, v01);
+            s23 = _mm_add_pd(s23, v23);
+        }
+        const __m128d lo = _mm_min_pd(lo01, lo23), hi = _mm_max_pd(hi01, hi23);
+        blockMin[b] = _mm_cvtsd_f64(_mm_min_sd(lo, _mm_unpackhi_pd(lo, lo)));
+        blockMax[b] = _mm_cvtsd_f64(_mm_max_sd(hi, _mm_unpackhi_pd(hi, hi)));
+    }
+    _mm_storeu_pd(s, s01);
+    _mm_storeu_pd(s + 2, s23);
+#else
+    s[0] = s[1] = s[2] = s[3] = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        const double* p = t + kBlock * b;
+        double lo = p[0], hi = p[0];
+        for (int k = 0; k < kBlock; ++k) {
+            lo = p[k] < lo ? p[k] : lo;
+            hi = p[k] > hi ? p[k] : hi;
+            s[k % 4] += p[k];
+        }
+        blockMin[b] = lo;
+        blockMax[b] = hi;
+    }
+#endif
+    const double sum = (s[0] + s[1]) + (s[2] + s[3]);
+    if (sum != sum) {
+        // A NaN, or infinities of both signs (a sum that is NaN itself).
+        for (int k = 0; k < kBucketSlots; ++k)
+            if (t[k] != t[k]) return false;
+    }
+    double mn = blockMin[0], mx = blockMax[0];
+    for (int b = 1; b < kBlocks; ++b) {
+        mn = blockMin[b] < mn ? blockMin[b] : mn;
+        mx = blockMax[b] > mx ? blockMax[b] : mx;
+    }
+    // The first slot equal to each (0 and -0 alike), as it stands there:
+    // without branches, which the places of the extremes would mispredict.
+    unsigned minBlocks = 0, maxBlocks = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        minBlocks |= static_cast<unsigned>(blockMin[b] == mn) << b;
+        maxBlocks |= static_cast<unsigned>(blockMax[b] == mx) << b;
+    }
+    const int a = FirstEqual(t + kBlock * LowestBit(minBlocks), mn) + kBlock * LowestBit(minBlocks);
+    const int z = FirstEqual(t + kBlock * LowestBit(maxBlocks), mx) + kBlock * LowestBit(maxBlocks);
+    st.min = t[a];
+    st.max = t[z];
+    st.minSlot = firstSlot + a;
+    st.maxSlot = firstSlot + z;
+    st.count = kBucketSlots;
+    if (exact) {
+        st.exactSum = static_cast<int64_t>(sum);
+        st.sum = 0;
+    } else {
+        st.sum = sum;
+        st.exactSum = 0;
+    }
+    return true;
+}
+
+// The rows of a run; even: of a whole run at equal distances.
+struct Run {
+    const uint8_t* const* records;
+    int64_t firstSlot, count;
+    bool whole;
+    EvenRows even;
+};
+
+template <typename T, bool kFloat, bool kExact>
+void FoldValue(const Run& run, int offset, double* t, Stats& st) {
+    if (run.whole) {
+        if (run.even.first) Stage<T>(run.even, offset, t);
+        else Stage<T>(RowPointers{run.records}, offset, t);
+        if (FoldStaged(t, run.firstSlot, kExact, st)) return;
+    }
+    FoldColumn<T, kFloat, kExact>(run.records, run.firstSlot, run.count, offset, st);
+}
+
+void FoldBitValue(const Run& run, int offset, int bit, double* t, Stats& st) {
+    if (!run.whole) {
+        FoldBit(run.records, run.firstSlot, run.count, offset, bit, st);
+        return;
+    }
+    if (run.even.first) StageBit(run.even, offset, bit, t);
+    else StageBit(RowPointers{run.records}, offset, bit, t);
+    FoldStaged(t, run.firstSlot, true, st);
+}
+
 } // namespace
 
 void FoldRun(const SummaryFormat& format, const uint8_t* const* records, int64_t firstSlot, int64_t count,
@@ -230,21 +353,29 @@ void FoldRun(const SummaryFormat& format, const uint8_t* const* records, int64_t
     out.resize(static_cast<size_t>(format.Count()));
     recordCount = 0;
     for (int64_t k = 0; k < count; ++k) recordCount += records[k] != nullptr;
-    const bool whole = recordCount == count;
+    Run run{records, firstSlot, count, recordCount == count && count == kBucketSlots, EvenRows{nullptr, 0}};
+    if (run.whole) {
+        const ptrdiff_t stride = records[1] - records[0];
+        bool even = true;
+        for (int k = 2; k < kBucketSlots; ++k) even &= records[k] - records[k - 1] == stride;
+        if (even) run.even = EvenRows{records[0], stride};
+    }
+    double t[kBucketSlots];
     for (const SummaryFormat::Group& g : format.Groups()) {
         for (const SummaryFormat::Column& c : g.columns) {
             Stats& st = out[static_cast<size_t>(c.index)];
+            const int o = c.offset;
             switch (g.type) {
-            case 1: case 11: FoldColumn<uint8_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 2: FoldColumn<int8_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 3: case 12: FoldColumn<uint16_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 4: FoldColumn<int16_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 5: case 13: FoldColumn<uint32_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 6: FoldColumn<int32_t, false, true>(records, firstSlot, count, c.offset, st, whole); break;
-            case 8: FoldColumn<int64_t, false, false>(records, firstSlot, count, c.offset, st, whole); break;
-            case 9: FoldColumn<float, true, false>(records, firstSlot, count, c.offset, st, whole); break;
-            case 10: FoldColumn<double, true, false>(records, firstSlot, count, c.offset, st, whole); break;
-            case 15: FoldBit(records, firstSlot, count, c.offset, c.bit, st); break;
+            case 1: case 11: FoldValue<uint8_t, false, true>(run, o, t, st); break;
+            case 2: FoldValue<int8_t, false, true>(run, o, t, st); break;
+            case 3: case 12: FoldValue<uint16_t, false, true>(run, o, t, st); break;
+            case 4: FoldValue<int16_t, false, true>(run, o, t, st); break;
+            case 5: case 13: FoldValue<uint32_t, false, true>(run, o, t, st); break;
+            case 6: FoldValue<int32_t, false, true>(run, o, t, st); break;
+            case 8: FoldValue<int64_t, false, false>(run, o, t, st); break;
+            case 9: FoldValue<float, true, false>(run, o, t, st); break;
+            case 10: FoldValue<double, true, false>(run, o, t, st); break;
+            case 15: FoldBitValue(run, o, c.bit, t, st); break;
             default: st = Stats(); break;
             }
         }
@@ -565,31 +696,20 @@ private:
     std::vector<uint8_t> m_segment;
 };
 
-// Builds every node of the month file that ends by target, the top-level
-// nodes shared among threads.
+// Builds every node of the month file that ends by target, on the calling
+// thread: the work is a few tens of nanoseconds a record, and a second
+// thread on a busy machine adds more than it saves.
 void BuildTree(const SummaryFormat& format, const MonthFileHeader& month, const SummaryShape& shape,
                const uint8_t* slots, int64_t fileEnd, int64_t target, platform::PositionedFile& out) {
     const int top = shape.levels;
     const int64_t topSlots = SummaryFormat::Slots(top);
-    const int64_t first = shape.firstBucket * kBucketSlots / topSlots;
-    const int64_t end = (target + topSlots - 1) / topSlots;
-    if (end <= first) return;
-    auto work = [&](int64_t from, int64_t to) {
-        TreeBuilder b(format, month, shape, slots, fileEnd, target, out);
-        std::vector<Stats> stats;
-        for (int64_t t = from; t < to; ++t) {
-            int64_t n = 0;
-            b.Build(top, t, n, stats);
-            b.Finish();
-        }
-    };
-    const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    const int64_t count = end - first;
-    const int64_t threads = std::min<int64_t>(cores, count);
-    std::vector<std::thread> pool;
-    for (int64_t k = 1; k < threads; ++k) pool.emplace_back(work, first + count * k / threads, first + count * (k + 1) / threads);
-    work(first, first + count / threads);
-    for (std::thread& t : pool) t.join();
+    TreeBuilder b(format, month, shape, slots, fileEnd, target, out);
+    std::vector<Stats> stats;
+    for (int64_t t = shape.firstBucket * kBucketSlots / topSlots; t * topSlots < target; ++t) {
+        int64_t n = 0;
+        b.Build(top, t, n, stats);
+        b.Finish();
+    }
 }
 
 } // namespace
@@ -609,7 +729,7 @@ bool SummaryWriter::Start(const std::string& path, const SummaryFormat& format, 
     m_shape = SummaryShape(format, month.baseSlot);
     m_monthStart = MonthStartEpochMs(month.monthIndex);
     m_rewritten = -1;
-    m_scratch.resize(static_cast<size_t>(format.NodeBytes()));
+    m_batch.reserve(kBatchNodes * static_cast<size_t>(format.NodeBytes()));
     m_pending.assign(static_cast<size_t>(m_shape.levels + 1), Pending());
 
     const uint64_t slotSize = static_cast<uint64_t>(kSlotHeaderSize) + month.recordSize;
@@ -729,15 +849,16 @@ bool SummaryWriter::ReadNode(int level, int64_t index, std::vector<uint8_t>& byt
 }
 
 void SummaryWriter::WriteNode(int level, int64_t index, int64_t records, const Stats* stats) {
-    EncodeNode(m_scratch.data(), *m_format, NodeSeed(m_month, level, index), records, stats);
-    // Nodes completing in order lie one after the other: they are written
-    // a few at a time.
+    // Nodes completing in order lie one after the other: they are encoded
+    // into a batch and written a few at a time.
     const uint64_t at = m_shape.Offset(level, index);
     if (!m_batch.empty() && at != m_batchAt + m_batch.size()) FlushBatch();
     if (at < m_written) BeginRewrite();
     if (m_batch.empty()) m_batchAt = at;
-    m_batch.insert(m_batch.end(), m_scratch.begin(), m_scratch.end());
-    if (m_batch.size() >= kBatchNodes * m_scratch.size()) FlushBatch();
+    const size_t end = m_batch.size(), size = static_cast<size_t>(m_shape.nodeBytes);
+    m_batch.resize(end + size);
+    EncodeNode(&m_batch[end], *m_format, NodeSeed(m_month, level, index), records, stats);
+    if (m_batch.size() >= kBatchNodes * size) FlushBatch();
 }
 
 void SummaryWriter::FlushBatch() {
@@ -882,8 +1003,7 @@ bool SummaryWriter::RepairNode(int level, int64_t index, int64_t endSlot) {
     return true;
 }
 
-void SummaryWriter::BeforeRecord(int64_t slot) {
-    if (!Active() || slot < m_month.baseSlot || slot >= m_frontier) return;
+void SummaryWriter::RecordBehind(int64_t slot) {
     const int64_t bucket = slot / kBucketSlots;
     if (bucket == m_rewritten) return;
     FlushRewritten();
@@ -914,7 +1034,7 @@ void SummaryWriter::FlushRewritten() {
     }
 }
 
-void SummaryWriter::AfterRecord(int64_t slot, const uint8_t* record) {
+void SummaryWriter::TakeRecord(int64_t slot, const uint8_t* record) {
     if (!Active() || slot < m_month.baseSlot || slot < m_frontier) return;
     FlushRewritten();
     if (slot >= m_frontier + kBucketSlots) {
@@ -957,9 +1077,8 @@ void SummaryWriter::CloseOpenNode() {
     for (int64_t k = 0; k < kBucketSlots; ++k)
         records[k] = m_have[static_cast<size_t>(k)] ? &m_open[static_cast<size_t>(k) * m_month.recordSize] : nullptr;
     int64_t n = 0;
-    std::vector<Stats> stats;
-    FoldRun(*m_format, records, m_frontier, kBucketSlots, n, stats);
-    WriteCompleted(1, bucket, n, stats);
+    FoldRun(*m_format, records, m_frontier, kBucketSlots, n, m_nodeStats);
+    WriteCompleted(1, bucket, n, m_nodeStats);
     m_frontier += kBucketSlots;
     Complete(2);
     ResetOpen();

@@ -330,8 +330,22 @@ public:
     void Stop();
     bool Active() const { return m_file.IsOpen(); }
 
-    void BeforeRecord(int64_t slot);
-    void AfterRecord(int64_t slot, const uint8_t* record);
+    void BeforeRecord(int64_t slot) {
+        if (slot >= m_frontier || !Active() || slot < m_month.baseSlot) return;
+        RecordBehind(slot);
+    }
+    void AfterRecord(int64_t slot, const uint8_t* record) {
+        // The usual record, one of the open node with nothing being
+        // rewritten, is only kept; it is folded with its node.
+        const uint64_t k = static_cast<uint64_t>(slot - m_frontier);
+        if (k < static_cast<uint64_t>(kBucketSlots) && m_rewritten < 0 && !m_rewriting && slot >= m_month.baseSlot &&
+            Active()) {
+            std::memcpy(&m_open[k * m_month.recordSize], record, m_month.recordSize);
+            m_have[k] = 1;
+            return;
+        }
+        TakeRecord(slot, record);
+    }
     // The month is over (the writer has moved on to a later one): every
     // node of it is written, the open one and those of the slots not
     // recorded up to the month's end included.
@@ -347,6 +361,11 @@ private:
         std::vector<Stats> stats;
     };
 
+    // A record behind the frontier: its node and those above it stop
+    // counting.
+    void RecordBehind(int64_t slot);
+    // A record anywhere else.
+    void TakeRecord(int64_t slot, const uint8_t* record);
     bool CreateFile();
     void TakeSlots(int64_t firstSlot, const uint8_t* slots, int64_t count);
     void Repair(int64_t endSlot);
@@ -388,7 +407,7 @@ private:
     std::vector<Pending> m_pending;  // by level
     // A first-level node behind the frontier whose records changed.
     int64_t m_rewritten = -1;
-    std::vector<uint8_t> m_scratch;
+    std::vector<Stats> m_nodeStats;  // of the node being closed
     // Nodes written, not yet in the file.
     static constexpr size_t kBatchNodes = 16;
     uint64_t m_batchAt = 0;

@@ -807,7 +807,9 @@ void PutValue(uint8_t* p, int type, int pick) {
 // A whole node folded one value at a time in lanes gives what adding the
 // values in slot order gives: the extremes as the first of equal values
 // holds them (0 or -0), their first slots, the count and the sums; a
-// missing record or a NaN takes the slot-order way.
+// missing record or a NaN takes the slot-order way, infinities of both
+// signs (a sum that is NaN) do not; records at equal distances fold as
+// the same records anywhere.
 TEST(Summaries, AWholeNodeFoldsAsTheSlotsInOrder) {
     const dvrdb::DbConfig config = station::MakeConfig(1, kPeriod, 12, 32, 32, 1);
     const dvrdb::SummaryFormat format(config);
@@ -834,11 +836,33 @@ TEST(Summaries, AWholeNodeFoldsAsTheSlotsInOrder) {
             }
         }
         if (round % 3 == 2) pointers[(round * 7) % 64] = nullptr;
+        if (round % 4 == 3) {  // infinities of both signs: a sum that is NaN without a NaN value
+            for (int i = 0; i < format.Count(); ++i) {
+                const dvrdb::ValueSource& s = format.Source(i);
+                for (int k : {(round * 5) % 64, (round * 11 + 3) % 64}) {
+                    const double inf = k == (round * 5) % 64 ? HUGE_VAL : -HUGE_VAL;
+                    const float inff = static_cast<float>(inf);
+                    uint8_t* p = records[static_cast<size_t>(k)].data() + s.offset;
+                    if (s.type == 9) std::memcpy(p, &inff, 4);
+                    if (s.type == 10) std::memcpy(p, &inf, 8);
+                }
+            }
+        }
         const int64_t first = 4096 + 64 * round;
-        int64_t count = 0;
-        std::vector<dvrdb::Stats> folded;
+        // The same records at equal distances, as in a month file.
+        std::vector<uint8_t> row(records.size() * (records[0].size() + 16));
+        const uint8_t* evenPointers[dvrdb::kBucketSlots];
+        for (int k = 0; k < dvrdb::kBucketSlots; ++k) {
+            uint8_t* at = row.data() + static_cast<size_t>(k) * (records[0].size() + 16);
+            std::memcpy(at, records[static_cast<size_t>(k)].data(), records[0].size());
+            evenPointers[k] = pointers[k] ? at : nullptr;
+        }
+        int64_t count = 0, evenCount = 0;
+        std::vector<dvrdb::Stats> folded, evenFolded;
         dvrdb::FoldRun(format, pointers, first, dvrdb::kBucketSlots, count, folded);
+        dvrdb::FoldRun(format, evenPointers, first, dvrdb::kBucketSlots, evenCount, evenFolded);
         EXPECT_EQ(count, round % 3 == 2 ? 63 : 64);
+        EXPECT_EQ(evenCount, count);
         for (int i = 0; i < format.Count(); ++i) {
             const dvrdb::ValueSource& s = format.Source(i);
             dvrdb::Stats want;
@@ -856,7 +880,12 @@ TEST(Summaries, AWholeNodeFoldsAsTheSlotsInOrder) {
             EXPECT_EQ(got.minSlot, want.minSlot);
             EXPECT_EQ(got.maxSlot, want.maxSlot);
             EXPECT_EQ(got.exactSum, want.exactSum);
-            EXPECT_DOUBLE_EQ(got.sum, want.sum);
+            if (std::isnan(want.sum)) EXPECT_TRUE(std::isnan(got.sum));
+            else EXPECT_DOUBLE_EQ(got.sum, want.sum);
+            const dvrdb::Stats& even = evenFolded[static_cast<size_t>(i)];
+            EXPECT_TRUE(std::memcmp(&even.min, &got.min, 8) == 0 && std::memcmp(&even.max, &got.max, 8) == 0 &&
+                        even.minSlot == got.minSlot && even.maxSlot == got.maxSlot && even.count == got.count &&
+                        even.exactSum == got.exactSum && (std::memcmp(&even.sum, &got.sum, 8) == 0 || std::isnan(got.sum)));
         }
     }
 }
