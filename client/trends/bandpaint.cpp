@@ -105,7 +105,10 @@ void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, co
         px->Fill(l.readout.x, 0, l.readout.width, l.height, kPanelPixel);
         px->Outline(l.readout.x, 0, l.readout.width, l.height, kBlackPixel);
     }
-    for (const ReadoutRow& r : rows) texts.Draw(image, UiFont(7, true), Colour(r.colour), kStrip, r.text, l.ReadoutX(), r.y);
+    // The values change with every live step: their digits come from the
+    // sprites of single characters.
+    const wxFont font = UiFont(7, true);
+    for (const ReadoutRow& r : rows) texts.DrawChanging(image, font, Colour(r.colour), kStrip, r.text, l.ReadoutX(), r.y);
 }
 
 void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows) {

@@ -1,6 +1,7 @@
 #include "widgets/textsprites.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "widgets/text.h"
 
@@ -25,11 +26,20 @@ wxSize TextSprites::Extent(const wxFont& font, const std::string& text) {
     return Render(std::move(key), font, *wxBLACK, *wxWHITE, text, Style::Plain).extent;
 }
 
+const std::string& TextSprites::FontName(const wxFont& font) {
+    // The same font object (a font kept by the caller for several texts).
+    if (!m_namedFont.IsOk() || font.GetRefData() != m_namedFont.GetRefData()) {
+        m_namedFont = font;
+        m_fontName = FromUi(font.GetNativeFontInfoDesc());
+    }
+    return m_fontName;
+}
+
 std::string TextSprites::Key(const wxFont& font, const wxColour& colour, const wxColour& background,
                              const std::string& text, Style style) {
     std::string key = text;
     key += '\0';
-    key += FromUi(font.GetNativeFontInfoDesc());
+    key += FontName(font);
     key += '\0';
     const uint32_t c = PixelOf(colour), b = PixelOf(background);
     key.append(reinterpret_cast<const char*>(&c), sizeof c);
@@ -90,6 +100,182 @@ const TextSprites::Sprite& TextSprites::Render(std::string key, const wxFont& fo
     return m_sprites.emplace(std::move(key), std::move(s)).first->second;
 }
 
+namespace {
+
+// a x b / 255 rounded as the toolkit's compositing rounds it.
+inline uint32_t Mul(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+} // namespace
+
+void TextSprites::Blit(uint32_t* pixels, int stride, int x0, int y0, int x1, int y1, const Sprite& s, int x, int y) {
+    const int left = x + s.dx, top = y + s.dy;
+    for (int sy = std::max(0, y0 - top); sy < s.h && top + sy < y1; ++sy) {
+        uint32_t* row = pixels + static_cast<ptrdiff_t>(top + sy) * stride;
+        const size_t base = static_cast<size_t>(sy) * s.w;
+        for (int sx = std::max(0, x0 - left); sx < s.w && left + sx < x1; ++sx) {
+            if (!s.ink[base + sx]) continue;
+            const int cx = left + sx;
+            row[cx] = (row[cx] & 0xFF000000u) | s.px[base + sx];
+        }
+    }
+}
+
+const TextSprites::Sprite& TextSprites::SpriteOf(const wxFont& font, const wxColour& colour,
+                                                 const wxColour& background, const std::string& text) {
+    std::string key = Key(font, colour, background, text, Style::Plain);
+    const auto found = m_sprites.find(key);
+    if (found != m_sprites.end()) return found->second;
+    return Render(std::move(key), font, colour, background, text, Style::Plain);
+}
+
+TextSprites::Glyphs& TextSprites::GlyphsOf(const wxFont& font) {
+    const std::string& key = FontName(font);
+    const auto found = m_glyphs.find(key);
+    if (found != m_glyphs.end()) return found->second;
+    Glyphs& g = m_glyphs[key];
+    for (const char* ch = kRunCharacters; *ch; ++ch) {
+        const std::string text(1, *ch);
+        g.glyph[static_cast<unsigned char>(*ch)] = SpriteOf(font, *wxWHITE, *wxBLACK, text);
+        m_sprites.erase(Key(font, *wxWHITE, *wxBLACK, text, Style::Plain));
+    }
+    return g;
+}
+
+const TextSprites::Sprite& TextSprites::Head(Glyphs& g, const wxFont& font, const std::string& head) {
+    const auto found = g.heads.find(head);
+    if (found != g.heads.end()) return found->second;
+    if (g.heads.size() >= kMaxSprites) g.heads.clear();
+    Sprite s = SpriteOf(font, *wxWHITE, *wxBLACK, head);
+    m_sprites.erase(Key(font, *wxWHITE, *wxBLACK, head, Style::Plain));
+    return g.heads.emplace(head, std::move(s)).first->second;
+}
+
+void TextSprites::Compose(const Glyphs& g, const Sprite* head, const std::string& run, uint32_t colour,
+                          uint32_t* pixels, int stride, int x0, int y0, int x1, int y1, int x, int y) {
+    // The box of the whole text, its coverage added up glyph by glyph.
+    int width = head ? head->extent.x : 0;
+    for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
+    const Sprite& any = head ? *head : g.glyph[static_cast<unsigned char>(run.empty() ? '0' : run[0])];
+    const int left = x + any.dx, top = y + any.dy;
+    const int w = width + any.w - any.extent.x, h = any.h;
+    thread_local std::vector<uint32_t> mask;
+    mask.assign(static_cast<size_t>(w) * h, 0);
+    auto add = [&](const Sprite& s, int at) {
+        // at: the glyph's x in the box, as its drawing point.
+        const int from = std::max(0, -(at + s.dx - any.dx)), to = std::min(s.w, w - (at + s.dx - any.dx));
+        for (int sy = 0; sy < s.h && sy < h; ++sy) {
+            const size_t in = static_cast<size_t>(sy) * s.w;
+            uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + (at + s.dx - any.dx);
+            for (int sx = from; sx < to; ++sx) {
+                if (!s.ink[in + sx]) continue;
+                const uint32_t v = s.px[in + sx], m = out[sx];
+                if (!m) {
+                    out[sx] = v;
+                    continue;
+                }
+                // Where two glyphs cover a pixel their coverages add up.
+                uint32_t sum = 0;
+                for (int shift : {0, 8, 16})
+                    sum |= std::min<uint32_t>(255, ((m >> shift) & 0xFF) + ((v >> shift) & 0xFF)) << shift;
+                out[sx] = sum;
+            }
+        }
+    };
+    int at = 0;
+    if (head) {
+        add(*head, 0);
+        at = head->extent.x;
+    }
+    for (char ch : run) {
+        const Sprite& s = g.glyph[static_cast<unsigned char>(ch)];
+        add(s, at);
+        at += s.extent.x;
+    }
+    // The colour over the pixels through the coverage, channel by channel.
+    for (int my = 0; my < h; ++my) {
+        const int cy = top + my;
+        if (cy < y0 || cy >= y1) continue;
+        uint32_t* row = pixels + static_cast<ptrdiff_t>(cy) * stride;
+        for (int mx = 0; mx < w; ++mx) {
+            const int cx = left + mx;
+            const uint32_t m = mask[static_cast<size_t>(my) * w + mx];
+            if (!m || cx < x0 || cx >= x1) continue;
+            if (m == 0xFFFFFFu) {
+                row[cx] = (row[cx] & 0xFF000000u) | colour;
+                continue;
+            }
+            uint32_t out = row[cx] & 0xFF000000u;
+            for (int shift : {0, 8, 16}) {
+                const uint32_t a = (m >> shift) & 0xFF, d = (row[cx] >> shift) & 0xFF, s = (colour >> shift) & 0xFF;
+                out |= std::min<uint32_t>(255, Mul(d, 255 - a) + Mul(s, a)) << shift;
+            }
+            row[cx] = out;
+        }
+    }
+}
+
+bool TextSprites::Joins(Glyphs& g, const wxFont& font, const wxColour& colour, const wxColour& background,
+                        const std::string& head, const std::string& run) {
+    std::string key = Key(font, colour, background, head, Style::Plain);
+    const auto found = g.joins.find(key);
+    if (found != g.joins.end()) return found->second;
+    if (g.joins.size() >= kMaxSprites) g.joins.clear();
+    const std::string text = head + run;
+    const Sprite whole = SpriteOf(font, colour, background, text);
+    m_sprites.erase(Key(font, colour, background, text, Style::Plain));
+    const uint32_t b = PixelOf(background);
+    std::vector<uint32_t> composed(static_cast<size_t>(whole.w) * whole.h, b);
+    Compose(g, head.empty() ? nullptr : &Head(g, font, head), run, PixelOf(colour), composed.data(), whole.w, 0, 0,
+            whole.w, whole.h, -whole.dx, -whole.dy);
+    int width = head.empty() ? 0 : Head(g, font, head).extent.x;
+    for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
+    const bool ok = width == whole.extent.x && composed == whole.px;
+    g.joins.emplace(std::move(key), ok);
+    return ok;
+}
+
+bool TextSprites::Composes(const wxFont& font, const wxColour& colour, const wxColour& background) {
+    // Every pair of the run's characters.
+    static const std::string probe = [] {
+        std::string p;
+        for (const char* a = kRunCharacters; *a; ++a)
+            for (const char* b = kRunCharacters; *b; ++b) {
+                p += *a;
+                p += *b;
+            }
+        return p;
+    }();
+    return Joins(GlyphsOf(font), font, colour, background, std::string(), probe);
+}
+
+void TextSprites::DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour,
+                               const wxColour& background, const std::string& text, int x, int y) {
+    if (text.empty() || !canvas.IsOk()) return;
+    // The run: the longest end of the text made of the run's characters,
+    // starting after a space (or at the text's start).
+    size_t start = text.size();
+    while (start > 0 && text[start - 1] != '\0' && std::strchr(kRunCharacters, text[start - 1])) --start;
+    while (start < text.size() && text[start] == ' ') ++start;
+    const std::string head = text.substr(0, start);
+    if (start == text.size() || (start > 0 && text[start - 1] != ' ') || !Composes(font, colour, background)) {
+        Draw(canvas, font, colour, background, text, x, y);
+        return;
+    }
+    Glyphs& g = GlyphsOf(font);
+    if (!head.empty() && !Joins(g, font, colour, background, head, "0")) {
+        Draw(canvas, font, colour, background, text, x, y);
+        return;
+    }
+    const Sprite* h = head.empty() ? nullptr : &Head(g, font, head);
+    ++m_composed;
+    CanvasAccess a(canvas);
+    const CanvasPixels& p = a.Pixels();
+    Compose(g, h, text.substr(start), PixelOf(colour), p.pixels, p.stride, 0, 0, p.width, p.height, x, y);
+}
+
 void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,
                        const std::string& text, int x, int y, Style style, const wxRect* clip) {
     if (text.empty() || !canvas.IsOk()) return;
@@ -121,16 +307,5 @@ void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colou
         x1 = std::min(x1, clip->x + clip->width);
         y1 = std::min(y1, clip->y + clip->height);
     }
-    const int left = x + s.dx, top = y + s.dy;
-    for (int sy = 0; sy < s.h; ++sy) {
-        const int cy = top + sy;
-        if (cy < y0 || cy >= y1) continue;
-        uint32_t* row = p.pixels + static_cast<size_t>(cy) * p.stride;
-        const size_t base = static_cast<size_t>(sy) * s.w;
-        for (int sx = 0; sx < s.w; ++sx) {
-            const int cx = left + sx;
-            if (cx < x0 || cx >= x1 || !s.ink[base + sx]) continue;
-            row[cx] = (row[cx] & 0xFF000000u) | s.px[base + sx];
-        }
-    }
+    Blit(p.pixels, p.stride, x0, y0, x1, y1, s, x, y);
 }
