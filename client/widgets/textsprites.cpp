@@ -27,12 +27,13 @@ wxSize TextSprites::Extent(const wxFont& font, const std::string& text) {
 }
 
 const std::string& TextSprites::FontName(const wxFont& font) {
-    // The same font object (a font kept by the caller for several texts).
-    if (!m_namedFont.IsOk() || font.GetRefData() != m_namedFont.GetRefData()) {
-        m_namedFont = font;
-        m_fontName = FromUi(font.GetNativeFontInfoDesc());
-    }
-    return m_fontName;
+    // The same font objects (fonts kept by the caller for several texts);
+    // the fonts kept here keep their data from being reused by another.
+    for (const NamedFont& n : m_named)
+        if (n.font.GetRefData() == font.GetRefData()) return n.name;
+    if (m_named.size() >= 8) m_named.erase(m_named.begin());
+    m_named.push_back(NamedFont{font, FromUi(font.GetNativeFontInfoDesc())});
+    return m_named.back().name;
 }
 
 std::string TextSprites::Key(const wxFont& font, const wxColour& colour, const wxColour& background,
@@ -144,36 +145,27 @@ TextSprites::Glyphs& TextSprites::GlyphsOf(const wxFont& font) {
     return g;
 }
 
-const TextSprites::Sprite& TextSprites::Head(Glyphs& g, const wxFont& font, const std::string& head) {
-    const auto found = g.heads.find(head);
-    if (found != g.heads.end()) return found->second;
-    if (g.heads.size() >= kMaxSprites) g.heads.clear();
-    Sprite s = SpriteOf(font, *wxWHITE, *wxBLACK, head);
-    m_sprites.erase(Key(font, *wxWHITE, *wxBLACK, head, Style::Plain));
-    return g.heads.emplace(head, std::move(s)).first->second;
-}
-
-void TextSprites::Compose(const Glyphs& g, const Sprite* head, const std::string& run, uint32_t colour,
-                          uint32_t* pixels, int stride, int x0, int y0, int x1, int y1, int x, int y) {
-    // The box of the whole text, its coverage added up glyph by glyph.
-    int width = head ? head->extent.x : 0;
+void TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t colour, uint32_t* pixels, int stride,
+                          int x0, int y0, int x1, int y1, int x, int y) {
+    if (run.empty()) return;
+    // The box of the run, its coverage added up glyph by glyph.
+    const Sprite& any = g.glyph[static_cast<unsigned char>(run[0])];
+    int width = 0;
     for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
-    const Sprite& any = head ? *head : g.glyph[static_cast<unsigned char>(run.empty() ? '0' : run[0])];
     const int left = x + any.dx, top = y + any.dy;
     const int w = width + any.w - any.extent.x, h = any.h;
     thread_local std::vector<uint32_t> mask;
     mask.assign(static_cast<size_t>(w) * h, 0);
-    auto add = [&](const Sprite& s, int at) {
-        // at: the glyph's x in the box, as its drawing point.
-        const int from = std::max(0, -(at + s.dx - any.dx)), to = std::min(s.w, w - (at + s.dx - any.dx));
+    int at = 0;
+    for (char ch : run) {
+        const Sprite& s = g.glyph[static_cast<unsigned char>(ch)];
         for (int sy = 0; sy < s.h && sy < h; ++sy) {
             const size_t in = static_cast<size_t>(sy) * s.w;
-            uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + (at + s.dx - any.dx);
-            for (int sx = from; sx < to; ++sx) {
-                if (!s.ink[in + sx]) continue;
+            uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + at;
+            for (int sx = 0; sx < s.w && at + sx < w; ++sx) {
                 const uint32_t v = s.px[in + sx], m = out[sx];
-                if (!m) {
-                    out[sx] = v;
+                if (!m || !v) {
+                    out[sx] = m | v;
                     continue;
                 }
                 // Where two glyphs cover a pixel their coverages add up.
@@ -183,36 +175,26 @@ void TextSprites::Compose(const Glyphs& g, const Sprite* head, const std::string
                 out[sx] = sum;
             }
         }
-    };
-    int at = 0;
-    if (head) {
-        add(*head, 0);
-        at = head->extent.x;
-    }
-    for (char ch : run) {
-        const Sprite& s = g.glyph[static_cast<unsigned char>(ch)];
-        add(s, at);
         at += s.extent.x;
     }
     // The colour over the pixels through the coverage, channel by channel.
-    for (int my = 0; my < h; ++my) {
-        const int cy = top + my;
-        if (cy < y0 || cy >= y1) continue;
-        uint32_t* row = pixels + static_cast<ptrdiff_t>(cy) * stride;
-        for (int mx = 0; mx < w; ++mx) {
-            const int cx = left + mx;
-            const uint32_t m = mask[static_cast<size_t>(my) * w + mx];
-            if (!m || cx < x0 || cx >= x1) continue;
-            if (m == 0xFFFFFFu) {
-                row[cx] = (row[cx] & 0xFF000000u) | colour;
+    for (int my = std::max(0, y0 - top); my < h && top + my < y1; ++my) {
+        uint32_t* row = pixels + static_cast<ptrdiff_t>(top + my) * stride;
+        const uint32_t* m = mask.data() + static_cast<size_t>(my) * w;
+        for (int mx = std::max(0, x0 - left); mx < w && left + mx < x1; ++mx) {
+            const uint32_t a = m[mx];
+            if (!a) continue;
+            uint32_t& d = row[left + mx];
+            if (a == 0xFFFFFFu) {
+                d = (d & 0xFF000000u) | colour;
                 continue;
             }
-            uint32_t out = row[cx] & 0xFF000000u;
+            uint32_t out = d & 0xFF000000u;
             for (int shift : {0, 8, 16}) {
-                const uint32_t a = (m >> shift) & 0xFF, d = (row[cx] >> shift) & 0xFF, s = (colour >> shift) & 0xFF;
-                out |= std::min<uint32_t>(255, Mul(d, 255 - a) + Mul(s, a)) << shift;
+                const uint32_t k = (a >> shift) & 0xFF, under = (d >> shift) & 0xFF, over = (colour >> shift) & 0xFF;
+                out |= std::min<uint32_t>(255, Mul(under, 255 - k) + Mul(over, k)) << shift;
             }
-            row[cx] = out;
+            d = out;
         }
     }
 }
@@ -226,11 +208,14 @@ bool TextSprites::Joins(Glyphs& g, const wxFont& font, const wxColour& colour, c
     const std::string text = head + run;
     const Sprite whole = SpriteOf(font, colour, background, text);
     m_sprites.erase(Key(font, colour, background, text, Style::Plain));
-    const uint32_t b = PixelOf(background);
-    std::vector<uint32_t> composed(static_cast<size_t>(whole.w) * whole.h, b);
-    Compose(g, head.empty() ? nullptr : &Head(g, font, head), run, PixelOf(colour), composed.data(), whole.w, 0, 0,
-            whole.w, whole.h, -whole.dx, -whole.dy);
-    int width = head.empty() ? 0 : Head(g, font, head).extent.x;
+    std::vector<uint32_t> composed(static_cast<size_t>(whole.w) * whole.h, PixelOf(background));
+    int width = 0;
+    if (!head.empty()) {
+        const Sprite& h = SpriteOf(font, colour, background, head);
+        Blit(composed.data(), whole.w, 0, 0, whole.w, whole.h, h, -whole.dx, -whole.dy);
+        width = h.extent.x;
+    }
+    Compose(g, run, PixelOf(colour), composed.data(), whole.w, 0, 0, whole.w, whole.h, -whole.dx + width, -whole.dy);
     for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
     const bool ok = width == whole.extent.x && composed == whole.px;
     g.joins.emplace(std::move(key), ok);
@@ -269,11 +254,17 @@ void TextSprites::DrawChanging(Canvas& canvas, const wxFont& font, const wxColou
         Draw(canvas, font, colour, background, text, x, y);
         return;
     }
-    const Sprite* h = head.empty() ? nullptr : &Head(g, font, head);
     ++m_composed;
+    // The head's sprite first: the run lies beside it, after a space.
+    const Sprite* h = head.empty() ? nullptr : &SpriteOf(font, colour, background, head);
     CanvasAccess a(canvas);
     const CanvasPixels& p = a.Pixels();
-    Compose(g, h, text.substr(start), PixelOf(colour), p.pixels, p.stride, 0, 0, p.width, p.height, x, y);
+    int at = x;
+    if (h) {
+        Blit(p.pixels, p.stride, 0, 0, p.width, p.height, *h, x, y);
+        at += h->extent.x;
+    }
+    Compose(g, text.substr(start), PixelOf(colour), p.pixels, p.stride, 0, 0, p.width, p.height, at, y);
 }
 
 void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,
