@@ -205,14 +205,19 @@ void BM_DrawBandCurves(benchmark::State& state) {
 }
 
 // The same with the scale strips and the readouts (their texts) drawn again.
+// The readout shows columns 5 and 6 in turn: a readout of the column it
+// shows already is left as it is, and its values are to be drawn anew.
 void BM_DrawBandsWithTexts(benchmark::State& state) {
     Bands& b = TheBands();
-    for (auto _ : state)
+    int column = 5;
+    for (auto _ : state) {
+        column = column == 5 ? 6 : 5;
         for (CMyDiagram* band : b.bands) {
             b.owner.model.Bands[static_cast<size_t>(band->Index())].ScalesDirty = true;
             band->Redraw(0);
-            band->DrawReadout(5);
+            band->DrawReadout(column);
         }
+    }
     state.counters["points/ms"] =
         benchmark::Counter(15 * 10 * (kPoints - 3) / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
 }

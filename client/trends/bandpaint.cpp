@@ -34,15 +34,17 @@ void DrawScaleStrip(Canvas& image, TextSprites& texts, const BandLayout& l, cons
             for (int y : s.column.tickRows) px->Fill(n, y - 1, 4, 2, kAxisPixel);
         }
     }
+    // Each font made once for the strip's texts.
+    const wxFont f7 = UiFont(7), f8 = UiFont(8), f10 = UiFont(10);
     auto text = [&](const wxFont& font, const std::string& t, int x, int y, const wxColour& colour,
                     TextSprites::Style style = TextSprites::Style::Plain, const wxRect* clip = nullptr) {
         texts.Draw(image, font, colour, kStrip, t, x, y, style, clip);
     };
     if (m.scales == 0) {
         if (m.entries.empty()) return;
-        text(UiFont(7), "on", 133, 5, kBlack);
-        text(UiFont(7), "off", 133, h - 18, kBlack);
-        text(UiFont(7), "DC", 5, h / 2, kBlue);
+        text(f7, "on", 133, 5, kBlack);
+        text(f7, "off", 133, h - 18, kBlack);
+        text(f7, "DC", 5, h / 2, kBlue);
         return;
     }
     wxDC& dc = image.Dc();
@@ -50,9 +52,9 @@ void DrawScaleStrip(Canvas& image, TextSprites& texts, const BandLayout& l, cons
         const BandScale& s = m.scaleList[k];
         const std::string units = s.units.empty() ? std::string() : "[" + s.units + "]";
         if (m.scales == 1) {
-            for (const ScaleLabel& label : s.column.labels) text(UiFont(7), label.text, label.x, label.y, kBlack);
-            if (!units.empty()) text(UiFont(10), units, s.column.unitsX, s.column.unitsY, kUnits);
-            text(UiFont(8), s.name, s.column.nameX, s.column.nameY, kBlue);
+            for (const ScaleLabel& label : s.column.labels) text(f7, label.text, label.x, label.y, kBlack);
+            if (!units.empty()) text(f10, units, s.column.unitsX, s.column.unitsY, kUnits);
+            text(f8, s.name, s.column.nameX, s.column.nameY, kBlue);
             continue;
         }
         // With several scales the name and the units stand upright beside
@@ -67,18 +69,18 @@ void DrawScaleStrip(Canvas& image, TextSprites& texts, const BandLayout& l, cons
         };
         std::vector<wxRect> upright;
         if (!units.empty()) {
-            text(UiFont(10), units, at.unitsX, s.column.unitsY, kUnits, TextSprites::Style::Upright);
-            upright.push_back(uprightBox(UiFont(10), units, at.unitsX, s.column.unitsY));
+            text(f10, units, at.unitsX, s.column.unitsY, kUnits, TextSprites::Style::Upright);
+            upright.push_back(uprightBox(f10, units, at.unitsX, s.column.unitsY));
         }
-        text(UiFont(8), s.name, at.nameX, s.column.nameY, kBlue, TextSprites::Style::Upright);
-        upright.push_back(uprightBox(UiFont(8), s.name, at.nameX, s.column.nameY));
+        text(f8, s.name, at.nameX, s.column.nameY, kBlue, TextSprites::Style::Upright);
+        upright.push_back(uprightBox(f8, s.name, at.nameX, s.column.nameY));
         // Inside the strip's outline.
         const wxRect inside(l.scaleStrip.x + 1, 1, l.scaleStrip.width - 2, h - 2);
         for (const ScaleLabel& label : s.column.labels) {
-            const wxRect box(wxPoint(label.x, label.y), texts.Extent(UiFont(7), label.text));
+            const wxRect box(wxPoint(label.x, label.y), texts.Extent(f7, label.text));
             bool covers = false;
             for (const wxRect& r : upright) covers = covers || r.Intersects(box);
-            text(UiFont(7), label.text, label.x, label.y, kBlack,
+            text(f7, label.text, label.x, label.y, kBlack,
                  covers ? TextSprites::Style::Solid : TextSprites::Style::Plain, &inside);
         }
     }
@@ -105,7 +107,10 @@ void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, co
         px->Fill(l.readout.x, 0, l.readout.width, l.height, kPanelPixel);
         px->Outline(l.readout.x, 0, l.readout.width, l.height, kBlackPixel);
     }
-    for (const ReadoutRow& r : rows) texts.Draw(image, UiFont(7, true), Colour(r.colour), kStrip, r.text, l.ReadoutX(), r.y);
+    // The values change with every live step: their digits come from the
+    // sprites of single characters.
+    const wxFont font = UiFont(7, true);
+    for (const ReadoutRow& r : rows) texts.DrawChanging(image, font, Colour(r.colour), kStrip, r.text, l.ReadoutX(), r.y);
 }
 
 void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows) {

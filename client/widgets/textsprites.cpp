@@ -1,6 +1,7 @@
 #include "widgets/textsprites.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "widgets/text.h"
 
@@ -25,11 +26,21 @@ wxSize TextSprites::Extent(const wxFont& font, const std::string& text) {
     return Render(std::move(key), font, *wxBLACK, *wxWHITE, text, Style::Plain).extent;
 }
 
+const std::string& TextSprites::FontName(const wxFont& font) {
+    // The same font objects (fonts kept by the caller for several texts);
+    // the fonts kept here keep their data from being reused by another.
+    for (const NamedFont& n : m_named)
+        if (n.font.GetRefData() == font.GetRefData()) return n.name;
+    if (m_named.size() >= 8) m_named.erase(m_named.begin());
+    m_named.push_back(NamedFont{font, FromUi(font.GetNativeFontInfoDesc())});
+    return m_named.back().name;
+}
+
 std::string TextSprites::Key(const wxFont& font, const wxColour& colour, const wxColour& background,
                              const std::string& text, Style style) {
     std::string key = text;
     key += '\0';
-    key += FromUi(font.GetNativeFontInfoDesc());
+    key += FontName(font);
     key += '\0';
     const uint32_t c = PixelOf(colour), b = PixelOf(background);
     key.append(reinterpret_cast<const char*>(&c), sizeof c);
@@ -90,6 +101,172 @@ const TextSprites::Sprite& TextSprites::Render(std::string key, const wxFont& fo
     return m_sprites.emplace(std::move(key), std::move(s)).first->second;
 }
 
+namespace {
+
+// a x b / 255 rounded as the toolkit's compositing rounds it.
+inline uint32_t Mul(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+} // namespace
+
+void TextSprites::Blit(uint32_t* pixels, int stride, int x0, int y0, int x1, int y1, const Sprite& s, int x, int y) {
+    const int left = x + s.dx, top = y + s.dy;
+    for (int sy = std::max(0, y0 - top); sy < s.h && top + sy < y1; ++sy) {
+        uint32_t* row = pixels + static_cast<ptrdiff_t>(top + sy) * stride;
+        const size_t base = static_cast<size_t>(sy) * s.w;
+        for (int sx = std::max(0, x0 - left); sx < s.w && left + sx < x1; ++sx) {
+            if (!s.ink[base + sx]) continue;
+            const int cx = left + sx;
+            row[cx] = (row[cx] & 0xFF000000u) | s.px[base + sx];
+        }
+    }
+}
+
+const TextSprites::Sprite& TextSprites::SpriteOf(const wxFont& font, const wxColour& colour,
+                                                 const wxColour& background, const std::string& text) {
+    std::string key = Key(font, colour, background, text, Style::Plain);
+    const auto found = m_sprites.find(key);
+    if (found != m_sprites.end()) return found->second;
+    return Render(std::move(key), font, colour, background, text, Style::Plain);
+}
+
+TextSprites::Glyphs& TextSprites::GlyphsOf(const wxFont& font) {
+    const std::string& key = FontName(font);
+    const auto found = m_glyphs.find(key);
+    if (found != m_glyphs.end()) return found->second;
+    Glyphs& g = m_glyphs[key];
+    for (const char* ch = kRunCharacters; *ch; ++ch) {
+        const std::string text(1, *ch);
+        g.glyph[static_cast<unsigned char>(*ch)] = SpriteOf(font, *wxWHITE, *wxBLACK, text);
+        m_sprites.erase(Key(font, *wxWHITE, *wxBLACK, text, Style::Plain));
+    }
+    return g;
+}
+
+void TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t colour, uint32_t* pixels, int stride,
+                          int x0, int y0, int x1, int y1, int x, int y) {
+    if (run.empty()) return;
+    // The box of the run, its coverage added up glyph by glyph.
+    const Sprite& any = g.glyph[static_cast<unsigned char>(run[0])];
+    int width = 0;
+    for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
+    const int left = x + any.dx, top = y + any.dy;
+    const int w = width + any.w - any.extent.x, h = any.h;
+    thread_local std::vector<uint32_t> mask;
+    mask.assign(static_cast<size_t>(w) * h, 0);
+    int at = 0;
+    for (char ch : run) {
+        const Sprite& s = g.glyph[static_cast<unsigned char>(ch)];
+        for (int sy = 0; sy < s.h && sy < h; ++sy) {
+            const size_t in = static_cast<size_t>(sy) * s.w;
+            uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + at;
+            for (int sx = 0; sx < s.w && at + sx < w; ++sx) {
+                const uint32_t v = s.px[in + sx], m = out[sx];
+                if (!m || !v) {
+                    out[sx] = m | v;
+                    continue;
+                }
+                // Where two glyphs cover a pixel their coverages add up.
+                uint32_t sum = 0;
+                for (int shift : {0, 8, 16})
+                    sum |= std::min<uint32_t>(255, ((m >> shift) & 0xFF) + ((v >> shift) & 0xFF)) << shift;
+                out[sx] = sum;
+            }
+        }
+        at += s.extent.x;
+    }
+    // The colour over the pixels through the coverage, channel by channel.
+    for (int my = std::max(0, y0 - top); my < h && top + my < y1; ++my) {
+        uint32_t* row = pixels + static_cast<ptrdiff_t>(top + my) * stride;
+        const uint32_t* m = mask.data() + static_cast<size_t>(my) * w;
+        for (int mx = std::max(0, x0 - left); mx < w && left + mx < x1; ++mx) {
+            const uint32_t a = m[mx];
+            if (!a) continue;
+            uint32_t& d = row[left + mx];
+            if (a == 0xFFFFFFu) {
+                d = (d & 0xFF000000u) | colour;
+                continue;
+            }
+            uint32_t out = d & 0xFF000000u;
+            for (int shift : {0, 8, 16}) {
+                const uint32_t k = (a >> shift) & 0xFF, under = (d >> shift) & 0xFF, over = (colour >> shift) & 0xFF;
+                out |= std::min<uint32_t>(255, Mul(under, 255 - k) + Mul(over, k)) << shift;
+            }
+            d = out;
+        }
+    }
+}
+
+bool TextSprites::Joins(Glyphs& g, const wxFont& font, const wxColour& colour, const wxColour& background,
+                        const std::string& head, const std::string& run) {
+    std::string key = Key(font, colour, background, head, Style::Plain);
+    const auto found = g.joins.find(key);
+    if (found != g.joins.end()) return found->second;
+    if (g.joins.size() >= kMaxSprites) g.joins.clear();
+    const std::string text = head + run;
+    const Sprite whole = SpriteOf(font, colour, background, text);
+    m_sprites.erase(Key(font, colour, background, text, Style::Plain));
+    std::vector<uint32_t> composed(static_cast<size_t>(whole.w) * whole.h, PixelOf(background));
+    int width = 0;
+    if (!head.empty()) {
+        const Sprite& h = SpriteOf(font, colour, background, head);
+        Blit(composed.data(), whole.w, 0, 0, whole.w, whole.h, h, -whole.dx, -whole.dy);
+        width = h.extent.x;
+    }
+    Compose(g, run, PixelOf(colour), composed.data(), whole.w, 0, 0, whole.w, whole.h, -whole.dx + width, -whole.dy);
+    for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
+    const bool ok = width == whole.extent.x && composed == whole.px;
+    g.joins.emplace(std::move(key), ok);
+    return ok;
+}
+
+bool TextSprites::Composes(const wxFont& font, const wxColour& colour, const wxColour& background) {
+    // Every pair of the run's characters.
+    static const std::string probe = [] {
+        std::string p;
+        for (const char* a = kRunCharacters; *a; ++a)
+            for (const char* b = kRunCharacters; *b; ++b) {
+                p += *a;
+                p += *b;
+            }
+        return p;
+    }();
+    return Joins(GlyphsOf(font), font, colour, background, std::string(), probe);
+}
+
+void TextSprites::DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour,
+                               const wxColour& background, const std::string& text, int x, int y) {
+    if (text.empty() || !canvas.IsOk()) return;
+    // The run: the longest end of the text made of the run's characters,
+    // starting after a space (or at the text's start).
+    size_t start = text.size();
+    while (start > 0 && text[start - 1] != '\0' && std::strchr(kRunCharacters, text[start - 1])) --start;
+    while (start < text.size() && text[start] == ' ') ++start;
+    const std::string head = text.substr(0, start);
+    if (start == text.size() || (start > 0 && text[start - 1] != ' ') || !Composes(font, colour, background)) {
+        Draw(canvas, font, colour, background, text, x, y);
+        return;
+    }
+    Glyphs& g = GlyphsOf(font);
+    if (!head.empty() && !Joins(g, font, colour, background, head, "0")) {
+        Draw(canvas, font, colour, background, text, x, y);
+        return;
+    }
+    ++m_composed;
+    // The head's sprite first: the run lies beside it, after a space.
+    const Sprite* h = head.empty() ? nullptr : &SpriteOf(font, colour, background, head);
+    CanvasAccess a(canvas);
+    const CanvasPixels& p = a.Pixels();
+    int at = x;
+    if (h) {
+        Blit(p.pixels, p.stride, 0, 0, p.width, p.height, *h, x, y);
+        at += h->extent.x;
+    }
+    Compose(g, text.substr(start), PixelOf(colour), p.pixels, p.stride, 0, 0, p.width, p.height, at, y);
+}
+
 void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,
                        const std::string& text, int x, int y, Style style, const wxRect* clip) {
     if (text.empty() || !canvas.IsOk()) return;
@@ -121,16 +298,5 @@ void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colou
         x1 = std::min(x1, clip->x + clip->width);
         y1 = std::min(y1, clip->y + clip->height);
     }
-    const int left = x + s.dx, top = y + s.dy;
-    for (int sy = 0; sy < s.h; ++sy) {
-        const int cy = top + sy;
-        if (cy < y0 || cy >= y1) continue;
-        uint32_t* row = p.pixels + static_cast<size_t>(cy) * p.stride;
-        const size_t base = static_cast<size_t>(sy) * s.w;
-        for (int sx = 0; sx < s.w; ++sx) {
-            const int cx = left + sx;
-            if (cx < x0 || cx >= x1 || !s.ink[base + sx]) continue;
-            row[cx] = (row[cx] & 0xFF000000u) | s.px[base + sx];
-        }
-    }
+    Blit(p.pixels, p.stride, x0, y0, x1, y1, s, x, y);
 }

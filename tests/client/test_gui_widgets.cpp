@@ -420,6 +420,55 @@ TEST(Texts, EveryByteStringRoundTrips) {
     EXPECT_EQ(FromUi(wxString::FromUTF8("K\xC3\xA4se")), "K\xC3\xA4se");
 }
 
+// Texts that change with every live step, composed from the coverage of
+// single characters after a head of their own, give the pixels of the
+// text drawn whole: readout values in the readout's font and colours, where
+// the composition is used, and texts it leaves to the whole drawing.
+TEST(TextSprites, ChangingTextsComposedGiveTheWholeTextsPixels) {
+    const wxColour grey(238, 238, 238), white(255, 255, 255);
+    struct Case {
+        wxFont font;
+        wxColour colour, background;
+        const char* text;
+        bool composed;  // in the readout's font, where the composition is used
+    } cases[] = {{UiFont(7, true), wxColour(0, 0, 255), grey, "N1: TP101 temperature= 123.45", true},
+                 {UiFont(7, true), wxColour(255, 0, 0), grey, "N4: Flow= -0.5", true},
+                 {UiFont(7, true), wxColour(0, 128, 0), grey, "N2: Level= ", false},
+                 {UiFont(7, true), wxColour(0, 128, 0), grey, "N2: Count= 1,234:+7", true},
+                 {UiFont(7, true), wxColour(0, 128, 0), grey, "Steam= 1.2e+03", false},
+                 {UiFont(8), wxColour(0, 0, 0), white, "13.12.2026  16:02:27.123", false},
+                 {UiFont(10), wxColour(0, 0, 0), white, "01.01.1999  00:00:00.000", false}};
+    TextSprites texts;
+    EXPECT_TRUE(texts.Composes(UiFont(7, true), wxColour(0, 0, 255), grey));
+    for (const Case& c : cases) {
+        auto blank = [&](Canvas& canvas) {
+            canvas.Create(260, 30);
+            canvas.Dc().SetBackground(wxBrush(c.background));
+            canvas.Dc().Clear();
+        };
+        Canvas direct;
+        blank(direct);
+        wxMemoryDC& dc = direct.Dc();
+        dc.SetFont(c.font);
+        dc.SetTextForeground(c.colour);
+        dc.DrawText(c.text, 6, 7);
+        const wxImage a = direct.ToImage();
+        const uint64_t before = texts.Composed();
+        // Three times: with the glyphs and heads still to check, and after.
+        for (int k = 0; k < 3; ++k) {
+            Canvas composed;
+            blank(composed);
+            texts.DrawChanging(composed, c.font, c.colour, c.background, c.text, 6, 7);
+            const wxImage b = composed.ToImage();
+            int differ = 0;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 260; ++x) differ += Pixel(a, x, y) != Pixel(b, x, y);
+            EXPECT_EQ(differ, 0) << c.text << " " << k;
+        }
+        if (c.composed) EXPECT_EQ(texts.Composed() - before, 3u) << c.text;
+    }
+}
+
 // A text drawn from the sprites gives the pixels the context's own drawing
 // gives on the same plain background, in each style, and is rendered once,
 // when it is drawn the second time.

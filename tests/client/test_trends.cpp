@@ -594,6 +594,112 @@ TEST_F(TrendPixels, ScrollMovesThePictureAndDrawsTheExposedColumns) {
     EXPECT_NE(px.At(100, 50), kPanelPixel);
 }
 
+// A step of one column as the curves draw it equals the general line, for
+// every rise, in both directions, with rows clipped at either edge.
+TEST(PixelTarget, StepPutsTheLinesPixels) {
+    PixelImage a, b;
+    a.Resize(6, 40);
+    b.Resize(6, 40);
+    for (int y0 : {-7, 0, 5, 19, 39, 45})
+        for (int y1 = -10; y1 < 50; ++y1) {
+            PixelTarget pa = a.Target(), pb = b.Target();
+            pa.Fill(0, 0, 6, 40, kWhitePixel);
+            pb.Fill(0, 0, 6, 40, kWhitePixel);
+            pa.Step(2, y0, y1, kBlackPixel);
+            pb.Line(2, y0, 3, y1, kBlackPixel);
+            for (int x = 0; x < 6; ++x)
+                for (int y = 0; y < 40; ++y) ASSERT_EQ(pa.At(x, y), pb.At(x, y)) << y0 << "->" << y1 << " " << x << "," << y;
+        }
+}
+
+// The curves as drawn straight from each column's samples, a line per
+// segment: what the drawing from the table's decoded values must equal.
+void DrawFromSamples(PixelTarget& px, const BandLayout& l, const BandModel& m, const PointTable& table,
+                     const TrendPass& pass) {
+    struct Curve {
+        const BandEntry* e;
+        ColumnReader reader;
+        RowMapping rows;
+        float v = 0;
+        uint16_t prevStatus = 0;
+        int prevY = -666, prevX = 0;
+    };
+    std::vector<Curve> curves;
+    for (const BandEntry& e : m.entries)
+        if (e.record) curves.push_back(Curve{&e, ColumnReader(e.record->progId, e.database), RowMapping(e.low, e.high, l.height)});
+    auto rowOf = [&](const Curve& k, int prevY) {
+        if (k.e->discrete) return m.lanes.Row(k.e->lane, k.v) - m.lanes.offset;
+        return k.v == -2.0f ? prevY : k.rows.Row(k.v);
+    };
+    for (Curve& k : curves) {
+        k.prevStatus = k.reader.Read(table[pass.first], k.v);
+        k.prevY = rowOf(k, -666);
+        k.prevX = kPlotLeft + pass.first;
+    }
+    for (int c = pass.first; c < std::min(pass.last, PointTable::kPoints); ++c)
+        for (Curve& k : curves) {
+            const uint16_t status = k.reader.Read(table[c], k.v);
+            const bool gap = status != DB_STATUS_CURRENT || status != k.prevStatus;
+            if (gap) k.prevY = -666;
+            const int y = rowOf(k, k.prevY);
+            const int off = k.e->discrete ? m.lanes.offset : 0;
+            if (!gap && k.prevY != -666)
+                px.Line(k.prevX, k.prevY + off, kPlotLeft + c, y + off, Pack(TrendColour(k.e->curveColour)));
+            k.prevX = kPlotLeft + c;
+            k.prevY = y;
+            k.prevStatus = status;
+        }
+}
+
+// Crossing curves with gaps, -2.0 runs, values beyond the bounds and bit
+// lanes, drawn from the decoded values: the same pixels as from the
+// samples, also after the table's ring moved and columns were read again,
+// and into an image narrower than the band, which cuts the plot.
+TEST_F(TrendPixels, DecodedValuesDrawTheSamePixelsAsTheSamples) {
+    const std::vector<std::string> refs = {Ref(1, "A0"), Ref(1, "A2"), Ref(2, "A1"), Ref(1, "B0"), Ref(1, "B2")};
+    auto fill = [&](int from, int to, int phase) {
+        for (int c = from; c < to; ++c) {
+            const int k = c + phase;
+            const uint16_t status = k % 37 == 5 ? DB_STATUS_NOT_RECORDED : DB_STATUS_CURRENT;
+            const double a0 = k % 53 < 4 ? -2.0 : (k * 7919 % 160) - 30.0;  // past both bounds
+            SetColumn(table, c, 0, status, {{"A0", a0}, {"A2", 100 - a0}, {"W", (k / 9) % 8}});
+            if (k % 11) SetColumn(table, c, 1, DB_STATUS_CURRENT, {{"A1", (k * 31) % 101}});
+            else SetColumn(table, c, 1, DB_STATUS_EXPIRED_PICTURE);
+        }
+    };
+    auto compare = [&](int width, int shift) {
+        layout = LayoutBand(600, 110);
+        image.Resize(width, 110);
+        px = image.Target();
+        PixelImage ref;
+        ref.Resize(width, 110);
+        PixelTarget r = ref.Target();
+        model = BuildBandModel(StandardCatalogue(), refs, 0, 100, 110);
+        DrawCurves(px, layout, model, table, PrepareTrendPass(px, layout, 0));
+        DrawFromSamples(r, layout, model, table, PrepareTrendPass(r, layout, 0));
+        int drawn = 0;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < 110; ++y) {
+                ASSERT_EQ(px.At(x, y), r.At(x, y)) << "shift " << shift << " at " << x << "," << y;
+                drawn += px.At(x, y) != kWhitePixel && px.At(x, y) != kGridPixel;
+            }
+        EXPECT_GT(drawn, 1000);
+    };
+    fill(0, 250, 0);
+    compare(600, 0);
+    // Read again in the middle, then moved both ways as scrolls move it,
+    // with the columns left free read again.
+    fill(100, 140, 500);
+    compare(600, 0);
+    table.Move(30, 250);
+    fill(220, 250, 1000);
+    compare(600, 30);
+    table.Move(-75, 250);
+    fill(0, 75, 2000);
+    compare(600, -75);
+    compare(400, -75);
+}
+
 // The min/max envelope: a tint behind the curve from each column's minimum
 // to its maximum. Each case draws with and without the envelope: the
 // pixels that differ are the tint.

@@ -149,57 +149,61 @@ void DrawCurves(PixelTarget& px, const BandLayout& l, const BandModel& m, const 
     DrawEnvelope(px, l, m, table, pass);
     const int last = std::min(pass.last, PointTable::kPoints);
     if (pass.first >= last || pass.first < 0) return;
-    // Column by column, every curve of the band: a column's samples are
-    // read once for all the curves that come from them.
+    // Each curve walks its parameter's decoded values; column by column,
+    // every curve in the band's order, so that where two curves meet the
+    // same one is on top as ever.
     struct Curve {
         const BandEntry* entry;
-        ColumnReader reader;
+        const PointValue* values;
         RowMapping rows;
         uint32_t colour;
         int offset;
-        float v = 0;
         uint16_t prevStatus = 0;
-        int prevY = kNoPoint, prevX = 0;
+        int prevY = kNoPoint;
     };
     std::vector<Curve> curves;
+    curves.reserve(m.entries.size());
     for (const BandEntry& e : m.entries) {
         if (!e.record) continue;
-        curves.push_back(Curve{&e, ColumnReader(e.record->progId, e.database), RowMapping(e.low, e.high, l.height),
+        curves.push_back(Curve{&e, table.Values(e.database, e.record->progId), RowMapping(e.low, e.high, l.height),
                                Pack(TrendColour(e.curveColour)), e.discrete ? m.lanes.offset : 0});
     }
-    auto rowOf = [&m](Curve& k, int prevY) {
+    auto rowOf = [&m](const Curve& k, float v, int prevY) {
         const BandEntry& e = *k.entry;
-        if (e.discrete) return m.lanes.Row(e.lane, k.v) - m.lanes.offset;
-        if (k.v == -2.0f) return prevY;
-        return k.rows.Row(k.v);
+        if (e.discrete) return m.lanes.Row(e.lane, v) - m.lanes.offset;
+        if (v == -2.0f) return prevY;
+        return k.rows.Row(v);
     };
+    // The places of the columns: the screen's points go round the table's
+    // ring at most once.
+    thread_local std::vector<int> places;
+    places.resize(static_cast<size_t>(last));
+    for (int c = pass.first; c < last; ++c) places[static_cast<size_t>(c)] = table.PlaceOf(c);
+    const int firstPlace = places[static_cast<size_t>(pass.first)];
     for (Curve& k : curves) {
         // The starting point: column first, its status the previous one.
-        k.prevStatus = k.reader.Read(table[pass.first], k.v);
-        k.prevY = rowOf(k, kNoPoint);
-        k.prevX = kPlotLeft + pass.first;
+        const PointValue& v = k.values[firstPlace];
+        k.prevStatus = v.status;
+        k.prevY = rowOf(k, v.number, kNoPoint);
     }
-    bool used[4] = {};
-    for (const Curve& k : curves)
-        if (IsDatabase(k.reader.Database())) used[k.reader.Database()] = true;
-    BufferView views[5];  // the last one: a database that is not read
+    const bool inside = kPlotLeft + pass.first - 1 >= 0 && kPlotLeft + last <= px.width;
     for (int c = pass.first; c < last; ++c) {
-        const Slice& slice = table[c];
-        for (int d = 0; d < kDatabases; ++d) {
-            if (!used[d]) continue;
-            views[d] = ViewOf(slice, d);
-        }
+        const int place = places[static_cast<size_t>(c)];
         const int x = kPlotLeft + c;
+        // The first column joins only itself.
+        const bool single = c == pass.first;
         for (Curve& k : curves) {
-            const int d = k.reader.Database();
-            const uint16_t status = k.reader.Read(views[IsDatabase(d) ? d : kDatabases], k.v);
-            const bool gap = status != DB_STATUS_CURRENT || status != k.prevStatus;
+            const PointValue& v = k.values[place];
+            const bool gap = v.status != DB_STATUS_CURRENT || v.status != k.prevStatus;
             if (gap) k.prevY = kNoPoint;
-            const int y = rowOf(k, k.prevY);
-            if (!gap && k.prevY != kNoPoint) px.Line(k.prevX, k.prevY + k.offset, x, y + k.offset, k.colour);
-            k.prevX = x;
+            const int y = rowOf(k, v.number, k.prevY);
+            if (!gap && k.prevY != kNoPoint) {
+                if (single) px.Line(x, k.prevY + k.offset, x, y + k.offset, k.colour);
+                else if (inside) px.Step(x - 1, k.prevY + k.offset, y + k.offset, k.colour);
+                else px.Line(x - 1, k.prevY + k.offset, x, y + k.offset, k.colour);
+            }
             k.prevY = y;
-            k.prevStatus = status;
+            k.prevStatus = v.status;
         }
     }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +41,18 @@ struct PixelTarget {
     // Both ends included.
     void HLine(int x1, int x2, int y, uint32_t c);
     void Line(int x0, int y0, int x1, int y1, uint32_t c);
+    // The pixels of Line(x0, y0, x0 + 1, y1, c) as two runs down the two
+    // columns, which must lie inside the image; rows outside it are
+    // clipped.
+    void Step(int x0, int y0, int y1, uint32_t c);
+    // Rows y0 .. y1 (either order, clipped) of column x, inside the image.
+    void Column(int x, int y0, int y1, uint32_t c) {
+        if (y0 > y1) std::swap(y0, y1);
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, height - 1);
+        uint32_t* p = pixels + static_cast<size_t>(y0) * stride + x;
+        for (int y = y0; y <= y1; ++y, p += stride) *p = c;
+    }
     void Outline(int x, int y, int w, int h, uint32_t c);
     // Copies the columns fromX .. fromX + w - 1 of every row to toX.
     void MoveColumns(int fromX, int w, int toX);
@@ -65,6 +78,16 @@ inline void PixelTarget::Line(int x0, int y0, int x1, int y1, uint32_t c) {
             y0 += sy;
         }
     }
+}
+
+inline void PixelTarget::Step(int x0, int y0, int y1, uint32_t c) {
+    // Line runs down the first column for half the rise, rounded down,
+    // and down the second for the rest; a level step puts one pixel in each.
+    const int n = std::abs(y1 - y0), s = y0 < y1 ? 1 : -1;
+    const int k = n >= 1 ? (n - 1) / 2 : 0;
+    Column(x0, y0, y0 + s * k, c);
+    if (n == 0) Column(x0 + 1, y0, y0, c);
+    else Column(x0 + 1, y0 + s * (k + 1), y1, c);
 }
 
 // An image held in memory, for the tests and for toolkits whose bitmaps

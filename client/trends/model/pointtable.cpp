@@ -134,7 +134,46 @@ void EnvelopeTable::Move(int shift, int columns) {
     }
 }
 
-PointTable::PointTable() : m_slices(new Slice[kPoints]) {}
+PointTable::PointTable() : m_slices(new Slice[kPoints]), m_written(new uint64_t[kPoints]) { WrittenAll(); }
+
+void PointTable::WrittenAll() {
+    ++m_writes;
+    std::fill(m_written.get(), m_written.get() + kPoints, m_writes);
+}
+
+const PointValue* PointTable::Values(int database, const std::string& progId) const {
+    ValueColumn* column = nullptr;
+    for (const std::unique_ptr<ValueColumn>& v : m_values)
+        if (v->database == database && v->progId == progId) column = v.get();
+    if (!column) {
+        auto v = std::make_unique<ValueColumn>();
+        v->database = database;
+        v->progId = progId;
+        v->reader = ColumnReader(progId.c_str(), database);
+        v->values.resize(kPoints);
+        v->synced = 0;  // every place is newer
+        column = v.get();
+        m_values.push_back(std::move(v));
+    }
+    column->used = true;
+    if (column->synced != m_writes) {
+        for (int p = 0; p < kPoints; ++p) {
+            if (m_written[static_cast<size_t>(p)] <= column->synced) continue;
+            PointValue& out = column->values[static_cast<size_t>(p)];
+            out.number = 0;
+            out.status = column->reader.Read(m_slices[static_cast<size_t>(p)], out.number);
+        }
+        column->synced = m_writes;
+    }
+    return column->values.data();
+}
+
+void PointTable::DropUnusedValues() {
+    m_values.erase(std::remove_if(m_values.begin(), m_values.end(),
+                                  [](const std::unique_ptr<ValueColumn>& v) { return !v->used; }),
+                   m_values.end());
+    for (const std::unique_ptr<ValueColumn>& v : m_values) v->used = false;
+}
 
 PointTable::~PointTable() = default;
 
@@ -145,6 +184,7 @@ void PointTable::Prepare(const DataSession& session) {
         m_prepared[d] = dbGetDBDsr(h);
         m_preparedPoints[d] = kPoints;
     }
+    WrittenAll();
 }
 
 void PointTable::PrepareFor(int database, DbHandle handle, int points) {
@@ -173,6 +213,7 @@ void PointTable::Move(int shift, int points) {
         std::rotate(first, first + m_start, first + m_ring);
         m_ring = points;
         m_start = 0;
+        WrittenAll();
     }
     m_start = (m_start + (shift > 0 ? n : points - n)) % points;
 }
@@ -181,6 +222,7 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
                    const std::function<void(int)>& progress) {
     const int points = std::clamp(r.points, 0, PointTable::kPoints);
     if (!r.full) table.Move(r.shift, points);
+    else table.DropUnusedValues();
     const PointRange range = PointsToRead(r.full, r.shift, points);
     LoadProgress shown(range, r.period);
     // The points between two progress steps are read as one series per

@@ -12,6 +12,7 @@
 #include "data/instant.h"
 #include "data/sample.h"
 #include "data/session.h"
+#include "trends/model/columnreader.h"
 #include "trends/model/timeaxis.h"
 #include "trends/model/trendstate.h"
 #include "video/model/picturecache.h"
@@ -70,6 +71,14 @@ private:
     int64_t m_lastRead = 0;
 };
 
+// One parameter's reading in one record: the status word and the number as
+// ColumnReader::Read gives them; status 0 (and number 0) where the record's
+// buffer was never read.
+struct PointValue {
+    float number = 0;
+    uint16_t status = 0;
+};
+
 class PointTable {
 public:
     static constexpr int kPoints = kMaxPoints;
@@ -79,8 +88,30 @@ public:
     PointTable(const PointTable&) = delete;
     PointTable& operator=(const PointTable&) = delete;
 
-    Slice& operator[](int point) { return m_slices[Place(point)]; }
+    // A record for writing: its decoded values (Values) are decoded again.
+    Slice& operator[](int point) {
+        const size_t p = Place(point);
+        m_written[p] = ++m_writes;
+        return m_slices[p];
+    }
     const Slice& operator[](int point) const { return m_slices[Place(point)]; }
+
+    // Where point lies among the records: Values(...)[PlaceOf(point)] is its
+    // value. Points 0 .. n - 1 of a screen lie at PlaceOf(0) onwards, going
+    // round to place 0 at most once.
+    int PlaceOf(int point) const { return static_cast<int>(Place(point)); }
+    // The values of one parameter of a database in every record, indexed by
+    // place, kept from one call to the next: only the records written since
+    // (through the non-const operator[], a preparation or a load) are
+    // decoded again, so a redraw walks contiguous numbers instead of every
+    // record's sample buffers. The array lives until the next full load
+    // drops the parameters nobody asked for since the previous one.
+    const PointValue* Values(int database, const std::string& progId) const;
+    // Forgets the values of the parameters not asked for since the last
+    // call (a full load calls it).
+    void DropUnusedValues();
+    // Parameters whose values are kept (tests).
+    size_t KeptValues() const { return m_values.size(); }
 
     // Makes every buffer fit its database's current descriptor (after a
     // reconnection).
@@ -111,7 +142,22 @@ private:
         return static_cast<size_t>(p);
     }
 
+    // Every record counts as written (a preparation, a rotation).
+    void WrittenAll();
+    struct ValueColumn {
+        int database = -1;
+        std::string progId;
+        ColumnReader reader{"", -1};
+        std::vector<PointValue> values;  // by place
+        uint64_t synced = 0;             // m_writes when last decoded
+        bool used = true;                // asked for since the last full load
+    };
+
     std::unique_ptr<Slice[]> m_slices;
+    // The write count of each place when it was last written, and the count.
+    std::unique_ptr<uint64_t[]> m_written;
+    uint64_t m_writes = 1;
+    mutable std::vector<std::unique_ptr<ValueColumn>> m_values;
     DbDescriptor m_prepared[4] = {};  // what the buffers of each database fit
     int m_preparedPoints[4] = {};     // of the first records
     int m_ring = 0;   // records 0 .. m_ring - 1 form the ring
