@@ -327,7 +327,7 @@ uint8_t ZipWriter::WriteStored(const platform::PositionedFile& in, uint64_t size
     const uint64_t blockOut = kStoredBlock + 5 * (kStoredBlock / kStoredPiece);
     std::vector<uint32_t> crcs(blocks, 0);
     std::vector<uint64_t> lengths(blocks, 0);
-    std::mutex mutex;
+    std::mutex mutex, writing;
     uint64_t nextTake = 0, endBlock = blocks, endBytes = 0;
     uint8_t error = R::RESULT_SUCCESS;
     auto work = [&] {
@@ -342,8 +342,15 @@ uint8_t ZipWriter::WriteStored(const platform::PositionedFile& in, uint64_t size
             }
             bool shortRead = false;
             uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
-            if (code == R::RESULT_SUCCESS && !m_file.WriteAt(m_dataStart + index * blockOut, piece.out.data(), piece.used))
-                code = R::RESULT_ENTRY_WRITE;
+            if (code == R::RESULT_SUCCESS) {
+                // One writer at a time: the file system serializes writes to
+                // one file anyway, and a writer waiting here sleeps while
+                // the other core goes on reading, instead of spinning on
+                // the file's lock in the kernel.
+                std::lock_guard<std::mutex> one(writing);
+                if (!m_file.WriteAt(m_dataStart + index * blockOut, piece.out.data(), piece.used))
+                    code = R::RESULT_ENTRY_WRITE;
+            }
             std::lock_guard<std::mutex> lock(mutex);
             if (code != R::RESULT_SUCCESS) {
                 if (!error) error = code;
