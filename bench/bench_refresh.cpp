@@ -1,10 +1,15 @@
-// The picture path to the screen, against decoding the same pictures alone:
-// one refresh of the main window (four camera views at 640 x 480: read,
-// decode, scale, draw into the off-screen bitmaps) and one step of playback
-// (read, decode, scale to the 740 x 530 view, draw off-screen). Each
-// refresh and step meets new pictures (the archive keeps the last decoded
-// one), cycling over instants a picture period apart; the same pictures
-// are what the references decode. Needs a display (run under xvfb-run).
+// The picture path to the screen, against reading and decoding the same
+// pictures alone: one refresh of the main window (four camera views at
+// 640 x 480 tiles: the samples read, each picture found, read and decoded
+// at the decoder's reduced size through the window's picture cache, scaled
+// to its place and drawn into the off-screen bitmaps), against reading the
+// same four pictures from their video files and decoding them at the same
+// reduced size; and one step of playback (read, decode, scale to the
+// 740 x 530 view, draw off-screen). Each refresh and step meets new
+// pictures (the refresh cycles over more pictures than the cache keeps, and
+// the benchmark fails if one is found kept), cycling over instants a picture
+// period apart inside the recorded time. Needs a display (run under
+// xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -13,6 +18,8 @@
 #include <wx/init.h>
 
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,9 +28,11 @@
 #include "data/session.h"
 #include "database.h"
 #include "platform/files.h"
+#include "platform/posfile.h"
 #include "ratio_reporter.h"
 #include "video.h"
 #include "video/cameraview.h"
+#include "video/model/picturecache.h"
 #include "video/videoview.h"
 
 namespace {
@@ -45,6 +54,19 @@ std::vector<uint8_t> JpegAt(const std::string& folder, const Instant& at) {
     return j;
 }
 
+// Where the picture shown for an instant lies in its video file.
+struct PictureFile {
+    std::string path;
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+PictureFile PictureFileAt(const std::string& folder, const Instant& at) {
+    auto db = dvrdb::Database::Open(folder);
+    dvrdb::PictureRef ref;
+    if (!db || !db->LocatePicture(dvrdb::LocalInstantToEpochMs(at.day, at.time), ref)) std::abort();
+    return {folder + "/video/" + ref.file, ref.entry.offset, ref.entry.size};
+}
+
 Instant Moved(Instant at, int32_t ms) {
     dbAddMsToDateTime(&at.day, &at.time, ms);
     return at;
@@ -52,7 +74,8 @@ Instant Moved(Instant at, int32_t ms) {
 
 // A 1280 x 1024 work area's camera view size.
 constexpr int kW = (1280 - 20) / 2, kH = (1024 - 100) / 2;
-// Refreshes cycled through: 20 s of cameras recording a picture a second.
+// Refreshes cycled through, each with four pictures no other shows: 80
+// pictures, four times what the cache keeps at the tiles' size.
 constexpr int kRefreshes = 20;
 // Playback steps cycled through: 4 s of a 25 pictures/s camera.
 constexpr int kSteps = 100;
@@ -60,7 +83,12 @@ constexpr int kSteps = 100;
 struct Fixture {
     DataSession refresh, playback;
     Instant at, playStart;  // the first instants of the cycles
-    std::vector<std::vector<uint8_t>> jpegs, playJpegs;
+    std::vector<Instant> refreshAt;     // the refreshes of the cycle
+    std::vector<PictureFile> pictures;  // refresh k, camera c at k * 4 + c
+    std::vector<std::vector<uint8_t>> playJpegs;
+    PictureCache cache;      // the main window's, at its default bound
+    PictureCache sameCache;  // for the refreshes of one instant
+    int next = 0;            // the next refresh of the cycle, shared so that none meets a kept picture
     wxFrame* frame;
     CCameraView* views[4];
     CVideoView* video;
@@ -78,9 +106,28 @@ struct Fixture {
         }
         refresh.Reconnect(p);
         dbGetActualRecTime(refresh.Handle(0), &at.day, &at.time);
-        at = Moved(at, -30000);
-        for (int k = 0; k < kRefreshes; ++k)
-            for (int c = 0; c < 4; ++c) jpegs.push_back(JpegAt(paths[c], RefreshInstant(k)));
+        // Instants of the last minute at which every camera shows a picture
+        // that no earlier instant of the cycle showed (the recording has
+        // gaps, where one picture stays shown for several seconds).
+        const Instant last = at;
+        std::set<std::pair<std::string, uint64_t>> seen;
+        for (int ms = -60000; ms < 0 && static_cast<int>(refreshAt.size()) < kRefreshes; ms += 500) {
+            const Instant when = Moved(last, ms);
+            PictureFile four[4];
+            bool fresh = true;
+            for (int c = 0; c < 4; ++c) {
+                four[c] = PictureFileAt(paths[c], when);
+                fresh = fresh && !seen.count({four[c].path, four[c].offset});
+            }
+            if (!fresh) continue;
+            refreshAt.push_back(when);
+            for (const PictureFile& p : four) {
+                seen.insert({p.path, p.offset});
+                pictures.push_back(p);
+            }
+        }
+        if (static_cast<int>(refreshAt.size()) < kRefreshes) std::abort();
+        at = refreshAt[0];
 
         const std::string play = MakeStation("trakvue-bench-playback", "--cameras 1 --hours 0.005 --fps 25") + "/cam1";
         const char* pp[4] = {play.c_str(), "", "", ""};
@@ -94,15 +141,14 @@ struct Fixture {
         video = new CVideoView(frame, wxSize(740, 530));
         InitBuffer(buffer);
     }
-    Instant RefreshInstant(int k) const { return Moved(at, k * 1000); }
-    // What the main window's refresh does for each camera.
-    void Refresh(const Instant& when) {
+    Instant RefreshInstant(int k) const { return refreshAt[static_cast<size_t>(k)]; }
+    // What the main window's refresh does for each camera (MainWnd::ReadCameras).
+    void Refresh(const Instant& when, PictureCache& pictures) {
         std::shared_ptr<const ParamCatalogue> cat = refresh.Catalogue();
         for (int c = 0; c < 4; ++c) {
-            int32_t w = 0, h = 0;
-            uint8_t* data = nullptr;
-            ReadSample(refresh, refresh.Handle(c), when, buffer, &w, &h, &data);
-            views[c]->ShowSample(&buffer, data, w, h, refs[c], cat.get());
+            const std::shared_ptr<const ShownPicture> picture = views[c]->ReadShown(refresh, c, when, buffer, pictures);
+            if (!picture) std::abort();
+            views[c]->ShowSample(&buffer, picture.get(), refs[c], cat.get());
         }
     }
 };
@@ -114,45 +160,55 @@ Fixture& F() {
 
 void BM_RefreshMainView(benchmark::State& state) {
     Fixture& f = F();
-    int k = 0;
+    const uint64_t hits = f.cache.Hits();
     for (auto _ : state) {
-        f.Refresh(f.RefreshInstant(k));
-        k = (k + 1) % kRefreshes;
+        f.Refresh(f.RefreshInstant(f.next), f.cache);
+        f.next = (f.next + 1) % kRefreshes;
     }
+    // Every refresh must have read and decoded its four pictures.
+    if (f.cache.Hits() != hits) state.SkipWithError("a picture was found in the cache");
 }
 
-// The same instant again and again: the archive hands out the picture it
-// decoded last, and the views redraw only the picture.
+// The same instant again and again: the cache hands out the pictures, and
+// the views redraw only the picture.
 void BM_RefreshSameInstant(benchmark::State& state) {
     Fixture& f = F();
-    for (auto _ : state) f.Refresh(f.at);
+    for (auto _ : state) f.Refresh(f.at, f.sameCache);
 }
 
-// The reads alone (the archive's share of a refresh: finding, reading and
-// decoding the pictures, reading the samples).
+// The reads alone: the samples, and the pictures found, read, decoded and
+// scaled through the cache, without drawing.
 void BM_ReadFour(benchmark::State& state) {
     Fixture& f = F();
-    int k = 0;
+    const uint64_t hits = f.cache.Hits();
     for (auto _ : state) {
         for (int c = 0; c < 4; ++c) {
-            int32_t w = 0, h = 0;
-            uint8_t* data = nullptr;
-            ReadSample(f.refresh, f.refresh.Handle(c), f.RefreshInstant(k), f.buffer, &w, &h, &data);
-            benchmark::DoNotOptimize(data);
+            std::shared_ptr<const ShownPicture> p =
+                f.views[c]->ReadShown(f.refresh, c, f.RefreshInstant(f.next), f.buffer, f.cache);
+            benchmark::DoNotOptimize(p.get());
         }
-        k = (k + 1) % kRefreshes;
+        f.next = (f.next + 1) % kRefreshes;
     }
+    if (f.cache.Hits() != hits) state.SkipWithError("a picture was found in the cache");
 }
 
-void BM_DecodeFour(benchmark::State& state) {
+// The reference: the same four pictures read from their video files (opened,
+// read at their place, closed, as any reader of a picture does) and decoded
+// at the size the refresh decodes them at.
+void BM_ReadDecodeFour(benchmark::State& state) {
     Fixture& f = F();
-    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> jpeg, rgb;
     int k = 0;
     for (auto _ : state) {
         for (int c = 0; c < 4; ++c) {
-            const std::vector<uint8_t>& j = f.jpegs[static_cast<size_t>(k * 4 + c)];
-            int w, h;
-            dvrdb::DecodeJpeg(j.data(), j.size(), rgb, w, h);
+            const PictureFile& p = f.pictures[static_cast<size_t>(k * 4 + c)];
+            platform::PositionedFile file;
+            jpeg.resize(p.size);
+            if (!file.OpenRead(p.path) || file.ReadAt(p.offset, jpeg.data(), p.size) != p.size)
+                state.SkipWithError("picture file not read");
+            int w, h, fw, fh;
+            if (!dvrdb::DecodeJpegReduced(jpeg.data(), jpeg.size(), 0, f.views[c]->PictureHeight(), rgb, w, h, fw, fh))
+                state.SkipWithError("picture not decoded");
             benchmark::DoNotOptimize(rgb.data());
         }
         k = (k + 1) % kRefreshes;
@@ -186,12 +242,12 @@ void BM_DecodePlayback(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RefreshMainView)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_RefreshSameInstant)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_ReadFour)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DecodeFour)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_PlaybackStep)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DecodePlayback)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RefreshMainView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshSameInstant)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDecodeFour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePlayback)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -204,10 +260,13 @@ int main(int argc, char** argv) {
     wxInitAllImageHandlers();
     std::vector<char*> args = benchsupport::Interleaved(argc, argv);
     int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
-        {"refresh / four decodes (goal <= 1.5)", "BM_RefreshMainView/repeats:5", "BM_DecodeFour/repeats:5", false},
-        {"refresh, same instant / four decodes", "BM_RefreshSameInstant/repeats:5", "BM_DecodeFour/repeats:5", false},
-        {"four reads alone / four decodes", "BM_ReadFour/repeats:5", "BM_DecodeFour/repeats:5", false},
-        {"playback step / decode (goal <= 1.5)", "BM_PlaybackStep/repeats:5", "BM_DecodePlayback/repeats:5", false},
+        {"main view refresh / four reads and decodes (goal <= 1.3)", "BM_RefreshMainView",
+         "BM_ReadDecodeFour", false},
+        {"refresh, same instant / four reads and decodes", "BM_RefreshSameInstant",
+         "BM_ReadDecodeFour", false},
+        {"refresh's reads alone / four reads and decodes", "BM_ReadFour", "BM_ReadDecodeFour",
+         false},
+        {"playback step / decode (goal <= 1.5)", "BM_PlaybackStep", "BM_DecodePlayback", false},
     });
     std::fflush(stdout);
     std::_Exit(rc);

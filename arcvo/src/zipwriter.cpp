@@ -56,9 +56,10 @@ int StreamInit(const DeflateApi& api, z_stream& s, int level) {
 }
 
 // One block of a file, read and turned into a piece of the entry's deflate
-// stream: stored blocks at level 0, otherwise deflated with the previous
-// 32 KiB as dictionary and ended by a sync flush (the last by the end of
-// the stream), so that the pieces joined in order are one valid stream.
+// stream: stored blocks at level 0, otherwise deflated on its own by
+// libZorbZlib's piece coder or, without it, by zlib with the previous 32 KiB
+// as dictionary, and ended on a byte boundary (the last by the end of the
+// stream), so that the pieces joined in order are one valid stream.
 struct Piece {
     std::vector<unsigned char> out;  // recycled: only its first `used` bytes count
     size_t used = 0;
@@ -77,6 +78,7 @@ public:
         : m_api(api), m_in(in), m_size(size), m_level(level), m_block(block) {}
     ~BlockCoder() {
         if (m_streamReady) m_api.deflateEnd(&m_stream);
+        if (m_pieceCoder) m_api.pieceCoderFree(m_pieceCoder);
     }
 
     // Codes block index; shortRead tells that the file ended inside it.
@@ -122,7 +124,27 @@ private:
         return R::RESULT_SUCCESS;
     }
 
+    // A block compressed on its own by libZorbZlib's piece coder.
+    uint8_t Piecewise(uint64_t start, size_t want, bool plannedLast, Piece& piece, bool& shortRead) {
+        if (!m_pieceCoder && !(m_pieceCoder = m_api.pieceCoderNew(m_level))) return R::RESULT_NO_MEMORY;
+        Reserve(m_buffer, want);
+        const long long got = want == 0 ? 0 : m_in.ReadAt(start, m_buffer.data(), want);
+        if (got < 0) return R::RESULT_SOURCE_READ;
+        const size_t length = static_cast<size_t>(got);
+        shortRead = length < want;
+        const size_t bound = m_api.pieceBound(m_pieceCoder, length);
+        Reserve(piece.out, bound);
+        const long produced = m_api.deflatePiece(m_pieceCoder, m_buffer.data(), length, plannedLast || shortRead,
+                                                 piece.out.data(), piece.out.size());
+        if (produced < 0) return R::RESULT_ENTRY_WRITE;
+        piece.used = static_cast<size_t>(produced);
+        piece.crc = m_api.Crc(0, m_buffer.data(), length);
+        piece.length = length;
+        return R::RESULT_SUCCESS;
+    }
+
     uint8_t Deflated(uint64_t start, size_t want, bool plannedLast, Piece& piece, bool& shortRead) {
+        if (m_api.deflatePiece) return Piecewise(start, want, plannedLast, piece, shortRead);
         if (!m_streamReady) {
             if (StreamInit(m_api, m_stream, m_level) != Z_OK) return R::RESULT_NO_MEMORY;
             m_streamReady = true;
@@ -166,6 +188,7 @@ private:
     size_t m_block;
     z_stream m_stream{};
     bool m_streamReady = false;
+    void* m_pieceCoder = nullptr;
     std::vector<unsigned char> m_buffer;
 };
 
@@ -178,6 +201,14 @@ bool DeflateApi::Bind(void* library) {
         detail::Bind(library, "deflateSetDictionary", deflateSetDictionary) &&
         detail::Bind(library, "crc32", crc32) && detail::Bind(library, "crc32_combine", crc32_combine);
     if (all) detail::Bind(library, "ZorbCrc32", fastCrc32);
+    if (!all || !detail::Bind(library, "ZorbPieceCoderNew", pieceCoderNew) ||
+        !detail::Bind(library, "ZorbPieceCoderFree", pieceCoderFree) ||
+        !detail::Bind(library, "ZorbPieceBound", pieceBound) || !detail::Bind(library, "ZorbDeflatePiece", deflatePiece)) {
+        pieceCoderNew = nullptr;
+        pieceCoderFree = nullptr;
+        pieceBound = nullptr;
+        deflatePiece = nullptr;
+    }
     return all;
 }
 
@@ -296,7 +327,7 @@ uint8_t ZipWriter::WriteStored(const platform::PositionedFile& in, uint64_t size
     const uint64_t blockOut = kStoredBlock + 5 * (kStoredBlock / kStoredPiece);
     std::vector<uint32_t> crcs(blocks, 0);
     std::vector<uint64_t> lengths(blocks, 0);
-    std::mutex mutex;
+    std::mutex mutex, writing;
     uint64_t nextTake = 0, endBlock = blocks, endBytes = 0;
     uint8_t error = R::RESULT_SUCCESS;
     auto work = [&] {
@@ -311,8 +342,15 @@ uint8_t ZipWriter::WriteStored(const platform::PositionedFile& in, uint64_t size
             }
             bool shortRead = false;
             uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
-            if (code == R::RESULT_SUCCESS && !m_file.WriteAt(m_dataStart + index * blockOut, piece.out.data(), piece.used))
-                code = R::RESULT_ENTRY_WRITE;
+            if (code == R::RESULT_SUCCESS) {
+                // One writer at a time: the file system serializes writes to
+                // one file anyway, and a writer waiting here sleeps while
+                // the other core goes on reading, instead of spinning on
+                // the file's lock in the kernel.
+                std::lock_guard<std::mutex> one(writing);
+                if (!m_file.WriteAt(m_dataStart + index * blockOut, piece.out.data(), piece.used))
+                    code = R::RESULT_ENTRY_WRITE;
+            }
             std::lock_guard<std::mutex> lock(mutex);
             if (code != R::RESULT_SUCCESS) {
                 if (!error) error = code;

@@ -14,8 +14,8 @@
 namespace Arcvo {
 namespace detail {
 
-// The zlib entry points the writer needs, and the fast CRC-32 of
-// libZorbZlib when it has one.
+// The zlib entry points the writer needs, and the fast CRC-32 and deflate
+// of libZorbZlib when it has them.
 struct DeflateApi {
     int (*deflateInit2_)(void* stream, int level, int method, int windowBits, int memLevel, int strategy,
                          const char* version, int streamSize) = nullptr;
@@ -26,6 +26,12 @@ struct DeflateApi {
     unsigned long (*crc32)(unsigned long crc, const unsigned char* data, unsigned length) = nullptr;
     unsigned long (*crc32_combine)(unsigned long first, unsigned long second, long secondLength) = nullptr;
     uint32_t (*fastCrc32)(uint32_t crc, const void* data, size_t length) = nullptr;  // optional
+    // libZorbZlib's faster deflate of independent pieces of one stream,
+    // all four or none (optional).
+    void* (*pieceCoderNew)(int level) = nullptr;
+    void (*pieceCoderFree)(void* coder) = nullptr;
+    size_t (*pieceBound)(void* coder, size_t size) = nullptr;
+    long (*deflatePiece)(void* coder, const void* in, size_t size, int last, void* out, size_t capacity) = nullptr;
 
     // True when every entry point but the optional one was found.
     bool Bind(void* library);

@@ -248,7 +248,7 @@ void MainWnd::ReadCameras() {
         const DbHandle h = m_state.Session().Handle(c);
         if (h == DB_INVALID_HANDLE) continue;
         const std::shared_ptr<const ShownPicture> picture =
-            ReadShownPicture(m_state.Session(), c, m_view, m_buffer, 0, m_views[c]->PictureHeight(), m_pictures);
+            m_views[c]->ReadShown(m_state.Session(), c, m_view, m_buffer, m_pictures);
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
         m_views[c]->ShowSample(&m_buffer, picture.get(), m_state.Config().References(c), cat.get());
     }

@@ -63,6 +63,13 @@ public:
     void ShowSample(const SampleBuffer* sample, const ShownPicture* picture, const std::vector<std::string>& references,
                     const ParamCatalogue* catalogue);
     int PictureHeight() const { return CameraPictureHeight(DrawSize().y); }
+    // Reads database's sample at `at` into buffer and its picture at this
+    // tile's picture height through cache (null: none): what a refresh of
+    // the tile shows next.
+    std::shared_ptr<const ShownPicture> ReadShown(const DataSession& session, int database, const Instant& at,
+                                                  SampleBuffer& buffer, PictureCache& cache) const {
+        return ReadShownPicture(session, database, at, buffer, 0, PictureHeight(), cache);
+    }
     int Camera() const { return m_camera; }
 
 private:

@@ -152,8 +152,8 @@ typedef struct DbPictureId {
    zero) when there is none. */
 DVRDB_API int32_t dbGetSampleAndPicture(DbHandle handle, uint16_t day, int32_t time, int32_t utc,
                                         DbSampleBuffer* buffer, DbPictureId* picture);
-/* Decodes a named picture at the smallest of the decoder's reduced sizes
-   (n/8 of the stored size, n = 1 .. 8) that is at least minWidth x
+/* Decodes a named picture at the smallest of the decoder's fast reduced
+   sizes (n/8 of the stored size, n = 1, 2, 4, 8) that is at least minWidth x
    minHeight; 0 bounds nothing that way, and both 0 decode the stored size.
    RGB, *width x *height x 3 bytes, owned by the library, read-only and valid
    until the next dbDecodePicture of the same thread; *fullWidth x

@@ -464,8 +464,10 @@ bool DecodeJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int
 }
 
 void ReducedSize(int width, int height, int minWidth, int minHeight, int& scaledWidth, int& scaledHeight) {
-    // The decoder's reduced sizes are n/8 of each side, rounded up.
-    for (int n = minWidth > 0 || minHeight > 0 ? 1 : 8; n <= 8; ++n) {
+    // The decoder's reduced sizes are n/8 of each side, rounded up. Only
+    // 1/8, 1/4 and 1/2 have fast (SIMD) inverse transforms: the other
+    // eighths decode slower than the full size, so they are never chosen.
+    for (int n = minWidth > 0 || minHeight > 0 ? 1 : 8; n <= 8; n *= 2) {
         const int w = (width * n + 7) / 8, h = (height * n + 7) / 8;
         if (n == 8 || (w >= minWidth && h >= minHeight)) {
             scaledWidth = w;

@@ -129,7 +129,8 @@ bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vec
 // Decodes to RGB; false for data that is not a JPEG of at most 4096 x 4096.
 bool DecodeJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb, int& width, int& height);
 // The size decoded at for at least minWidth x minHeight: the smallest n/8
-// of width x height (rounded up, n = 1 .. 8) that holds it, else the full
+// of width x height (rounded up, n = 1, 2, 4: the reductions the decoder
+// does faster than the full size) that holds it, else the full
 // size; a bound of 0 or less bounds nothing that way, and with both so the
 // full size is decoded.
 void ReducedSize(int width, int height, int minWidth, int minHeight, int& scaledWidth, int& scaledHeight);

@@ -2,6 +2,7 @@
 // them are listed and extracted here byte for byte.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,4 +190,61 @@ TEST(Interop, LargeFilesAtEveryLevelReadByEveryone) {
         const double joined = std::stod(ReadFile(sizes2));
         EXPECT_LT(joined, whole.DataSize() * 1.01) << method;
     }
+}
+
+// libZorbZlib's pieces, compressed apart and joined in order, inflate to
+// the input at every level and at sizes that end the pieces' last blocks
+// at every bit of a byte, with stored, fixed and dynamic blocks.
+TEST(Interop, DeflatedPiecesJoinIntoOneStream) {
+    void* lib = dlopen((std::string(ARCVO_PROGRAM_DIR) + "/libZorbZlib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr);
+    auto coderNew = reinterpret_cast<void* (*)(int)>(dlsym(lib, "ZorbPieceCoderNew"));
+    auto coderFree = reinterpret_cast<void (*)(void*)>(dlsym(lib, "ZorbPieceCoderFree"));
+    auto bound = reinterpret_cast<size_t (*)(void*, size_t)>(dlsym(lib, "ZorbPieceBound"));
+    auto piece = reinterpret_cast<long (*)(void*, const void*, size_t, int, void*, size_t)>(dlsym(lib, "ZorbDeflatePiece"));
+    if (!coderNew || !coderFree || !bound || !piece) {
+        dlclose(lib);
+        GTEST_SKIP() << "libZorbZlib without libdeflate";
+    }
+    // Text, random bytes (stored blocks) and runs, in stretches.
+    std::mt19937 rng(11);
+    std::string data;
+    while (data.size() < 600000) {
+        const int kind = static_cast<int>(rng() % 3);
+        const size_t n = 1000 + rng() % 60000;
+        for (size_t i = 0; i < n; ++i)
+            data += kind == 0 ? static_cast<char>(rng()) : kind == 1 ? "t=13:05 value 42.5\n"[i % 19] : 'x';
+    }
+    for (int level : {0, 1, 6, 9}) {
+        void* coder = coderNew(level);
+        ASSERT_NE(coder, nullptr) << level;
+        for (int round = 0; round < 24; ++round) {
+            // Three pieces, the middle one possibly empty.
+            const size_t a = 1 + rng() % 200000, b = round % 6 == 0 ? 0 : rng() % 200000, c = rng() % 5000;
+            const size_t cuts[4] = {0, a, a + b, a + b + c};
+            std::vector<unsigned char> joined;
+            for (int k = 0; k < 3; ++k) {
+                const size_t n = cuts[k + 1] - cuts[k];
+                std::vector<unsigned char> out(bound(coder, n));
+                const long got = piece(coder, data.data() + cuts[k], n, k == 2, out.data(), out.size());
+                ASSERT_GE(got, 0) << level << " " << round << " " << k;
+                joined.insert(joined.end(), out.begin(), out.begin() + got);
+            }
+            std::vector<unsigned char> back(cuts[3] + 1);
+            z_stream z{};
+            ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+            z.next_in = joined.data();
+            z.avail_in = static_cast<uInt>(joined.size());
+            z.next_out = back.data();
+            z.avail_out = static_cast<uInt>(back.size());
+            EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << level << " " << round;
+            EXPECT_EQ(z.avail_in, 0u) << level << " " << round;  // nothing after the end
+            EXPECT_EQ(z.total_out, cuts[3]) << level << " " << round;
+            EXPECT_EQ(std::string(back.begin(), back.begin() + static_cast<long>(z.total_out)), data.substr(0, cuts[3]))
+                << level << " " << round;
+            inflateEnd(&z);
+        }
+        coderFree(coder);
+    }
+    dlclose(lib);
 }

@@ -70,6 +70,12 @@ TEST(PictureCache, HitsMissesAndEvictionAtItsBound) {
     cache.Put(Key(2000, 0), Picture(40, 40, PackPixel(9, 9, 9)));
     EXPECT_EQ(cache.Count(), 1u);
     EXPECT_EQ(held->pixels.At(9, 9), PackPixel(2, 0, 0));
+    // The storage of a dropped picture nobody holds is handed on once (the
+    // last one dropped, picture 3 or 0); a held one keeps its own.
+    const std::vector<uint32_t> storage = cache.TakeStorage();
+    EXPECT_EQ(storage.size(), 100u);
+    EXPECT_NE(storage[0], PackPixel(2, 0, 0));
+    EXPECT_TRUE(cache.TakeStorage().empty());
     EXPECT_NE(cache.Find(Key(2000, 0)), nullptr);
     // Putting a key again replaces its picture.
     cache.Put(Key(2000, 0), Picture(10, 10, PackPixel(1, 1, 1)));
@@ -165,7 +171,7 @@ TEST(PictureCache, DecodesOnlyWhenThePictureShownChanges) {
 TEST(PictureCache, ReducedDecodeLooksLikeTheFullOneScaledDown) {
     struct Case {
         int slotWidth, slotHeight, decodedWidth;
-    } cases[] = {{198, 132, 240}, {160, 120, 160}, {300, 240, 320}, {640, 480, 640}, {0, 396, 560}};
+    } cases[] = {{198, 132, 320}, {160, 120, 160}, {300, 240, 320}, {640, 480, 640}, {0, 396, 640}, {80, 60, 80}};
     PictureStation st(640, 480);
     const int64_t t0 = dvrdb::UtcInstantToEpochMs(dvrdb::DayNumberOf(2024, 3, 5), 36000000);
     st.Record(t0, true);

@@ -31,17 +31,21 @@ std::shared_ptr<const ShownPicture> PictureCache::Put(const PictureKey& key, Sho
         m_order.erase(found->second);
         m_index.erase(found);
     }
-    m_order.push_front(Entry{key, std::make_shared<const ShownPicture>(std::move(picture))});
+    m_order.push_front(Entry{key, std::make_shared<ShownPicture>(std::move(picture))});
     m_index.emplace(key, m_order.begin());
     m_bytes += BytesOf(*m_order.front().picture);
     while (m_bytes > m_maxBytes && m_order.size() > 1) {
         Entry& last = m_order.back();
         m_bytes -= BytesOf(*last.picture);
+        // The only holder: nothing can read its pixels any more.
+        if (last.picture.use_count() == 1) m_spare = std::move(last.picture->pixels.pixels);
         m_index.erase(last.key);
         m_order.pop_back();
     }
     return m_order.front().picture;
 }
+
+std::vector<uint32_t> PictureCache::TakeStorage() { return std::move(m_spare); }
 
 std::shared_ptr<const PicturePixels> PixelsOf(const std::shared_ptr<const ShownPicture>& picture) {
     if (!picture) return nullptr;
@@ -62,6 +66,7 @@ std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session,
     cache.CountDecode();
     if (!dbDecodePicture(handle, &key.id, width, height, &w, &h, &fw, &fh, &rgb)) return nullptr;
     ShownPicture p;
+    p.pixels.pixels = cache.TakeStorage();
     p.fullWidth = fw;
     p.fullHeight = fh;
     const int dw = width > 0 ? width : FitWidth(fw, fh, height);

@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "data/instant.h"
 #include "data/sample.h"
@@ -49,6 +50,10 @@ public:
     // Keeps a picture for key and drops the least recently used others
     // while the pixels kept pass the bound; the new one always stays.
     std::shared_ptr<const ShownPicture> Put(const PictureKey& key, ShownPicture&& picture);
+    // Pixel storage of a dropped picture that nobody holds any more, to be
+    // filled again (empty when there is none): a new picture then needs no
+    // fresh memory, which the system would have to clear page by page.
+    std::vector<uint32_t> TakeStorage();
 
     size_t Bytes() const { return m_bytes; }
     size_t Count() const { return m_order.size(); }
@@ -63,7 +68,7 @@ private:
     };
     struct Entry {
         PictureKey key;
-        std::shared_ptr<const ShownPicture> picture;
+        std::shared_ptr<ShownPicture> picture;  // handed out as const
     };
     static size_t BytesOf(const ShownPicture& p) { return p.pixels.pixels.size() * sizeof(uint32_t); }
 
@@ -71,6 +76,7 @@ private:
     size_t m_bytes = 0;
     uint64_t m_hits = 0, m_decodes = 0;
     std::list<Entry> m_order;  // most recently used first
+    std::vector<uint32_t> m_spare;  // storage of the last picture dropped
     std::unordered_map<PictureKey, std::list<Entry>::iterator, KeyHash> m_index;
 };
 
