@@ -133,7 +133,7 @@ public:
         : m_db(db), m_c(db.Config()), m_utc(utc), m_days(utc ? nullptr : &dvrdb::LocalDays::Current()),
           m_slotSize(dvrdb::kSlotHeaderSize + m_c.recordSize) {}
 
-    // withBefore: the slot before is wanted too (the second section).
+    // withBefore: the slot before is looked up too (the second section).
     Place Locate(int64_t epoch, bool withBefore = true) {
         Place p;
         const int64_t period = m_c.periodMs;
@@ -143,27 +143,48 @@ public:
         return p;
     }
 
-    // Reads a byte of every cache line of a place's slots.
-    uint32_t Touch(const Place& p) const {
+    // Reads a byte of every cache line of a place's slots. A run of these
+    // keeps many page walks and cache misses going at once; the reads of
+    // the run then find them done.
+    static uint32_t Touch(const Place& p, int slotSize) {
         uint32_t sum = 0;
         for (const uint8_t* s : {p.slot1, p.slot0}) {
             if (!s) continue;
-            for (int at = 0; at < m_slotSize; at += 64) sum += s[at];
-            sum += s[m_slotSize - 1];
+            for (int at = 0; at < slotSize; at += 64) sum += s[at];
+            sum += s[slotSize - 1];
         }
         return sum;
     }
+    int SlotSize() const { return m_slotSize; }
 
-    // Fills the sections named in `sections` (bit s for section s) with
-    // the records of the place; the status of the first (DB_STATUS_CURRENT
-    // or DB_STATUS_NOT_RECORDED) in status. The record before is looked at
-    // only for the second section.
-    void Fill(const Place& p, DbSampleBuffer& buffer, uint16_t& status, unsigned sections = DB_SECTION_ALL) const {
+    // Fills the three sections with the records of the place; the status
+    // of the first (DB_STATUS_CURRENT or DB_STATUS_NOT_RECORDED) in status.
+    void Fill(const Place& p, DbSampleBuffer& buffer, uint16_t& status) const {
         const int64_t period = m_c.periodMs;
         const int size = m_c.recordSize;
         const uint8_t* rec0 = p.slot0 && dvrdb::SlotValid(p.slot0, p.slot, size, p.version0) ? p.slot0 + 16 : nullptr;
+        const uint8_t* rec1 =
+            p.slot1 && dvrdb::SlotValid(p.slot1, p.slot - period, size, p.version1) ? p.slot1 + 16 : nullptr;
         status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
+        uint16_t d0, d1;
+        int32_t t0, t1;
+        const int64_t wall0 = m_utc ? p.slot : m_days->ToLocal(p.slot);
+        dvrdb::WallMsToInstant(wall0, d0, t0);
+        dvrdb::WallMsToInstant(m_utc ? p.slot - period : m_days->ToLocal(p.slot - period), d1, t1);
+        Put(buffer.section[0], status, d0, t0, rec0);
+        Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
+        Put(buffer.section[2], status, d0, t0, rec0);
+    }
+    // Fills only the sections named in `sections` (bit s for section s),
+    // each as Fill does; the record before is looked at only for the
+    // second.
+    void FillSections(const Place& p, DbSampleBuffer& buffer, unsigned sections) const {
+        const int64_t period = m_c.periodMs;
+        const int size = m_c.recordSize;
         if (sections & (DB_SECTION_FIRST | DB_SECTION_THIRD)) {
+            const uint8_t* rec0 =
+                p.slot0 && dvrdb::SlotValid(p.slot0, p.slot, size, p.version0) ? p.slot0 + 16 : nullptr;
+            const uint16_t status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
             uint16_t d0;
             int32_t t0;
             dvrdb::WallMsToInstant(m_utc ? p.slot : m_days->ToLocal(p.slot), d0, t0);
@@ -553,15 +574,56 @@ int32_t dbGetArhDuration(DbHandle handle) {
 
 void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
                   DbSampleBuffer* const* buffers) {
-    dbReadSeriesSections(handle, day, time, stepMs, count, utc, DB_SECTION_ALL, buffers);
+    if (!buffers || count <= 0) return;
+    // The samples lie stepMs apart in elapsed time: a local series reads
+    // both passes of an hour the clock repeats and nothing of one it skips.
+    const int64_t start = EpochOf(day, time, utc != 0);
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!buffers[i]) continue;
+            uint16_t d;
+            int32_t t;
+            InstantOf(start + i * stepMs, utc != 0, d, t);
+            FillNotRecorded(buffers[i], d, t);
+        }
+        return;
+    }
+    SeriesReader reader(*db, utc != 0);
+    // Runs of samples: the places of the whole run are found, then their
+    // slots and the sections they go to are touched in one tight loop, then
+    // the samples are filled.
+    constexpr int32_t kRun = 32;
+    SeriesReader::Place places[kRun];
+    uint32_t touched = 0;
+    for (int32_t first = 0; first < count; first += kRun) {
+        const int32_t n = std::min(count - first, kRun);
+        // Null entries cost nothing: a caller reads the later part of a
+        // series from the series' own start.
+        for (int32_t i = 0; i < n; ++i)
+            if (buffers[first + i]) places[i] = reader.Locate(start + (first + i) * stepMs);
+        for (int32_t i = 0; i < n; ++i) {
+            if (!buffers[first + i]) continue;
+            touched += SeriesReader::Touch(places[i], reader.SlotSize());
+            // The sections the samples go to, likewise.
+            if (DbSampleBuffer* b = buffers[first + i])
+                for (const DbSampleSection& sec : b->section) __builtin_prefetch(sec.current, 1);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (!buffers[first + i]) continue;
+            uint16_t status;
+            reader.Fill(places[i], *buffers[first + i], status);
+        }
+    }
+    g_touched = touched;
 }
 
 void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
                           int32_t sections, DbSampleBuffer* const* buffers) {
-    if (!buffers || count <= 0) return;
     const unsigned wanted = static_cast<unsigned>(sections) & DB_SECTION_ALL;
-    // The samples lie stepMs apart in elapsed time: a local series reads
-    // both passes of an hour the clock repeats and nothing of one it skips.
+    // All three: the series read every reader of trends uses, as it is.
+    if (wanted == DB_SECTION_ALL) return dbReadSeries(handle, day, time, stepMs, count, utc, buffers);
+    if (!buffers || count <= 0 || wanted == 0) return;
     const int64_t start = EpochOf(day, time, utc != 0);
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!db) {
@@ -575,12 +637,7 @@ void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t s
         return;
     }
     SeriesReader reader(*db, utc != 0);
-    // Runs of samples: the places of the whole run are found, then their
-    // slots and the sections they go to are touched in one tight loop (a
-    // byte of every cache line: a run of these keeps many page walks and
-    // cache misses going at once), then the samples are filled. Null
-    // entries cost nothing: a caller reads the later part of a series from
-    // the series' own start.
+    // In runs, as dbReadSeries reads: places, touches, fills.
     constexpr int32_t kRun = 32;
     SeriesReader::Place places[kRun];
     const bool before = (wanted & DB_SECTION_SECOND) != 0;
@@ -592,15 +649,12 @@ void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t s
         for (int32_t i = 0; i < n; ++i) {
             const DbSampleBuffer* b = buffers[first + i];
             if (!b) continue;
-            touched += reader.Touch(places[i]);
+            touched += SeriesReader::Touch(places[i], reader.SlotSize());
             for (int s = 0; s < 3; ++s)
                 if (wanted & (1u << s)) __builtin_prefetch(b->section[s].current, 1);
         }
-        for (int32_t i = 0; i < n; ++i) {
-            if (!buffers[first + i]) continue;
-            uint16_t status;
-            reader.Fill(places[i], *buffers[first + i], status, wanted);
-        }
+        for (int32_t i = 0; i < n; ++i)
+            if (buffers[first + i]) reader.FillSections(places[i], *buffers[first + i], wanted);
     }
     g_touched = touched;
 }
