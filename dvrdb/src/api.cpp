@@ -304,6 +304,18 @@ void InstantOf(int64_t epochMs, bool utc, uint16_t& day, int32_t& time) {
     else dvrdb::EpochMsToLocalInstant(epochMs, day, time);
 }
 
+// The sections of a series of a handle that is not open, not recorded.
+void FillSeriesNotRecorded(DbSampleBuffer* const* buffers, int32_t count, int64_t start, int64_t stepMs, bool utc,
+                           unsigned sections) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!buffers[i]) continue;
+        uint16_t d;
+        int32_t t;
+        InstantOf(start + i * stepMs, utc, d, t);
+        FillNotRecorded(buffers[i], d, t, sections);
+    }
+}
+
 // The picture shown with the sample just read at epoch ms at. A picture too
 // old for the instant is an expired one, also where nothing was recorded (a
 // pause, past the newest record): it is never passed off as the instant's
@@ -579,16 +591,7 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
     // both passes of an hour the clock repeats and nothing of one it skips.
     const int64_t start = EpochOf(day, time, utc != 0);
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
-    if (!db) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (!buffers[i]) continue;
-            uint16_t d;
-            int32_t t;
-            InstantOf(start + i * stepMs, utc != 0, d, t);
-            FillNotRecorded(buffers[i], d, t);
-        }
-        return;
-    }
+    if (!db) return FillSeriesNotRecorded(buffers, count, start, stepMs, utc != 0, DB_SECTION_ALL);
     SeriesReader reader(*db, utc != 0);
     // Runs of samples: the places of the whole run are found, then their
     // slots and the sections they go to are touched in one tight loop, then
@@ -626,16 +629,7 @@ void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t s
     if (!buffers || count <= 0 || wanted == 0) return;
     const int64_t start = EpochOf(day, time, utc != 0);
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
-    if (!db) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (!buffers[i]) continue;
-            uint16_t d;
-            int32_t t;
-            InstantOf(start + i * stepMs, utc != 0, d, t);
-            FillNotRecorded(buffers[i], d, t, wanted);
-        }
-        return;
-    }
+    if (!db) return FillSeriesNotRecorded(buffers, count, start, stepMs, utc != 0, wanted);
     SeriesReader reader(*db, utc != 0);
     // In runs, as dbReadSeries reads: places, touches, fills.
     constexpr int32_t kRun = 32;
