@@ -228,26 +228,26 @@ void ReadSlice(const DataSession& session, const Instant& at, int database, Slic
 namespace {
 
 void Series(DbHandle handle, const Instant& start, int64_t period, int count, bool utc, SampleBuffer* const* buffers,
-            bool prepared) {
+            bool prepared, int sections) {
     if (count <= 0) return;
     if (!prepared) {
         const DbDescriptor d = dbGetDBDsr(handle);
         for (int i = 0; i < count; ++i)
             if (buffers[i]) FitSections(d, *buffers[i], false);
     }
-    dbReadSeries(handle, start.day, start.time, period, count, utc ? 1 : 0, buffers);
+    dbReadSeriesSections(handle, start.day, start.time, period, count, utc ? 1 : 0, sections, buffers);
 }
 
 } // namespace
 
 void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
-                SampleBuffer* const* buffers, bool prepared) {
-    Series(handle, start, period, count, session.Gmt(), buffers, prepared);
+                SampleBuffer* const* buffers, bool prepared, int sections) {
+    Series(handle, start, period, count, session.Gmt(), buffers, prepared, sections);
 }
 
 void ReadSeriesUtc(DbHandle handle, const Instant& utcStart, int64_t period, int count, SampleBuffer* const* buffers,
-                   bool prepared) {
-    Series(handle, utcStart, period, count, true, buffers, prepared);
+                   bool prepared, int sections) {
+    Series(handle, utcStart, period, count, true, buffers, prepared, sections);
 }
 
 uint16_t StatusWord(const SampleBuffer& buffer) {

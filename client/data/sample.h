@@ -55,14 +55,20 @@ void ReadSlice(const DataSession& session, const Instant& at, int database, Slic
 // instants start + i x period, in one call of the library: the series of a
 // load, read at the cost of the records themselves. Buffers that fit the
 // database's descriptor already (prepared) are not prepared again.
+// sections: which of the three are filled (DB_SECTION_*); a reader of
+// statuses and values asks for kStatusAndValues, which leaves the second
+// (the record one period earlier) as it was and neither checks nor copies
+// that record.
+constexpr int kAllSections = DB_SECTION_ALL;
+constexpr int kStatusAndValues = DB_SECTION_FIRST | DB_SECTION_THIRD;
 void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
-                SampleBuffer* const* buffers, bool prepared = false);
+                SampleBuffer* const* buffers, bool prepared = false, int sections = kAllSections);
 
 // ReadSeries from a UTC instant, whatever the session's clock: a series
 // resumed in the middle names its elapsed instant exactly, where a local
 // instant cannot tell the two passes of an hour the clock repeats.
 void ReadSeriesUtc(DbHandle handle, const Instant& utcStart, int64_t period, int count, SampleBuffer* const* buffers,
-                   bool prepared = false);
+                   bool prepared = false, int sections = kAllSections);
 
 uint16_t StatusWord(const SampleBuffer& buffer);
 

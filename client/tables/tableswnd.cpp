@@ -85,6 +85,7 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
     if (live) {
         EnterLive();
     } else {
+        m_model.SetUtc(m_ctx.session->Gmt());
         m_model.SetStart(Instant{startDay, startTime});
         EnterArchive();
     }
@@ -254,6 +255,7 @@ void CTables::PrepareRows() {
     m_grid->AppendRows(n + 1);
     m_shown.assign(static_cast<size_t>(n), std::vector<std::string>(static_cast<size_t>(columns - 1)));
     m_shownHeader.clear();
+    m_headerTwoLines = false;  // the new first row has the default height
     for (int k = 1; k <= n; ++k) {
         const TableRow& row = m_model.Rows()[static_cast<size_t>(k - 1)];
         m_grid->SetRowLabelValue(k, ToUi(row.label));
@@ -270,13 +272,24 @@ void CTables::PrepareRows() {
 }
 
 void CTables::DrawTimeHeader() {
+    // The columns are told in the session's clock of the moment.
+    m_model.SetUtc(m_ctx.session->Gmt());
     const std::vector<std::string> texts = m_model.TimeHeader();
     m_grid->BeginBatch();
     m_shownHeader.resize(texts.size());
+    bool twoLines = false;
     for (size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == m_shownHeader[i]) continue;
-        m_grid->SetCellValue(0, static_cast<int>(i), ToUi(texts[i]));
-        m_shownHeader[i] = texts[i];
+        // A zone offset goes on a line of its own: "hh:mm:ss.mmm" fills the column.
+        const std::string cell = TimeHeaderCellText(texts[i]);
+        twoLines = twoLines || cell != texts[i];
+        if (cell == m_shownHeader[i]) continue;
+        m_grid->SetCellValue(0, static_cast<int>(i), ToUi(cell));
+        m_shownHeader[i] = cell;
+    }
+    if (twoLines != m_headerTwoLines) {
+        m_headerTwoLines = twoLines;
+        if (twoLines) m_grid->AutoSizeRow(0, false);
+        m_grid->SetRowSize(0, std::max(kRowHeight, twoLines ? m_grid->GetRowSize(0) : 0));
     }
     m_grid->EndBatch();
 }
@@ -417,7 +430,8 @@ void CTables::ModifyFrame() {
 
 void CTables::LiveRefresh() {
     if (*m_ctx.openDialogs != 0) return;
-    m_model.SetLive(InstantFromLocalTime(ToSystemTime(platform::LocalNow())));
+    m_model.SetUtc(m_ctx.session->Gmt());
+    m_model.SetLive(platform::NowEpochMs());
     DrawTimeHeader();
     FillValues();
 }

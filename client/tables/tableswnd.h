@@ -121,6 +121,7 @@ private:
     // The texts the grid shows, so a refresh sets only the cells that change.
     std::vector<std::vector<std::string>> m_shown;
     std::vector<std::string> m_shownHeader;
+    bool m_headerTwoLines = false;  // a time header cell shows a zone offset under its time
     int m_camera = 0;
     SampleBuffer m_pictureBuffer;
     PictureCache m_pictures;  // the strip's pictures, decoded once

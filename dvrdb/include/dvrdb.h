@@ -211,6 +211,18 @@ DVRDB_API int32_t dbGetArhDuration(DbHandle handle);
 DVRDB_API void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
                             DbSampleBuffer* const* buffers);
 
+/* The sections a series read fills, or'ed. */
+#define DB_SECTION_FIRST 1
+#define DB_SECTION_SECOND 2
+#define DB_SECTION_THIRD 4
+#define DB_SECTION_ALL 7
+/* dbReadSeries filling only the sections named (DB_SECTION_*), each as
+   dbReadSeries fills it; the others are left as they are. A reader that
+   wants only the values and their status asks for DB_SECTION_THIRD: the
+   record one period earlier is then neither checked nor copied. */
+DVRDB_API void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count,
+                                    int32_t utc, int32_t sections, DbSampleBuffer* const* buffers);
+
 /* Statistics of one parameter over an interval of instants [from, to). */
 typedef struct DbRangeStats {
     int64_t periods;      /* recording periods in the interval */

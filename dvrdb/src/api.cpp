@@ -133,12 +133,13 @@ public:
         : m_db(db), m_c(db.Config()), m_utc(utc), m_days(utc ? nullptr : &dvrdb::LocalDays::Current()),
           m_slotSize(dvrdb::kSlotHeaderSize + m_c.recordSize) {}
 
-    Place Locate(int64_t epoch) {
+    // withBefore: the slot before is looked up too (the second section).
+    Place Locate(int64_t epoch, bool withBefore = true) {
         Place p;
         const int64_t period = m_c.periodMs;
         p.slot = FloorDiv(epoch, period) * period;
         p.slot0 = SlotBytes(p.slot, p.version0);
-        p.slot1 = SlotBytes(p.slot - period, p.version1);
+        if (withBefore) p.slot1 = SlotBytes(p.slot - period, p.version1);
         return p;
     }
 
@@ -173,6 +174,31 @@ public:
         Put(buffer.section[0], status, d0, t0, rec0);
         Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
         Put(buffer.section[2], status, d0, t0, rec0);
+    }
+    // Fills only the sections named in `sections` (bit s for section s),
+    // each as Fill does; the record before is looked at only for the
+    // second.
+    void FillSections(const Place& p, DbSampleBuffer& buffer, unsigned sections) const {
+        const int64_t period = m_c.periodMs;
+        const int size = m_c.recordSize;
+        if (sections & (DB_SECTION_FIRST | DB_SECTION_THIRD)) {
+            const uint8_t* rec0 =
+                p.slot0 && dvrdb::SlotValid(p.slot0, p.slot, size, p.version0) ? p.slot0 + 16 : nullptr;
+            const uint16_t status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
+            uint16_t d0;
+            int32_t t0;
+            dvrdb::WallMsToInstant(m_utc ? p.slot : m_days->ToLocal(p.slot), d0, t0);
+            if (sections & DB_SECTION_FIRST) Put(buffer.section[0], status, d0, t0, rec0);
+            if (sections & DB_SECTION_THIRD) Put(buffer.section[2], status, d0, t0, rec0);
+        }
+        if (sections & DB_SECTION_SECOND) {
+            const uint8_t* rec1 =
+                p.slot1 && dvrdb::SlotValid(p.slot1, p.slot - period, size, p.version1) ? p.slot1 + 16 : nullptr;
+            uint16_t d1;
+            int32_t t1;
+            dvrdb::WallMsToInstant(m_utc ? p.slot - period : m_days->ToLocal(p.slot - period), d1, t1);
+            Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
+        }
     }
     // The first section's status word, after a picture changed it.
     void SetStatus(DbSampleBuffer& buffer, uint16_t status) const {
@@ -257,8 +283,10 @@ private:
 std::atomic<uint32_t> g_touched{0};
 
 // What the sections can hold reads as not recorded (a handle that is not open).
-void FillNotRecorded(DbSampleBuffer* buffer, uint16_t day, int32_t time) {
-    for (DbSampleSection& s : buffer->section) {
+void FillNotRecorded(DbSampleBuffer* buffer, uint16_t day, int32_t time, unsigned sections = DB_SECTION_ALL) {
+    for (int i = 0; i < 3; ++i) {
+        DbSampleSection& s = buffer->section[i];
+        if (!(sections & (1u << i))) continue;
         if (s.current && s.data && s.capacity >= 16 && s.current >= s.data && s.current - s.data <= s.capacity - 16) {
             std::memset(s.current, 0, static_cast<size_t>(s.capacity - (s.current - s.data)));
             PutHeader(s.current, DB_STATUS_NOT_RECORDED, day, time);
@@ -274,6 +302,18 @@ int64_t EpochOf(uint16_t day, int32_t time, bool utc) {
 void InstantOf(int64_t epochMs, bool utc, uint16_t& day, int32_t& time) {
     if (utc) dvrdb::EpochMsToUtcInstant(epochMs, day, time);
     else dvrdb::EpochMsToLocalInstant(epochMs, day, time);
+}
+
+// The sections of a series of a handle that is not open, not recorded.
+void FillSeriesNotRecorded(DbSampleBuffer* const* buffers, int32_t count, int64_t start, int64_t stepMs, bool utc,
+                           unsigned sections) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!buffers[i]) continue;
+        uint16_t d;
+        int32_t t;
+        InstantOf(start + i * stepMs, utc, d, t);
+        FillNotRecorded(buffers[i], d, t, sections);
+    }
 }
 
 // The picture shown with the sample just read at epoch ms at. A picture too
@@ -551,16 +591,7 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
     // both passes of an hour the clock repeats and nothing of one it skips.
     const int64_t start = EpochOf(day, time, utc != 0);
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
-    if (!db) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (!buffers[i]) continue;
-            uint16_t d;
-            int32_t t;
-            InstantOf(start + i * stepMs, utc != 0, d, t);
-            FillNotRecorded(buffers[i], d, t);
-        }
-        return;
-    }
+    if (!db) return FillSeriesNotRecorded(buffers, count, start, stepMs, utc != 0, DB_SECTION_ALL);
     SeriesReader reader(*db, utc != 0);
     // Runs of samples: the places of the whole run are found, then their
     // slots and the sections they go to are touched in one tight loop, then
@@ -586,6 +617,38 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
             uint16_t status;
             reader.Fill(places[i], *buffers[first + i], status);
         }
+    }
+    g_touched = touched;
+}
+
+void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, int32_t count, int32_t utc,
+                          int32_t sections, DbSampleBuffer* const* buffers) {
+    const unsigned wanted = static_cast<unsigned>(sections) & DB_SECTION_ALL;
+    // All three: the series read every reader of trends uses, as it is.
+    if (wanted == DB_SECTION_ALL) return dbReadSeries(handle, day, time, stepMs, count, utc, buffers);
+    if (!buffers || count <= 0 || wanted == 0) return;
+    const int64_t start = EpochOf(day, time, utc != 0);
+    std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
+    if (!db) return FillSeriesNotRecorded(buffers, count, start, stepMs, utc != 0, wanted);
+    SeriesReader reader(*db, utc != 0);
+    // In runs, as dbReadSeries reads: places, touches, fills.
+    constexpr int32_t kRun = 32;
+    SeriesReader::Place places[kRun];
+    const bool before = (wanted & DB_SECTION_SECOND) != 0;
+    uint32_t touched = 0;
+    for (int32_t first = 0; first < count; first += kRun) {
+        const int32_t n = std::min(count - first, kRun);
+        for (int32_t i = 0; i < n; ++i)
+            if (buffers[first + i]) places[i] = reader.Locate(start + (first + i) * stepMs, before);
+        for (int32_t i = 0; i < n; ++i) {
+            const DbSampleBuffer* b = buffers[first + i];
+            if (!b) continue;
+            touched += SeriesReader::Touch(places[i], reader.SlotSize());
+            for (int s = 0; s < 3; ++s)
+                if (wanted & (1u << s)) __builtin_prefetch(b->section[s].current, 1);
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (buffers[first + i]) reader.FillSections(places[i], *buffers[first + i], wanted);
     }
     g_touched = touched;
 }

@@ -9,12 +9,14 @@
 #include "app/mainwnd.h"
 #include "app/model/snapshot.h"
 #include "gui_support.h"
+#include "guards.h"
 #include "tempdir.h"
 #include "widgets/snapshot.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
 #include "desktop.h"
 #include "frames/createframe.h"
+#include "tables/model/tablelayout.h"
 #include "tables/tableswnd.h"
 #include "widgets/datetimedlg.h"
 
@@ -181,6 +183,36 @@ TEST_F(TableWindow, PictureCopiedFromTheGridMenu) {
         if (!locker || !wxTheClipboard->GetData(data)) return false;
         expected = Tables()->Picture().GetSize();
         return data.GetBitmap().GetSize() == expected;
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// The night the clock goes back (Berlin, 25 October 2026, 03:00 CEST to
+// 02:00 CET): the time row shows each column of the repeated hour with its
+// zone offset on a second line, the row high enough for both lines; on an
+// ordinary day one line in a row of the usual height.
+TEST_F(TableWindow, RepeatedHourColumnsShowTheirOffsetUnderTheTime) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    Script s;
+    Open(s);
+    const int64_t change = platform::DaysFromCivil(2026, 10, 25) * kDayMs + 1 * 3600000LL;  // 03:00 CEST
+    s.Do([&] {
+        // 02:59:58.500 CEST at 250 ms: six columns before the change, seven after.
+        Tables()->ShowInstant(InstantOfEpochMs(change - 1500, false));
+    });
+    s.Until("the header written", [this] { return Tables()->Grid()->GetCellValue(0, 0) == "02:59:58.500\n+02"; });
+    s.Do([this, change] {
+        wxGrid* g = Tables()->Grid();
+        EXPECT_EQ(g->GetCellValue(0, 5), "02:59:59.750\n+02");
+        EXPECT_EQ(g->GetCellValue(0, 6), "02:00:00.000\n+01");
+        int w = 0, h = 0;
+        const wxFont font = g->GetDefaultCellFont();
+        g->GetTextExtent("02:00:00.000", &w, &h, nullptr, nullptr, &font);
+        EXPECT_GE(g->GetRowSize(0), 2 * h) << "both lines fit";
+        EXPECT_LE(w, kTimeColumnWidth) << "the time fits its column";
+        Tables()->ShowInstant(InstantOfEpochMs(change - 1500 + kDayMs, false));
+        EXPECT_EQ(g->GetCellValue(0, 0), "01:59:58.500");
+        EXPECT_EQ(g->GetRowSize(0), kRowHeight);
     });
     EXPECT_TRUE(s.Run());
 }

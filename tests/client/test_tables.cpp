@@ -174,6 +174,42 @@ TEST(ExportFile, ReadsInBlocksWhatLineByLineReadsGive) {
     session.CloseAllDatabases();
 }
 
+namespace {
+
+// Berlin's midnights before the clock changes of 2026, in epoch ms.
+const int64_t kAutumn = dvrdb::DaysFromCivil(2026, 10, 24) * kDayMs + 22 * 3600000LL;  // 00:00 CEST
+const int64_t kSpring = dvrdb::DaysFromCivil(2026, 3, 28) * kDayMs + 23 * 3600000LL;   // 00:00 CET
+
+// The session on one database, as its first.
+void ConnectFirst(DataSession& session, const std::string& folder) {
+    const char* paths[4] = {folder.c_str(), "", "", ""};
+    session.Reconnect(paths);
+}
+
+// A database with a record a minute from 01:00 to 05:00 elapsed after each
+// of the midnights (epoch ms), its counter CNT106 the seconds since that
+// midnight.
+void WriteAroundMidnights(const std::string& folder, std::initializer_list<int64_t> midnights) {
+    const int64_t hour = 3600000;
+    dvrdb::Writer w;
+    std::string error;
+    ASSERT_TRUE(w.Create(folder, station::MakeConfig(1, 1000, 12, 64, 48, 1), &error)) << error;
+    int offset = -1;
+    for (const dvrdb::ParamDef& p : w.Config().params)
+        if (p.progId == "CNT106") offset = p.offset;
+    ASSERT_GE(offset, 0);
+    std::vector<uint8_t> record(static_cast<size_t>(w.Config().recordSize), 0);
+    for (int64_t midnight : midnights)
+        for (int64_t t = midnight + hour; t <= midnight + 5 * hour; t += 60000) {
+            const uint32_t seconds = static_cast<uint32_t>((t - midnight) / 1000);
+            std::memcpy(&record[static_cast<size_t>(offset)], &seconds, 4);
+            ASSERT_TRUE(w.WriteRecord(t, record.data()));
+        }
+    w.Close();
+}
+
+} // namespace
+
 // Berlin: on 25 October 2026 the clock goes back from 03:00 CEST to 02:00
 // CET, on 29 March 2026 on from 02:00 CET to 03:00 CEST. The lines step in
 // elapsed time: both passes of the repeated hour, nothing of the skipped
@@ -181,33 +217,10 @@ TEST(ExportFile, ReadsInBlocksWhatLineByLineReadsGive) {
 // showed then.
 TEST(ExportFile, StepsInElapsedTimeAcrossTheClockChanges) {
     testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
-    const int64_t hour = 3600000;
-    const int64_t autumn = dvrdb::DaysFromCivil(2026, 10, 24) * kDayMs + 22 * hour;  // 00:00 CEST
-    const int64_t spring = dvrdb::DaysFromCivil(2026, 3, 28) * kDayMs + 23 * hour;   // 00:00 CET
     testsupport::TempDir dir;
-    {
-        // A record a minute from 01:00 to 05:00 elapsed after each midnight,
-        // its counter the seconds since that midnight.
-        dvrdb::Writer w;
-        std::string error;
-        ASSERT_TRUE(w.Create(dir / "cam1", station::MakeConfig(1, 1000, 12, 64, 48, 1), &error)) << error;
-        int offset = -1;
-        for (const dvrdb::ParamDef& p : w.Config().params)
-            if (p.progId == "CNT106") offset = p.offset;
-        ASSERT_GE(offset, 0);
-        std::vector<uint8_t> record(static_cast<size_t>(w.Config().recordSize), 0);
-        for (int64_t midnight : {spring, autumn})
-            for (int64_t t = midnight + hour; t <= midnight + 5 * hour; t += 60000) {
-                const uint32_t seconds = static_cast<uint32_t>((t - midnight) / 1000);
-                std::memcpy(&record[static_cast<size_t>(offset)], &seconds, 4);
-                ASSERT_TRUE(w.WriteRecord(t, record.data()));
-            }
-        w.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteAroundMidnights(dir / "cam1", {kSpring, kAutumn}));
     DataSession session;
-    const std::string a = dir / "cam1";
-    const char* paths[4] = {a.c_str(), "", "", ""};
-    session.Reconnect(paths);
+    ConnectFirst(session, dir / "cam1");
 
     // The local instant and text the clock shows at epoch ms.
     auto local = [](int64_t epochMs, Instant* at) {
@@ -223,11 +236,11 @@ TEST(ExportFile, StepsInElapsedTimeAcrossTheClockChanges) {
     };
     struct Case { int64_t midnight, from, to; int32_t step; int64_t lines; } cases[] = {
         // 01:50 CEST .. 03:10 CET: 02:00 .. 02:50 twice.
-        {autumn, 110 * 60000, 250 * 60000, 600000, 15},
+        {kAutumn, 110 * 60000, 250 * 60000, 600000, 15},
         // 02:58 CEST .. 03:00 CET a second apart, over several blocks.
-        {autumn, 178 * 60000, 240 * 60000, 1000, 3721},
+        {kAutumn, 178 * 60000, 240 * 60000, 1000, 3721},
         // 01:50 CET .. 03:10 CEST: the next line after 01:50 is 03:00.
-        {spring, 110 * 60000, 130 * 60000, 600000, 3},
+        {kSpring, 110 * 60000, 130 * 60000, 600000, 3},
     };
     for (const Case& c : cases) {
         ExportRequest r;
@@ -249,6 +262,61 @@ TEST(ExportFile, StepsInElapsedTimeAcrossTheClockChanges) {
         EXPECT_EQ(testsupport::ReadFile(r.path), expected) << "step " << c.step;
         EXPECT_EQ(progress.range, (c.to - c.from) / 1000);
     }
+    session.CloseAllDatabases();
+}
+
+// The table's time columns step in elapsed time as the export's lines do:
+// on the autumn night both runs of the repeated hour, each labelled with
+// its offset, and on the spring night no skipped hour; each column shows
+// the record of its own moment. Stepping moves by elapsed time, into the
+// second run and back.
+TEST(TableModel, ColumnsStepInElapsedTimeAcrossTheClockChanges) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteAroundMidnights(dir / "cam1", {kSpring, kAutumn}));
+    DataSession session;
+    ConnectFirst(session, dir / "cam1");
+
+    auto labels = [](const char* const (&texts)[13]) { return std::vector<std::string>(texts, texts + 13); };
+    const char* const autumnLabels[13] = {
+        "01:50:00.000",     "02:00:00.000 +02", "02:10:00.000 +02", "02:20:00.000 +02", "02:30:00.000 +02",
+        "02:40:00.000 +02", "02:50:00.000 +02", "02:00:00.000 +01", "02:10:00.000 +01", "02:20:00.000 +01",
+        "02:30:00.000 +01", "02:40:00.000 +01", "02:50:00.000 +01"};
+    const char* const springLabels[13] = {"01:50:00.000", "03:00:00.000", "03:10:00.000", "03:20:00.000",
+                                          "03:30:00.000", "03:40:00.000", "03:50:00.000", "04:00:00.000",
+                                          "04:10:00.000", "04:20:00.000", "04:30:00.000", "04:40:00.000",
+                                          "04:50:00.000"};
+    struct Case { int64_t midnight; const char* const (&labels)[13]; } cases[] = {{kAutumn, autumnLabels},
+                                                                                  {kSpring, springLabels}};
+    for (const Case& c : cases) {
+        TableModel model(14);
+        model.SetPeriod(600000);
+        // 01:50 local, an hour before the change either way.
+        uint16_t day;
+        int32_t time;
+        dbEpochMsToInstant(c.midnight + 110 * 60000, 0, &day, &time);
+        model.SetStart(At(day, time));
+        model.SetRows(TableRows(*session.Catalogue(), {"N1: CNT106"}));
+        model.ReadValues(session);
+        EXPECT_EQ(model.TimeHeader(), labels(c.labels));
+        std::vector<std::string> values, expected;
+        for (int i = 0; i < 13; ++i) {
+            values.push_back(model.Cells()[0][static_cast<size_t>(i)].text);
+            expected.push_back(std::to_string((110 + 10 * i) * 60));  // the seconds of its own moment
+        }
+        EXPECT_EQ(values, expected);
+        // Seven steps on: the first column is the seventh, in the second run
+        // of a repeated hour; seven back: where it was.
+        model.Step(7);
+        model.ReadValues(session);
+        EXPECT_EQ(model.TimeHeader()[0], c.labels[7]);
+        EXPECT_EQ(model.Cells()[0][0].text, std::to_string((110 + 70) * 60));
+        model.Step(-7);
+        EXPECT_EQ(model.TimeHeader()[0], "01:50:00.000");
+    }
+    // The window's cells show the offset under the time.
+    EXPECT_EQ(TimeHeaderCellText("02:00:00.000 +01"), "02:00:00.000\n+01");
+    EXPECT_EQ(TimeHeaderCellText("02:00:00.000"), "02:00:00.000");
     session.CloseAllDatabases();
 }
 

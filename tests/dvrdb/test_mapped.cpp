@@ -342,9 +342,32 @@ TEST_F(MappedMonth, SeriesReadsEqualSingleReads) {
                 differ += one.Get().bytes != bufs[static_cast<size_t>(i)].Get().bytes;
             }
             EXPECT_EQ(differ, 0) << "start " << s.start << " step " << s.step << (utc ? " UTC" : " local");
+            // A read of some sections fills those as the whole read does
+            // and leaves the others as they were.
+            for (int32_t mask : {0, DB_SECTION_FIRST, DB_SECTION_SECOND, DB_SECTION_THIRD,
+                                 DB_SECTION_FIRST | DB_SECTION_THIRD}) {
+                std::vector<Buffer> part(static_cast<size_t>(s.count));
+                std::vector<DbSampleBuffer*> partPtrs;
+                for (Buffer& b : part) partPtrs.push_back(&b.b);
+                dbReadSeriesSections(h, day, time, s.step, s.count, utc, mask, partPtrs.data());
+                int wrong = 0;
+                for (size_t i = 0; i < part.size(); ++i)
+                    for (int k = 0; k < 3; ++k)
+                        wrong += part[i].blocks[k] !=
+                                 ((mask & (1 << k)) ? bufs[i].blocks[k] : std::vector<uint8_t>(20, 0xAB));
+                EXPECT_EQ(wrong, 0) << "sections " << mask << ", start " << s.start << (utc ? " UTC" : " local");
+            }
         }
     }
+    // A handle that is not open: the sections asked for read as not recorded.
     dbCloseDatabase(h);
+    Buffer closed;
+    DbSampleBuffer* closedPtr = &closed.b;
+    dbReadSeriesSections(h, 9000, 0, 1000, 1, 1, DB_SECTION_THIRD, &closedPtr);
+    uint16_t status;
+    std::memcpy(&status, closed.blocks[2].data(), 2);
+    EXPECT_EQ(status, DB_STATUS_NOT_RECORDED);
+    EXPECT_EQ(closed.blocks[0], std::vector<uint8_t>(20, 0xAB));
 }
 
 TEST_F(MappedMonth, LocalSeriesReadBothPassesOfARepeatedHourAndNoSkippedHour) {

@@ -242,7 +242,7 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         Instant from;
         dbEpochMsToInstant(blockFirst, 1, &from.day, &from.time);
         for (int d = 0; d < kDatabases; ++d)
-            if (used & (1u << d)) ReadSeriesUtc(session.Handle(d), from, step, n, blocks[d].Pointers(), true);
+            if (used & (1u << d)) ReadSeriesUtc(session.Handle(d), from, step, n, blocks[d].Pointers(), true, kStatusAndValues);
         const BlockInstants instants(blockFirst, step, n, utc);
 
         for (int i = 0; i < n; ++i) {

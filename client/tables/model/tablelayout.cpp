@@ -15,8 +15,8 @@ int TableGridHeight(int columnLabelHeight, int items, int workHeight) {
     return std::min(columnLabelHeight + kRowHeight * items + 35, workHeight - 140);
 }
 
-Instant ColumnInstant(const Instant& start, int column, int32_t period) {
-    return FromMs(ToMs(start) + static_cast<int64_t>(column) * period);
+Instant ColumnInstant(const Instant& start, int column, int32_t period, bool utc) {
+    return InstantOfEpochMs(EpochMsOf(start, utc) + static_cast<int64_t>(column) * period, utc);
 }
 
 std::string TimeHeaderText(const Instant& at) {
@@ -26,20 +26,38 @@ std::string TimeHeaderText(const Instant& at) {
     return buf;
 }
 
-Instant LiveTableStart(const Instant& now, int columns, int32_t period) {
-    return FromMs(ToMs(now) - (static_cast<int64_t>(columns - 2) * period + 30000));
+std::string ColumnHeaderText(int64_t epochMs, bool utc) {
+    std::string text = TimeHeaderText(InstantOfEpochMs(epochMs, utc));
+    const std::string offset = RepeatedHourOffset(epochMs, utc);
+    if (!offset.empty()) text += ' ' + offset;
+    return text;
 }
 
-std::vector<StripSlot> TableStripSlots(int stripWidth, int columns, int32_t period, const Instant& start) {
+std::string TimeHeaderCellText(const std::string& header) {
+    std::string text = header;
+    const size_t space = text.find(' ');
+    if (space != std::string::npos) text[space] = '\n';
+    return text;
+}
+
+Instant LiveTableStart(const Instant& now, int columns, int32_t period) {
+    return FromMs(ToMs(now) - LiveTableSpanMs(columns, period));
+}
+
+std::vector<StripSlot> TableStripSlots(int stripWidth, int columns, int32_t period, const Instant& start, bool utc) {
+    return TableStripSlotsFrom(stripWidth, columns, period, EpochMsOf(start, utc), utc);
+}
+
+std::vector<StripSlot> TableStripSlotsFrom(int stripWidth, int columns, int32_t period, int64_t startEpochMs, bool utc) {
     std::vector<StripSlot> slots;
     if (stripWidth <= 0) return slots;
     const int m = stripWidth / 200 + 1;
     const int width = stripWidth / m;
     const uint32_t step = static_cast<uint32_t>(static_cast<int64_t>(columns - 1) * period) / static_cast<uint32_t>(m);
-    int64_t at = ToMs(start);
+    int64_t at = startEpochMs;
     for (int j = 0; j < m && j < 20; ++j) {
         // The second slot starts one pixel to the left, as the strip always had it.
-        slots.push_back({j * width - (j == 1 ? 1 : 0), width, FromMs(at)});
+        slots.push_back({j * width - (j == 1 ? 1 : 0), width, InstantOfEpochMs(at, utc)});
         at += step;
     }
     return slots;

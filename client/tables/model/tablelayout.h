@@ -29,10 +29,25 @@ int TableColumns(int storedWidth);
 // plus 35, at most the work-area height minus 140.
 int TableGridHeight(int columnLabelHeight, int items, int workHeight);
 
+// The time columns lie whole periods of elapsed time apart, in the clock
+// of the session (utc, or local time through the zone): the night the clock
+// goes back shows both passes of the repeated hour, the night it goes
+// forward none of the skipped hour.
 // The instant of time column i.
-Instant ColumnInstant(const Instant& start, int column, int32_t period);
+Instant ColumnInstant(const Instant& start, int column, int32_t period, bool utc = false);
 // "hh:mm:ss.mmm" of a column's instant, the time header.
 std::string TimeHeaderText(const Instant& at);
+// The time header of the column at epoch ms: TimeHeaderText, followed by the
+// zone's offset (" +02") where the hour repeats, as the trend labels it.
+std::string ColumnHeaderText(int64_t epochMs, bool utc);
+// A time header's cell text: the zone offset, where there is one, on a
+// second line under the time.
+std::string TimeHeaderCellText(const std::string& header);
+// The elapsed time from the first time column to 30 s before now, where
+// the live table puts its last one.
+inline int64_t LiveTableSpanMs(int columns, int32_t period) {
+    return static_cast<int64_t>(columns - 2) * period + 30000;
+}
 // The live start: the last time column 30 s before now.
 Instant LiveTableStart(const Instant& now, int columns, int32_t period);
 
@@ -41,4 +56,7 @@ struct StripSlot {
     int left, width;
     Instant at;
 };
-std::vector<StripSlot> TableStripSlots(int stripWidth, int columns, int32_t period, const Instant& start);
+std::vector<StripSlot> TableStripSlots(int stripWidth, int columns, int32_t period, const Instant& start,
+                                       bool utc = false);
+// The same from the first column's epoch ms.
+std::vector<StripSlot> TableStripSlotsFrom(int stripWidth, int columns, int32_t period, int64_t startEpochMs, bool utc);

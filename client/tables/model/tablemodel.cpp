@@ -43,21 +43,20 @@ TableModel::TableModel(int columns) : m_columns(columns < 2 ? 2 : columns) {}
 
 TableModel::~TableModel() = default;
 
-void TableModel::Step(int steps) {
-    int32_t time = m_start.time;
-    uint16_t day = m_start.day;
-    dbAddMsToDateTime(&day, &time, static_cast<int64_t>(steps) * m_period);
-    m_start.day = day;
-    m_start.time = time;
+void TableModel::SetUtc(bool utc) {
+    if (utc == m_utc) return;
+    const Instant start = Start();
+    m_utc = utc;
+    SetStart(start);
 }
 
-void TableModel::SetLive(const Instant& now) { m_start = LiveTableStart(now, m_columns, m_period); }
+void TableModel::Step(int steps) { m_startEpoch += static_cast<int64_t>(steps) * m_period; }
 
-Instant TableModel::ColumnTime(int column) const { return ColumnInstant(m_start, column, m_period); }
+void TableModel::SetLive(int64_t nowEpochMs) { m_startEpoch = nowEpochMs - LiveTableSpanMs(m_columns, m_period); }
 
 std::vector<std::string> TableModel::TimeHeader() const {
     std::vector<std::string> texts;
-    for (int i = 0; i < TimeColumns(); ++i) texts.push_back(TimeHeaderText(ColumnTime(i)));
+    for (int i = 0; i < TimeColumns(); ++i) texts.push_back(ColumnHeaderText(ColumnEpochMs(i), m_utc));
     return texts;
 }
 
@@ -86,10 +85,10 @@ void TableModel::ReadValues(const DataSession& session) {
     }
     const unsigned used = UsedDatabases(m_rows);
     for (int i = 0; i < TimeColumns(); ++i) {
-        const Instant at = ColumnTime(i);
+        const Instant at = InstantOfEpochMs(ColumnEpochMs(i), true);
         for (int d = 0; d < kDatabases; ++d) {
             if (!(used & (1u << d))) continue;
-            ReadSlice(session, at, d, m_slice);
+            ReadSampleUtc(session.Handle(d), at, m_slice.buffers[d]);
             ++m_sliceReads;
         }
         for (size_t k = 0; k < m_rows.size(); ++k) {
@@ -117,7 +116,8 @@ void TableModel::ReadValues(const DataSession& session) {
 
 int FillTableStrip(const DataSession& session, int database, int stripWidth, const TableModel& model,
                    PictureStrip& strip, SampleBuffer& buffer, PictureCache& cache) {
-    const std::vector<StripSlot> slots = TableStripSlots(stripWidth, model.Columns(), model.Period(), model.Start());
+    const std::vector<StripSlot> slots =
+        TableStripSlotsFrom(stripWidth, model.Columns(), model.Period(), model.StartEpochMs(), model.Utc());
     int j = 0;
     for (const StripSlot& slot : slots) {
         strip.Place(j, slot.left, slot.width);

@@ -58,23 +58,34 @@ public:
     int Columns() const { return m_columns; }
     int TimeColumns() const { return m_columns - 1; }
 
-    Instant Start() const { return m_start; }
-    void SetStart(const Instant& at) { m_start = at; }
+    // The clock the instants are told in: UTC, or local time (the
+    // default). The columns step in elapsed time from the first one's
+    // epoch ms, so they pass through both runs of an hour the clock
+    // repeats and over one it skips. A change of clock keeps the first
+    // column's wall time, as the session's instants do.
+    void SetUtc(bool utc);
+    bool Utc() const { return m_utc; }
+    Instant Start() const { return InstantOfEpochMs(m_startEpoch, m_utc); }
+    void SetStart(const Instant& at) { m_startEpoch = EpochMsOf(at, m_utc); }
+    int64_t StartEpochMs() const { return m_startEpoch; }
     int32_t Period() const { return m_period; }
     void SetPeriod(int32_t ms) { m_period = ms; }
-    // `steps` sample periods forwards (positive) or back, across midnight.
+    // `steps` sample periods of elapsed time forwards (positive) or back.
     void Step(int steps);
-    // The live start from the local time: the last time column 30 s before it.
-    void SetLive(const Instant& now);
-    Instant ColumnTime(int column) const;
-    // "hh:mm:ss.mmm" of every time column.
+    // The live start from now (epoch ms): the last time column 30 s before it.
+    void SetLive(int64_t nowEpochMs);
+    int64_t ColumnEpochMs(int column) const { return m_startEpoch + static_cast<int64_t>(column) * m_period; }
+    Instant ColumnTime(int column) const { return InstantOfEpochMs(ColumnEpochMs(column), m_utc); }
+    // "hh:mm:ss.mmm" of every time column, with the zone's offset after it
+    // where the hour repeats ("02:30:00.000 +02", then "+01").
     std::vector<std::string> TimeHeader() const;
 
     void SetRows(std::vector<TableRow> rows);
     const std::vector<TableRow>& Rows() const { return m_rows; }
 
     // Reads the values of every time column: one slice per used database
-    // and column, every item's value from that column's slice.
+    // and column (by its UTC instant, which names either run of a repeated
+    // hour), every item's value from that column's slice.
     void ReadValues(const DataSession& session);
     // cells[k][i]: item k, time column i.
     const std::vector<std::vector<TableCell>>& Cells() const { return m_cells; }
@@ -83,7 +94,8 @@ public:
 
 private:
     int m_columns;
-    Instant m_start;
+    bool m_utc = false;
+    int64_t m_startEpoch = EpochMsOf(Instant(), false);
     int32_t m_period = 250;
     std::vector<TableRow> m_rows;
     std::vector<std::vector<TableCell>> m_cells;
