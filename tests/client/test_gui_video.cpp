@@ -293,8 +293,8 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
     std::memcpy(old.section[0].current, &expired, 2);
 
     struct Step { const SampleBuffer* sample; int picture; } steps[] = {
-        {&buffers[0], 0}, {&buffers[0], 1}, {&buffers[1], 1}, {&old, 0}, {&buffers[1], -1}, {&buffers[0], 0},
-        {nullptr, 0},
+        {&buffers[0], 0}, {&buffers[0], 1}, {&buffers[1], 1}, {&buffers[0], 1}, {&buffers[1], 0}, {&old, 0},
+        {&buffers[1], -1}, {&buffers[0], 0}, {nullptr, 0},
     };
     const int w = 400, h = 300;
     wxBitmap kept(w, h, 24);
@@ -309,7 +309,9 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
             f.height = sizes[steps[i].picture][1];
         }
         f.camera = 1;
-        f.references = {"N1: TP101", "N1: PT102", "N1: FT103"};
+        // Four lines, as the main view shows them; some change between
+        // the samples, the others stay.
+        f.references = {"N1: TP101", "N1: PT102", "N1: DN115", "N1: DU116"};
         f.catalogue = cat.get();
         {
             wxMemoryDC dc(kept);
