@@ -1,6 +1,7 @@
 #include "video/cameraview.h"
 
 #include <cstring>
+#include <vector>
 
 #include "video/picturepaint.h"
 #include "widgets/text.h"
@@ -81,23 +82,28 @@ void DrawPicturePart(wxDC& dc, const CameraLayout& l, const CameraFrame& f, Pict
     }
 }
 
-// The caption and the parameter lines, all below the picture frame.
-void DrawTextPart(wxDC& dc, const CameraLayout& l, int camera) {
+const wxColour kLineColour(34, 68, 34);
+
+// The caption and the parameter lines, all below the picture frame; l
+// receives where they put their pixels.
+void DrawTextPart(wxDC& dc, CameraLayout& l, int camera) {
     const int w = l.w, h = l.h;
     dc.SetTextForeground(*wxBLACK);
-    DrawTextFast(dc, wxString::Format("Camera %d", camera + 1), w / 2 - 20, h - 20);
-    dc.SetTextForeground(wxColour(34, 68, 34));
+    DrawTextFast(dc, wxString::Format("Camera %d", camera + 1), w / 2 - 20, h - 20, &l.captionInk);
+    dc.SetTextForeground(kLineColour);
     for (int k = 0; k < 4; ++k) {
-        if (l.lines[static_cast<size_t>(k)].empty()) continue;
+        const size_t i = static_cast<size_t>(k);
+        l.lineInks[i] = wxRect();
+        if (l.lines[i].empty()) continue;
         const wxPoint at = ParameterLinePosition(k, w, h);
-        DrawTextFast(dc, ToUi(l.lines[static_cast<size_t>(k)]), at.x, at.y);
+        DrawTextFast(dc, ToUi(l.lines[i]), at.x, at.y, &l.lineInks[i]);
     }
 }
 
 // Below the picture frame, where the texts go.
 wxRect TextBand(int w, int h) { return wxRect(0, h - 70, w, 70); }
 
-void DrawWhole(wxDC& dc, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
+void DrawWhole(wxDC& dc, CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
     // The background and the picture frame's outline; the pixels under the
     // picture are left to the picture.
     FillAround(dc, wxRect(0, 0, l.w, l.h), l.picture, kFill);
@@ -107,10 +113,50 @@ void DrawWhole(wxDC& dc, const CameraLayout& l, const CameraFrame& f, PicturePix
     DrawTextPart(dc, l, f.camera);
 }
 
+bool Touches(const wxRect& a, const wxRect& b) { return !a.IsEmpty() && !b.IsEmpty() && a.Intersects(b); }
+
+// Redraws the parameter lines whose text changed from drawn to now, each
+// over its own erased rectangle; false (with the band as it was or partly
+// redrawn) where an old or new line's pixels touch another text's or leave
+// the band, so that only a redrawing of the whole band gives what a whole
+// drawing gives.
+bool RedrawChangedLines(wxDC& dc, const CameraLayout& drawn, CameraLayout& now, const wxRect& band) {
+    std::array<bool, 4> changed{};
+    for (size_t i = 0; i < 4; ++i) changed[i] = drawn.lines[i] != now.lines[i];
+    // The texts left as they are.
+    std::vector<wxRect> kept{drawn.captionInk};
+    for (size_t i = 0; i < 4; ++i)
+        if (!changed[i]) kept.push_back(drawn.lineInks[i]);
+    auto clear = [&](const wxRect& r) {
+        if (r.IsEmpty()) return true;
+        if (!band.Contains(r)) return false;
+        for (const wxRect& k : kept)
+            if (Touches(r, k)) return false;
+        return true;
+    };
+    for (size_t i = 0; i < 4; ++i)
+        if (changed[i] && !clear(drawn.lineInks[i])) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (changed[i] && !drawn.lineInks[i].IsEmpty()) FillPixels(dc, drawn.lineInks[i], kFill);
+    dc.SetTextForeground(kLineColour);
+    // The new lines in the whole drawing's order, over erased pixels.
+    for (int k = 0; k < 4; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        if (!changed[i]) continue;
+        now.lineInks[i] = wxRect();
+        if (now.lines[i].empty()) continue;
+        const wxPoint at = ParameterLinePosition(k, now.w, now.h);
+        DrawTextFast(dc, ToUi(now.lines[i]), at.x, at.y, &now.lineInks[i]);
+        if (!clear(now.lineInks[i])) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& f, PicturePixels& scratch) {
-    DrawWhole(dc, CameraViewLayout(f, w, h), f, scratch);
+    CameraLayout l = CameraViewLayout(f, w, h);
+    DrawWhole(dc, l, f, scratch);
 }
 
 void RedrawCameraView(wxDC& dc, const CameraLayout& drawn, const CameraFrame& f, int w, int h,
@@ -126,8 +172,12 @@ void RedrawCameraView(wxDC& dc, const CameraLayout& drawn, const CameraFrame& f,
     }
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     DrawPicturePart(dc, now, f, scratch);
-    if (drawn.lines != now.lines) {
-        FillAround(dc, TextBand(w, h), now.picture, kFill);
+    now.captionInk = drawn.captionInk;
+    now.lineInks = drawn.lineInks;
+    if (drawn.lines == now.lines) return;
+    const wxRect band = TextBand(w, h);
+    if (!RedrawChangedLines(dc, drawn, now, band)) {
+        FillAround(dc, band, now.picture, kFill);
         DrawTextPart(dc, now, f.camera);
     }
 }

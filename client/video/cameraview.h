@@ -36,6 +36,9 @@ struct CameraLayout {
     wxRect picture;           // the scaled picture
     bool expiredBox = false;  // "Image has expired" over the picture
     std::array<std::string, 4> lines;  // empty: no line at that place
+    // Where the drawn texts changed pixels (set by the drawing).
+    wxRect captionInk;
+    std::array<wxRect, 4> lineInks;
 };
 CameraLayout CameraViewLayout(const CameraFrame& frame, int w, int h);
 // The height of the picture in a tile h pixels high.
@@ -46,8 +49,10 @@ inline int CameraPictureHeight(int h) { return h - 84; }
 void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& frame, PicturePixels& scratch);
 // Brings a tile drawn as `drawn` to what DrawCameraView draws for frame,
 // redrawing only what changed: a picture of the same place leaves the
-// background, frame and caption as they are, and the texts are redrawn
-// only when they changed. now receives the new layout.
+// background, frame and caption as they are, and only the parameter lines
+// whose text changed are erased and drawn again (the whole text band when
+// a line's old or new pixels touch another text). now receives the new
+// layout.
 void RedrawCameraView(wxDC& dc, const CameraLayout& drawn, const CameraFrame& frame, int w, int h,
                       PicturePixels& scratch, CameraLayout& now);
 

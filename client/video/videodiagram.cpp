@@ -17,8 +17,86 @@ wxPoint StripPicturePosition(const PictureSlot& s) { return wxPoint(s.left + 2, 
 wxRect StripExpiredBox(const PictureSlot& s) { return wxRect(s.left + 20, 55, 140, 20); }
 wxRect StripStampBox(const PictureSlot& s, int h) { return wxRect(s.left + 43, h - 12, 110, 11); }
 
-void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
+namespace {
+
+const wxFont& NormalFont() {
     static const wxFont normal = UiFont(10);
+    return normal;
+}
+
+Instant SlotInstant(const PictureSlot& s) {
+    Instant at;
+    at.day = s.day;
+    at.time = s.time;
+    return at;
+}
+
+// Slot s whole, over its frame: every pixel of the frame is written.
+void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn) {
+    const wxRect frame = StripSlotFrame(s, h);
+    DrawBox(dc, frame, *wxBLACK, nullptr);
+    const wxRect inside(frame.x + 1, frame.y + 1, frame.width - 2, frame.height - 2);
+    const wxPoint place = StripPicturePosition(s);
+    if (s.hasPicture) FillAround(dc, inside, wxRect(place.x, place.y, s.Bitmap().width, s.Bitmap().height), kSlotFill);
+    else FillPixels(dc, inside, kSlotFill);
+    dc.SetFont(NormalFont());
+    dc.SetTextForeground(*wxBLACK);
+    drawn.textInk = wxRect();
+    if (s.hasPicture) {
+        DrawPicturePixels(dc, s.Bitmap(), place.x, place.y);
+        if (s.status == 0) {
+            DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
+            DrawTextFast(dc, "Image has expired", s.left + 45, 57, &drawn.textInk);
+        }
+    } else {
+        DrawTextFast(dc, "No image", s.left + 50, 60, &drawn.textInk);
+    }
+    DrawTimeStamp(dc, StripStampBox(s, h), wxPoint(s.left + 45, h - 12), SlotInstant(s), &drawn.stampInk);
+    drawn.shown = s;
+}
+
+// The frame over the marked slot's edges.
+void DrawMark(wxDC& dc, int w, int h, const PictureSlot& s) {
+    const wxRect f = StripSlotFrame(s, h);
+    const int t = kStripMarkWidth;
+    for (const wxRect& edge : {wxRect(f.x, f.y, f.width, t), wxRect(f.x, f.GetBottom() - t + 1, f.width, t),
+                               wxRect(f.x, f.y, t, f.height), wxRect(f.GetRight() - t + 1, f.y, t, f.height)})
+        FillPixels(dc, edge.Intersect(wxRect(0, 0, w, h)), kStripMarkColour);
+}
+
+bool Within(const wxRect& ink, const wxRect& area) { return ink.IsEmpty() || area.Contains(ink); }
+
+// Whether every text of the slot stayed inside its frame: then a redrawing
+// of the frame alone brings back all of the slot's pixels.
+bool SlotSelfContained(const StripDrawn::Slot& d, int h) {
+    const wxRect frame = StripSlotFrame(d.shown, h);
+    const PictureSlot& s = d.shown;
+    const wxRect picture(StripPicturePosition(s), wxSize(s.Bitmap().width, s.Bitmap().height));
+    return Within(d.stampInk, frame) && Within(d.textInk, frame) && (!s.hasPicture || Within(picture, frame));
+}
+
+// The rows of a slot's inside that its time stamp changes.
+wxRect StampBand(const PictureSlot& s, int h) {
+    const wxRect frame = StripSlotFrame(s, h);
+    const wxRect box = StripStampBox(s, h);
+    const int top = box.y - 3;
+    return wxRect(frame.x + 1, top, frame.width - 2, frame.GetBottom() - top);
+}
+
+bool SamePicture(const PictureSlot& a, const PictureSlot& b) {
+    return a.hasPicture == b.hasPicture && a.status == b.status && a.picture == b.picture;
+}
+
+bool SamePlace(const PictureSlot& a, const PictureSlot& b) { return a.left == b.left && a.width == b.width; }
+
+} // namespace
+
+void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
+    StripDrawn drawn;
+    DrawStrip(dc, w, h, strip, drawn);
+}
+
+void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int shown = strip.ShownSlots(w);
     // Every pixel is written once: white only beside the slots, a slot's
@@ -30,39 +108,65 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
         covered = std::max(covered, s.left + s.width);
     }
     if (covered < w) FillPixels(dc, wxRect(covered, 0, w - covered, h), *wxWHITE);
-    for (int i = 0; i < shown; ++i) {
-        const PictureSlot& s = strip.Slot(i);
-        const wxRect frame = StripSlotFrame(s, h);
-        DrawBox(dc, frame, *wxBLACK, nullptr);
-        const wxRect inside(frame.x + 1, frame.y + 1, frame.width - 2, frame.height - 2);
-        const wxPoint place = StripPicturePosition(s);
-        if (s.hasPicture) FillAround(dc, inside, wxRect(place.x, place.y, s.Bitmap().width, s.Bitmap().height), kSlotFill);
-        else FillPixels(dc, inside, kSlotFill);
-        dc.SetFont(normal);
-        dc.SetTextForeground(*wxBLACK);
-        if (s.hasPicture) {
-            DrawPicturePixels(dc, s.Bitmap(), place.x, place.y);
-            if (s.status == 0) {
-                DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
-                DrawTextFast(dc, "Image has expired", s.left + 45, 57);
-            }
-        } else {
-            DrawTextFast(dc, "No image", s.left + 50, 60);
-        }
-        Instant at;
-        at.day = s.day;
-        at.time = s.time;
-        DrawTimeStamp(dc, StripStampBox(s, h), wxPoint(s.left + 45, h - 12), at);
-    }
+    drawn.w = w;
+    drawn.h = h;
+    drawn.slots.assign(static_cast<size_t>(shown), StripDrawn::Slot());
+    for (int i = 0; i < shown; ++i) DrawSlot(dc, h, strip.Slot(i), drawn.slots[static_cast<size_t>(i)]);
     // The marked slot: a frame over its edges, where its picture leaves room.
     const int marked = strip.Marked();
-    if (marked >= 0 && marked < shown) {
-        const wxRect f = StripSlotFrame(strip.Slot(marked), h);
-        const int t = kStripMarkWidth;
-        for (const wxRect& edge : {wxRect(f.x, f.y, f.width, t), wxRect(f.x, f.GetBottom() - t + 1, f.width, t),
-                                   wxRect(f.x, f.y, t, f.height), wxRect(f.GetRight() - t + 1, f.y, t, f.height)})
-            FillPixels(dc, edge.Intersect(wxRect(0, 0, w, h)), kStripMarkColour);
+    drawn.marked = marked >= 0 && marked < shown ? marked : -1;
+    if (drawn.marked >= 0) DrawMark(dc, w, h, strip.Slot(marked));
+}
+
+void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn) {
+    const int shown = strip.ShownSlots(w);
+    const int marked = strip.Marked() >= 0 && strip.Marked() < shown ? strip.Marked() : -1;
+    // Slots side by side, each holding its own texts, in the same places.
+    bool inPlace = drawn.w == w && drawn.h == h && static_cast<int>(drawn.slots.size()) == shown;
+    for (int i = 0; inPlace && i < shown; ++i) {
+        const StripDrawn::Slot& d = drawn.slots[static_cast<size_t>(i)];
+        inPlace = SamePlace(d.shown, strip.Slot(i)) && SlotSelfContained(d, h) &&
+                  (i == 0 || d.shown.left >= drawn.slots[static_cast<size_t>(i - 1)].shown.left +
+                                                  drawn.slots[static_cast<size_t>(i - 1)].shown.width);
     }
+    if (!inPlace) {
+        DrawStrip(dc, w, h, strip, drawn);
+        return;
+    }
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (int i = 0; i < shown; ++i) {
+        const PictureSlot& s = strip.Slot(i);
+        StripDrawn::Slot& d = drawn.slots[static_cast<size_t>(i)];
+        const bool markChanged = (i == marked) != (i == drawn.marked);
+        const bool sameStamp = d.shown.day == s.day && d.shown.time == s.time;
+        if (SamePicture(d.shown, s) && sameStamp && !markChanged) continue;
+        bool whole = !SamePicture(d.shown, s) || markChanged;
+        if (!whole) {
+            // The stamp's band drawn again, its pixels limited to the band;
+            // the old text must lie in it, and so must the new one.
+            const wxRect band = StampBand(s, h);
+            whole = !Within(d.stampInk, band) || !Within(d.textInk, StripSlotFrame(s, h)) ||
+                    d.textInk.Intersects(band);
+            if (!whole) {
+                dc.SetClippingRegion(band);
+                DrawSlot(dc, h, s, d);
+                if (i == marked) DrawMark(dc, w, h, s);
+                dc.DestroyClippingRegion();
+                whole = !Within(d.stampInk, band);
+            }
+        }
+        if (whole) {
+            DrawSlot(dc, h, s, d);
+            if (i == marked) DrawMark(dc, w, h, s);
+            if (!SlotSelfContained(d, h)) {
+                // A text beyond the slot: only a drawing of all of them
+                // puts the neighbours' pixels in order.
+                DrawStrip(dc, w, h, strip, drawn);
+                return;
+            }
+        }
+    }
+    drawn.marked = marked;
 }
 
 CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const WindowContext& context)
@@ -74,7 +178,7 @@ CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize&
 
 void CVideoDiagram::RedrawStrip() {
     const wxSize s = DrawSize();
-    if (s.x > 0 && s.y > 0) DrawStrip(OffscreenDC(), s.x, s.y, m_strip);
+    if (s.x > 0 && s.y > 0) ::RedrawStrip(OffscreenDC(), s.x, s.y, m_strip, m_drawn);
     Refresh(false);
 }
 

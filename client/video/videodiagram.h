@@ -4,6 +4,8 @@
 // instant in the playback dialog.
 #pragma once
 
+#include <vector>
+
 #include "video/offscreen.h"
 #include "video/model/picturestrip.h"
 #include "video/videoplay.h"
@@ -20,6 +22,27 @@ constexpr int kStripMarkWidth = 2;
 
 // Draws the strip into dc (w x h from its top-left corner).
 void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip);
+
+// What a drawing of a strip put where: per shown slot what it showed and
+// where its texts changed pixels.
+struct StripDrawn {
+    struct Slot {
+        PictureSlot shown;
+        wxRect stampInk, textInk;  // textInk: "Image has expired" or "No image"
+    };
+    int w = -1, h = -1;
+    int marked = -1;
+    std::vector<Slot> slots;
+};
+// Draws the strip as DrawStrip does and records it in drawn.
+void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn);
+// Brings a strip drawn as `drawn` to what DrawStrip draws, redrawing only
+// the slots that changed: a slot whose picture stays and whose time stamp
+// changed gets its stamp's band again, over the picture's own rows; a slot
+// whose picture, status or mark changed is redrawn whole. A strip whose
+// size or slot places changed, or whose texts reach beyond their slot, is
+// drawn whole. drawn is updated.
+void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn);
 
 class CVideoDiagram : public COffscreenWindow {
 public:
@@ -44,6 +67,7 @@ private:
     void OnDoubleClick(wxMouseEvent& e);
 
     PictureStrip m_strip;
+    StripDrawn m_drawn;  // what the off-screen bitmap shows
     int m_database = 0;
     WindowContext m_context;
 };

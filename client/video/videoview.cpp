@@ -29,12 +29,12 @@ wxRect VideoPictureRect(int pictureWidth, int pictureHeight, int w, int h) {
 wxRect VideoStampBox(int w, int h) { return wxRect(w / 2 - 52, h - 15, 110, 13); }
 wxPoint VideoStampText(int w, int h) { return wxPoint(w / 2 - 50, h - 14); }
 
-void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at) {
+void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink) {
     DrawBox(dc, box, *wxWHITE, &kStampFill);
     dc.SetFont(SmallFont());
     dc.SetTextForeground(kStampText);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    DrawTextFast(dc, ToUi(TimeStampText(at)), text.x, text.y);
+    DrawTextFast(dc, ToUi(TimeStampText(at)), text.x, text.y, ink);
 }
 
 VideoLayout VideoViewLayout(const VideoFrame& f, int w, int h) {

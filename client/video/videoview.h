@@ -41,7 +41,8 @@ void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& frame
 
 // The time stamp box of a picture: filled with (128,128,255) and a white
 // edge, the text in dark blue with the small font. Shared with the strip.
-void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at);
+// ink (when given) receives the rectangle of the pixels its text changed.
+void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink = nullptr);
 
 class CVideoView : public COffscreenWindow {
 public:

@@ -110,7 +110,8 @@ void PaintPixels(wxDC& dc, const uint32_t* pixels, int w, int h, int x, int y) {
 }
 #endif
 
-void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
+void DrawTextFast(wxDC& dc, const wxString& text, int x, int y, wxRect* ink) {
+    if (ink) *ink = wxRect();
     if (text.empty()) return;
 #ifdef __WXGTK3__
     cairo_t* cr = CairoOf(dc);
@@ -133,10 +134,20 @@ void DrawTextFast(wxDC& dc, const wxString& text, int x, int y) {
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
+        if (ink) {
+            // The layout's own ink box, with a pixel for the edges that
+            // antialiasing touches.
+            PangoRectangle inked, logical;
+            pango_layout_get_pixel_extents(layout, &inked, &logical);
+            *ink = wxRect(x + inked.x, y + inked.y, inked.width, inked.height).Inflate(1, 1);
+        }
         return;
     }
 #endif
     dc.DrawText(text, x, y);
+    // Without the layout at hand: the text's extent with room for letters
+    // that overhang it.
+    if (ink) *ink = wxRect(wxPoint(x, y), dc.GetTextExtent(text)).Inflate(4, 4);
 }
 
 Canvas::~Canvas() {

@@ -37,7 +37,9 @@ void MarkWritten(const DirectPixels& d, int x, int y, int w, int h);
 void PaintPixels(wxDC& dc, const uint32_t* pixels, int w, int h, int x, int y);
 // One line of text with the context's font and text colour, its top-left
 // corner at (x, y), drawn as DrawText draws it but without measuring it.
-void DrawTextFast(wxDC& dc, const wxString& text, int x, int y);
+// ink (when given) receives a rectangle that holds every pixel the text
+// changed (empty for an empty text).
+void DrawTextFast(wxDC& dc, const wxString& text, int x, int y, wxRect* ink = nullptr);
 
 // Rows of `stride` pixels of a canvas, width x height of them.
 struct CanvasPixels {

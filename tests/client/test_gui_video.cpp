@@ -261,6 +261,60 @@ TEST(VideoDiagram, StripSlotsFramesPicturesAndTimeStamps) {
     EXPECT_EQ(Pixel(img, 450, 70), *wxWHITE);
 }
 
+TEST(VideoDiagram, RedrawingChangedSlotsLooksLikeAWholeDrawing) {
+    REQUIRE_DISPLAY();
+    const int w = 1000, h = 140;
+    // Pictures whose rows differ, so that a stamp redrawn over the wrong
+    // rows shows.
+    auto picture = [](uint32_t seed) {
+        auto p = std::make_shared<PicturePixels>();
+        p->width = 198;
+        p->height = 132;
+        for (int y = 0; y < p->height; ++y)
+            for (int x = 0; x < p->width; ++x)
+                p->pixels.push_back(((seed * 37 + static_cast<uint32_t>(y) * 5) & 0xFF) << 16 |
+                                    ((static_cast<uint32_t>(x) * 3 + seed) & 0xFF) << 8 | (seed * 91 & 0xFF));
+        return std::shared_ptr<const PicturePixels>(p);
+    };
+    const std::shared_ptr<const PicturePixels> pics[3] = {picture(1), picture(2), picture(3)};
+    // Each step: per slot a picture (-1: none), a status and a second of
+    // the stamp; the slot count and the marked slot.
+    struct Step {
+        int slots;
+        int pic[4];
+        uint16_t status[4];
+        int sec[4];
+        int marked;
+    } steps[] = {
+        {4, {0, 1, 2, -1}, {1, 1, 1, 1}, {0, 8, 16, 24}, -1},
+        {4, {0, 1, 2, -1}, {1, 1, 1, 1}, {1, 9, 17, 25}, -1},   // stamps only
+        {4, {1, 2, 0, -1}, {1, 1, 1, 1}, {1, 9, 17, 25}, 2},    // pictures and the mark
+        {4, {1, 2, 0, 0}, {1, 1, 0, 1}, {2, 9, 18, 26}, 1},     // expired, a picture for the empty slot
+        {4, {1, 2, 0, 0}, {1, 1, 0, 1}, {3, 10, 19, 27}, 1},    // stamps only, one over a marked slot
+        {3, {1, 2, 0, 0}, {1, 1, 0, 1}, {3, 10, 19, 27}, -1},   // the strip shortens
+        {3, {2, 2, -1, 0}, {1, 1, 1, 1}, {4, 11, 20, 27}, 0},
+    };
+    wxBitmap kept(w, h, 24);
+    StripDrawn drawn;
+    for (size_t k = 0; k < sizeof steps / sizeof steps[0]; ++k) {
+        const Step& st = steps[k];
+        PictureStrip strip;
+        for (int i = 0; i < st.slots; ++i) {
+            strip.Place(i, i * 200, 200);
+            strip.Show(i, Instant{1156, H(10, 0, st.sec[i]) + 40 * i}, st.status[i],
+                       st.pic[i] < 0 ? nullptr : pics[st.pic[i]]);
+        }
+        strip.EndAt(st.slots);
+        strip.Mark(st.marked);
+        {
+            wxMemoryDC dc(kept);
+            RedrawStrip(dc, w, h, strip, drawn);
+        }
+        const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawStrip(dc, w, h, strip); });
+        EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << k;
+    }
+}
+
 TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
     REQUIRE_DISPLAY();
     Video v;
@@ -293,8 +347,8 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
     std::memcpy(old.section[0].current, &expired, 2);
 
     struct Step { const SampleBuffer* sample; int picture; } steps[] = {
-        {&buffers[0], 0}, {&buffers[0], 1}, {&buffers[1], 1}, {&old, 0}, {&buffers[1], -1}, {&buffers[0], 0},
-        {nullptr, 0},
+        {&buffers[0], 0}, {&buffers[0], 1}, {&buffers[1], 1}, {&buffers[0], 1}, {&buffers[1], 0}, {&old, 0},
+        {&buffers[1], -1}, {&buffers[0], 0}, {nullptr, 0},
     };
     const int w = 400, h = 300;
     wxBitmap kept(w, h, 24);
@@ -309,7 +363,9 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
             f.height = sizes[steps[i].picture][1];
         }
         f.camera = 1;
-        f.references = {"N1: TP101", "N1: PT102", "N1: FT103"};
+        // Four lines, as the main view shows them; some change between
+        // the samples, the others stay.
+        f.references = {"N1: TP101", "N1: PT102", "N1: DN115", "N1: DU116"};
         f.catalogue = cat.get();
         {
             wxMemoryDC dc(kept);
