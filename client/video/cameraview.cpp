@@ -84,20 +84,22 @@ void DrawPicturePart(wxDC& dc, const CameraLayout& l, const CameraFrame& f, Pict
 
 const wxColour kLineColour(34, 68, 34);
 
+// Parameter line k in the line colour; l receives where its pixels went.
+void DrawParameterLine(wxDC& dc, CameraLayout& l, int k) {
+    const size_t i = static_cast<size_t>(k);
+    l.lineInks[i] = wxRect();
+    if (l.lines[i].empty()) return;
+    const wxPoint at = ParameterLinePosition(k, l.w, l.h);
+    DrawTextFast(dc, ToUi(l.lines[i]), at.x, at.y, &l.lineInks[i]);
+}
+
 // The caption and the parameter lines, all below the picture frame; l
 // receives where they put their pixels.
 void DrawTextPart(wxDC& dc, CameraLayout& l, int camera) {
-    const int w = l.w, h = l.h;
     dc.SetTextForeground(*wxBLACK);
-    DrawTextFast(dc, wxString::Format("Camera %d", camera + 1), w / 2 - 20, h - 20, &l.captionInk);
+    DrawTextFast(dc, wxString::Format("Camera %d", camera + 1), l.w / 2 - 20, l.h - 20, &l.captionInk);
     dc.SetTextForeground(kLineColour);
-    for (int k = 0; k < 4; ++k) {
-        const size_t i = static_cast<size_t>(k);
-        l.lineInks[i] = wxRect();
-        if (l.lines[i].empty()) continue;
-        const wxPoint at = ParameterLinePosition(k, w, h);
-        DrawTextFast(dc, ToUi(l.lines[i]), at.x, at.y, &l.lineInks[i]);
-    }
+    for (int k = 0; k < 4; ++k) DrawParameterLine(dc, l, k);
 }
 
 // Below the picture frame, where the texts go.
@@ -143,10 +145,7 @@ bool RedrawChangedLines(wxDC& dc, const CameraLayout& drawn, CameraLayout& now, 
     for (int k = 0; k < 4; ++k) {
         const size_t i = static_cast<size_t>(k);
         if (!changed[i]) continue;
-        now.lineInks[i] = wxRect();
-        if (now.lines[i].empty()) continue;
-        const wxPoint at = ParameterLinePosition(k, now.w, now.h);
-        DrawTextFast(dc, ToUi(now.lines[i]), at.x, at.y, &now.lineInks[i]);
+        DrawParameterLine(dc, now, k);
         if (!clear(now.lineInks[i])) return false;
     }
     return true;
