@@ -42,12 +42,16 @@ class FrameWindows : public desk::Program {};
 TEST_F(FrameWindows, MainWindowFillsTheWorkArea) {
     if (!desk::UnderWindowManager()) GTEST_SKIP() << "placed by the window manager";
     const wxRect area = wxDisplay(0u).GetClientArea();
-    ASSERT_TRUE(desk::WaitUntil([&] { return main->GetScreenRect().GetTopLeft() == area.GetTopLeft(); }))
-        << main->GetScreenRect().x << "," << main->GetScreenRect().y;
+    // The window manager moves the window and then sizes it: wait for both.
+    auto placedWhole = [&] {
+        const wxRect r = main->GetScreenRect();
+        return r.GetTopLeft() == area.GetTopLeft() && area.Contains(r) && r.width >= area.width - 2 &&
+               area.Contains(main->Clock()->GetScreenRect());
+    };
+    const bool whole = desk::WaitUntil(placedWhole);
     const wxRect placed = main->GetScreenRect();
-    EXPECT_TRUE(area.Contains(placed)) << placed.width << "x" << placed.height;
-    EXPECT_GE(placed.width, area.width - 2);
-    EXPECT_TRUE(area.Contains(main->Clock()->GetScreenRect()));
+    ASSERT_TRUE(whole) << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height << " in "
+                       << area.x << "," << area.y << " " << area.width << "x" << area.height;
 }
 
 TEST_F(FrameWindows, TrendsComesToTheFrontWhenOpenedAndChosenAgain) {
