@@ -220,6 +220,11 @@ bool ReadSampleAndPictureId(const DataSession& session, DbHandle handle, const I
     return dbGetSampleAndPicture(handle, at.day, at.time, session.Gmt() ? 1 : 0, &buffer, &picture) != 0;
 }
 
+bool ReadSampleAndPictureIdUtc(DbHandle handle, const Instant& utcAt, SampleBuffer& buffer, DbPictureId& picture) {
+    FitSections(dbGetDBDsr(handle), buffer, false);
+    return dbGetSampleAndPicture(handle, utcAt.day, utcAt.time, 1, &buffer, &picture) != 0;
+}
+
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice) {
     if (database < 0 || database > 3) return;
     ReadSample(session, session.Handle(database), at, slice.buffers[database]);

@@ -50,6 +50,8 @@ void ReadSampleUtc(DbHandle handle, const Instant& utcAt, SampleBuffer& buffer, 
 // false (picture all zero) when there is none.
 bool ReadSampleAndPictureId(const DataSession& session, DbHandle handle, const Instant& at, SampleBuffer& buffer,
                             DbPictureId& picture);
+// The same of a UTC instant, whatever the session's clock.
+bool ReadSampleAndPictureIdUtc(DbHandle handle, const Instant& utcAt, SampleBuffer& buffer, DbPictureId& picture);
 void ReadSlice(const DataSession& session, const Instant& at, int database, Slice& slice);
 // ReadSample without picture of count buffers (null ones skipped) at the
 // instants start + i x period, in one call of the library: the series of a

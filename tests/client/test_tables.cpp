@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_change_fixture.h"
 #include "faults.h"
 #include "guards.h"
 #include "platform/process.h"
@@ -176,36 +177,14 @@ TEST(ExportFile, ReadsInBlocksWhatLineByLineReadsGive) {
 
 namespace {
 
-// Berlin's midnights before the clock changes of 2026, in epoch ms.
-const int64_t kAutumn = dvrdb::DaysFromCivil(2026, 10, 24) * kDayMs + 22 * 3600000LL;  // 00:00 CEST
-const int64_t kSpring = dvrdb::DaysFromCivil(2026, 3, 28) * kDayMs + 23 * 3600000LL;   // 00:00 CET
+using testsupport::kAutumn;
+using testsupport::kSpring;
+using testsupport::WriteAroundMidnights;
 
 // The session on one database, as its first.
 void ConnectFirst(DataSession& session, const std::string& folder) {
     const char* paths[4] = {folder.c_str(), "", "", ""};
     session.Reconnect(paths);
-}
-
-// A database with a record a minute from 01:00 to 05:00 elapsed after each
-// of the midnights (epoch ms), its counter CNT106 the seconds since that
-// midnight.
-void WriteAroundMidnights(const std::string& folder, std::initializer_list<int64_t> midnights) {
-    const int64_t hour = 3600000;
-    dvrdb::Writer w;
-    std::string error;
-    ASSERT_TRUE(w.Create(folder, station::MakeConfig(1, 1000, 12, 64, 48, 1), &error)) << error;
-    int offset = -1;
-    for (const dvrdb::ParamDef& p : w.Config().params)
-        if (p.progId == "CNT106") offset = p.offset;
-    ASSERT_GE(offset, 0);
-    std::vector<uint8_t> record(static_cast<size_t>(w.Config().recordSize), 0);
-    for (int64_t midnight : midnights)
-        for (int64_t t = midnight + hour; t <= midnight + 5 * hour; t += 60000) {
-            const uint32_t seconds = static_cast<uint32_t>((t - midnight) / 1000);
-            std::memcpy(&record[static_cast<size_t>(offset)], &seconds, 4);
-            ASSERT_TRUE(w.WriteRecord(t, record.data()));
-        }
-    w.Close();
 }
 
 } // namespace
@@ -317,6 +296,38 @@ TEST(TableModel, ColumnsStepInElapsedTimeAcrossTheClockChanges) {
     // The window's cells show the offset under the time.
     EXPECT_EQ(TimeHeaderCellText("02:00:00.000 +01"), "02:00:00.000\n+01");
     EXPECT_EQ(TimeHeaderCellText("02:00:00.000"), "02:00:00.000");
+    session.CloseAllDatabases();
+}
+
+// The strip over the autumn night's columns: each slot shows the picture of
+// its own moment, in the second pass of the repeated hour too (a slot read
+// by its local time would show the first pass's picture there).
+TEST(TableStrip, PicturesOfBothPassesOfTheRepeatedHour) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteAroundMidnights(dir / "cam1", {kAutumn}, true));
+    DataSession session;
+    ConnectFirst(session, dir / "cam1");
+    TableModel model(14);
+    model.SetPeriod(600000);
+    uint16_t day;
+    int32_t time;
+    dbEpochMsToInstant(kAutumn + 110 * 60000, 0, &day, &time);  // 01:50 CEST
+    model.SetStart(At(day, time));
+    // 2400 pixels: 13 slots ten minutes apart, 01:50 .. 02:50 CEST, 02:00 .. 02:50 CET.
+    PictureStrip strip;
+    SampleBuffer buffer;
+    InitBuffer(buffer);
+    PictureCache cache;
+    ASSERT_EQ(FillTableStrip(session, 0, 2400, model, strip, buffer, cache), 13);
+    std::vector<int> greys, expected;
+    for (int j = 0; j < 13; ++j) {
+        const PicturePixels& p = strip.Slot(j).Bitmap();
+        greys.push_back(p.Empty() ? -1 : static_cast<int>(p.At(p.width / 2, p.height / 2) & 0xFF));
+        expected.push_back(testsupport::PictureGrey(110 + 10 * j));
+    }
+    for (int j = 0; j < 13; ++j) EXPECT_NEAR(greys[static_cast<size_t>(j)], expected[static_cast<size_t>(j)], 3) << j;
+    FreeBuffer(buffer);
     session.CloseAllDatabases();
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "clock_change_fixture.h"
+#include "guards.h"
 #include "station_fixture.h"
 #include "tempdir.h"
 #include "trend_fixture.h"
@@ -882,6 +884,34 @@ TEST(TrendStrip, PicturesOfTheSlots) {
         ++none;
     });
     EXPECT_EQ(none, 5);
+    FreeBuffer(scratch);
+    session.CloseAllDatabases();
+}
+
+// Slots ten minutes apart over Berlin's autumn night: each shows the
+// picture of its own moment, in the second pass of the repeated hour too.
+TEST(TrendStrip, PicturesOfBothPassesOfTheRepeatedHour) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(dir / "cam1", {testsupport::kAutumn}, true));
+    DataSession session;
+    const std::string folder = dir / "cam1";
+    const char* paths[4] = {folder.c_str(), "", "", ""};
+    session.Reconnect(paths);
+    Instant start;
+    dbEpochMsToInstant(testsupport::kAutumn + 110 * 60000, 0, &start.day, &start.time);  // 01:50 CEST
+    // 200 points of 3 s a slot: 01:50 .. 02:50 CEST, 02:00 .. 02:50 CET, 03:00 CET.
+    const std::vector<TrendStripSlot> slots = TrendStripSlots(2600, 3000, start);
+    ASSERT_EQ(slots.size(), 14u);
+    SampleBuffer scratch;
+    InitBuffer(scratch);
+    PictureCache cache;
+    std::vector<int> greys(slots.size(), -1);
+    ReadStripPictures(session, 0, slots, scratch, cache, [&](int i, uint16_t, std::shared_ptr<const PicturePixels> p) {
+        if (p) greys[static_cast<size_t>(i)] = static_cast<int>(p->At(p->width / 2, p->height / 2) & 0xFF);
+    });
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_NEAR(greys[i], testsupport::PictureGrey(110 + 10 * static_cast<int64_t>(i)), 3) << i;
     FreeBuffer(scratch);
     session.CloseAllDatabases();
 }

@@ -57,7 +57,7 @@ std::vector<StripSlot> TableStripSlotsFrom(int stripWidth, int columns, int32_t 
     int64_t at = startEpochMs;
     for (int j = 0; j < m && j < 20; ++j) {
         // The second slot starts one pixel to the left, as the strip always had it.
-        slots.push_back({j * width - (j == 1 ? 1 : 0), width, InstantOfEpochMs(at, utc)});
+        slots.push_back({j * width - (j == 1 ? 1 : 0), width, InstantOfEpochMs(at, utc), InstantOfEpochMs(at, true)});
         at += step;
     }
     return slots;

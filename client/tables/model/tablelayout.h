@@ -51,10 +51,12 @@ inline int64_t LiveTableSpanMs(int columns, int32_t period) {
 // The live start: the last time column 30 s before now.
 Instant LiveTableStart(const Instant& now, int columns, int32_t period);
 
-// The picture slots of a strip w pixels wide over C columns of period ms.
+// The picture slots of a strip w pixels wide over C columns of period ms;
+// `at` in the session's clock (the stamp), `utcAt` the same moment in UTC
+// (the read).
 struct StripSlot {
     int left, width;
-    Instant at;
+    Instant at, utcAt;
 };
 std::vector<StripSlot> TableStripSlots(int stripWidth, int columns, int32_t period, const Instant& start,
                                        bool utc = false);

@@ -122,8 +122,8 @@ int FillTableStrip(const DataSession& session, int database, int stripWidth, con
     for (const StripSlot& slot : slots) {
         strip.Place(j, slot.left, slot.width);
         std::shared_ptr<const ShownPicture> p;
-        if (slot.width - 2 > 0) p = ReadShownPicture(session, database, slot.at, buffer, slot.width - 2, 132, cache);
-        else ReadSample(session, session.Handle(database), slot.at, buffer);  // no room for a picture
+        if (slot.width - 2 > 0) p = ReadShownPictureUtc(session, database, slot.utcAt, buffer, slot.width - 2, 132, cache);
+        else ReadSampleUtc(session.Handle(database), slot.utcAt, buffer);  // no room for a picture
         strip.Show(j, slot.at, StatusWord(buffer), PixelsOf(p));
         ++j;
     }

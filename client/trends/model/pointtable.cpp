@@ -278,7 +278,9 @@ std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const In
         TrendStripSlot s;
         s.left = i * kStripPointsPerSlot;
         s.width = kStripPointsPerSlot;
-        s.at = InstantOfEpochMs(EpochMsOf(start, utc) + static_cast<int64_t>(i) * kStripPointsPerSlot * period, utc);
+        const int64_t epochMs = EpochMsOf(start, utc) + static_cast<int64_t>(i) * kStripPointsPerSlot * period;
+        s.at = InstantOfEpochMs(epochMs, utc);
+        s.utcAt = InstantOfEpochMs(epochMs, true);
         slots.push_back(s);
     }
     return slots;
@@ -289,7 +291,7 @@ void ReadStripPictures(const DataSession& session, int database, const std::vect
                        const std::function<void(int, uint16_t, std::shared_ptr<const PicturePixels>)>& fill) {
     for (size_t i = 0; i < slots.size(); ++i) {
         const std::shared_ptr<const ShownPicture> p =
-            ReadShownPicture(session, database, slots[i].at, scratch, kStripPictureWidth, kStripPictureHeight, cache);
+            ReadShownPictureUtc(session, database, slots[i].utcAt, scratch, kStripPictureWidth, kStripPictureHeight, cache);
         fill(static_cast<int>(i), StatusWord(scratch), PixelsOf(p));
     }
 }

@@ -191,10 +191,12 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
 uint8_t DatabaseBit(const std::string& reference);
 
 // One picture slot of the strip above the bands: a slot per 200 points,
-// i = 0 .. points / 200, at the instant of point i x 200.
+// i = 0 .. points / 200, at the instant of point i x 200: `at` in the
+// session's clock (its stamp), `utcAt` the same moment in UTC (its read,
+// which names either pass of an hour the local clock repeats).
 struct TrendStripSlot {
     int left = 0, width = 200;
-    Instant at;
+    Instant at, utcAt;
 };
 constexpr int kStripPointsPerSlot = 200;
 constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;

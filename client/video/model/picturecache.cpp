@@ -52,14 +52,17 @@ std::shared_ptr<const PicturePixels> PixelsOf(const std::shared_ptr<const ShownP
     return std::shared_ptr<const PicturePixels>(picture, &picture->pixels);
 }
 
-std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session, int database, const Instant& at,
-                                                     SampleBuffer& buffer, int width, int height, PictureCache& cache) {
-    const DbHandle handle = session.Handle(database);
+namespace {
+
+// read: the sample into the buffer and the picture's id, false for none.
+template <typename Read>
+std::shared_ptr<const ShownPicture> ReadShown(DbHandle handle, const Read& read, int width, int height,
+                                              PictureCache& cache) {
     PictureKey key;
     key.handle = handle;
     key.width = width;
     key.height = height;
-    if (!ReadSampleAndPictureId(session, handle, at, buffer, key.id) || height <= 0 || width < 0) return nullptr;
+    if (!read(key.id) || height <= 0 || width < 0) return nullptr;
     if (std::shared_ptr<const ShownPicture> kept = cache.Find(key)) return kept;
     int32_t w = 0, h = 0, fw = 0, fh = 0;
     uint8_t* rgb = nullptr;
@@ -72,4 +75,23 @@ std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session,
     const int dw = width > 0 ? width : FitWidth(fw, fh, height);
     if (!ScalePicture(rgb, w, h, dw, height, p.pixels)) return nullptr;
     return cache.Put(key, std::move(p));
+}
+
+} // namespace
+
+std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session, int database, const Instant& at,
+                                                     SampleBuffer& buffer, int width, int height, PictureCache& cache) {
+    const DbHandle handle = session.Handle(database);
+    return ReadShown(
+        handle, [&](DbPictureId& id) { return ReadSampleAndPictureId(session, handle, at, buffer, id); }, width,
+        height, cache);
+}
+
+std::shared_ptr<const ShownPicture> ReadShownPictureUtc(const DataSession& session, int database,
+                                                        const Instant& utcAt, SampleBuffer& buffer, int width,
+                                                        int height, PictureCache& cache) {
+    const DbHandle handle = session.Handle(database);
+    return ReadShown(
+        handle, [&](DbPictureId& id) { return ReadSampleAndPictureIdUtc(handle, utcAt, buffer, id); }, width, height,
+        cache);
 }

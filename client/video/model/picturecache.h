@@ -87,5 +87,10 @@ private:
 // empty.
 std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session, int database, const Instant& at,
                                                      SampleBuffer& buffer, int width, int height, PictureCache& cache);
+// The same of a UTC instant, whatever the session's clock: the one way to
+// name the second pass of an hour the local clock repeats.
+std::shared_ptr<const ShownPicture> ReadShownPictureUtc(const DataSession& session, int database,
+                                                        const Instant& utcAt, SampleBuffer& buffer, int width,
+                                                        int height, PictureCache& cache);
 // The pixels of a picture, sharing its ownership; null for none.
 std::shared_ptr<const PicturePixels> PixelsOf(const std::shared_ptr<const ShownPicture>& picture);
