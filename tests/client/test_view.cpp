@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tables/model/tablelayout.h"
+#include "tables/model/tablemodel.h"
 #include "guards.h"
 #include "trend_fixture.h"
 #include "trends/model/interaction.h"
@@ -252,14 +253,18 @@ TEST(TableLayout, ColumnsLiveStartAndStrip) {
     EXPECT_EQ(TableGridHeight(0, 0, 1024), 35);
     EXPECT_EQ(TableGridHeight(0, 100, 1024), 884);
     // 00:00:10 with 250 ms and C = 14 starts at 23:59:37.000 the day before.
-    const Instant s = LiveTableStart(At(500, H(0, 0, 10)), 14, 250);
-    EXPECT_EQ(s.day, 499);
-    EXPECT_EQ(s.time, H(23, 59, 37));
-    EXPECT_EQ(TimeHeaderText(ColumnInstant(s, 12, 250)), "23:59:40.000");
+    TableModel m(14);
+    m.SetUtc(true);
+    m.SetPeriod(250);
+    m.SetLive(EpochMsOf(At(500, H(0, 0, 10)), true));
+    EXPECT_EQ(m.Start().day, 499);
+    EXPECT_EQ(m.Start().time, H(23, 59, 37));
+    EXPECT_EQ(m.TimeHeader()[12], "23:59:40.000");
     // 1 s samples: the first column 42 s before now, the last 30 s.
-    const Instant t = LiveTableStart(At(500, H(12)), 14, 1000);
-    EXPECT_EQ(t.time, H(11, 59, 18));
-    EXPECT_EQ(ColumnInstant(t, 12, 1000).time, H(11, 59, 30));
+    m.SetPeriod(1000);
+    m.SetLive(EpochMsOf(At(500, H(12)), true));
+    EXPECT_EQ(m.Start().time, H(11, 59, 18));
+    EXPECT_EQ(m.TimeHeader()[12], "11:59:30.000");
     // Strips of 399 and 400 pixels.
     auto a = TableStripSlots(399, 14, 1000, At(500, 0));
     ASSERT_EQ(a.size(), 2u);

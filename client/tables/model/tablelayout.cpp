@@ -15,10 +15,6 @@ int TableGridHeight(int columnLabelHeight, int items, int workHeight) {
     return std::min(columnLabelHeight + kRowHeight * items + 35, workHeight - 140);
 }
 
-Instant ColumnInstant(const Instant& start, int column, int32_t period, bool utc) {
-    return InstantOfEpochMs(EpochMsOf(start, utc) + static_cast<int64_t>(column) * period, utc);
-}
-
 std::string TimeHeaderText(const Instant& at) {
     const DateParts p = Decompose(at);
     char buf[32];
@@ -38,10 +34,6 @@ std::string TimeHeaderCellText(const std::string& header) {
     const size_t space = text.find(' ');
     if (space != std::string::npos) text[space] = '\n';
     return text;
-}
-
-Instant LiveTableStart(const Instant& now, int columns, int32_t period) {
-    return FromMs(ToMs(now) - LiveTableSpanMs(columns, period));
 }
 
 std::vector<StripSlot> TableStripSlots(int stripWidth, int columns, int32_t period, const Instant& start, bool utc) {

@@ -29,12 +29,10 @@ int TableColumns(int storedWidth);
 // plus 35, at most the work-area height minus 140.
 int TableGridHeight(int columnLabelHeight, int items, int workHeight);
 
-// The time columns lie whole periods of elapsed time apart, in the clock
-// of the session (utc, or local time through the zone): the night the clock
-// goes back shows both passes of the repeated hour, the night it goes
-// forward none of the skipped hour.
-// The instant of time column i.
-Instant ColumnInstant(const Instant& start, int column, int32_t period, bool utc = false);
+// The time columns lie whole periods of elapsed time apart (TableModel),
+// in the clock of the session (utc, or local time through the zone): the
+// night the clock goes back shows both passes of the repeated hour, the
+// night it goes forward none of the skipped hour.
 // "hh:mm:ss.mmm" of a column's instant, the time header.
 std::string TimeHeaderText(const Instant& at);
 // The time header of the column at epoch ms: TimeHeaderText, followed by the
@@ -48,8 +46,6 @@ std::string TimeHeaderCellText(const std::string& header);
 inline int64_t LiveTableSpanMs(int columns, int32_t period) {
     return static_cast<int64_t>(columns - 2) * period + 30000;
 }
-// The live start: the last time column 30 s before now.
-Instant LiveTableStart(const Instant& now, int columns, int32_t period);
 
 // The picture slots of a strip w pixels wide over C columns of period ms;
 // `at` in the session's clock (the stamp), `utcAt` the same moment in UTC
