@@ -33,6 +33,7 @@
 #include "video/cameraview.h"
 #include "video/model/picturecache.h"
 #include "video/videoview.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ constexpr int kSteps = 100;
 
 struct Fixture {
     DataSession refresh, playback;
-    Instant at, playStart;  // the first instants of the cycles
+    Instant at;         // shown by the refreshes of one instant: no picture of the cycle
+    Instant playStart;  // the first instant of the playback cycle
     std::vector<Instant> refreshAt;     // the refreshes of the cycle
     std::vector<PictureFile> pictures;  // refresh k, camera c at k * 4 + c
     std::vector<std::vector<uint8_t>> playJpegs;
@@ -105,10 +107,12 @@ struct Fixture {
         dbGetActualRecTime(refresh.Handle(0), &at.day, &at.time);
         // Instants of the last minute at which every camera shows a picture
         // that no earlier instant of the cycle showed (the recording has
-        // gaps, where one picture stays shown for several seconds).
+        // gaps, where one picture stays shown for several seconds), and one
+        // more for the refreshes of one instant, so that the views never
+        // show a picture of the cycle when a refresh of the cycle begins.
         const Instant last = at;
         std::set<std::pair<std::string, uint64_t>> seen;
-        for (int ms = -60000; ms < 0 && static_cast<int>(refreshAt.size()) < kRefreshes; ms += 500) {
+        for (int ms = -60000; ms < 0 && static_cast<int>(refreshAt.size()) <= kRefreshes; ms += 500) {
             const Instant when = Moved(last, ms);
             PictureFile four[4];
             bool fresh = true;
@@ -123,8 +127,10 @@ struct Fixture {
                 pictures.push_back(p);
             }
         }
-        if (static_cast<int>(refreshAt.size()) < kRefreshes) std::abort();
-        at = refreshAt[0];
+        if (static_cast<int>(refreshAt.size()) <= kRefreshes) std::abort();
+        at = refreshAt.back();
+        refreshAt.pop_back();
+        pictures.resize(refreshAt.size() * 4);
 
         const std::string play = MakeStation("trakvue-bench-playback", "--cameras 1 --hours 0.005 --fps 25") + "/cam1";
         const char* pp[4] = {play.c_str(), "", "", ""};
@@ -260,6 +266,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
+    InitUiDefaults();  // the program's fonts, as it draws its texts
     std::vector<char*> args = benchsupport::Interleaved(argc, argv);
     int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"main view refresh / four reads and decodes (goal <= 1.3)", "BM_RefreshMainView",

@@ -68,15 +68,14 @@ const wxColour kLineColour(34, 68, 34);
 class TileTexts {
 public:
     virtual ~TileTexts() = default;
-    // changing: a text that may never come again (a live value).
-    virtual void Draw(const std::string& text, const wxColour& colour, int x, int y, bool changing) = 0;
+    virtual void Draw(const std::string& text, const wxColour& colour, int x, int y) = 0;
 };
 
 // Straight through a device context.
 class ContextTexts : public TileTexts {
 public:
     explicit ContextTexts(wxDC& dc) : m_dc(dc) {}
-    void Draw(const std::string& text, const wxColour& colour, int x, int y, bool) override {
+    void Draw(const std::string& text, const wxColour& colour, int x, int y) override {
         m_dc.SetTextForeground(colour);
         DrawTextFast(m_dc, ToUi(text), x, y);
     }
@@ -85,23 +84,18 @@ private:
     wxDC& m_dc;
 };
 
-// From sprites into a canvas: the same pixels, without laying the texts
-// out again.
-class SpriteTexts : public TileTexts {
+// From kept glyphs: the same pixels, without laying the texts out again.
+class KeptGlyphTexts : public TileTexts {
 public:
-    SpriteTexts(Canvas& canvas, TextSprites& sprites) : m_canvas(canvas), m_sprites(sprites) {
-        const wxFont& font = canvas.Dc().GetFont();
-        m_font = font.IsOk() ? font : *wxNORMAL_FONT;
-    }
-    void Draw(const std::string& text, const wxColour& colour, int x, int y, bool changing) override {
-        if (changing) m_sprites.DrawChanging(m_canvas, m_font, colour, kFill, text, x, y);
-        else m_sprites.Draw(m_canvas, m_font, colour, kFill, text, x, y);
+    KeptGlyphTexts(wxDC& dc, GlyphTexts& glyphs) : m_dc(dc), m_glyphs(glyphs) {}
+    void Draw(const std::string& text, const wxColour& colour, int x, int y) override {
+        m_dc.SetTextForeground(colour);
+        m_glyphs.Draw(m_dc, text, x, y);
     }
 
 private:
-    Canvas& m_canvas;
-    TextSprites& m_sprites;
-    wxFont m_font;
+    wxDC& m_dc;
+    GlyphTexts& m_glyphs;
 };
 
 void DrawPicturePart(wxDC& dc, TileTexts& texts, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
@@ -114,21 +108,21 @@ void DrawPicturePart(wxDC& dc, TileTexts& texts, const CameraLayout& l, const Ca
             FillPixels(dc, l.picture, kFill);  // no pixels at hand
         if (l.expiredBox) {
             DrawBox(dc, wxRect(w / 2 - 60, (h - 80) / 2 - 5, 145, 25), kFrameColour, &kFill);
-            texts.Draw("Image has expired", *wxBLACK, w / 2 - 50, (h - 80) / 2, false);
+            texts.Draw("Image has expired", *wxBLACK, w / 2 - 50, (h - 80) / 2);
         }
     } else {
-        texts.Draw("No image", *wxBLACK, w / 2 - 20, (h - 80) / 2, false);
+        texts.Draw("No image", *wxBLACK, w / 2 - 20, (h - 80) / 2);
     }
 }
 
 // The caption and the parameter lines, all below the picture frame.
 void DrawTextPart(TileTexts& texts, const CameraLayout& l, int camera) {
-    texts.Draw("Camera " + std::to_string(camera + 1), *wxBLACK, l.w / 2 - 20, l.h - 20, false);
+    texts.Draw("Camera " + std::to_string(camera + 1), *wxBLACK, l.w / 2 - 20, l.h - 20);
     for (int k = 0; k < 4; ++k) {
         const std::string& line = l.lines[static_cast<size_t>(k)];
         if (line.empty()) continue;
         const wxPoint at = ParameterLinePosition(k, l.w, l.h);
-        texts.Draw(line, kLineColour, at.x, at.y, true);
+        texts.Draw(line, kLineColour, at.x, at.y);
     }
 }
 
@@ -152,11 +146,10 @@ void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& f, PicturePixels&
     DrawWhole(dc, texts, CameraViewLayout(f, w, h), f, scratch);
 }
 
-void RedrawCameraView(Canvas& canvas, TextSprites& sprites, const CameraLayout& drawn, const CameraFrame& f, int w,
-                      int h, PicturePixels& scratch, CameraLayout& now) {
+void RedrawCameraView(wxDC& dc, GlyphTexts& glyphs, const CameraLayout& drawn, const CameraFrame& f, int w, int h,
+                      PicturePixels& scratch, CameraLayout& now) {
     now = CameraViewLayout(f, w, h);
-    wxDC& dc = canvas.Dc();
-    SpriteTexts texts(canvas, sprites);
+    KeptGlyphTexts texts(dc, glyphs);
     // Only a picture of the same place, under the same box or none, leaves
     // the rest of the tile as it was.
     const bool samePlace = drawn.w == w && drawn.h == h && drawn.hasPicture && now.hasPicture &&
@@ -234,7 +227,7 @@ void CCameraView::Show(const CameraFrame& f, const TilePicture* picture) {
     const wxSize s = DrawSize();
     if (s.x > 0 && s.y > 0) {
         CameraLayout now;
-        RedrawCameraView(OffscreenCanvas(), m_texts, m_drawn, f, s.x, s.y, m_scratch, now);
+        RedrawCameraView(OffscreenDC(), m_texts, m_drawn, f, s.x, s.y, m_scratch, now);
         m_drawn = now;
         // The picture the tile now shows in its place, named without its
         // pixels.

@@ -11,7 +11,7 @@
 #include "video/offscreen.h"
 #include "video/model/picture.h"
 #include "video/model/picturecache.h"
-#include "widgets/textsprites.h"
+#include "widgets/canvas.h"
 
 // What one drawing of a tile shows.
 struct CameraFrame {
@@ -49,14 +49,14 @@ inline int CameraPictureHeight(int h) { return h - 84; }
 // Draws the tile into dc (w x h from its top-left corner); scratch holds
 // the scaled picture where dc's pixels cannot take it directly.
 void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& frame, PicturePixels& scratch);
-// Brings a tile drawn into canvas as `drawn` to what DrawCameraView draws
-// for frame, redrawing only what changed: a picture of the same place
-// leaves the background, frame and texts as they are, a kept picture is
-// not touched, and the text band below the frame is drawn again only
-// when a line's text changed. Texts come from sprites (texts). now
-// receives the new layout.
-void RedrawCameraView(Canvas& canvas, TextSprites& texts, const CameraLayout& drawn, const CameraFrame& frame, int w,
-                      int h, PicturePixels& scratch, CameraLayout& now);
+// Brings a tile drawn as `drawn` to what DrawCameraView draws for frame,
+// redrawing only what changed: a picture of the same place leaves the
+// background, frame and texts as they are, a kept picture is not touched,
+// and the text band below the frame is drawn again only when a line's
+// text changed. The texts come from glyphs kept in glyphs. now receives
+// the new layout.
+void RedrawCameraView(wxDC& dc, GlyphTexts& glyphs, const CameraLayout& drawn, const CameraFrame& frame, int w, int h,
+                      PicturePixels& scratch, CameraLayout& now);
 
 class CCameraView : public COffscreenWindow {
 public:
@@ -80,7 +80,7 @@ private:
     void Show(const CameraFrame& f, const TilePicture* picture);
 
     PicturePixels m_scratch;
-    TextSprites m_texts;
+    GlyphTexts m_texts;
     CameraLayout m_drawn;   // what the off-screen bitmap shows
     TilePicture m_shown;    // the picture it shows (no pixels), when it shows one intact
     int m_camera;

@@ -23,7 +23,6 @@ public:
 protected:
     // The context drawing into the off-screen bitmap.
     wxDC& OffscreenDC() { return m_canvas.Dc(); }
-    Canvas& OffscreenCanvas() { return m_canvas; }
     // The client size, cut to the off-screen bitmap.
     wxSize DrawSize() const;
 

@@ -354,9 +354,8 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
         {&buffers[0], 0, false}, {nullptr, 0, false},
     };
     const int w = 400, h = 300;
-    Canvas kept;
-    kept.Create(w, h);
-    TextSprites sprites;
+    wxBitmap kept(w, h, 24);
+    GlyphTexts glyphs;
     CameraLayout drawn;
     PicturePixels scratchA, scratchB;
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
@@ -378,10 +377,13 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
             shown.picture = nullptr;
             shown.pictureKept = true;
         }
-        RedrawCameraView(kept, sprites, drawn, shown, w, h, scratchA, now);
+        {
+            wxMemoryDC dc(kept);
+            RedrawCameraView(dc, glyphs, drawn, shown, w, h, scratchA, now);
+        }
         drawn = now;
         const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawCameraView(dc, w, h, f, scratchB); });
-        EXPECT_EQ(FirstDifference(kept.ToImage(), whole), "") << "step " << i;
+        EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << i;
     }
     for (SampleBuffer& b : buffers) FreeBuffer(b);
     FreeBuffer(old);
