@@ -1,15 +1,14 @@
 // The picture path to the screen, against reading and decoding the same
 // pictures alone: one refresh of the main window (four camera views at
 // 640 x 480 tiles: the samples read, each picture found, read and decoded
-// at the decoder's reduced size through the window's picture cache, scaled
-// to its place and drawn into the off-screen bitmaps), against reading the
+// at the decoder's reduced size, scaled to its place in the off-screen
+// bitmap and drawn there with the parameter lines), against reading the
 // same four pictures from their video files and decoding them at the same
 // reduced size; and one step of playback (read, decode, scale to the
 // 740 x 530 view, draw off-screen). Each refresh and step meets new
-// pictures (the refresh cycles over more pictures than the cache keeps, and
-// the benchmark fails if one is found kept), cycling over instants a picture
-// period apart inside the recorded time. Needs a display (run under
-// xvfb-run).
+// pictures (the benchmark fails if a view finds its picture shown already),
+// cycling over instants a picture period apart inside the recorded time.
+// Needs a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -34,6 +33,7 @@
 #include "video/cameraview.h"
 #include "video/model/picturecache.h"
 #include "video/videoview.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -75,20 +75,19 @@ Instant Moved(Instant at, int32_t ms) {
 // A 1280 x 1024 work area's camera view size.
 constexpr int kW = (1280 - 20) / 2, kH = (1024 - 100) / 2;
 // Refreshes cycled through, each with four pictures no other shows: 80
-// pictures, four times what the cache keeps at the tiles' size.
+// pictures.
 constexpr int kRefreshes = 20;
 // Playback steps cycled through: 4 s of a 25 pictures/s camera.
 constexpr int kSteps = 100;
 
 struct Fixture {
     DataSession refresh, playback;
-    Instant at, playStart;  // the first instants of the cycles
+    Instant at;         // shown by the refreshes of one instant: no picture of the cycle
+    Instant playStart;  // the first instant of the playback cycle
     std::vector<Instant> refreshAt;     // the refreshes of the cycle
     std::vector<PictureFile> pictures;  // refresh k, camera c at k * 4 + c
     std::vector<std::vector<uint8_t>> playJpegs;
-    PictureCache cache;      // the main window's, at its default bound
-    PictureCache sameCache;  // for the refreshes of one instant
-    int next = 0;            // the next refresh of the cycle, shared so that none meets a kept picture
+    int next = 0;  // the next refresh of the cycle, shared so that none meets a kept picture
     wxFrame* frame;
     CCameraView* views[4];
     CVideoView* video;
@@ -108,10 +107,12 @@ struct Fixture {
         dbGetActualRecTime(refresh.Handle(0), &at.day, &at.time);
         // Instants of the last minute at which every camera shows a picture
         // that no earlier instant of the cycle showed (the recording has
-        // gaps, where one picture stays shown for several seconds).
+        // gaps, where one picture stays shown for several seconds), and one
+        // more for the refreshes of one instant, so that the views never
+        // show a picture of the cycle when a refresh of the cycle begins.
         const Instant last = at;
         std::set<std::pair<std::string, uint64_t>> seen;
-        for (int ms = -60000; ms < 0 && static_cast<int>(refreshAt.size()) < kRefreshes; ms += 500) {
+        for (int ms = -60000; ms < 0 && static_cast<int>(refreshAt.size()) <= kRefreshes; ms += 500) {
             const Instant when = Moved(last, ms);
             PictureFile four[4];
             bool fresh = true;
@@ -126,8 +127,10 @@ struct Fixture {
                 pictures.push_back(p);
             }
         }
-        if (static_cast<int>(refreshAt.size()) < kRefreshes) std::abort();
-        at = refreshAt[0];
+        if (static_cast<int>(refreshAt.size()) <= kRefreshes) std::abort();
+        at = refreshAt.back();
+        refreshAt.pop_back();
+        pictures.resize(refreshAt.size() * 4);
 
         const std::string play = MakeStation("trakvue-bench-playback", "--cameras 1 --hours 0.005 --fps 25") + "/cam1";
         const char* pp[4] = {play.c_str(), "", "", ""};
@@ -142,14 +145,18 @@ struct Fixture {
         InitBuffer(buffer);
     }
     Instant RefreshInstant(int k) const { return refreshAt[static_cast<size_t>(k)]; }
-    // What the main window's refresh does for each camera (MainWnd::ReadCameras).
-    void Refresh(const Instant& when, PictureCache& pictures) {
+    // What the main window's refresh does for each camera
+    // (MainWnd::ReadCameras); the number of pictures the views kept.
+    int Refresh(const Instant& when) {
         std::shared_ptr<const ParamCatalogue> cat = refresh.Catalogue();
+        int kept = 0;
         for (int c = 0; c < 4; ++c) {
-            const std::shared_ptr<const ShownPicture> picture = views[c]->ReadShown(refresh, c, when, buffer, pictures);
-            if (!picture) std::abort();
-            views[c]->ShowSample(&buffer, picture.get(), refs[c], cat.get());
+            const TilePicture picture = views[c]->ReadShown(refresh, c, when, buffer);
+            if (!picture.HasPicture()) std::abort();
+            kept += picture.kept;
+            views[c]->ShowSample(&buffer, picture, refs[c], cat.get());
         }
+        return kept;
     }
 };
 
@@ -160,36 +167,37 @@ Fixture& F() {
 
 void BM_RefreshMainView(benchmark::State& state) {
     Fixture& f = F();
-    const uint64_t hits = f.cache.Hits();
+    int kept = 0;
     for (auto _ : state) {
-        f.Refresh(f.RefreshInstant(f.next), f.cache);
+        kept += f.Refresh(f.RefreshInstant(f.next));
         f.next = (f.next + 1) % kRefreshes;
     }
     // Every refresh must have read and decoded its four pictures.
-    if (f.cache.Hits() != hits) state.SkipWithError("a picture was found in the cache");
+    if (kept != 0) state.SkipWithError("a view found its picture shown already");
 }
 
-// The same instant again and again: the cache hands out the pictures, and
-// the views redraw only the picture.
+// The same instant again and again: the views keep their pictures and
+// lines, and only the samples and the pictures' names are read.
 void BM_RefreshSameInstant(benchmark::State& state) {
     Fixture& f = F();
-    for (auto _ : state) f.Refresh(f.at, f.sameCache);
+    f.Refresh(f.at);
+    for (auto _ : state) f.Refresh(f.at);
 }
 
-// The reads alone: the samples, and the pictures found, read, decoded and
-// scaled through the cache, without drawing.
+// The reads alone: the samples, and the pictures found, read and decoded
+// for the tiles, without scaling or drawing.
 void BM_ReadFour(benchmark::State& state) {
     Fixture& f = F();
-    const uint64_t hits = f.cache.Hits();
     for (auto _ : state) {
         for (int c = 0; c < 4; ++c) {
-            std::shared_ptr<const ShownPicture> p =
-                f.views[c]->ReadShown(f.refresh, c, f.RefreshInstant(f.next), f.buffer, f.cache);
-            benchmark::DoNotOptimize(p.get());
+            TilePicture p;
+            if (!ReadTilePicture(f.refresh, c, f.RefreshInstant(f.next), f.buffer, f.views[c]->PictureHeight(), nullptr,
+                                 p))
+                state.SkipWithError("picture not read");
+            benchmark::DoNotOptimize(p.rgb);
         }
         f.next = (f.next + 1) % kRefreshes;
     }
-    if (f.cache.Hits() != hits) state.SkipWithError("a picture was found in the cache");
 }
 
 // The reference: the same four pictures read from their video files (opened,
@@ -258,6 +266,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
+    InitUiDefaults();  // the program's fonts, as it draws its texts
     std::vector<char*> args = benchsupport::Interleaved(argc, argv);
     int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"main view refresh / four reads and decodes (goal <= 1.3)", "BM_RefreshMainView",

@@ -247,10 +247,11 @@ void MainWnd::ReadCameras() {
     for (int c = 0; c < kDatabases; ++c) {
         const DbHandle h = m_state.Session().Handle(c);
         if (h == DB_INVALID_HANDLE) continue;
-        const std::shared_ptr<const ShownPicture> picture =
-            m_views[c]->ReadShown(m_state.Session(), c, m_view, m_buffer, m_pictures);
+        // Shown before the next camera's picture is decoded: the decoded
+        // pixels are the archive library's until then.
+        const TilePicture picture = m_views[c]->ReadShown(m_state.Session(), c, m_view, m_buffer);
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
-        m_views[c]->ShowSample(&m_buffer, picture.get(), m_state.Config().References(c), cat.get());
+        m_views[c]->ShowSample(&m_buffer, picture, m_state.Config().References(c), cat.get());
     }
 }
 

@@ -133,7 +133,6 @@ private:
     Instant m_view;
     int32_t m_period = 1000;
     SampleBuffer m_buffer;
-    PictureCache m_pictures;  // the camera views' pictures, decoded once
     int m_reconnections = 0;
     bool m_shutDown = false;
     CTrends* m_trends = nullptr;

@@ -1,7 +1,7 @@
 #include "video/cameraview.h"
 
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "video/picturepaint.h"
 #include "widgets/text.h"
@@ -44,11 +44,13 @@ CameraLayout CameraViewLayout(const CameraFrame& f, int w, int h) {
     l.w = w;
     l.h = h;
     const uint16_t status = f.sample ? StatusWord(*f.sample) : kCurrentSample;
-    if ((f.picture || f.scaled) && f.width > 0 && f.height > 0) {
+    const int fw = f.fullWidth > 0 ? f.fullWidth : f.width, fh = f.fullHeight > 0 ? f.fullHeight : f.height;
+    if ((f.picture || f.pictureKept) && fw > 0 && fh > 0) {
         const int ph = CameraPictureHeight(h);
-        const int pw = FitWidth(f.width, f.height, ph);
+        const int pw = FitWidth(fw, fh, ph);
         l.picture = wxRect(((w - 20) - pw - 4) / 2 + 12, 12, pw, ph);
         l.hasPicture = true;
+        l.pictureIntact = f.picture || f.pictureKept;
         l.expiredBox = f.sample && status == 0;
     }
     if (f.sample && IsCurrent(status))
@@ -60,125 +62,117 @@ CameraLayout CameraViewLayout(const CameraFrame& f, int w, int h) {
 namespace {
 
 const wxColour kFrameColour(0, 128, 0);
+const wxColour kLineColour(34, 68, 34);
 
-void DrawPicturePart(wxDC& dc, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
+// Draws the tile's texts, all over the tile's fill colour.
+class TileTexts {
+public:
+    virtual ~TileTexts() = default;
+    virtual void Draw(const std::string& text, const wxColour& colour, int x, int y) = 0;
+};
+
+// Straight through a device context.
+class ContextTexts : public TileTexts {
+public:
+    explicit ContextTexts(wxDC& dc) : m_dc(dc) {}
+    void Draw(const std::string& text, const wxColour& colour, int x, int y) override {
+        m_dc.SetTextForeground(colour);
+        DrawTextFast(m_dc, ToUi(text), x, y);
+    }
+
+private:
+    wxDC& m_dc;
+};
+
+// From kept glyphs: the same pixels, without laying the texts out again.
+class KeptGlyphTexts : public TileTexts {
+public:
+    KeptGlyphTexts(wxDC& dc, GlyphTexts& glyphs) : m_dc(dc), m_glyphs(glyphs) {}
+    void Draw(const std::string& text, const wxColour& colour, int x, int y) override {
+        m_dc.SetTextForeground(colour);
+        m_glyphs.Draw(m_dc, text, x, y);
+    }
+
+private:
+    wxDC& m_dc;
+    GlyphTexts& m_glyphs;
+};
+
+void DrawPicturePart(wxDC& dc, TileTexts& texts, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
     const int w = l.w, h = l.h;
     if (l.hasPicture) {
-        if (f.scaled && f.scaled->width == l.picture.width && f.scaled->height == l.picture.height)
-            DrawPicturePixels(dc, *f.scaled, l.picture.x, l.picture.y);
-        else if (f.picture)
+        if (f.picture)
             DrawScaledPicture(dc, f.picture, f.width, f.height, l.picture.x, l.picture.y, l.picture.width,
                               l.picture.height, scratch);
-        else
-            FillPixels(dc, l.picture, kFill);  // scaled for another size: shown at the next refresh
+        else if (!f.pictureKept)
+            FillPixels(dc, l.picture, kFill);  // no pixels at hand
         if (l.expiredBox) {
             DrawBox(dc, wxRect(w / 2 - 60, (h - 80) / 2 - 5, 145, 25), kFrameColour, &kFill);
-            dc.SetTextForeground(*wxBLACK);
-            DrawTextFast(dc, "Image has expired", w / 2 - 50, (h - 80) / 2);
+            texts.Draw("Image has expired", *wxBLACK, w / 2 - 50, (h - 80) / 2);
         }
     } else {
-        dc.SetTextForeground(*wxBLACK);
-        DrawTextFast(dc, "No image", w / 2 - 20, (h - 80) / 2);
+        texts.Draw("No image", *wxBLACK, w / 2 - 20, (h - 80) / 2);
     }
 }
 
-const wxColour kLineColour(34, 68, 34);
-
-// Parameter line k in the line colour; l receives where its pixels went.
-void DrawParameterLine(wxDC& dc, CameraLayout& l, int k) {
-    const size_t i = static_cast<size_t>(k);
-    l.lineInks[i] = wxRect();
-    if (l.lines[i].empty()) return;
-    const wxPoint at = ParameterLinePosition(k, l.w, l.h);
-    DrawTextFast(dc, ToUi(l.lines[i]), at.x, at.y, &l.lineInks[i]);
-}
-
-// The caption and the parameter lines, all below the picture frame; l
-// receives where they put their pixels.
-void DrawTextPart(wxDC& dc, CameraLayout& l, int camera) {
-    dc.SetTextForeground(*wxBLACK);
-    DrawTextFast(dc, wxString::Format("Camera %d", camera + 1), l.w / 2 - 20, l.h - 20, &l.captionInk);
-    dc.SetTextForeground(kLineColour);
-    for (int k = 0; k < 4; ++k) DrawParameterLine(dc, l, k);
+// The caption and the parameter lines, all below the picture frame.
+void DrawTextPart(TileTexts& texts, const CameraLayout& l, int camera) {
+    texts.Draw("Camera " + std::to_string(camera + 1), *wxBLACK, l.w / 2 - 20, l.h - 20);
+    for (int k = 0; k < 4; ++k) {
+        const std::string& line = l.lines[static_cast<size_t>(k)];
+        if (line.empty()) continue;
+        const wxPoint at = ParameterLinePosition(k, l.w, l.h);
+        texts.Draw(line, kLineColour, at.x, at.y);
+    }
 }
 
 // Below the picture frame, where the texts go.
 wxRect TextBand(int w, int h) { return wxRect(0, h - 70, w, 70); }
 
-void DrawWhole(wxDC& dc, CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
+void DrawWhole(wxDC& dc, TileTexts& texts, const CameraLayout& l, const CameraFrame& f, PicturePixels& scratch) {
     // The background and the picture frame's outline; the pixels under the
     // picture are left to the picture.
     FillAround(dc, wxRect(0, 0, l.w, l.h), l.picture, kFill);
     DrawBox(dc, wxRect(10, 10, l.w - 20, l.h - 80), kFrameColour, nullptr);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    DrawPicturePart(dc, l, f, scratch);
-    DrawTextPart(dc, l, f.camera);
-}
-
-bool Touches(const wxRect& a, const wxRect& b) { return !a.IsEmpty() && !b.IsEmpty() && a.Intersects(b); }
-
-// Redraws the parameter lines whose text changed from drawn to now, each
-// over its own erased rectangle; false (with the band as it was or partly
-// redrawn) where an old or new line's pixels touch another text's or leave
-// the band, so that only a redrawing of the whole band gives what a whole
-// drawing gives.
-bool RedrawChangedLines(wxDC& dc, const CameraLayout& drawn, CameraLayout& now, const wxRect& band) {
-    std::array<bool, 4> changed{};
-    for (size_t i = 0; i < 4; ++i) changed[i] = drawn.lines[i] != now.lines[i];
-    // The texts left as they are.
-    std::vector<wxRect> kept{drawn.captionInk};
-    for (size_t i = 0; i < 4; ++i)
-        if (!changed[i]) kept.push_back(drawn.lineInks[i]);
-    auto clear = [&](const wxRect& r) {
-        if (r.IsEmpty()) return true;
-        if (!band.Contains(r)) return false;
-        for (const wxRect& k : kept)
-            if (Touches(r, k)) return false;
-        return true;
-    };
-    for (size_t i = 0; i < 4; ++i)
-        if (changed[i] && !clear(drawn.lineInks[i])) return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (changed[i] && !drawn.lineInks[i].IsEmpty()) FillPixels(dc, drawn.lineInks[i], kFill);
-    dc.SetTextForeground(kLineColour);
-    // The new lines in the whole drawing's order, over erased pixels.
-    for (int k = 0; k < 4; ++k) {
-        const size_t i = static_cast<size_t>(k);
-        if (!changed[i]) continue;
-        DrawParameterLine(dc, now, k);
-        if (!clear(now.lineInks[i])) return false;
-    }
-    return true;
+    DrawPicturePart(dc, texts, l, f, scratch);
+    DrawTextPart(texts, l, f.camera);
 }
 
 } // namespace
 
 void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& f, PicturePixels& scratch) {
-    CameraLayout l = CameraViewLayout(f, w, h);
-    DrawWhole(dc, l, f, scratch);
+    ContextTexts texts(dc);
+    DrawWhole(dc, texts, CameraViewLayout(f, w, h), f, scratch);
 }
 
-void RedrawCameraView(wxDC& dc, const CameraLayout& drawn, const CameraFrame& f, int w, int h,
+void RedrawCameraView(wxDC& dc, GlyphTexts& glyphs, const CameraLayout& drawn, const CameraFrame& f, int w, int h,
                       PicturePixels& scratch, CameraLayout& now) {
     now = CameraViewLayout(f, w, h);
-    // Only a picture of the same place, without the box, over a picture
-    // leaves the rest of the tile as it was.
+    KeptGlyphTexts texts(dc, glyphs);
+    // Only a picture of the same place, under the same box or none, leaves
+    // the rest of the tile as it was.
     const bool samePlace = drawn.w == w && drawn.h == h && drawn.hasPicture && now.hasPicture &&
-                           drawn.picture == now.picture && !drawn.expiredBox && !now.expiredBox;
+                           drawn.picture == now.picture && drawn.expiredBox == now.expiredBox;
     if (!samePlace) {
-        DrawWhole(dc, now, f, scratch);
+        if (!f.pictureKept) {
+            DrawWhole(dc, texts, now, f, scratch);
+        } else {
+            // A kept picture elsewhere: its place is left empty.
+            CameraFrame empty = f;
+            empty.pictureKept = false;
+            DrawWhole(dc, texts, now, empty, scratch);
+            now.pictureIntact = false;
+        }
         return;
     }
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    DrawPicturePart(dc, now, f, scratch);
-    now.captionInk = drawn.captionInk;
-    now.lineInks = drawn.lineInks;
-    if (drawn.lines == now.lines) return;
-    const wxRect band = TextBand(w, h);
-    if (!RedrawChangedLines(dc, drawn, now, band)) {
-        FillAround(dc, band, now.picture, kFill);
-        DrawTextPart(dc, now, f.camera);
+    if (!f.pictureKept) {
+        dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        DrawPicturePart(dc, texts, now, f, scratch);
     }
+    if (drawn.lines == now.lines) return;
+    FillAround(dc, TextBand(w, h), now.picture, kFill);
+    DrawTextPart(texts, now, f.camera);
 }
 
 CCameraView::CCameraView(wxWindow* parent, const wxPoint& pos, const wxSize& size, int camera)
@@ -196,30 +190,53 @@ void CCameraView::ShowSample(const SampleBuffer* sample, const uint8_t* picture,
     f.camera = m_camera;
     f.references = references;
     f.catalogue = catalogue;
-    Show(f);
+    Show(f, nullptr);
 }
 
-void CCameraView::ShowSample(const SampleBuffer* sample, const ShownPicture* picture,
+void CCameraView::ShowSample(const SampleBuffer* sample, const TilePicture& picture,
                              const std::vector<std::string>& references, const ParamCatalogue* catalogue) {
     CameraFrame f;
     f.sample = sample;
-    if (picture) {
-        f.scaled = &picture->pixels;
-        f.width = picture->fullWidth;
-        f.height = picture->fullHeight;
+    if (picture.HasPicture()) {
+        f.picture = picture.rgb;
+        f.width = picture.width;
+        f.height = picture.height;
+        f.fullWidth = picture.fullWidth;
+        f.fullHeight = picture.fullHeight;
+        f.pictureKept = picture.kept;
     }
     f.camera = m_camera;
     f.references = references;
     f.catalogue = catalogue;
-    Show(f);
+    Show(f, &picture);
 }
 
-void CCameraView::Show(const CameraFrame& f) {
+TilePicture CCameraView::ReadShown(const DataSession& session, int database, const Instant& at,
+                                   SampleBuffer& buffer) const {
+    const wxSize s = DrawSize();
+    // The picture shown stays as it is only in a tile of the same size.
+    const bool intact = m_drawn.pictureIntact && m_drawn.w == s.x && m_drawn.h == s.y;
+    TilePicture p;
+    ReadTilePicture(session, database, at, buffer, PictureHeight(), intact ? &m_shown : nullptr, p);
+    // The expired box coming or going over a kept picture: drawn again whole.
+    if (p.kept && (StatusWord(buffer) == 0) != m_drawn.expiredBox) DecodeTilePicture(PictureHeight(), p);
+    return p;
+}
+
+void CCameraView::Show(const CameraFrame& f, const TilePicture* picture) {
     const wxSize s = DrawSize();
     if (s.x > 0 && s.y > 0) {
         CameraLayout now;
-        RedrawCameraView(OffscreenDC(), m_drawn, f, s.x, s.y, m_scratch, now);
+        RedrawCameraView(OffscreenDC(), m_texts, m_drawn, f, s.x, s.y, m_scratch, now);
         m_drawn = now;
+        // The picture the tile now shows in its place, named without its
+        // pixels.
+        m_shown = TilePicture();
+        if (picture && m_drawn.pictureIntact) {
+            m_shown = *picture;
+            m_shown.rgb = nullptr;
+            m_shown.kept = false;
+        }
     }
     Refresh(false);
 }

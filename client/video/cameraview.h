@@ -11,6 +11,7 @@
 #include "video/offscreen.h"
 #include "video/model/picture.h"
 #include "video/model/picturecache.h"
+#include "widgets/canvas.h"
 
 // What one drawing of a tile shows.
 struct CameraFrame {
@@ -20,9 +21,12 @@ struct CameraFrame {
     int camera = 0;                        // 0..3
     std::vector<std::string> references;   // the main-view parameters of the camera
     const ParamCatalogue* catalogue = nullptr;
-    // The picture already scaled to the tile's picture place (width x
-    // height is then its stored size); drawn as it is instead of picture.
-    const PicturePixels* scaled = nullptr;
+    // The stored picture's size where the picture was decoded smaller (0:
+    // width x height): its place in the tile follows the stored shape.
+    int fullWidth = 0, fullHeight = 0;
+    // The tile already shows this picture in its place: it is not drawn
+    // again (picture is then not needed).
+    bool pictureKept = false;
 };
 
 // Where the k-th parameter line of a w x h tile goes.
@@ -34,11 +38,9 @@ struct CameraLayout {
     int w = -1, h = -1;
     bool hasPicture = false;
     wxRect picture;           // the scaled picture
+    bool pictureIntact = false;  // its pixels are there (drawn, or kept from before)
     bool expiredBox = false;  // "Image has expired" over the picture
     std::array<std::string, 4> lines;  // empty: no line at that place
-    // Where the drawn texts changed pixels (set by the drawing).
-    wxRect captionInk;
-    std::array<wxRect, 4> lineInks;
 };
 CameraLayout CameraViewLayout(const CameraFrame& frame, int w, int h);
 // The height of the picture in a tile h pixels high.
@@ -49,11 +51,11 @@ inline int CameraPictureHeight(int h) { return h - 84; }
 void DrawCameraView(wxDC& dc, int w, int h, const CameraFrame& frame, PicturePixels& scratch);
 // Brings a tile drawn as `drawn` to what DrawCameraView draws for frame,
 // redrawing only what changed: a picture of the same place leaves the
-// background, frame and caption as they are, and only the parameter lines
-// whose text changed are erased and drawn again (the whole text band when
-// a line's old or new pixels touch another text). now receives the new
-// layout.
-void RedrawCameraView(wxDC& dc, const CameraLayout& drawn, const CameraFrame& frame, int w, int h,
+// background, frame and texts as they are, a kept picture is not touched,
+// and the text band below the frame is drawn again only when a line's
+// text changed. The texts come from glyphs kept in glyphs. now receives
+// the new layout.
+void RedrawCameraView(wxDC& dc, GlyphTexts& glyphs, const CameraLayout& drawn, const CameraFrame& frame, int w, int h,
                       PicturePixels& scratch, CameraLayout& now);
 
 class CCameraView : public COffscreenWindow {
@@ -63,24 +65,23 @@ public:
     // Redraws the off-screen bitmap and invalidates the window.
     void ShowSample(const SampleBuffer* sample, const uint8_t* picture, int width, int height,
                     const std::vector<std::string>& references, const ParamCatalogue* catalogue);
-    // The same with the picture already scaled to PictureHeight() (null:
-    // none).
-    void ShowSample(const SampleBuffer* sample, const ShownPicture* picture, const std::vector<std::string>& references,
-                    const ParamCatalogue* catalogue);
+    // The same with a picture read by ReadShown (before the thread decodes
+    // another).
+    void ShowSample(const SampleBuffer* sample, const TilePicture& picture,
+                    const std::vector<std::string>& references, const ParamCatalogue* catalogue);
     int PictureHeight() const { return CameraPictureHeight(DrawSize().y); }
-    // Reads database's sample at `at` into buffer and its picture at this
-    // tile's picture height through cache (null: none): what a refresh of
-    // the tile shows next.
-    std::shared_ptr<const ShownPicture> ReadShown(const DataSession& session, int database, const Instant& at,
-                                                  SampleBuffer& buffer, PictureCache& cache) const {
-        return ReadShownPicture(session, database, at, buffer, 0, PictureHeight(), cache);
-    }
+    // Reads database's sample at `at` into buffer and the picture shown
+    // with it, decoded for this tile unless the tile shows it already and
+    // keeps showing it where it is: what a refresh of the tile shows next.
+    TilePicture ReadShown(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer) const;
     int Camera() const { return m_camera; }
 
 private:
-    void Show(const CameraFrame& f);
+    void Show(const CameraFrame& f, const TilePicture* picture);
 
     PicturePixels m_scratch;
-    CameraLayout m_drawn;  // what the off-screen bitmap shows
+    GlyphTexts m_texts;
+    CameraLayout m_drawn;   // what the off-screen bitmap shows
+    TilePicture m_shown;    // the picture it shows (no pixels), when it shows one intact
     int m_camera;
 };

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include <wx/graphics.h>
 #include <wx/rawbmp.h>
+
+#include "widgets/text.h"
 
 #ifdef __WXGTK3__
 #include <cairo.h>
@@ -148,6 +152,275 @@ void DrawTextFast(wxDC& dc, const wxString& text, int x, int y, wxRect* ink) {
     // Without the layout at hand: the text's extent with room for letters
     // that overhang it.
     if (ink) *ink = wxRect(wxPoint(x, y), dc.GetTextExtent(text)).Inflate(4, 4);
+}
+
+#ifdef __WXGTK3__
+namespace {
+
+// The characters of a text's ending, whose glyphs are kept one by one.
+constexpr const char* kEndingCharacters = "0123456789.,:+- ";
+constexpr int kEndings = 16;
+// Where a text starts or ends: no character before or after.
+constexpr int kNone = kEndings;
+// Heads kept per font; the set starts again when it is full.
+constexpr size_t kMaxHeads = 512;
+
+int EndingIndex(char c) {
+    const char* at = c ? std::strchr(kEndingCharacters, c) : nullptr;
+    return at ? static_cast<int>(at - kEndingCharacters) : -1;
+}
+
+// A text as a layout gives it in one run of one font.
+struct Shaped {
+    PangoFont* font = nullptr;  // the layout's, valid until its text changes
+    int baseline = 0;           // pango units below the top
+    std::vector<PangoGlyphInfo> glyphs;
+};
+
+// False where the layout makes more than one line or run of the text, or
+// moves a glyph off the baseline.
+bool ShapeOneRun(PangoLayout* layout, const std::string& text, Shaped& out) {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    if (pango_layout_get_line_count(layout) != 1) return false;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (!line || !line->runs || line->runs->next) return false;
+    const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+    if (!run || !run->item || !run->glyphs) return false;
+    out.font = run->item->analysis.font;
+    out.baseline = pango_layout_get_baseline(layout);
+    out.glyphs.assign(run->glyphs->glyphs, run->glyphs->glyphs + run->glyphs->num_glyphs);
+    for (const PangoGlyphInfo& g : out.glyphs)
+        if (g.geometry.y_offset != 0) return false;
+    return out.font != nullptr;
+}
+
+bool SameGlyph(const PangoGlyphInfo& a, const PangoGlyphInfo& b) {
+    return a.glyph == b.glyph && a.geometry.width == b.geometry.width && a.geometry.x_offset == b.geometry.x_offset &&
+           a.geometry.y_offset == b.geometry.y_offset;
+}
+
+bool SameGlyphs(const std::vector<PangoGlyphInfo>& a, const PangoGlyphInfo* b, size_t n) {
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!SameGlyph(a[i], b[i])) return false;
+    return true;
+}
+
+// The font options a layout drawn on cr takes: the surface's, with cr's
+// own over them.
+unsigned long FontOptionsHash(cairo_t* cr) {
+    cairo_font_options_t* merged = cairo_font_options_create();
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), merged);
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(merged, own);
+    const unsigned long hash = cairo_font_options_hash(merged);
+    cairo_font_options_destroy(own);
+    cairo_font_options_destroy(merged);
+    return hash;
+}
+
+} // namespace
+
+struct GlyphTexts::Impl {
+    // A head's glyphs: alone (the whole text) and before an ending.
+    struct Head {
+        bool aloneKnown = false, aloneUsable = false, beforeKnown = false, beforeUsable = false;
+        std::vector<PangoGlyphInfo> alone, before;
+    };
+    struct Font {
+        PangoFontDescription* description = nullptr;
+        unsigned long options = 0;
+        PangoFont* font = nullptr;  // held
+        int baseline = 0;
+        // The glyph of each ending character between the characters before
+        // and after it (kNone: the text's start or end), where shaping
+        // shows that nothing further away moves it.
+        bool usable = false;
+        PangoGlyphInfo glyph[kEndings + 1][kEndings][kEndings + 1] = {};
+        std::unordered_map<std::string, Head> heads;
+        ~Font() {
+            if (font) g_object_unref(font);
+            if (description) pango_font_description_free(description);
+        }
+    };
+
+    PangoLayout* layout = nullptr;  // for shaping
+    PangoGlyphString* glyphs = nullptr;
+    std::vector<std::unique_ptr<Font>> fonts;
+
+    ~Impl() {
+        if (glyphs) pango_glyph_string_free(glyphs);
+        if (layout) g_object_unref(layout);
+    }
+
+    // The layout, made to lay out texts as DrawTextFast does on cr.
+    PangoLayout* LayoutFor(cairo_t* cr, const PangoFontDescription* description) {
+        if (!layout) layout = pango_cairo_create_layout(cr);
+        else pango_cairo_update_layout(cr, layout);
+        pango_layout_set_attributes(layout, nullptr);
+        pango_layout_set_font_description(layout, description);
+        return layout;
+    }
+
+    // Shapes text and takes each ending character's glyph between its
+    // neighbours, or checks it against the one taken before; false where
+    // the text is not one run of the font or a glyph differs.
+    static bool Learn(PangoLayout* l, Font& f, const std::string& text, bool (&known)[kEndings + 1][kEndings][kEndings + 1]) {
+        Shaped s;
+        if (!ShapeOneRun(l, text, s) || s.glyphs.size() != text.size()) return false;
+        if (!f.font) {
+            f.font = s.font;
+            g_object_ref(f.font);
+            f.baseline = s.baseline;
+        }
+        if (s.font != f.font || s.baseline != f.baseline) return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const int before = i == 0 ? kNone : EndingIndex(text[i - 1]);
+            const int after = i + 1 == text.size() ? kNone : EndingIndex(text[i + 1]);
+            const int c = EndingIndex(text[i]);
+            if (!known[before][c][after]) {
+                known[before][c][after] = true;
+                f.glyph[before][c][after] = s.glyphs[i];
+            } else if (!SameGlyph(f.glyph[before][c][after], s.glyphs[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Font& FontOf(cairo_t* cr, const PangoFontDescription* description, unsigned long options) {
+        for (const std::unique_ptr<Font>& f : fonts)
+            if (f->options == options && pango_font_description_equal(f->description, description)) return *f;
+        if (fonts.size() >= 8) fonts.erase(fonts.begin());
+        fonts.push_back(std::make_unique<Font>());
+        Font& f = *fonts.back();
+        f.description = pango_font_description_copy(description);
+        f.options = options;
+        PangoLayout* l = LayoutFor(cr, description);
+        // Each character alone and each pair (the texts' edges), then every
+        // three in a row: a glyph that differs between two places with the
+        // same neighbours depends on more than them, and the font is not
+        // drawn this way.
+        bool known[kEndings + 1][kEndings][kEndings + 1] = {};
+        for (int a = 0; a < kEndings; ++a) {
+            if (!Learn(l, f, std::string(1, kEndingCharacters[a]), known)) return f;
+            for (int b = 0; b < kEndings; ++b)
+                if (!Learn(l, f, std::string{kEndingCharacters[a], kEndingCharacters[b]}, known)) return f;
+        }
+        std::string triples;
+        for (int a = 0; a < kEndings; ++a)
+            for (int b = 0; b < kEndings; ++b)
+                for (int c = 0; c < kEndings; ++c) {
+                    triples += kEndingCharacters[a];
+                    triples += kEndingCharacters[b];
+                    triples += kEndingCharacters[c];
+                }
+        f.usable = Learn(l, f, triples, known);
+        return f;
+    }
+
+    // The glyphs of a head alone, or before an ending (whatever its first
+    // character); null where they cannot be kept.
+    const std::vector<PangoGlyphInfo>* HeadGlyphs(cairo_t* cr, Font& f, const std::string& text, bool beforeEnding) {
+        auto found = f.heads.find(text);
+        if (found == f.heads.end()) {
+            if (f.heads.size() >= kMaxHeads) f.heads.clear();
+            found = f.heads.emplace(text, Head()).first;
+        }
+        Head& h = found->second;
+        bool& known = beforeEnding ? h.beforeKnown : h.aloneKnown;
+        bool& usable = beforeEnding ? h.beforeUsable : h.aloneUsable;
+        std::vector<PangoGlyphInfo>& glyphs = beforeEnding ? h.before : h.alone;
+        if (!known) {
+            known = true;
+            usable = ShapeHead(cr, f, text, beforeEnding, glyphs);
+        }
+        return usable ? &glyphs : nullptr;
+    }
+
+    bool ShapeHead(cairo_t* cr, Font& f, const std::string& text, bool beforeEnding, std::vector<PangoGlyphInfo>& out) {
+        if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return false;
+        PangoLayout* l = LayoutFor(cr, f.description);
+        Shaped s;
+        if (!beforeEnding) {
+            if (!ShapeOneRun(l, text, s) || s.font != f.font || s.baseline != f.baseline) return false;
+            out = std::move(s.glyphs);
+            return true;
+        }
+        // Before each ending character the head's glyphs stay the same, and
+        // the character's own is the kept one after a blank.
+        for (int c = 0; c < kEndings; ++c) {
+            if (!ShapeOneRun(l, text + kEndingCharacters[c], s) || s.font != f.font || s.baseline != f.baseline ||
+                s.glyphs.empty() || !SameGlyph(s.glyphs.back(), f.glyph[EndingIndex(' ')][c][kNone]))
+                return false;
+            s.glyphs.pop_back();
+            if (c == 0) out = s.glyphs;
+            else if (!SameGlyphs(out, s.glyphs.data(), s.glyphs.size())) return false;
+        }
+        return true;
+    }
+
+    // False (nothing drawn) where the text cannot be drawn from kept glyphs.
+    bool Draw(wxDC& dc, const std::string& text, int x, int y) {
+        cairo_t* cr = CairoOf(dc);
+        const wxFont& font = dc.GetFont();
+        const wxNativeFontInfo* info = font.IsOk() ? font.GetNativeFontInfo() : nullptr;
+        if (!cr || !info || !info->description || font.GetUnderlined() || font.GetStrikethrough()) return false;
+        // Glyphs are shaped for an unscaled image surface.
+        cairo_surface_t* target = cairo_get_target(cr);
+        if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+        Font& f = FontOf(cr, info->description, FontOptionsHash(cr));
+        if (!f.usable) return false;
+        // The ending: the longest end made of its characters that follows
+        // a blank (or starts the text), without its leading blanks.
+        size_t start = text.size();
+        while (start > 0 && EndingIndex(text[start - 1]) >= 0) --start;
+        while (start < text.size() && text[start] == ' ') ++start;
+        if (start > 0 && text[start - 1] != ' ') start = text.size();
+        const std::vector<PangoGlyphInfo>* head = nullptr;
+        if (start > 0 && !(head = HeadGlyphs(cr, f, text.substr(0, start), start < text.size()))) return false;
+        const size_t headGlyphs = head ? head->size() : 0, n = headGlyphs + (text.size() - start);
+        if (!glyphs) glyphs = pango_glyph_string_new();
+        pango_glyph_string_set_size(glyphs, static_cast<int>(n));
+        if (head) std::copy(head->begin(), head->end(), glyphs->glyphs);
+        for (size_t i = start; i < text.size(); ++i) {
+            const int before = i == 0 ? kNone : EndingIndex(text[i - 1]);
+            const int after = i + 1 == text.size() ? kNone : EndingIndex(text[i + 1]);
+            glyphs->glyphs[headGlyphs + i - start] = f.glyph[before][EndingIndex(text[i])][after];
+        }
+        // The line's baseline as the glyphs' offset: the layout's places,
+        // to the last bit.
+        for (size_t i = 0; i < n; ++i) {
+            glyphs->glyphs[i].geometry.y_offset = f.baseline;
+            glyphs->log_clusters[i] = static_cast<int>(i);
+        }
+        const wxColour c = dc.GetTextForeground();
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, c.Alpha() / 255.0);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_glyph_string(cr, f.font, glyphs);
+        cairo_restore(cr);
+        return true;
+    }
+};
+#else
+struct GlyphTexts::Impl {
+    bool Draw(wxDC&, const std::string&, int, int) { return false; }
+};
+#endif
+
+GlyphTexts::GlyphTexts() : m_impl(std::make_unique<Impl>()) {}
+GlyphTexts::~GlyphTexts() = default;
+
+void GlyphTexts::Draw(wxDC& dc, const std::string& text, int x, int y) {
+    if (text.empty()) return;
+    if (m_impl->Draw(dc, text, x, y)) ++m_composed;
+    else DrawTextFast(dc, ToUi(text), x, y);
 }
 
 Canvas::~Canvas() {

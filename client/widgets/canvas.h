@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -40,6 +42,34 @@ void PaintPixels(wxDC& dc, const uint32_t* pixels, int w, int h, int x, int y);
 // ink (when given) receives a rectangle that holds every pixel the text
 // changed (empty for an empty text).
 void DrawTextFast(wxDC& dc, const wxString& text, int x, int y, wxRect* ink = nullptr);
+
+// Texts that change often (live values) drawn as DrawTextFast draws them
+// but without laying each one out. A text is a head, up to the blank
+// before its ending of digits and signs, and that ending: the head's glyphs
+// are shaped once per head and font, the ending's characters once each,
+// and the glyphs go to the toolkit at the places a layout of the whole
+// text gives them, so the pixels are the same. A font is drawn that way
+// only where its shaping shows the places to be the same (every pair of the
+// ending's characters, and each head before a digit, shaped whole); other
+// texts, fonts and contexts go to DrawTextFast.
+class GlyphTexts {
+public:
+    GlyphTexts();
+    ~GlyphTexts();
+    GlyphTexts(const GlyphTexts&) = delete;
+    GlyphTexts& operator=(const GlyphTexts&) = delete;
+
+    // The text (UTF-8) with the context's font and text colour, its
+    // top-left corner at (x, y).
+    void Draw(wxDC& dc, const std::string& text, int x, int y);
+    // Texts drawn from kept glyphs (tests).
+    uint64_t Composed() const { return m_composed; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    uint64_t m_composed = 0;
+};
 
 // Rows of `stride` pixels of a canvas, width x height of them.
 struct CanvasPixels {

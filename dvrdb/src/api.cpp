@@ -326,16 +326,6 @@ bool LocateShown(Database& db, SeriesReader& reader, DbSampleBuffer& buffer, int
     return true;
 }
 
-// The name of a file, as a 64-bit FNV-1a hash.
-uint64_t FileHash(const std::string& name) {
-    uint64_t h = 14695981039346656037ull;
-    for (const char c : name) {
-        h ^= static_cast<uint8_t>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, int32_t* width, int32_t* height,
           uint8_t** data, bool utc) {
     const bool wantPicture = data != nullptr;
@@ -463,7 +453,7 @@ int32_t dbGetSampleAndPicture(DbHandle handle, uint16_t day, int32_t time, int32
     if (!LocateShown(*db, reader, *buffer, at, ref)) return 0;
     if (picture) {
         picture->instant = ref.entry.instant;
-        picture->file = FileHash(ref.file);
+        picture->file = dvrdb::VideoFileHash(ref.file);
         picture->offset = ref.entry.offset;
         picture->size = ref.entry.size;
     }
@@ -474,11 +464,14 @@ int32_t dbDecodePicture(DbHandle handle, const DbPictureId* picture, int32_t min
                         int32_t* width, int32_t* height, int32_t* fullWidth, int32_t* fullHeight, uint8_t** data) {
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!db || !picture || !data) return 0;
-    // The picture is found again by its instant; a name that no longer
+    // A name just handed out is found in the index its lookup read; any
+    // other is looked up again by its instant. A name that no longer
     // matches what is stored there decodes nothing.
     dvrdb::PictureRef ref;
-    if (!db->LocatePicture(picture->instant, ref) || ref.entry.instant != picture->instant ||
-        ref.entry.offset != picture->offset || ref.entry.size != picture->size || FileHash(ref.file) != picture->file)
+    if (!db->FindLocatedPicture(picture->instant, picture->file, picture->offset, picture->size, ref) &&
+        (!db->LocatePicture(picture->instant, ref) || ref.entry.instant != picture->instant ||
+         ref.entry.offset != picture->offset || ref.entry.size != picture->size ||
+         dvrdb::VideoFileHash(ref.file) != picture->file))
         return 0;
     thread_local std::vector<uint8_t>* jpegSlot = nullptr;  // per thread (platform/thread.h)
     thread_local std::vector<uint8_t>* rgbSlot = nullptr;

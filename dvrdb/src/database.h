@@ -74,6 +74,9 @@ public:
         return m_video.NeighbourPicture(epochMs, direction, pictureInstant);
     }
     bool ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg) { return m_video.ReadPicture(ref, jpeg); }
+    bool FindLocatedPicture(int64_t instant, uint64_t fileHash, uint64_t offset, uint32_t size, PictureRef& ref) {
+        return m_video.FindLocated(instant, fileHash, offset, size, ref);
+    }
     // The newest recorded instant, or INT64_MIN when there is none.
     int64_t NewestRecorded();
     // The oldest recorded instant, or INT64_MAX when there is none.

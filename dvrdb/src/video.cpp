@@ -111,6 +111,15 @@ bool DecodeIndexEntry(const uint8_t* in, IndexEntry& e) {
     return e.size > 0 && e.size <= kMaxPictureBytes;
 }
 
+uint64_t VideoFileHash(const std::string& name) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 bool UsableEntry(const IndexEntry& e, int64_t fileStart, const std::vector<IndexEntry>& before) {
     // The recorder starts a file at its first picture and a new one every
     // hour; an instant outside that is damage, not a picture.
@@ -316,6 +325,7 @@ std::shared_ptr<VideoLibrary::IndexCache> VideoLibrary::IndexOf(const std::strin
     if (!cache) {
         cache = std::make_shared<IndexCache>();
         cache->name = name;
+        cache->nameHash = VideoFileHash(name);
         cache->start = start;
     }
     m_indexes.insert(m_indexes.begin(), cache);
@@ -422,6 +432,23 @@ bool VideoLibrary::NeighbourPicture(int64_t instant, int direction, int64_t& pic
             pictureInstant = (e - 1)->instant;
             return true;
         }
+    }
+    return false;
+}
+
+bool VideoLibrary::FindLocated(int64_t instant, uint64_t fileHash, uint64_t offset, uint32_t size, PictureRef& ref) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::shared_ptr<IndexCache>& idx : m_indexes) {
+        if (idx->nameHash != fileHash) continue;
+        // The last entry at the instant, as LocatePicture finds it.
+        auto e = std::upper_bound(idx->entries.begin(), idx->entries.end(), instant,
+                                  [](int64_t t, const IndexEntry& x) { return t < x.instant; });
+        if (e == idx->entries.begin()) return false;
+        --e;
+        if (e->instant != instant || e->offset != offset || e->size != size) return false;
+        ref.file = idx->name;
+        ref.entry = *e;
+        return true;
     }
     return false;
 }

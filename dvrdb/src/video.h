@@ -73,6 +73,10 @@ struct PictureRef {
     IndexEntry entry{};
 };
 
+// The name of a video file as a picture's name carries it: a 64-bit FNV-1a
+// hash.
+uint64_t VideoFileHash(const std::string& name);
+
 // An index entry is usable when it lies in the hour of the file that
 // starts at fileStart and keeps the time order of the entries before it.
 bool UsableEntry(const IndexEntry& e, int64_t fileStart, const std::vector<IndexEntry>& before);
@@ -90,6 +94,11 @@ public:
     // The same in two steps: where the picture lies, then its bytes.
     bool LocatePicture(int64_t instant, int64_t lookBackMs, PictureRef& ref);
     bool ReadPicture(const PictureRef& ref, std::vector<uint8_t>& jpeg);
+    // Where the picture of a name LocatePicture handed out lies (its
+    // instant, the hash of its file's name, its place), found in the
+    // indexes read since without looking at the folder again; false when
+    // they no longer hold it, and the picture is then to be located again.
+    bool FindLocated(int64_t instant, uint64_t fileHash, uint64_t offset, uint32_t size, PictureRef& ref);
     // The instant of the first picture after instant (direction > 0) or of
     // the last one before it (direction < 0), however far; false when there
     // is none.
@@ -98,6 +107,7 @@ public:
 private:
     struct IndexCache {
         std::string name;
+        uint64_t nameHash = 0;           // VideoFileHash(name)
         int64_t start = 0;               // the file's first second, from its name
         std::vector<IndexEntry> entries;
         uint64_t bytesRead = 0;          // bytes of the .idx file taken into entries

@@ -346,12 +346,16 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
     ReadSample(v.session, v.session.Handle(0), v.Before(2000), old);
     std::memcpy(old.section[0].current, &expired, 2);
 
-    struct Step { const SampleBuffer* sample; int picture; } steps[] = {
-        {&buffers[0], 0}, {&buffers[0], 1}, {&buffers[1], 1}, {&buffers[0], 1}, {&buffers[1], 0}, {&old, 0},
-        {&buffers[1], -1}, {&buffers[0], 0}, {nullptr, 0},
+    // kept: the tile shows the step's picture already and is not given
+    // its pixels again.
+    struct Step { const SampleBuffer* sample; int picture; bool kept; } steps[] = {
+        {&buffers[0], 0, false}, {&buffers[0], 1, false}, {&buffers[1], 1, true}, {&buffers[0], 1, true},
+        {&buffers[1], 0, false}, {&old, 0, false}, {&old, 0, true}, {&buffers[1], -1, false},
+        {&buffers[0], 0, false}, {nullptr, 0, false},
     };
     const int w = 400, h = 300;
     wxBitmap kept(w, h, 24);
+    GlyphTexts glyphs;
     CameraLayout drawn;
     PicturePixels scratchA, scratchB;
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
@@ -367,12 +371,17 @@ TEST(CameraView, RedrawingWhatChangedLooksLikeAWholeDrawing) {
         // the samples, the others stay.
         f.references = {"N1: TP101", "N1: PT102", "N1: DN115", "N1: DU116"};
         f.catalogue = cat.get();
+        CameraLayout now;
+        CameraFrame shown = f;
+        if (steps[i].kept) {
+            shown.picture = nullptr;
+            shown.pictureKept = true;
+        }
         {
             wxMemoryDC dc(kept);
-            CameraLayout now;
-            RedrawCameraView(dc, drawn, f, w, h, scratchA, now);
-            drawn = now;
+            RedrawCameraView(dc, glyphs, drawn, shown, w, h, scratchA, now);
         }
+        drawn = now;
         const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawCameraView(dc, w, h, f, scratchB); });
         EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << i;
     }

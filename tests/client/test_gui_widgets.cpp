@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -144,6 +145,52 @@ TEST(CameraView, PictureExpiredBoxAndParameterLines) {
     EXPECT_EQ(Pixel(img, w / 2 - 60, (h - 80) / 2 + 5), kFrame);  // the box's left edge
     EXPECT_EQ(Pixel(img, w / 2 - 55, (h - 80) / 2 - 1), kFill);   // its inside
     EXPECT_FALSE(HasLineColour(img, wxRect(20, h - 50, 150, 30)));
+}
+
+// Texts drawn from kept glyphs give the pixels of the same texts laid out
+// and drawn (DrawTextFast), the first time (the font and head shaped) and
+// later, in the fonts of the windows; the live values of the UI font are
+// drawn from kept glyphs, not laid out again.
+TEST(GlyphTexts, KeptGlyphsGiveTheLaidOutTextsPixels) {
+    REQUIRE_DISPLAY();
+    const char* texts[] = {"Boiler temperature = 237.8", "Steam pressure = -13.30", "N2: Count= 1,234:+7",
+                           "1111.11", "   7", "Camera 3", "No image", "Density in kg/m3 = 0", "Value = 1.2e+03",
+                           "Gr\xc3\xb6\xc3\x9f" "e = 12,5", "x\xff = 3", "Flow = 0.00 ", ""};
+    struct Case {
+        wxFont font;
+        wxColour colour, background;
+        bool composes;  // the numeric texts come from kept glyphs
+    } cases[] = {{UiFont(kUiPoints), wxColour(34, 68, 34), kFill, true},
+                 {UiFont(7, true), wxColour(0, 0, 255), wxColour(238, 238, 238), true},
+                 {UiFont(10), *wxBLACK, *wxWHITE, false},
+                 {UiFont(9, false, FontFace::Roman), *wxRED, *wxWHITE, false}};
+    GlyphTexts glyphs;
+    for (const Case& c : cases) {
+        const uint64_t before = glyphs.Composed();
+        for (const char* text : texts) {
+            auto draw = [&](const std::function<void(wxDC&)>& how) {
+                Canvas canvas;
+                canvas.Create(240, 30);
+                wxMemoryDC& dc = canvas.Dc();
+                dc.SetBackground(wxBrush(c.background));
+                dc.Clear();
+                dc.SetFont(c.font);
+                dc.SetTextForeground(c.colour);
+                how(dc);
+                return canvas.ToImage();
+            };
+            const wxImage laidOut = draw([&](wxDC& dc) { DrawTextFast(dc, ToUi(text), 5, 6); });
+            for (int k = 0; k < 2; ++k) {
+                const wxImage kept = draw([&](wxDC& dc) { glyphs.Draw(dc, text, 5, 6); });
+                int differ = 0;
+                for (int y = 0; y < 30; ++y)
+                    for (int x = 0; x < 240; ++x) differ += Pixel(laidOut, x, y) != Pixel(kept, x, y);
+                EXPECT_EQ(differ, 0) << c.font.GetNativeFontInfoDesc() << ": " << text << " " << k;
+            }
+        }
+        // Twice each of the six texts with a numeric ending.
+        if (c.composes) EXPECT_GE(glyphs.Composed() - before, 12u) << c.font.GetNativeFontInfoDesc();
+    }
 }
 
 TEST(CameraView, WindowKeepsItsOffscreenBitmap) {

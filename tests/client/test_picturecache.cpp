@@ -168,6 +168,48 @@ TEST(PictureCache, DecodesOnlyWhenThePictureShownChanges) {
     st.session.CloseAllDatabases();
 }
 
+// A camera tile's picture: decoded when the tile shows none or another,
+// kept (not decoded, its stored size carried on) while the tile shows it.
+TEST(PictureCache, TilePictureDecodedOnlyWhenTheTileShowsAnother) {
+    PictureStation st(64, 48);
+    const int64_t t0 = dvrdb::UtcInstantToEpochMs(dvrdb::DayNumberOf(2024, 3, 5), 36000000);
+    for (int k = 0; k < 8; ++k) st.Record(t0 + 250 * k, k == 0);
+    st.Connect();
+    SampleBuffer buffer;
+    InitBuffer(buffer);
+    TilePicture first, again, later;
+    ASSERT_TRUE(ReadTilePicture(st.session, 0, UtcInstant(t0 + 1000), buffer, 24, nullptr, first));
+    EXPECT_FALSE(first.kept);
+    ASSERT_NE(first.rgb, nullptr);
+    EXPECT_EQ(first.width, 32);  // the half size still covers 24 rows
+    EXPECT_EQ(first.fullWidth, 64);
+    // Another instant showing the same picture, in a tile that shows it.
+    ASSERT_TRUE(ReadTilePicture(st.session, 0, UtcInstant(t0 + 1500), buffer, 24, &first, again));
+    EXPECT_TRUE(again.kept);
+    EXPECT_EQ(again.rgb, nullptr);
+    EXPECT_EQ(again.fullWidth, 64);
+    EXPECT_EQ(again.fullHeight, 48);
+    EXPECT_EQ(StatusWord(buffer), kCurrentSample);
+    // A newer picture, or a tile that shows none: decoded.
+    st.Record(t0 + 500, true);
+    ASSERT_TRUE(ReadTilePicture(st.session, 0, UtcInstant(t0 + 1000), buffer, 24, &first, later));
+    EXPECT_FALSE(later.kept);
+    EXPECT_NE(later.rgb, nullptr);
+    ASSERT_TRUE(ReadTilePicture(st.session, 0, UtcInstant(t0 + 1500), buffer, 24, nullptr, again));
+    EXPECT_FALSE(again.kept);
+    // The same name from another opening of the database is not kept.
+    TilePicture reopened;
+    st.Connect();
+    ASSERT_TRUE(ReadTilePicture(st.session, 0, UtcInstant(t0 + 1500), buffer, 24, &later, reopened));
+    EXPECT_FALSE(reopened.kept);
+    // No database: no picture.
+    EXPECT_FALSE(ReadTilePicture(st.session, 2, UtcInstant(t0 + 1500), buffer, 24, nullptr, again));
+    EXPECT_FALSE(again.HasPicture());
+    FreeBuffer(buffer);
+    st.writer.Close();
+    st.session.CloseAllDatabases();
+}
+
 TEST(PictureCache, ReducedDecodeLooksLikeTheFullOneScaledDown) {
     struct Case {
         int slotWidth, slotHeight, decodedWidth;

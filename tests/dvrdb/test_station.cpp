@@ -767,6 +767,78 @@ TEST_F(Station, ReadsOfTheSamePictureAndOfTheNextAgree) {
 // minutes only, one a minute before; and the spike asked for, PT102 raised
 // for 600 ms (three records) above anything the signal reaches, and only
 // there.
+// A picture named by dbGetSampleAndPicture decodes to what the read with
+// a picture shows, for every instant of a copy whose files are damaged:
+// scribbled pictures and index entries, and pictures cut off at the end of
+// an AVI. A name that no longer matches what is stored decodes nothing.
+TEST_F(Station, NamedPicturesDecodeAsTheReadWithAPictureShowsThem) {
+    testsupport::TempDir t;
+    const std::string db = t.path() + "/db";
+    ASSERT_TRUE(testsupport::CopyTree(Cam(1), db));
+    platform::DirSearch s;
+    platform::DirEntry e;
+    std::vector<std::string> avis;
+    for (bool ok = s.First((db + "/video/*.avi").c_str(), e); ok; ok = s.Next(e)) avis.push_back(db + "/video/" + e.name);
+    std::sort(avis.begin(), avis.end());
+    ASSERT_EQ(avis.size(), 2u);
+    {
+        std::fstream f(avis[0] + ".idx", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(24 * 50);
+        f << std::string(30, 'X');
+        std::fstream a(avis[0], std::ios::in | std::ios::out | std::ios::binary);
+        a.seekp(static_cast<std::streamoff>(platform::StatPath(avis[0].c_str()).size / 2));
+        a << std::string(40000, '\x55');
+    }
+    {
+        platform::PositionedFile cut;
+        ASSERT_TRUE(cut.OpenWrite(avis[1]));
+        ASSERT_TRUE(cut.Truncate(static_cast<uint64_t>(platform::StatPath(avis[1].c_str()).size) * 2 / 3));
+    }
+    DbHandle h = dbOpenDatabase(db.c_str(), 1, 1);
+    ASSERT_NE(h, DB_INVALID_HANDLE);
+    Buffer named(h);
+    int pictures = 0, undecoded = 0;
+    for (int64_t at = history.start; at < history.end; at += 300) {
+        const Shot shot = ReadShot(h, at);
+        uint16_t day;
+        int32_t time;
+        Utc(at, day, time);
+        DbPictureId id{};
+        const bool found = dbGetSampleAndPicture(h, day, time, 1, &named.b, &id) != 0;
+        EXPECT_EQ(named.Status(), shot.status) << at;
+        int32_t w = 0, hh = 0, fw = 0, fh = 0;
+        uint8_t* rgb = nullptr;
+        const bool decoded = found && dbDecodePicture(h, &id, 0, 0, &w, &hh, &fw, &fh, &rgb) != 0;
+        std::vector<uint8_t> pixels;
+        if (decoded) pixels.assign(rgb, rgb + static_cast<size_t>(w) * static_cast<size_t>(hh) * 3);
+        ASSERT_EQ(pixels == shot.rgb, true) << at;
+        pictures += decoded;
+        undecoded += found && !decoded;
+    }
+    EXPECT_GT(pictures, 100);
+    EXPECT_GT(undecoded, 10);  // the pictures cut off
+
+    // A name whose file is gone, or whose place or size no longer matches.
+    uint16_t day;
+    int32_t time;
+    Utc(history.start + 60000, day, time);
+    DbPictureId id{};
+    ASSERT_TRUE(dbGetSampleAndPicture(h, day, time, 1, &named.b, &id));
+    int32_t w = 0, hh = 0, fw = 0, fh = 0;
+    uint8_t* rgb = nullptr;
+    DbPictureId stale[4] = {id, id, id, id};
+    stale[0].offset += 1;
+    stale[1].size -= 1;
+    stale[2].instant += 1;
+    stale[3].file ^= 1;
+    for (const DbPictureId& n : stale) EXPECT_EQ(dbDecodePicture(h, &n, 0, 0, &w, &hh, &fw, &fh, &rgb), 0);
+    ASSERT_TRUE(dbDecodePicture(h, &id, 0, 0, &w, &hh, &fw, &fh, &rgb));
+    ASSERT_TRUE(platform::RemoveFile(avis[0].c_str()));
+    EXPECT_EQ(dbDecodePicture(h, &id, 0, 0, &w, &hh, &fw, &fh, &rgb), 0);
+    dbCloseDatabase(h);
+    EXPECT_EQ(dbDecodePicture(h, &id, 0, 0, &w, &hh, &fw, &fh, &rgb), 0);
+}
+
 TEST(StationHistory, SparsePicturesAndTheSpike) {
     testsupport::SetEnv("TZ", "UTC");
     testsupport::TempDir dir;

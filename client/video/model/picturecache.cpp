@@ -95,3 +95,38 @@ std::shared_ptr<const ShownPicture> ReadShownPictureUtc(const DataSession& sessi
         handle, [&](DbPictureId& id) { return ReadSampleAndPictureIdUtc(handle, utcAt, buffer, id); }, width, height,
         cache);
 }
+
+bool TilePicture::Names(const TilePicture& o) const {
+    return handle == o.handle && handle != DB_INVALID_HANDLE && id.instant == o.id.instant && id.file == o.id.file &&
+           id.offset == o.id.offset && id.size == o.id.size;
+}
+
+bool ReadTilePicture(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer, int height,
+                     const TilePicture* shown, TilePicture& picture) {
+    picture = TilePicture();
+    picture.handle = session.Handle(database);
+    if (!ReadSampleAndPictureId(session, picture.handle, at, buffer, picture.id)) return false;
+    if (shown && picture.Names(*shown)) {
+        picture.fullWidth = shown->fullWidth;
+        picture.fullHeight = shown->fullHeight;
+        picture.kept = true;
+        return true;
+    }
+    return DecodeTilePicture(height, picture);
+}
+
+bool DecodeTilePicture(int height, TilePicture& picture) {
+    picture.kept = false;
+    picture.rgb = nullptr;
+    int32_t w = 0, h = 0, fw = 0, fh = 0;
+    uint8_t* rgb = nullptr;
+    if (height <= 0 || !dbDecodePicture(picture.handle, &picture.id, 0, height, &w, &h, &fw, &fh, &rgb) || w <= 0 ||
+        h <= 0)
+        return false;
+    picture.rgb = rgb;
+    picture.width = w;
+    picture.height = h;
+    picture.fullWidth = fw;
+    picture.fullHeight = fh;
+    return true;
+}

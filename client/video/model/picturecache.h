@@ -92,5 +92,36 @@ std::shared_ptr<const ShownPicture> ReadShownPicture(const DataSession& session,
 std::shared_ptr<const ShownPicture> ReadShownPictureUtc(const DataSession& session, int database,
                                                         const Instant& utcAt, SampleBuffer& buffer, int width,
                                                         int height, PictureCache& cache);
+
+// The picture a camera tile shows with a sample: decoded for the tile's
+// height, or kept where the tile shows that very picture already. A tile
+// scales it straight into its own pixels, so it is kept nowhere else.
+struct TilePicture {
+    DbHandle handle = DB_INVALID_HANDLE;
+    DbPictureId id{};                   // all zero: none
+    int fullWidth = 0, fullHeight = 0;  // the stored picture's size
+    // Decoded RGB, width x height x 3; owned by the archive library and
+    // valid until its next picture decode on this thread. Null when kept
+    // or when there is no picture.
+    const uint8_t* rgb = nullptr;
+    int width = 0, height = 0;
+    bool kept = false;  // the picture shown already
+
+    bool HasPicture() const { return rgb || kept; }
+    // The same stored picture of the same opening of its database.
+    bool Names(const TilePicture& other) const;
+};
+
+// Reads the sample of database at `at` into buffer, as ReadSample with a
+// picture does, and the picture shown with it: kept (not decoded) when it
+// is the one `shown` names (the picture a tile shows intact, or null),
+// else decoded at the smallest of the decoder's
+// fast reduced sizes that is at least height high. False when there is no
+// picture to show (none, or it no longer decodes).
+bool ReadTilePicture(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer, int height,
+                     const TilePicture* shown, TilePicture& picture);
+// Decodes the picture named by picture (kept or not) for a tile height.
+bool DecodeTilePicture(int height, TilePicture& picture);
+
 // The pixels of a picture, sharing its ownership; null for none.
 std::shared_ptr<const PicturePixels> PixelsOf(const std::shared_ptr<const ShownPicture>& picture);
