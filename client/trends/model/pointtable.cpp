@@ -238,7 +238,10 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
             buffers.assign(static_cast<size_t>(first), nullptr);
             for (int i = first; i < end; ++i) buffers.push_back(&table[i].buffers[d]);
             table.PrepareFor(d, session.Handle(d), points);
-            ReadSeries(session, session.Handle(d), r.begin, r.period, end, buffers.data(), true);
+            // The status and the values only: nothing of the trends looks at
+            // the record one period earlier, which would double the bytes
+            // checked and copied.
+            ReadSeries(session, session.Handle(d), r.begin, r.period, end, buffers.data(), true, kStatusAndValues);
         }
     };
     int first = range.first;
