@@ -1079,6 +1079,13 @@ TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {
 // The trend window's model: what a band or the time scale does with the
 // operator's input, without a screen. A window of 1256 pixels (906 plot
 // columns) at 1 s a column.
+// Opens camera 1 of a small station as database 0.
+static void ConnectFirstCamera(DataSession& session, const std::string& root) {
+    const std::string cam = root + "/cam1";
+    const char* paths[4] = {cam.c_str(), "", "", ""};
+    session.Reconnect(paths);
+}
+
 // A load that shows its progress reads between the steps what one series
 // from the window's begin reads, also across the night the clock goes
 // back: the points lie whole periods of elapsed time apart, so the
@@ -1091,9 +1098,7 @@ TEST(TrendLoad, ProgressStepsReadWhatOneSeriesReads) {
     for (int k = 0; k < 4 * 3600; k += 7) station.Record(1, At(day, H(0, 30) + k * 1000), {{"CNT106", k}});
     station.Close();
     DataSession session;
-    const std::string cam = dir.path() + "/cam1";
-    const char* paths[4] = {cam.c_str(), "", "", ""};
-    session.Reconnect(paths);
+    ConnectFirstCamera(session, dir.path());
     LoadRequest r;
     r.points = 600;
     r.period = 31000;
@@ -1131,9 +1136,7 @@ TEST(TrendLoad, PointsHoldWhatReadSliceReads) {
             station.Record(1, FromMs(ToMs(start) + k * 200), {{"TP101", 20 + k % 97 * 0.5}, {"CNT106", k}});
     station.Close();
     DataSession session;
-    const std::string cam = dir.path() + "/cam1";
-    const char* paths[4] = {cam.c_str(), "", "", ""};
-    session.Reconnect(paths);
+    ConnectFirstCamera(session, dir.path());
     LoadRequest r;
     r.points = 500;
     r.period = 1300;  // not a multiple of the recording period
