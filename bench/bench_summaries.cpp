@@ -88,13 +88,12 @@ void BM_FullLoad30Min(benchmark::State& state) { FullLoad(state, 6); }
 
 // The records of the month's load copied straight out of mapped month
 // files, at offsets worked out before: for every point and database the
-// slot of the point and the one before it. Into the sections of the point
-// table, as a load leaves them (the point's record into the first and
-// third, the one before into the second), and for comparison into one
-// array in a row.
+// slot of the point. Into the sections of the point table that a load
+// fills (the point's record into the first and the third), and for
+// comparison into one array in a row.
 struct BareMonth {
     std::vector<std::unique_ptr<platform::MappedFile>> files;
-    std::vector<const uint8_t*> slots;  // the slot before each point's slot
+    std::vector<const uint8_t*> slots;  // each point's slot
     std::vector<int64_t> instants;      // of each point's slot
     std::vector<uint8_t*> sections;     // three a point
     size_t slotSize = 0, recordSize = 0;
@@ -123,14 +122,14 @@ struct BareMonth {
                 dvrdb::ParseMonthHeader(map->Data(), map->Size(), h);
                 recordSize = h.recordSize;
                 slotSize = 16 + h.recordSize;
-                const uint64_t at0 = dvrdb::SlotOffset(dvrdb::SlotIndex(epoch, 1000) - 1, h.baseSlot, static_cast<int>(h.recordSize));
-                if (at0 + 2 * slotSize > map->Size()) std::abort();  // the station covers the screen
+                const uint64_t at0 = dvrdb::SlotOffset(dvrdb::SlotIndex(epoch, 1000), h.baseSlot, static_cast<int>(h.recordSize));
+                if (at0 + slotSize > map->Size()) std::abort();  // the station covers the screen
                 slots.push_back(map->Data() + at0);
                 instants.push_back(epoch / 1000 * 1000);
                 for (const DbSampleSection& sec : Table()[i].buffers[d].section) sections.push_back(sec.current + 16);
             }
         }
-        out.resize(slots.size() * 2 * slotSize);
+        out.resize(slots.size() * slotSize);
     }
 };
 
@@ -144,9 +143,8 @@ void BM_BareCopiesToSectionsMonth(benchmark::State& state) {
     for (auto _ : state) {
         uint8_t* const* to = b.sections.data();
         for (const uint8_t* from : b.slots) {
-            std::memcpy(to[0], from + b.slotSize + 16, b.recordSize);
-            std::memcpy(to[1], from + 16, b.recordSize);
-            std::memcpy(to[2], from + b.slotSize + 16, b.recordSize);
+            std::memcpy(to[0], from + 16, b.recordSize);
+            std::memcpy(to[2], from + 16, b.recordSize);
             to += 3;
         }
         benchmark::DoNotOptimize(b.sections[0][0]);
@@ -161,15 +159,11 @@ void BM_BareCheckedCopiesMonth(benchmark::State& state) {
     for (auto _ : state) {
         uint8_t* const* to = b.sections.data();
         for (size_t i = 0; i < b.slots.size(); ++i, to += 3) {
-            const uint8_t* before = b.slots[i];
-            const uint8_t* at = before + b.slotSize;
-            const bool have0 = dvrdb::SlotValid(at, b.instants[i], size, 2);
-            const bool have1 = dvrdb::SlotValid(before, b.instants[i] - 1000, size, 2);
-            if (have0) {
+            const uint8_t* at = b.slots[i];
+            if (dvrdb::SlotValid(at, b.instants[i], size, 2)) {
                 std::memcpy(to[0], at + 16, b.recordSize);
                 std::memcpy(to[2], at + 16, b.recordSize);
             }
-            if (have1) std::memcpy(to[1], before + 16, b.recordSize);
         }
         benchmark::DoNotOptimize(b.sections[0][0]);
     }
@@ -180,8 +174,8 @@ void BM_BareCopiesInARowMonth(benchmark::State& state) {
     for (auto _ : state) {
         uint8_t* to = b.out.data();
         for (const uint8_t* from : b.slots) {
-            std::memcpy(to, from, 2 * b.slotSize);
-            to += 2 * b.slotSize;
+            std::memcpy(to, from, b.slotSize);
+            to += b.slotSize;
         }
         benchmark::DoNotOptimize(b.out.data());
     }

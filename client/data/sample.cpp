@@ -255,8 +255,9 @@ void ReadSeriesUtc(DbHandle handle, const Instant& utcStart, int64_t period, int
     Series(handle, utcStart, period, count, true, buffers, prepared, sections);
 }
 
-uint16_t StatusWord(const SampleBuffer& buffer) {
-    const SampleSection& s = buffer.section[0];
+uint16_t StatusWord(const SampleBuffer& buffer) { return SectionStatus(buffer.section[0]); }
+
+uint16_t SectionStatus(const SampleSection& s) {
     if (!s.current || s.capacity < 2) return 0;
     uint16_t w;
     std::memcpy(&w, s.current, 2);

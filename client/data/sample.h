@@ -61,8 +61,11 @@ void ReadSlice(const DataSession& session, const Instant& at, int database, Slic
 // statuses and values asks for kStatusAndValues, which leaves the second
 // (the record one period earlier) as it was and neither checks nor copies
 // that record.
+// A reader that takes the status from the values' own section
+// (SectionStatus) asks for kValuesOnly: one section filled a sample.
 constexpr int kAllSections = DB_SECTION_ALL;
 constexpr int kStatusAndValues = DB_SECTION_FIRST | DB_SECTION_THIRD;
+constexpr int kValuesOnly = DB_SECTION_THIRD;
 void ReadSeries(const DataSession& session, DbHandle handle, const Instant& start, int64_t period, int count,
                 SampleBuffer* const* buffers, bool prepared = false, int sections = kAllSections);
 
@@ -73,6 +76,9 @@ void ReadSeriesUtc(DbHandle handle, const Instant& utcStart, int64_t period, int
                    bool prepared = false, int sections = kAllSections);
 
 uint16_t StatusWord(const SampleBuffer& buffer);
+// The status word a section was filled with (the first section's is the
+// sample's, and the third carries the same); 0 for one never filled.
+uint16_t SectionStatus(const SampleSection& section);
 
 struct DecodedValue {
     int type = 0;  // 0 = no value

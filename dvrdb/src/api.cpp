@@ -137,10 +137,33 @@ public:
     Place Locate(int64_t epoch, bool withBefore = true) {
         Place p;
         const int64_t period = m_c.periodMs;
-        p.slot = FloorDiv(epoch, period) * period;
-        p.slot0 = SlotBytes(p.slot, p.version0);
-        if (withBefore) p.slot1 = SlotBytes(p.slot - period, p.version1);
+        // The slot's index: one step on from the last place of a series
+        // by adding the step's quotient, else by a division.
+        int64_t q, r;
+        if (m_stepping && epoch - m_lastEpoch == m_step) {
+            q = m_lastQ + m_stepQ;
+            r = m_lastR + m_stepR;
+            if (r >= period) r -= period, ++q;
+        } else {
+            q = FloorDiv(epoch, period);
+            r = epoch - q * period;
+        }
+        m_lastEpoch = epoch;
+        m_lastQ = q;
+        m_lastR = r;
+        p.slot = q * period;
+        p.slot0 = SlotBytes(q, p.version0);
+        if (withBefore) p.slot1 = SlotBytes(q - 1, p.version1);
         return p;
+    }
+    // The places of a series lie stepMs apart.
+    void StepBy(int64_t stepMs) {
+        m_stepping = stepMs >= 0;
+        m_step = stepMs;
+        if (!m_stepping) return;
+        m_stepQ = stepMs / m_c.periodMs;
+        m_stepR = stepMs % m_c.periodMs;
+        m_lastEpoch = INT64_MIN;
     }
 
     // Reads a byte of every cache line of a place's slots. A run of these
@@ -168,9 +191,8 @@ public:
         status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
         uint16_t d0, d1;
         int32_t t0, t1;
-        const int64_t wall0 = m_utc ? p.slot : m_days->ToLocal(p.slot);
-        dvrdb::WallMsToInstant(wall0, d0, t0);
-        dvrdb::WallMsToInstant(m_utc ? p.slot - period : m_days->ToLocal(p.slot - period), d1, t1);
+        InstantOf(p.slot, d0, t0);
+        InstantOf(p.slot - period, d1, t1);
         Put(buffer.section[0], status, d0, t0, rec0);
         Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
         Put(buffer.section[2], status, d0, t0, rec0);
@@ -187,7 +209,7 @@ public:
             const uint16_t status = rec0 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED;
             uint16_t d0;
             int32_t t0;
-            dvrdb::WallMsToInstant(m_utc ? p.slot : m_days->ToLocal(p.slot), d0, t0);
+            InstantOf(p.slot, d0, t0);
             if (sections & DB_SECTION_FIRST) Put(buffer.section[0], status, d0, t0, rec0);
             if (sections & DB_SECTION_THIRD) Put(buffer.section[2], status, d0, t0, rec0);
         }
@@ -196,7 +218,7 @@ public:
                 p.slot1 && dvrdb::SlotValid(p.slot1, p.slot - period, size, p.version1) ? p.slot1 + 16 : nullptr;
             uint16_t d1;
             int32_t t1;
-            dvrdb::WallMsToInstant(m_utc ? p.slot - period : m_days->ToLocal(p.slot - period), d1, t1);
+            InstantOf(p.slot - period, d1, t1);
             Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
         }
     }
@@ -207,11 +229,43 @@ public:
     }
 
 private:
+    // The instant of epoch ms in the call's clock, as WallMsToInstant of
+    // its local (or UTC) wall ms gives it. The samples of a call mostly lie
+    // in one day: its offset from UTC and its day number are kept, so a
+    // sample costs two comparisons instead of the zone lookup and the
+    // divisions.
+    void InstantOf(int64_t epoch, uint16_t& day, int32_t& time) const {
+        int64_t wall = epoch;
+        if (!m_utc) {
+            if (epoch < m_steadyFrom || epoch >= m_steadyTo) {
+                int64_t from = 0, offset = 0;
+                if (!m_days->SteadyDay(epoch, from, offset)) {
+                    dvrdb::WallMsToInstant(m_days->ToLocal(epoch), day, time);
+                    return;
+                }
+                m_steadyFrom = from;
+                m_steadyTo = from + dvrdb::kDayMs;
+                m_offset = offset;
+            }
+            wall = epoch + m_offset;
+        }
+        if (wall < m_wallDay || wall >= m_wallDay + dvrdb::kDayMs) {
+            dvrdb::WallMsToInstant(wall, day, time);
+            m_wallDay = wall - time;
+            m_dayNumber = day;
+            return;
+        }
+        day = m_dayNumber;
+        time = static_cast<int32_t>(wall - m_wallDay);
+    }
+
     struct MonthCache {
         int64_t start = 0, end = 0;  // epoch ms of the month, empty before the first use
         int index = 0;
         std::shared_ptr<const dvrdb::MonthMap> map;
         bool grown = false;  // looked for growth in this call already
+        bool whole = false;  // the month starts on a slot, at index startQ
+        int64_t startQ = 0;
     };
 
     static int64_t FloorDiv(int64_t a, int64_t b) {
@@ -220,9 +274,10 @@ private:
         return q;
     }
 
-    // The bytes of the slot that begins at epoch ms slot, or null, and the
-    // version of the file they lie in.
-    const uint8_t* SlotBytes(int64_t slot, int8_t& version) {
+    // The bytes of the slot of index q (it begins at epoch ms q x period),
+    // or null, and the version of the file they lie in.
+    const uint8_t* SlotBytes(int64_t q, int8_t& version) {
+        const int64_t slot = q * m_c.periodMs;
         MonthCache* m = &m_months[0];
         if (slot < m->start || slot >= m->end) {
             m = &m_months[1];
@@ -237,9 +292,11 @@ private:
                 m->start = dvrdb::MonthStartEpochMs(m->index);
                 m->end = dvrdb::MonthStartEpochMs(m->index + 1);
                 m->map = m_db.Month(m->index);
+                m->whole = m->start % m_c.periodMs == 0;
+                m->startQ = m->start / m_c.periodMs;
             }
         }
-        const int64_t k = (slot - m->start) / m_c.periodMs;
+        const int64_t k = m->whole ? q - m->startQ : (slot - m->start) / m_c.periodMs;
         if (m->map && k < m->map->EndSlot()) {
             version = static_cast<int8_t>(m->map->Header().version);
             return m->map->SlotBytes(k);
@@ -276,6 +333,15 @@ private:
     dvrdb::LocalDays* m_days;
     int m_slotSize;
     MonthCache m_months[2];
+    // The step of a series, and the last place found (its slot's index and
+    // the epoch ms past the slot's start).
+    bool m_stepping = false;
+    int64_t m_step = 0, m_stepQ = 0, m_stepR = 0;
+    int64_t m_lastEpoch = INT64_MIN, m_lastQ = 0, m_lastR = 0;
+    // The UTC day whose offset holds all day, and the wall day last named.
+    mutable int64_t m_steadyFrom = 0, m_steadyTo = 0, m_offset = 0;
+    mutable int64_t m_wallDay = INT64_MAX - 2 * dvrdb::kDayMs;
+    mutable uint16_t m_dayNumber = 0;
     std::vector<std::shared_ptr<const dvrdb::MonthMap>> m_kept;  // mappings replaced during the call
 };
 
@@ -586,6 +652,7 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!db) return FillSeriesNotRecorded(buffers, count, start, stepMs, utc != 0, DB_SECTION_ALL);
     SeriesReader reader(*db, utc != 0);
+    reader.StepBy(stepMs);
     // Runs of samples: the places of the whole run are found, then their
     // slots and the sections they go to are touched in one tight loop, then
     // the samples are filled.
@@ -624,6 +691,7 @@ void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t s
     std::shared_ptr<Database> db = HandleTable::Get().Find(handle);
     if (!db) return FillSeriesNotRecorded(buffers, count, start, stepMs, utc != 0, wanted);
     SeriesReader reader(*db, utc != 0);
+    reader.StepBy(stepMs);
     // In runs, as dbReadSeries reads: places, touches, fills.
     constexpr int32_t kRun = 32;
     SeriesReader::Place places[kRun];

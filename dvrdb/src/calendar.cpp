@@ -159,6 +159,14 @@ int64_t LocalDays::ToLocal(int64_t epochMs) {
            ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.millisecond;
 }
 
+bool LocalDays::SteadyDay(int64_t epochMs, int64_t& dayStart, int64_t& offsetMs) {
+    const int64_t day = FloorDiv(epochMs, kDayMs);
+    const Day& d = Lookup(m_utc, day);
+    dayStart = day * kDayMs;
+    offsetMs = d.offsetMs;
+    return d.steady;
+}
+
 int MonthIndexOf(int64_t epochMs) {
     int64_t days = FloorDiv(epochMs, kDayMs);
     int y, m, d;

@@ -44,6 +44,10 @@ public:
     static LocalDays& Current();
     int64_t ToEpoch(int64_t localWallMs);
     int64_t ToLocal(int64_t epochMs);
+    // True when one offset holds for the whole UTC day of epochMs: then
+    // ToLocal of any instant of [dayStart, dayStart + one day) adds
+    // offsetMs.
+    bool SteadyDay(int64_t epochMs, int64_t& dayStart, int64_t& offsetMs);
 
 private:
     struct Day {

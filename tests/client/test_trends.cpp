@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -1107,6 +1108,105 @@ TEST(TrendLoad, FromAStationOnlyTheMaskAndPartialEqualsFull) {
 // The trend window's model: what a band or the time scale does with the
 // operator's input, without a screen. A window of 1256 pixels (906 plot
 // columns) at 1 s a column.
+// Opens camera 1 of a small station as database 0.
+static void ConnectFirstCamera(DataSession& session, const std::string& root) {
+    const std::string cam = root + "/cam1";
+    const char* paths[4] = {cam.c_str(), "", "", ""};
+    session.Reconnect(paths);
+}
+
+// A load that shows its progress reads between the steps what one series
+// from the window's begin reads, also across the night the clock goes
+// back: the points lie whole periods of elapsed time apart, so the
+// repeated hour is read twice (its second pass holds no records here).
+TEST(TrendLoad, ProgressStepsReadWhatOneSeriesReads) {
+    testsupport::EnvGuard tz{"TZ", std::string("Europe/Berlin")};
+    testsupport::TempDir dir;
+    testsupport::SmallStation station(dir.path(), 1, 1000);
+    const uint16_t day = DayNumber(25, 10, 2026);  // 03:00 CEST is 02:00 CET
+    for (int k = 0; k < 4 * 3600; k += 7) station.Record(1, At(day, H(0, 30) + k * 1000), {{"CNT106", k}});
+    station.Close();
+    DataSession session;
+    ConnectFirstCamera(session, dir.path());
+    LoadRequest r;
+    r.points = 600;
+    r.period = 31000;
+    r.begin = At(day, H(0));
+    r.mask = 1;
+    PointTable whole, stepped;
+    LoadTrendData(whole, session, r);
+    int steps = 0;
+    LoadTrendData(stepped, session, r, [&](int) { ++steps; });
+    EXPECT_GT(steps, 50);
+    const PointTable &a = whole, &b = stepped;
+    int current = 0;
+    for (int i = 0; i < r.points; ++i) {
+        for (int s : {0, 2}) {
+            const SampleSection &x = a[i].buffers[0].section[s], &y = b[i].buffers[0].section[s];
+            ASSERT_EQ(std::memcmp(x.current, y.current, static_cast<size_t>(x.capacity)), 0) << i << " " << s;
+        }
+        current += IsCurrent(StatusWord(a[i].buffers[0]));
+    }
+    EXPECT_GT(current, 50);
+    EXPECT_LT(current, r.points - 50);
+    session.CloseAllDatabases();
+}
+
+// Each point of a load holds the sample ReadSlice reads at its instant, as
+// far as anything reads it (the status and values of the first and third
+// sections): recorded samples, a pause of the recorder and instants past
+// the newest record, on a full load and on scrolls each way.
+TEST(TrendLoad, PointsHoldWhatReadSliceReads) {
+    testsupport::TempDir dir;
+    testsupport::SmallStation station(dir.path(), 1, 200);
+    const Instant start = At(DayNumber(20, 5, 2026), H(9));
+    for (int k = 0; k < 3000; ++k)
+        if (k < 1200 || k >= 1500)  // a pause of a minute
+            station.Record(1, FromMs(ToMs(start) + k * 200), {{"TP101", 20 + k % 97 * 0.5}, {"CNT106", k}});
+    station.Close();
+    DataSession session;
+    ConnectFirstCamera(session, dir.path());
+    LoadRequest r;
+    r.points = 500;
+    r.period = 1300;  // not a multiple of the recording period
+    r.begin = FromMs(ToMs(start) + 1000);  // the screen ends past the newest record
+    r.mask = 1;
+    PointTable table;
+    const PointTable& loaded = table;
+    Slice slice;
+    auto expectSame = [&](const char* what) {
+        int current = 0, gaps = 0;
+        for (int i = 0; i < r.points; ++i) {
+            ReadSlice(session, FromMs(ToMs(r.begin) + i * r.period), 0, slice);
+            const SampleBuffer &a = loaded[i].buffers[0], &b = slice.buffers[0];
+            for (int s : {0, 2}) {
+                const SampleSection &x = a.section[s], &y = b.section[s];
+                ASSERT_EQ(x.capacity, y.capacity) << what << " " << i;
+                ASSERT_EQ(std::memcmp(x.current, y.current, static_cast<size_t>(x.capacity)), 0)
+                    << what << " point " << i << " section " << s;
+            }
+            ++(IsCurrent(StatusWord(a)) ? current : gaps);
+        }
+        EXPECT_GT(current, 0) << what;
+        EXPECT_GT(gaps, 0) << what;
+    };
+    LoadTrendData(table, session, r);
+    expectSame("full");
+    // With its progress shown, the load reads between the steps.
+    int steps = 0;
+    LoadTrendData(table, session, r, [&](int) { ++steps; });
+    EXPECT_GT(steps, 50);
+    expectSame("with progress");
+    for (const int shift : {37, -120, 260}) {
+        r.full = false;
+        r.shift = shift;
+        r.begin = FromMs(ToMs(r.begin) + shift * r.period);
+        LoadTrendData(table, session, r);
+        expectSame(shift > 0 ? "forward" : "back");
+    }
+    session.CloseAllDatabases();
+}
+
 namespace {
 
 constexpr int kWidth = 1256;

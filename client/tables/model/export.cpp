@@ -242,7 +242,7 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
         Instant from;
         dbEpochMsToInstant(blockFirst, 1, &from.day, &from.time);
         for (int d = 0; d < kDatabases; ++d)
-            if (used & (1u << d)) ReadSeriesUtc(session.Handle(d), from, step, n, blocks[d].Pointers(), true, kStatusAndValues);
+            if (used & (1u << d)) ReadSeriesUtc(session.Handle(d), from, step, n, blocks[d].Pointers(), true, kValuesOnly);
         const BlockInstants instants(blockFirst, step, n, utc);
 
         for (int i = 0; i < n; ++i) {
@@ -251,10 +251,14 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
                 break;
             }
             AppendExportInstantText(out, instants(i));
-            // The sample of each used database, where it is current.
+            // The sample of each used database, where it is current (the
+            // values' section carries the sample's status).
             const SampleSection* current[kDatabases] = {};
-            for (int d = 0; d < kDatabases; ++d)
-                if ((used & (1u << d)) && IsCurrent(StatusWord(blocks[d][i]))) current[d] = &blocks[d][i].section[2];
+            for (int d = 0; d < kDatabases; ++d) {
+                if (!(used & (1u << d))) continue;
+                const SampleSection& third = blocks[d][i].section[2];
+                if (IsCurrent(SectionStatus(third))) current[d] = &third;
+            }
             // As ReadValue reads each key from its database's sample.
             for (ExportColumn& c : columns) {
                 out += '\t';

@@ -226,19 +226,26 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     const PointRange range = PointsToRead(r.full, r.shift, points);
     LoadProgress shown(range, r.period);
     // The points between two progress steps are read as one series per
-    // database. Each series starts at the window's begin (the points before
-    // the part read are left out): the columns lie whole periods of elapsed
-    // time after it, which a local instant of a later column cannot always
-    // name (the second pass of an hour the clock repeats).
+    // database. Each series starts at the UTC instant of its first point:
+    // the columns lie whole periods of elapsed time after the window's
+    // begin, which a local instant of a later column cannot always name
+    // (the second pass of an hour the clock repeats), and a series from
+    // the begin itself would step over every point before the part read,
+    // on every progress step again.
+    const int64_t beginMs = EpochMsOf(r.begin, session.Gmt());
     std::vector<SampleBuffer*> buffers;
     auto read = [&](int first, int end) {
         if (first >= end) return;
+        const Instant from = InstantOfEpochMs(beginMs + static_cast<int64_t>(first) * r.period, true);
         for (int d = 0; d < kDatabases; ++d) {
             if (!(r.mask & (1u << d))) continue;
-            buffers.assign(static_cast<size_t>(first), nullptr);
+            buffers.clear();
             for (int i = first; i < end; ++i) buffers.push_back(&table[i].buffers[d]);
             table.PrepareFor(d, session.Handle(d), points);
-            ReadSeries(session, session.Handle(d), r.begin, r.period, end, buffers.data(), true);
+            // The status and the values only: nothing of the trends looks at
+            // the record one period earlier, which would double the bytes
+            // checked and copied.
+            ReadSeriesUtc(session.Handle(d), from, r.period, end - first, buffers.data(), true, kStatusAndValues);
         }
     };
     int first = range.first;
