@@ -31,6 +31,8 @@ Instant SlotInstant(const PictureSlot& s) {
     return at;
 }
 
+wxPoint StampTextAt(const PictureSlot& s, int h) { return wxPoint(s.left + 45, h - 12); }
+
 // Slot s whole, over its frame: every pixel of the frame is written.
 void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn, TextSprites* texts) {
     const wxRect frame = StripSlotFrame(s, h);
@@ -56,7 +58,7 @@ void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn, Te
     } else {
         text("No image", s.left + 50, 60);
     }
-    DrawTimeStamp(dc, StripStampBox(s, h), wxPoint(s.left + 45, h - 12), SlotInstant(s), &drawn.stampInk, texts);
+    DrawTimeStamp(dc, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
     drawn.shown = s;
 }
 
@@ -153,7 +155,13 @@ void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& 
             whole = !Within(d.stampInk, band) || !Within(d.textInk, StripSlotFrame(s, h)) ||
                     d.textInk.Intersects(band);
             if (!whole) {
-                dc.SetClippingRegion(band);
+                // Only right of where the old and new stamps start to differ.
+                wxRect changed = band;
+                if (texts) {
+                    const int from = StampTextAt(s, h).x + TimeStampSameUntil(*texts, SlotInstant(d.shown), SlotInstant(s));
+                    changed = band.Intersect(wxRect(from, band.y, band.GetRight() + 1 - from, band.height));
+                }
+                dc.SetClippingRegion(changed);
                 DrawSlot(dc, h, s, d, texts);
                 if (i == marked) DrawMark(dc, w, h, s);
                 dc.DestroyClippingRegion();

@@ -43,6 +43,10 @@ void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Insta
     DrawTextFast(dc, ToUi(TimeStampText(at)), text.x, text.y, ink);
 }
 
+int TimeStampSameUntil(TextSprites& texts, const Instant& a, const Instant& b) {
+    return texts.SameUntil(SmallFont(), kStampText, kStampFill, TimeStampText(a), TimeStampText(b));
+}
+
 VideoLayout VideoViewLayout(const VideoFrame& f, int w, int h) {
     VideoLayout l;
     l.w = w;

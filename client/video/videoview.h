@@ -47,6 +47,9 @@ void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& frame
 // the toolkit's own pixels (TextSprites::DrawChanging): no layout per stamp.
 void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink = nullptr,
                    TextSprites* texts = nullptr);
+// How far right of its text's x a stamp of b drawn with texts over one of
+// a changes nothing (0 where that is not known).
+int TimeStampSameUntil(TextSprites& texts, const Instant& a, const Instant& b);
 
 class CVideoView : public COffscreenWindow {
 public:

@@ -237,7 +237,10 @@ wxRect TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t co
     for (size_t i = 0; i < run.size(); ++i) {
         const Sprite& s = g.glyph[static_cast<unsigned char>(run[i])];
         const int col = at[i] - first;
-        for (int sy = 0; sy < s.h && sy < h; ++sy) {
+        if (!s.inked.IsEmpty()) inked.Union(wxRect(s.inked.x + col, s.inked.y, s.inked.width, s.inked.height));
+        // A glyph beside the part that may change adds nothing there.
+        if (left + col + s.w <= x0 || left + col >= x1) continue;
+        for (int sy = std::max(0, y0 - top); sy < s.h && sy < h && top + sy < y1; ++sy) {
             const size_t in = static_cast<size_t>(sy) * s.w;
             uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + col;
             for (int sx = 0; sx < s.w && col + sx < w; ++sx) {
@@ -253,7 +256,6 @@ wxRect TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t co
                 out[sx] = sum;
             }
         }
-        if (!s.inked.IsEmpty()) inked.Union(wxRect(s.inked.x + col, s.inked.y, s.inked.width, s.inked.height));
     }
     // The colour over the pixels through the coverage, channel by channel.
     for (int my = std::max(0, y0 - top); my < h && top + my < y1; ++my) {
@@ -312,6 +314,28 @@ const TextSprites::Join& TextSprites::Joins(Glyphs& g, const wxFont& font, const
     return g.joins.emplace(std::move(key), join).first->second;
 }
 
+
+int TextSprites::SameUntil(const wxFont& font, const wxColour& colour, const wxColour& background,
+                           const std::string& a, const std::string& b) {
+    size_t k = 0;
+    while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+    if (k == 0 || a[0] == ' ' || b[0] == ' ' || !Composes(font, colour, background)) return 0;
+    for (const std::string* t : {&a, &b})
+        for (char ch : *t)
+            if (RunIndex(ch) < 0) return 0;
+    const Glyphs& g = GlyphsOf(font);
+    // Glyphs before k stand where they stood; glyph k may move (its left
+    // neighbour's width depends on it), and its ink starts a margin left.
+    int from = -1;
+    for (const std::string* t : {&a, &b}) {
+        if (k >= t->size()) continue;
+        int64_t units = 0;
+        for (size_t i = 0; i < k; ++i) units += Advance(g, i > 0 ? (*t)[i - 1] : '\0', (*t)[i], (*t)[i + 1]);
+        const int at = PixelOfUnits(units + Offset(g, (*t)[k - 1], (*t)[k]));
+        from = from < 0 ? at : std::min(from, at);
+    }
+    return std::max(0, from - kPad);
+}
 
 bool TextSprites::Composes(const wxFont& font, const wxColour& colour, const wxColour& background) {
     // Every pair of the run's characters.

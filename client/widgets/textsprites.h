@@ -56,6 +56,11 @@ public:
     // text colour are then those).
     wxRect DrawChanging(wxDC& dc, const wxFont& font, const wxColour& colour, const wxColour& background,
                         const std::string& text, int x, int y);
+    // How far from x two texts drawn at x by DrawChanging give the same
+    // pixels: both made of run characters alone, composed, the same up to
+    // a character; 0 where that is not known.
+    int SameUntil(const wxFont& font, const wxColour& colour, const wxColour& background, const std::string& a,
+                  const std::string& b);
     // Whether DrawChanging composes the runs of the font, colour and
     // background (tests).
     bool Composes(const wxFont& font, const wxColour& colour, const wxColour& background);
