@@ -383,22 +383,24 @@ bool TextSprites::ComposeChanging(const wxFont& font, const wxColour& colour, co
     return true;
 }
 
-wxRect TextSprites::DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour,
-                                 const wxColour& background, const std::string& text, int x, int y,
-                                 const wxRect* clip) {
-    if (text.empty() || !canvas.IsOk()) return wxRect();
-    {
+void TextSprites::DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour,
+                               const wxColour& background, const std::string& text, int x, int y, const wxRect* clip,
+                               wxRect* ink) {
+    if (ink) *ink = wxRect();
+    if (text.empty() || !canvas.IsOk()) return;
+    // The pixels are taken only for a font that composes (elsewhere they
+    // may be a copy of the whole canvas).
+    if (Composes(font, colour, background)) {
         CanvasAccess a(canvas);
         const CanvasPixels& p = a.Pixels();
         const wxRect all(0, 0, p.width, p.height);
-        wxRect ink;
         if (ComposeChanging(font, colour, background, text, x, y, p.pixels, p.stride, clip ? all.Intersect(*clip) : all,
-                            &ink))
-            return ink;
+                            ink))
+            return;
     }
     Draw(canvas, font, colour, background, text, x, y, Style::Plain, clip);
     // Where the sprite or the drawing may have put ink.
-    return wxRect(wxPoint(x, y), Extent(font, text)).Inflate(kPad, kPad);
+    if (ink) *ink = wxRect(wxPoint(x, y), Extent(font, text)).Inflate(kPad, kPad);
 }
 
 wxRect TextSprites::DrawChanging(wxDC& dc, const wxFont& font, const wxColour& colour, const wxColour& background,

@@ -46,10 +46,11 @@ public:
     // exactly the pixels of the whole text: every pair of the run's
     // characters, and each head followed by a digit, compared once with
     // the text drawn whole. Other texts go to Draw. Only the pixels inside
-    // clip (when given) change. Answers a rectangle holding every pixel
-    // the text changed (or may have changed, where it went to Draw).
-    wxRect DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,
-                        const std::string& text, int x, int y, const wxRect* clip = nullptr);
+    // clip (when given) change. ink (when given) receives a rectangle
+    // holding every pixel the text changed (or may have, where it went to
+    // Draw).
+    void DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,
+                      const std::string& text, int x, int y, const wxRect* clip = nullptr, wxRect* ink = nullptr);
     // The same into any device context, inside its clipping region: where
     // its pixels cannot be written directly, or the text is not composed,
     // drawn by the toolkit in the font and colour (the context's font and
