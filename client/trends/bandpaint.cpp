@@ -1,6 +1,7 @@
 #include "trends/bandpaint.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "widgets/fonts.h"
 #include "widgets/text.h"
@@ -101,16 +102,85 @@ UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& s, int index, int sca
     return at;
 }
 
-void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows) {
+namespace {
+
+// The readout's font: one object, so that the sprites know it at once.
+const wxFont& ReadoutFont() {
+    static const wxFont font = UiFont(7, true);
+    return font;
+}
+
+// The lines [top, bottom) a row's text may ink: the text's height and
+// the sprites' margin.
+int InkHeight(TextSprites& texts) { return texts.Extent(ReadoutFont(), "0").y + 2 * TextSprites::kInkMargin; }
+std::pair<int, int> RowLines(const ReadoutRow& r, int inkHeight) {
+    return {r.y - TextSprites::kInkMargin, r.y - TextSprites::kInkMargin + inkHeight};
+}
+
+// The panel and the rows inside clip (in the image's pixels), as a whole
+// drawing gives them there.
+void DrawReadoutPart(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows,
+                     const wxRect& clip) {
     {
         BandPixels px(image);
-        px->Fill(l.readout.x, 0, l.readout.width, l.height, kPanelPixel);
-        px->Outline(l.readout.x, 0, l.readout.width, l.height, kBlackPixel);
+        const wxRect c = clip.Intersect(wxRect(0, 0, px->width, px->height));
+        if (c.IsEmpty()) return;
+        // The panel's fill and outline seen through the clip.
+        PixelTarget part{px->pixels + static_cast<ptrdiff_t>(c.y) * px->stride + c.x, px->stride, c.width, c.height};
+        part.Fill(l.readout.x - c.x, -c.y, l.readout.width, l.height, kPanelPixel);
+        part.Outline(l.readout.x - c.x, -c.y, l.readout.width, l.height, kBlackPixel);
     }
     // The values change with every live step: their digits come from the
     // sprites of single characters.
-    const wxFont font = UiFont(7, true);
-    for (const ReadoutRow& r : rows) texts.DrawChanging(image, font, Colour(r.colour), kStrip, r.text, l.ReadoutX(), r.y);
+    const int inkHeight = InkHeight(texts);
+    for (const ReadoutRow& r : rows) {
+        const std::pair<int, int> lines = RowLines(r, inkHeight);
+        if (lines.second <= clip.y || lines.first >= clip.GetBottom() + 1) continue;
+        texts.DrawChanging(image, ReadoutFont(), Colour(r.colour), kStrip, r.text, l.ReadoutX(), r.y, &clip);
+    }
+}
+
+bool SameRow(const ReadoutRow& a, const ReadoutRow& b) {
+    return a.y == b.y && a.colour.r == b.colour.r && a.colour.g == b.colour.g && a.colour.b == b.colour.b &&
+           a.text == b.text;
+}
+
+} // namespace
+
+void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows,
+                      ReadoutDrawn* drawn) {
+    DrawReadoutPart(image, texts, l, rows, wxRect(0, 0, image.Width(), image.Height()));
+    if (!drawn) return;
+    drawn->rows = rows;
+    drawn->valid = true;
+}
+
+void RedrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows,
+                        ReadoutDrawn& drawn) {
+    bool inPlace = drawn.valid && drawn.rows.size() == rows.size();
+    for (size_t i = 0; inPlace && i < rows.size(); ++i) inPlace = drawn.rows[i].y == rows[i].y;
+    if (!inPlace) {
+        DrawReadoutPanel(image, texts, l, rows, &drawn);
+        return;
+    }
+    // The lines of the rows that changed, in runs of lines that touch:
+    // each run drawn again as a whole drawing gives it, over the panel's
+    // columns (a text reaches no further: it starts inside the panel and
+    // the image ends at its right edge).
+    const int inkHeight = InkHeight(texts);
+    std::vector<std::pair<int, int>> lines;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!SameRow(drawn.rows[i], rows[i])) lines.push_back(RowLines(rows[i], inkHeight));
+    std::sort(lines.begin(), lines.end());
+    const wxRect columns(l.readout.x, 0, image.Width() - l.readout.x, l.height);
+    for (size_t i = 0; i < lines.size();) {
+        const int top = lines[i].first;
+        int bottom = lines[i].second;
+        for (++i; i < lines.size() && lines[i].first <= bottom; ++i) bottom = std::max(bottom, lines[i].second);
+        const wxRect clip = wxRect(columns.x, top, columns.width, bottom - top).Intersect(columns);
+        if (!clip.IsEmpty()) DrawReadoutPart(image, texts, l, rows, clip);
+    }
+    drawn.rows = rows;
 }
 
 void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows) {

@@ -47,8 +47,21 @@ struct UprightPlaces {
 };
 UprightPlaces PlaceUprightTexts(wxDC& dc, const BandScale& scale, int index, int scales);
 
-// The readout panel (grey, black outline) with its rows.
-void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows);
+// What a readout panel shows.
+struct ReadoutDrawn {
+    bool valid = false;
+    std::vector<ReadoutRow> rows;
+};
+// The readout panel (grey, black outline) with its rows; drawn (when
+// given) records them.
+void DrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows,
+                      ReadoutDrawn* drawn = nullptr);
+// Brings a panel drawn as `drawn` to what DrawReadoutPanel draws for rows,
+// drawing again only the lines of the rows whose text or colour changed
+// (with every row whose ink may reach into them); the whole panel where
+// the rows moved. drawn is updated.
+void RedrawReadoutPanel(Canvas& image, TextSprites& texts, const BandLayout& l, const std::vector<ReadoutRow>& rows,
+                        ReadoutDrawn& drawn);
 // A marker: a black line at the column and the values of its rows beside
 // it, in the readout's bold 7-point font.
 void DrawMarkerLine(Canvas& image, const BandLayout& l, int column, const std::vector<ReadoutRow>& rows);

@@ -54,7 +54,7 @@ void CMyDiagram::Relayout() {
     m_layout = LayoutBand(std::max(1, s.BandWidth - border.x), std::max(1, h - border.y));
     m_image.Create(m_layout.width, m_layout.height);
     m_stripBuild = -1;
-    m_readoutValid = false;
+    m_readout.valid = false;
     MutableState().ScalesDirty = true;
 }
 
@@ -119,23 +119,15 @@ void CMyDiagram::DrawReadout(int column) {
     const BandModel& model = Model();
     // Units the density rule changed since the strip was drawn.
     if (m_stripBuild != m_modelBuilds) DrawScales();
-    std::vector<ReadoutRow> rows = ReadoutRows(model, m_layout, slice);
-    auto same = [](const ReadoutRow& a, const ReadoutRow& b) {
-        return a.y == b.y && a.colour.r == b.colour.r && a.colour.g == b.colour.g && a.colour.b == b.colour.b &&
-               a.text == b.text;
-    };
-    if (m_readoutValid && std::equal(rows.begin(), rows.end(), m_readoutShown.begin(), m_readoutShown.end(), same))
-        return;
-    DrawReadoutPanel(m_image, m_texts, m_layout, rows);
-    m_readoutShown = std::move(rows);
-    m_readoutValid = true;
+    // Only the rows whose text changed are drawn again.
+    RedrawReadoutPanel(m_image, m_texts, m_layout, ReadoutRows(model, m_layout, slice), m_readout);
 }
 
 void CMyDiagram::DrawMarker(int column) {
     if (!m_image.IsOk()) return;
     Slice* slice = column >= 0 && column < PointTable::kPoints ? &m_owner->Points()[column] : nullptr;
     DrawMarkerLine(m_image, m_layout, column, MarkerRows(Model(), m_layout, slice));
-    m_readoutValid = false;  // its texts may reach into the readout
+    m_readout.valid = false;  // its texts may reach into the readout
     Refresh(true);
 }
 
@@ -200,7 +192,7 @@ void CMyDiagram::OnSize(wxSizeEvent& e) {
         m_layout = LayoutBand(c.x, c.y);
         m_image.Create(c.x, c.y);
         m_stripBuild = -1;
-        m_readoutValid = false;
+        m_readout.valid = false;
         MutableState().ScalesDirty = true;
         Redraw(0);
     }

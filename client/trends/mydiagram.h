@@ -175,8 +175,7 @@ private:
     int m_stripBuild = -1;
     // The texts of the strip and the readout, drawn once each.
     TextSprites m_texts;
-    // The readout rows the image shows; their texts are laid out and
-    // drawn again only when they change.
-    std::vector<ReadoutRow> m_readoutShown;
-    bool m_readoutValid = false;
+    // The readout rows the image shows; a row is drawn again only when its
+    // text changes.
+    ReadoutDrawn m_readout;
 };

@@ -31,27 +31,34 @@ Instant SlotInstant(const PictureSlot& s) {
     return at;
 }
 
+wxPoint StampTextAt(const PictureSlot& s, int h) { return wxPoint(s.left + 45, h - 12); }
+
 // Slot s whole, over its frame: every pixel of the frame is written.
-void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn) {
+void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn, TextSprites* texts) {
     const wxRect frame = StripSlotFrame(s, h);
     DrawBox(dc, frame, *wxBLACK, nullptr);
     const wxRect inside(frame.x + 1, frame.y + 1, frame.width - 2, frame.height - 2);
     const wxPoint place = StripPicturePosition(s);
     if (s.hasPicture) FillAround(dc, inside, wxRect(place.x, place.y, s.Bitmap().width, s.Bitmap().height), kSlotFill);
     else FillPixels(dc, inside, kSlotFill);
-    dc.SetFont(NormalFont());
-    dc.SetTextForeground(*wxBLACK);
     drawn.textInk = wxRect();
+    // The font is set only for a text the toolkit draws: setting it costs
+    // a font of the drawing context.
+    auto text = [&](const char* t, int x, int y) {
+        dc.SetFont(NormalFont());
+        dc.SetTextForeground(*wxBLACK);
+        DrawTextFast(dc, t, x, y, &drawn.textInk);
+    };
     if (s.hasPicture) {
         DrawPicturePixels(dc, s.Bitmap(), place.x, place.y);
         if (s.status == 0) {
             DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
-            DrawTextFast(dc, "Image has expired", s.left + 45, 57, &drawn.textInk);
+            text("Image has expired", s.left + 45, 57);
         }
     } else {
-        DrawTextFast(dc, "No image", s.left + 50, 60, &drawn.textInk);
+        text("No image", s.left + 50, 60);
     }
-    DrawTimeStamp(dc, StripStampBox(s, h), wxPoint(s.left + 45, h - 12), SlotInstant(s), &drawn.stampInk);
+    DrawTimeStamp(dc, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
     drawn.shown = s;
 }
 
@@ -96,7 +103,7 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip) {
     DrawStrip(dc, w, h, strip, drawn);
 }
 
-void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn) {
+void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn, TextSprites* texts) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int shown = strip.ShownSlots(w);
     // Every pixel is written once: white only beside the slots, a slot's
@@ -111,14 +118,14 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& dr
     drawn.w = w;
     drawn.h = h;
     drawn.slots.assign(static_cast<size_t>(shown), StripDrawn::Slot());
-    for (int i = 0; i < shown; ++i) DrawSlot(dc, h, strip.Slot(i), drawn.slots[static_cast<size_t>(i)]);
+    for (int i = 0; i < shown; ++i) DrawSlot(dc, h, strip.Slot(i), drawn.slots[static_cast<size_t>(i)], texts);
     // The marked slot: a frame over its edges, where its picture leaves room.
     const int marked = strip.Marked();
     drawn.marked = marked >= 0 && marked < shown ? marked : -1;
     if (drawn.marked >= 0) DrawMark(dc, w, h, strip.Slot(marked));
 }
 
-void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn) {
+void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn, TextSprites* texts) {
     const int shown = strip.ShownSlots(w);
     const int marked = strip.Marked() >= 0 && strip.Marked() < shown ? strip.Marked() : -1;
     // Slots side by side, each holding its own texts, in the same places.
@@ -130,7 +137,7 @@ void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& 
                                                   drawn.slots[static_cast<size_t>(i - 1)].shown.width);
     }
     if (!inPlace) {
-        DrawStrip(dc, w, h, strip, drawn);
+        DrawStrip(dc, w, h, strip, drawn, texts);
         return;
     }
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -148,20 +155,26 @@ void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& 
             whole = !Within(d.stampInk, band) || !Within(d.textInk, StripSlotFrame(s, h)) ||
                     d.textInk.Intersects(band);
             if (!whole) {
-                dc.SetClippingRegion(band);
-                DrawSlot(dc, h, s, d);
+                // Only right of where the old and new stamps start to differ.
+                wxRect changed = band;
+                if (texts) {
+                    const int from = StampTextAt(s, h).x + TimeStampSameUntil(*texts, SlotInstant(d.shown), SlotInstant(s));
+                    changed = band.Intersect(wxRect(from, band.y, band.GetRight() + 1 - from, band.height));
+                }
+                dc.SetClippingRegion(changed);
+                DrawSlot(dc, h, s, d, texts);
                 if (i == marked) DrawMark(dc, w, h, s);
                 dc.DestroyClippingRegion();
                 whole = !Within(d.stampInk, band);
             }
         }
         if (whole) {
-            DrawSlot(dc, h, s, d);
+            DrawSlot(dc, h, s, d, texts);
             if (i == marked) DrawMark(dc, w, h, s);
             if (!SlotSelfContained(d, h)) {
                 // A text beyond the slot: only a drawing of all of them
                 // puts the neighbours' pixels in order.
-                DrawStrip(dc, w, h, strip, drawn);
+                DrawStrip(dc, w, h, strip, drawn, texts);
                 return;
             }
         }
@@ -178,7 +191,7 @@ CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize&
 
 void CVideoDiagram::RedrawStrip() {
     const wxSize s = DrawSize();
-    if (s.x > 0 && s.y > 0) ::RedrawStrip(OffscreenDC(), s.x, s.y, m_strip, m_drawn);
+    if (s.x > 0 && s.y > 0) ::RedrawStrip(OffscreenDC(), s.x, s.y, m_strip, m_drawn, &m_texts);
     Refresh(false);
 }
 

@@ -9,6 +9,7 @@
 #include "video/offscreen.h"
 #include "video/model/picturestrip.h"
 #include "video/videoplay.h"
+#include "widgets/textsprites.h"
 
 // Slot i's frame, and where its parts go, in a strip h pixels high.
 wxRect StripSlotFrame(const PictureSlot& slot, int h);
@@ -34,15 +35,16 @@ struct StripDrawn {
     int marked = -1;
     std::vector<Slot> slots;
 };
-// Draws the strip as DrawStrip does and records it in drawn.
-void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn);
+// Draws the strip as DrawStrip does and records it in drawn; with texts
+// the time stamps are composed from its sprites (the same pixels).
+void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn, TextSprites* texts = nullptr);
 // Brings a strip drawn as `drawn` to what DrawStrip draws, redrawing only
 // the slots that changed: a slot whose picture stays and whose time stamp
 // changed gets its stamp's band again, over the picture's own rows; a slot
 // whose picture, status or mark changed is redrawn whole. A strip whose
 // size or slot places changed, or whose texts reach beyond their slot, is
-// drawn whole. drawn is updated.
-void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn);
+// drawn whole. drawn is updated. texts as for DrawStrip.
+void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn, TextSprites* texts = nullptr);
 
 class CVideoDiagram : public COffscreenWindow {
 public:
@@ -68,6 +70,7 @@ private:
 
     PictureStrip m_strip;
     StripDrawn m_drawn;  // what the off-screen bitmap shows
+    TextSprites m_texts;  // the time stamps' characters
     int m_database = 0;
     WindowContext m_context;
 };

@@ -29,12 +29,22 @@ wxRect VideoPictureRect(int pictureWidth, int pictureHeight, int w, int h) {
 wxRect VideoStampBox(int w, int h) { return wxRect(w / 2 - 52, h - 15, 110, 13); }
 wxPoint VideoStampText(int w, int h) { return wxPoint(w / 2 - 50, h - 14); }
 
-void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink) {
+void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink,
+                   TextSprites* texts) {
     DrawBox(dc, box, *wxWHITE, &kStampFill);
+    if (texts) {
+        const wxRect inked = texts->DrawChanging(dc, SmallFont(), kStampText, kStampFill, TimeStampText(at), text.x, text.y);
+        if (ink) *ink = inked;
+        return;
+    }
     dc.SetFont(SmallFont());
     dc.SetTextForeground(kStampText);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     DrawTextFast(dc, ToUi(TimeStampText(at)), text.x, text.y, ink);
+}
+
+int TimeStampSameUntil(TextSprites& texts, const Instant& a, const Instant& b) {
+    return texts.SameUntil(SmallFont(), kStampText, kStampFill, TimeStampText(a), TimeStampText(b));
 }
 
 VideoLayout VideoViewLayout(const VideoFrame& f, int w, int h) {

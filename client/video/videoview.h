@@ -7,6 +7,7 @@
 #include "data/instant.h"
 #include "video/offscreen.h"
 #include "video/model/picture.h"
+#include "widgets/textsprites.h"
 
 // What one drawing of the view shows.
 struct VideoFrame {
@@ -42,7 +43,13 @@ void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& frame
 // The time stamp box of a picture: filled with (128,128,255) and a white
 // edge, the text in dark blue with the small font. Shared with the strip.
 // ink (when given) receives the rectangle of the pixels its text changed.
-void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink = nullptr);
+// With texts the digits come from its character sprites where they give
+// the toolkit's own pixels (TextSprites::DrawChanging): no layout per stamp.
+void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink = nullptr,
+                   TextSprites* texts = nullptr);
+// How far right of its text's x a stamp of b drawn with texts over one of
+// a changes nothing (0 where that is not known).
+int TimeStampSameUntil(TextSprites& texts, const Instant& a, const Instant& b);
 
 class CVideoView : public COffscreenWindow {
 public:

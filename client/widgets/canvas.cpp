@@ -423,6 +423,41 @@ void GlyphTexts::Draw(wxDC& dc, const std::string& text, int x, int y) {
     else DrawTextFast(dc, ToUi(text), x, y);
 }
 
+std::vector<std::vector<GlyphAdvance>> GlyphAdvances(wxDC& dc, const std::vector<wxString>& texts) {
+    std::vector<std::vector<GlyphAdvance>> all(texts.size());
+#ifdef __WXGTK3__
+    static_assert(kGlyphUnits == PANGO_SCALE, "glyph units are pango's");
+    cairo_t* cr = CairoOf(dc);
+    const wxFont& font = dc.GetFont();
+    const wxNativeFontInfo* info = font.IsOk() ? font.GetNativeFontInfo() : nullptr;
+    if (!cr || !info || !info->description) return all;
+    // Laid out as DrawTextFast lays them out, one layout for all.
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(layout, info->description);
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const wxScopedCharBuffer utf8 = texts[t].utf8_str();
+        pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+        font.GTKSetPangoAttrs(layout);
+        std::vector<GlyphAdvance>& advances = all[t];
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        bool whole = line && pango_layout_get_line_count(layout) == 1;
+        for (GSList* r = whole ? line->runs : nullptr; r; r = r->next) {
+            const PangoGlyphItem* run = static_cast<const PangoGlyphItem*>(r->data);
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+                const PangoGlyphInfo& g = run->glyphs->glyphs[i];
+                whole = whole && g.geometry.y_offset == 0;
+                advances.push_back(GlyphAdvance{g.geometry.width, g.geometry.x_offset});
+            }
+        }
+        if (!whole || advances.size() != texts[t].length()) advances.clear();
+    }
+    g_object_unref(layout);
+#else
+    (void)dc;
+#endif
+    return all;
+}
+
 Canvas::~Canvas() {
     if (m_dc.IsOk()) m_dc.SelectObject(wxNullBitmap);
 }

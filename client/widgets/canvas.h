@@ -71,6 +71,19 @@ private:
     uint64_t m_composed = 0;
 };
 
+// Where the glyphs of one-line texts go as the toolkit lays them out in the
+// context's font, one per character, in 1/1024 pixel: each glyph moves the
+// next on by its width and is drawn offset from its place (the font's
+// kerning of a pair changes both glyphs' widths and moves the second); the
+// toolkit then puts each glyph at the whole pixel nearest its position.
+// Per text; empty where the layout is not at hand or a character does not
+// make one glyph.
+struct GlyphAdvance {
+    int width = 0, offset = 0;
+};
+std::vector<std::vector<GlyphAdvance>> GlyphAdvances(wxDC& dc, const std::vector<wxString>& texts);
+constexpr int kGlyphUnits = 1024;
+
 // Rows of `stride` pixels of a canvas, width x height of them.
 struct CanvasPixels {
     uint32_t* pixels = nullptr;

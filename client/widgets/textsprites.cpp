@@ -9,7 +9,7 @@ namespace {
 
 // The pixels around a text's extent where its ink may still fall (an
 // overhanging letter).
-constexpr int kPad = 4;
+constexpr int kPad = TextSprites::kInkMargin;
 // Texts kept; the set starts again when it is full.
 constexpr size_t kMaxSprites = 4096;
 
@@ -96,6 +96,7 @@ const TextSprites::Sprite& TextSprites::Render(std::string key, const wxFont& fo
                 // A solid box covers what lies under it with the background.
                 const bool box = style == Style::Solid && x >= kPad && y >= kPad && x < kPad + tw && y < kPad + th;
                 s.ink[i] = v != b || box ? 1 : 0;
+                if (s.ink[i]) s.inked.Union(wxRect(x, y, 1, 1));
             }
     }
     return m_sprites.emplace(std::move(key), std::move(s)).first->second;
@@ -142,27 +143,107 @@ TextSprites::Glyphs& TextSprites::GlyphsOf(const wxFont& font) {
         g.glyph[static_cast<unsigned char>(*ch)] = SpriteOf(font, *wxWHITE, *wxBLACK, text);
         m_sprites.erase(Key(font, *wxWHITE, *wxBLACK, text, Style::Plain));
     }
+    g.advances = AdvancesOf(key, font);
     return g;
 }
 
-void TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t colour, uint32_t* pixels, int stride,
-                          int x0, int y0, int x1, int y1, int x, int y) {
-    if (run.empty()) return;
+std::shared_ptr<const TextSprites::RunAdvances> TextSprites::AdvancesOf(const std::string& fontName,
+                                                                        const wxFont& font) {
+    // Kept for the process: a font's layout does not change, and measuring
+    // it takes longer than a window's first drawing.
+    static std::unordered_map<std::string, std::shared_ptr<const RunAdvances>> measured;
+    const auto found = measured.find(fontName);
+    if (found != measured.end()) return found->second;
+    // How far each character moves the next one on, as the toolkit lays
+    // out the run characters in threes: a kerned pair takes from the widths
+    // of both of its glyphs, so a width depends on both neighbours.
+    auto r = std::make_shared<RunAdvances>();
+    if (!m_scratch.IsOk()) m_scratch.Create(1, 1);
+    wxMemoryDC& measure = m_scratch.Dc();
+    measure.SetFont(font);
+    std::vector<wxString> texts;
+    for (int i = 0; i < kRunCount; ++i)
+        for (int j = 0; j < kRunCount; ++j) {
+            texts.push_back(wxString::FromAscii(std::string{kRunCharacters[i], kRunCharacters[j]}.c_str()));
+            for (int k = 0; k < kRunCount; ++k)
+                texts.push_back(wxString::FromAscii(
+                    std::string{kRunCharacters[i], kRunCharacters[j], kRunCharacters[k]}.c_str()));
+        }
+    const std::vector<std::vector<GlyphAdvance>> a = GlyphAdvances(measure, texts);
+    r->measured = true;
+    size_t t = 0;
+    for (int i = 0; i < kRunCount; ++i)
+        for (int j = 0; j < kRunCount; ++j) {
+            const std::vector<GlyphAdvance>& pair = a[t++];
+            // A first glyph in its place, as the run's first one is taken.
+            r->measured = r->measured && pair.size() == 2 && pair[0].offset == 0;
+            if (pair.size() == 2) {
+                r->first[i][j] = pair[0].width;
+                r->offset[i][j] = pair[1].offset;
+            }
+            for (int k = 0; k < kRunCount; ++k) {
+                const std::vector<GlyphAdvance>& three = a[t++];
+                r->measured = r->measured && three.size() == 3;
+                if (three.size() == 3) r->width[i][j][k] = three[1].width;
+            }
+        }
+    // A space moves nothing: a head ending in one is as wide before a run.
+    const int space = RunIndex(' ');
+    for (int j = 0; j < kRunCount; ++j) r->measured = r->measured && r->offset[space][j] == 0;
+    return measured.emplace(fontName, std::move(r)).first->second;
+}
+
+int TextSprites::Advance(const Glyphs& g, char before, char ch, char next) {
+    const int a = RunIndex(before), b = RunIndex(ch), c = RunIndex(next);
+    if (b < 0 || c < 0) return 0;
+    return a >= 0 ? g.advances->width[a][b][c] : g.advances->first[b][c];
+}
+
+int TextSprites::Offset(const Glyphs& g, char before, char ch) {
+    const int a = RunIndex(before), b = RunIndex(ch);
+    return a >= 0 && b >= 0 ? g.advances->offset[a][b] : 0;
+}
+
+namespace {
+// The whole pixel the toolkit puts a glyph at: the nearest, a half up.
+int PixelOfUnits(int64_t units) {
+    return static_cast<int>((units + kGlyphUnits / 2 - (units < -kGlyphUnits / 2 ? kGlyphUnits - 1 : 0)) / kGlyphUnits);
+}
+} // namespace
+
+wxRect TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t colour, uint32_t* pixels, int stride,
+                            int x0, int y0, int x1, int y1, int x, int y, int64_t headUnits, char before) {
+    if (run.empty()) return wxRect();
+    // Each glyph at the whole pixel nearest its position in the text (the
+    // positions advance in fractions of a pixel, a kerned pair less).
+    thread_local std::vector<int> at;
+    at.resize(run.size());
+    int64_t units = headUnits;
+    for (size_t i = 0; i < run.size(); ++i) {
+        at[i] = PixelOfUnits(units + Offset(g, i > 0 ? run[i - 1] : before, run[i]));
+        units += Advance(g, i > 0 ? run[i - 1] : before, run[i], i + 1 < run.size() ? run[i + 1] : '\0');
+    }
     // The box of the run, its coverage added up glyph by glyph.
     const Sprite& any = g.glyph[static_cast<unsigned char>(run[0])];
-    int width = 0;
-    for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
-    const int left = x + any.dx, top = y + any.dy;
-    const int w = width + any.w - any.extent.x, h = any.h;
+    const int first = at[0];
+    const int left = x + first + any.dx, top = y + any.dy;
+    int w = 0;
+    for (size_t i = 0; i < run.size(); ++i)
+        w = std::max(w, at[i] - first + g.glyph[static_cast<unsigned char>(run[i])].w);
+    const int h = any.h;
     thread_local std::vector<uint32_t> mask;
     mask.assign(static_cast<size_t>(w) * h, 0);
-    int at = 0;
-    for (char ch : run) {
-        const Sprite& s = g.glyph[static_cast<unsigned char>(ch)];
-        for (int sy = 0; sy < s.h && sy < h; ++sy) {
+    wxRect inked;  // in the mask
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Sprite& s = g.glyph[static_cast<unsigned char>(run[i])];
+        const int col = at[i] - first;
+        if (!s.inked.IsEmpty()) inked.Union(wxRect(s.inked.x + col, s.inked.y, s.inked.width, s.inked.height));
+        // A glyph beside the part that may change adds nothing there.
+        if (left + col + s.w <= x0 || left + col >= x1) continue;
+        for (int sy = std::max(0, y0 - top); sy < s.h && sy < h && top + sy < y1; ++sy) {
             const size_t in = static_cast<size_t>(sy) * s.w;
-            uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + at;
-            for (int sx = 0; sx < s.w && at + sx < w; ++sx) {
+            uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + col;
+            for (int sx = 0; sx < s.w && col + sx < w; ++sx) {
                 const uint32_t v = s.px[in + sx], m = out[sx];
                 if (!m || !v) {
                     out[sx] = m | v;
@@ -175,7 +256,6 @@ void TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t colo
                 out[sx] = sum;
             }
         }
-        at += s.extent.x;
     }
     // The colour over the pixels through the coverage, channel by channel.
     for (int my = std::max(0, y0 - top); my < h && top + my < y1; ++my) {
@@ -197,29 +277,64 @@ void TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t colo
             d = out;
         }
     }
+    return inked.IsEmpty() ? wxRect() : wxRect(left + inked.x, top + inked.y, inked.width, inked.height);
 }
 
-bool TextSprites::Joins(Glyphs& g, const wxFont& font, const wxColour& colour, const wxColour& background,
-                        const std::string& head, const std::string& run) {
+const TextSprites::Join& TextSprites::Joins(Glyphs& g, const wxFont& font, const wxColour& colour,
+                                            const wxColour& background, const std::string& head,
+                                            const std::string& run) {
     std::string key = Key(font, colour, background, head, Style::Plain);
     const auto found = g.joins.find(key);
     if (found != g.joins.end()) return found->second;
     if (g.joins.size() >= kMaxSprites) g.joins.clear();
-    const std::string text = head + run;
-    const Sprite whole = SpriteOf(font, colour, background, text);
-    m_sprites.erase(Key(font, colour, background, text, Style::Plain));
-    std::vector<uint32_t> composed(static_cast<size_t>(whole.w) * whole.h, PixelOf(background));
-    int width = 0;
-    if (!head.empty()) {
-        const Sprite& h = SpriteOf(font, colour, background, head);
-        Blit(composed.data(), whole.w, 0, 0, whole.w, whole.h, h, -whole.dx, -whole.dy);
-        width = h.extent.x;
+    Join join;
+    // Where the head's last character (a space) ends when the run follows.
+    if (!head.empty() && g.advances->measured) {
+        wxMemoryDC& measure = m_scratch.Dc();
+        measure.SetFont(font);
+        const std::vector<GlyphAdvance> a = GlyphAdvances(measure, {ToUi(head)})[0];
+        // The head ends in a space, which no run character kerns with.
+        join.ok = a.size() == head.size() && head.back() == ' ';
+        for (size_t i = 0; join.ok && i < a.size(); ++i) join.headUnits += a[i].width;
     }
-    Compose(g, run, PixelOf(colour), composed.data(), whole.w, 0, 0, whole.w, whole.h, -whole.dx + width, -whole.dy);
-    for (char ch : run) width += g.glyph[static_cast<unsigned char>(ch)].extent.x;
-    const bool ok = width == whole.extent.x && composed == whole.px;
-    g.joins.emplace(std::move(key), ok);
-    return ok;
+    join.ok = g.advances->measured && (head.empty() || join.ok);
+    if (join.ok) {
+        const std::string text = head + run;
+        const Sprite whole = SpriteOf(font, colour, background, text);
+        m_sprites.erase(Key(font, colour, background, text, Style::Plain));
+        std::vector<uint32_t> composed(static_cast<size_t>(whole.w) * whole.h, PixelOf(background));
+        if (!head.empty()) {
+            const Sprite& h = SpriteOf(font, colour, background, head);
+            Blit(composed.data(), whole.w, 0, 0, whole.w, whole.h, h, -whole.dx, -whole.dy);
+        }
+        Compose(g, run, PixelOf(colour), composed.data(), whole.w, 0, 0, whole.w, whole.h, -whole.dx, -whole.dy,
+                join.headUnits, head.empty() ? '\0' : head.back());
+        join.ok = composed == whole.px;
+    }
+    return g.joins.emplace(std::move(key), join).first->second;
+}
+
+
+int TextSprites::SameUntil(const wxFont& font, const wxColour& colour, const wxColour& background,
+                           const std::string& a, const std::string& b) {
+    size_t k = 0;
+    while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+    if (k == 0 || a[0] == ' ' || b[0] == ' ' || !Composes(font, colour, background)) return 0;
+    for (const std::string* t : {&a, &b})
+        for (char ch : *t)
+            if (RunIndex(ch) < 0) return 0;
+    const Glyphs& g = GlyphsOf(font);
+    // Glyphs before k stand where they stood; glyph k may move (its left
+    // neighbour's width depends on it), and its ink starts a margin left.
+    int from = -1;
+    for (const std::string* t : {&a, &b}) {
+        if (k >= t->size()) continue;
+        int64_t units = 0;
+        for (size_t i = 0; i < k; ++i) units += Advance(g, i > 0 ? (*t)[i - 1] : '\0', (*t)[i], (*t)[i + 1]);
+        const int at = PixelOfUnits(units + Offset(g, (*t)[k - 1], (*t)[k]));
+        from = from < 0 ? at : std::min(from, at);
+    }
+    return std::max(0, from - kPad);
 }
 
 bool TextSprites::Composes(const wxFont& font, const wxColour& colour, const wxColour& background) {
@@ -233,38 +348,82 @@ bool TextSprites::Composes(const wxFont& font, const wxColour& colour, const wxC
             }
         return p;
     }();
-    return Joins(GlyphsOf(font), font, colour, background, std::string(), probe);
+    return Joins(GlyphsOf(font), font, colour, background, std::string(), probe).ok;
 }
 
-void TextSprites::DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour,
-                               const wxColour& background, const std::string& text, int x, int y) {
-    if (text.empty() || !canvas.IsOk()) return;
+bool TextSprites::ComposeChanging(const wxFont& font, const wxColour& colour, const wxColour& background,
+                                  const std::string& text, int x, int y, uint32_t* pixels, int stride,
+                                  const wxRect& clip, wxRect* ink) {
     // The run: the longest end of the text made of the run's characters,
     // starting after a space (or at the text's start).
     size_t start = text.size();
     while (start > 0 && text[start - 1] != '\0' && std::strchr(kRunCharacters, text[start - 1])) --start;
     while (start < text.size() && text[start] == ' ') ++start;
-    const std::string head = text.substr(0, start);
-    if (start == text.size() || (start > 0 && text[start - 1] != ' ') || !Composes(font, colour, background)) {
-        Draw(canvas, font, colour, background, text, x, y);
-        return;
-    }
+    if (start == text.size() || (start > 0 && text[start - 1] != ' ') || !Composes(font, colour, background))
+        return false;
     Glyphs& g = GlyphsOf(font);
-    if (!head.empty() && !Joins(g, font, colour, background, head, "0")) {
-        Draw(canvas, font, colour, background, text, x, y);
-        return;
-    }
+    const std::string head = text.substr(0, start);
+    const Join* join = head.empty() ? nullptr : &Joins(g, font, colour, background, head, "0");
+    if (join && !join->ok) return false;
     ++m_composed;
+    const int x0 = clip.x, y0 = clip.y, x1 = clip.x + clip.width, y1 = clip.y + clip.height;
+    const std::string run = text.substr(start);
     // The head's sprite first: the run lies beside it, after a space.
-    const Sprite* h = head.empty() ? nullptr : &SpriteOf(font, colour, background, head);
-    CanvasAccess a(canvas);
-    const CanvasPixels& p = a.Pixels();
-    int at = x;
-    if (h) {
-        Blit(p.pixels, p.stride, 0, 0, p.width, p.height, *h, x, y);
-        at += h->extent.x;
+    wxRect inked;
+    int64_t headUnits = 0;
+    if (join) {
+        const Sprite& h = SpriteOf(font, colour, background, head);
+        Blit(pixels, stride, x0, y0, x1, y1, h, x, y);
+        if (!h.inked.IsEmpty()) inked = wxRect(x + h.dx + h.inked.x, y + h.dy + h.inked.y, h.inked.width, h.inked.height);
+        headUnits = join->headUnits;
     }
-    Compose(g, text.substr(start), PixelOf(colour), p.pixels, p.stride, 0, 0, p.width, p.height, at, y);
+    const wxRect composed = Compose(g, run, PixelOf(colour), pixels, stride, x0, y0, x1, y1, x, y, headUnits,
+                                    join ? head.back() : '\0');
+    if (ink) *ink = inked.IsEmpty() ? composed : composed.IsEmpty() ? inked : inked.Union(composed);
+    return true;
+}
+
+void TextSprites::DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour,
+                               const wxColour& background, const std::string& text, int x, int y, const wxRect* clip,
+                               wxRect* ink) {
+    if (ink) *ink = wxRect();
+    if (text.empty() || !canvas.IsOk()) return;
+    // The pixels are taken only for a font that composes (elsewhere they
+    // may be a copy of the whole canvas).
+    if (Composes(font, colour, background)) {
+        CanvasAccess a(canvas);
+        const CanvasPixels& p = a.Pixels();
+        const wxRect all(0, 0, p.width, p.height);
+        if (ComposeChanging(font, colour, background, text, x, y, p.pixels, p.stride, clip ? all.Intersect(*clip) : all,
+                            ink))
+            return;
+    }
+    Draw(canvas, font, colour, background, text, x, y, Style::Plain, clip);
+    // Where the sprite or the drawing may have put ink.
+    if (ink) *ink = wxRect(wxPoint(x, y), Extent(font, text)).Inflate(kPad, kPad);
+}
+
+wxRect TextSprites::DrawChanging(wxDC& dc, const wxFont& font, const wxColour& colour, const wxColour& background,
+                                 const std::string& text, int x, int y) {
+    if (text.empty()) return wxRect();
+    DirectPixels d;
+    if (FindDirectPixels(dc, d) && d.left < d.right && d.top < d.bottom) {
+        wxRect ink;
+        const wxRect clip(d.left, d.top, d.right - d.left, d.bottom - d.top);
+        if (ComposeChanging(font, colour, background, text, x, y, d.At(0, 0), static_cast<int>(d.stride), clip,
+                            &ink)) {
+            const wxRect changed = ink.Intersect(clip);
+            if (!changed.IsEmpty()) MarkWritten(d, changed.x, changed.y, changed.width, changed.height);
+            return ink;
+        }
+    }
+    // The toolkit's own drawing.
+    dc.SetFont(font);
+    dc.SetTextForeground(colour);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    wxRect ink;
+    DrawTextFast(dc, ToUi(text), x, y, &ink);
+    return ink;
 }
 
 void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +22,9 @@
 
 class TextSprites {
 public:
+    // How far beyond its extent a text's ink may reach: the margin of the
+    // sprites around the extent, and of the pixels a drawing may change.
+    static constexpr int kInkMargin = 4;
     // How the text stands and what it covers.
     enum class Style {
         Plain,    // left to right, its top-left corner at (x, y); transparent
@@ -40,9 +45,23 @@ public:
     // through them). Only where that was shown to give
     // exactly the pixels of the whole text: every pair of the run's
     // characters, and each head followed by a digit, compared once with
-    // the text drawn whole. Other texts go to Draw.
+    // the text drawn whole. Other texts go to Draw. Only the pixels inside
+    // clip (when given) change. ink (when given) receives a rectangle
+    // holding every pixel the text changed (or may have, where it went to
+    // Draw).
     void DrawChanging(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,
-                      const std::string& text, int x, int y);
+                      const std::string& text, int x, int y, const wxRect* clip = nullptr, wxRect* ink = nullptr);
+    // The same into any device context, inside its clipping region: where
+    // its pixels cannot be written directly, or the text is not composed,
+    // drawn by the toolkit in the font and colour (the context's font and
+    // text colour are then those).
+    wxRect DrawChanging(wxDC& dc, const wxFont& font, const wxColour& colour, const wxColour& background,
+                        const std::string& text, int x, int y);
+    // How far from x two texts drawn at x by DrawChanging give the same
+    // pixels: both made of run characters alone, composed, the same up to
+    // a character; 0 where that is not known.
+    int SameUntil(const wxFont& font, const wxColour& colour, const wxColour& background, const std::string& a,
+                  const std::string& b);
     // Whether DrawChanging composes the runs of the font, colour and
     // background (tests).
     bool Composes(const wxFont& font, const wxColour& colour, const wxColour& background);
@@ -61,26 +80,59 @@ private:
         wxSize extent;           // of the text, unrotated
         std::vector<uint32_t> px;  // 0: the background's own pixel
         std::vector<uint8_t> ink;  // 1 where the pixel differs from the background
+        wxRect inked;            // the box of those pixels, in the box of the pixels
     };
     // The characters of a run drawn from single sprites.
     static constexpr const char* kRunCharacters = "0123456789.,:+- ";
+    static constexpr int kRunCount = 16;  // characters in kRunCharacters
+    static int RunIndex(char ch) {
+        const char* at = ch ? std::strchr(kRunCharacters, ch) : nullptr;
+        return at ? static_cast<int>(at - kRunCharacters) : -1;
+    }
+    // Whether a head followed by a run composes as the whole text; where
+    // the run starts after it (1/1024 pixel).
+    struct Join {
+        bool ok = false;
+        int64_t headUnits = 0;
+    };
+    // How the toolkit places the run characters of a font, in 1/1024
+    // pixel: the width of one between two others, or first before another;
+    // the offset of one after another. Measured once per font.
+    struct RunAdvances {
+        bool measured = false;  // the advances are known
+        int width[kRunCount][kRunCount][kRunCount] = {};
+        int first[kRunCount][kRunCount] = {}, offset[kRunCount][kRunCount] = {};
+    };
+    std::shared_ptr<const RunAdvances> AdvancesOf(const std::string& fontName, const wxFont& font);
     // Per font: the coverage sprites (white drawn on black) of the run's
-    // characters, and per colour, background and head whether the
-    // composition gives the whole text's pixels.
+    // characters, how they are placed, and per colour, background and head
+    // whether the composition gives the whole text's pixels.
     struct Glyphs {
         Sprite glyph[128];
-        std::unordered_map<std::string, bool> joins;  // colour, background and head (empty: the run's pairs)
+        std::shared_ptr<const RunAdvances> advances;
+        std::unordered_map<std::string, Join> joins;  // colour, background and head (empty: the run's pairs)
     };
     Glyphs& GlyphsOf(const wxFont& font);
     // Whether the head's sprite (none for an empty head) with the run
     // composed beside it gives what the toolkit draws; checked once per
     // colour, background and head.
-    bool Joins(Glyphs& g, const wxFont& font, const wxColour& colour, const wxColour& background,
-               const std::string& head, const std::string& run);
-    // Composes a run at (x, y) over pixels whose part [x0, x1) x [y0, y1)
-    // may change.
-    static void Compose(const Glyphs& g, const std::string& run, uint32_t colour, uint32_t* pixels, int stride,
-                        int x0, int y0, int x1, int y1, int x, int y);
+    const Join& Joins(Glyphs& g, const wxFont& font, const wxColour& colour, const wxColour& background,
+                      const std::string& head, const std::string& run);
+    // How far a run character between two others moves the next one on
+    // ('\0' before: the first of a text), and how far a character is
+    // drawn from its place after another (1/1024 pixel).
+    static int Advance(const Glyphs& g, char before, char ch, char next);
+    static int Offset(const Glyphs& g, char before, char ch);
+    // Composes a text as DrawChanging does over pixels whose part clip may
+    // change, and gives the box of its ink; false where it is not composed.
+    bool ComposeChanging(const wxFont& font, const wxColour& colour, const wxColour& background,
+                         const std::string& text, int x, int y, uint32_t* pixels, int stride, const wxRect& clip,
+                         wxRect* ink);
+    // Composes a run of a text drawn at (x, y), starting headUnits after
+    // x after the character `before` ('\0': none), over pixels whose part
+    // [x0, x1) x [y0, y1) may change; answers the box of its ink.
+    static wxRect Compose(const Glyphs& g, const std::string& run, uint32_t colour, uint32_t* pixels, int stride,
+                          int x0, int y0, int x1, int y1, int x, int y, int64_t headUnits, char before);
     // A text's pixels in a box, over the background (Render).
     const Sprite& SpriteOf(const wxFont& font, const wxColour& colour, const wxColour& background,
                            const std::string& text);

@@ -290,6 +290,62 @@ TEST_F(BandFixture, TinyBandAndManyEntries) {
     EXPECT_GE(band->Layout().height, 1);
 }
 
+// A readout brought from one set of rows to the next by drawing only the
+// lines of the rows that changed looks like the panel drawn whole: values
+// composed and drawn by the toolkit, rows close enough for their ink to
+// touch, a colour change, an emptied value, rows that move.
+TEST(ReadoutPaint, RedrawingChangedRowsLooksLikeAWholeDrawing) {
+    const BandLayout l = LayoutBand(600, 160);
+    auto rows = [&](int pitch, std::vector<std::pair<std::string, int>> texts) {
+        std::vector<ReadoutRow> r;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ReadoutRow row;
+            row.entry = static_cast<int>(i);
+            row.y = 5 + static_cast<int>(i) * pitch;
+            row.colour = TrendColour(texts[i].second);
+            row.text = texts[i].first;
+            r.push_back(row);
+        }
+        return r;
+    };
+    const std::vector<std::vector<ReadoutRow>> steps = {
+        rows(9, {{"N1: TP101= 12.5", 0}, {"N2: PT102= -0.25", 1}, {"N3: FT103= 7", 2}, {"N4: LT104= 1,000", 3}}),
+        rows(9, {{"N1: TP101= 12.5", 0}, {"N2: PT102= -0.5", 1}, {"N3: FT103= 7", 2}, {"N4: LT104= 1,000", 3}}),
+        rows(9, {{"N1: TP101= 13.75", 0}, {"N2: PT102= -0.5", 1}, {"N3: FT103= 7", 4}, {"N4: LT104= 999", 3}}),
+        rows(9, {{"N1: TP101= 13.75", 0}, {"N2: PT102= ", 1}, {"N3: FT103= 1.2e+03", 4}, {"N4: LT104= 999", 3}}),
+        rows(9, {{"N1: TP101= 13.75", 0}, {"N2: PT102= 8", 1}, {"N3: FT103= 1.3e+03", 4}, {"N4: LT104= 999", 3}}),
+        rows(30, {{"N1: TP101= 14", 0}, {"N2: PT102= 8", 1}, {"N3: FT103= 1.3e+03", 4}, {"N4: LT104= 999", 3}}),
+        rows(30, {{"N1: TP101= 14", 0}, {"N2: PT102= 8", 1}, {"N3: FT103= 1.3e+03", 4}, {"N4: LT104= 998", 3}}),
+    };
+    TextSprites texts, wholeTexts;
+    Canvas kept;
+    kept.Create(l.width, l.height);
+    ReadoutDrawn drawn;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        RedrawReadoutPanel(kept, texts, l, steps[k], drawn);
+        Canvas whole;
+        whole.Create(l.width, l.height);
+        DrawReadoutPanel(whole, wholeTexts, l, steps[k]);
+        const wxImage a = kept.ToImage(), b = whole.ToImage();
+        int differ = 0;
+        for (int y = 0; y < l.height; ++y)
+            for (int x = 0; x < l.width; ++x) differ += Pixel(a, x, y) != Pixel(b, x, y);
+        EXPECT_EQ(differ, 0) << "step " << k;
+    }
+    EXPECT_GT(texts.Composed(), 0u);
+    // The lines of rows that stay are left alone: a pixel put below the
+    // rows stays where only the first row changes.
+    const int below = steps.back().back().y + 30;
+    {
+        CanvasAccess access(kept);
+        access.Pixels().pixels[static_cast<size_t>(below) * access.Pixels().stride + l.ReadoutX() + 5] = 0x123456u;
+    }
+    std::vector<ReadoutRow> next = steps.back();
+    next[0].text = "N1: TP101= 15";
+    RedrawReadoutPanel(kept, texts, l, next, drawn);
+    EXPECT_EQ(Pixel(kept.ToImage(), l.ReadoutX() + 5, below), wxColour(0x12, 0x34, 0x56));
+}
+
 TEST(TimeScalePaint, QuarterLabelsAcrossMidnightAndReadouts) {
     REQUIRE_DISPLAY();
     TimeScaleView v;

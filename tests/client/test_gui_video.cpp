@@ -294,24 +294,32 @@ TEST(VideoDiagram, RedrawingChangedSlotsLooksLikeAWholeDrawing) {
         {3, {1, 2, 0, 0}, {1, 1, 0, 1}, {3, 10, 19, 27}, -1},   // the strip shortens
         {3, {2, 2, -1, 0}, {1, 1, 1, 1}, {4, 11, 20, 27}, 0},
     };
-    wxBitmap kept(w, h, 24);
-    StripDrawn drawn;
-    for (size_t k = 0; k < sizeof steps / sizeof steps[0]; ++k) {
-        const Step& st = steps[k];
-        PictureStrip strip;
-        for (int i = 0; i < st.slots; ++i) {
-            strip.Place(i, i * 200, 200);
-            strip.Show(i, Instant{1156, H(10, 0, st.sec[i]) + 40 * i}, st.status[i],
-                       st.pic[i] < 0 ? nullptr : pics[st.pic[i]]);
+    // Redrawn by the toolkit's text drawing, then with the time stamps
+    // composed from character sprites: both give the toolkit's pixels.
+    for (const bool sprites : {false, true}) {
+        TextSprites texts;
+        wxBitmap kept(w, h, 24);
+        StripDrawn drawn;
+        for (size_t k = 0; k < sizeof steps / sizeof steps[0]; ++k) {
+            const Step& st = steps[k];
+            PictureStrip strip;
+            for (int i = 0; i < st.slots; ++i) {
+                strip.Place(i, i * 200, 200);
+                strip.Show(i, Instant{1156, H(10, 0, st.sec[i]) + 40 * i}, st.status[i],
+                           st.pic[i] < 0 ? nullptr : pics[st.pic[i]]);
+            }
+            strip.EndAt(st.slots);
+            strip.Mark(st.marked);
+            {
+                wxMemoryDC dc(kept);
+                RedrawStrip(dc, w, h, strip, drawn, sprites ? &texts : nullptr);
+            }
+            const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawStrip(dc, w, h, strip); });
+            EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << k << (sprites ? " composed" : "");
         }
-        strip.EndAt(st.slots);
-        strip.Mark(st.marked);
-        {
-            wxMemoryDC dc(kept);
-            RedrawStrip(dc, w, h, strip, drawn);
+        if (sprites) {
+            EXPECT_GT(texts.Composed(), 0u);
         }
-        const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawStrip(dc, w, h, strip); });
-        EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << k;
     }
 }
 

@@ -484,6 +484,9 @@ TEST(TextSprites, ChangingTextsComposedGiveTheWholeTextsPixels) {
                  {UiFont(7, true), wxColour(0, 128, 0), grey, "N2: Count= 1,234:+7", true},
                  {UiFont(7, true), wxColour(0, 128, 0), grey, "Steam= 1.2e+03", false},
                  {UiFont(8), wxColour(0, 0, 0), white, "13.12.2026  16:02:27.123", false},
+                 // The picture strip's time stamps: the font kerns "11".
+                 {UiFont(7), wxColour(0, 0, 128), wxColour(128, 128, 255), "13.12.2026  16:02:27.123", true},
+                 {UiFont(7), wxColour(0, 0, 128), wxColour(128, 128, 255), "11.11.2011  11:11:11.111", true},
                  {UiFont(10), wxColour(0, 0, 0), white, "01.01.1999  00:00:00.000", false}};
     TextSprites texts;
     EXPECT_TRUE(texts.Composes(UiFont(7, true), wxColour(0, 0, 255), grey));
@@ -512,7 +515,9 @@ TEST(TextSprites, ChangingTextsComposedGiveTheWholeTextsPixels) {
                 for (int x = 0; x < 260; ++x) differ += Pixel(a, x, y) != Pixel(b, x, y);
             EXPECT_EQ(differ, 0) << c.text << " " << k;
         }
-        if (c.composed) EXPECT_EQ(texts.Composed() - before, 3u) << c.text;
+        if (c.composed) {
+            EXPECT_EQ(texts.Composed() - before, 3u) << c.text;
+        }
     }
 }
 
