@@ -1,8 +1,9 @@
 // The archive job packing one month of a recorded camera (the database
 // file deflated at the default level, the videos stored) against what the
 // standard tools do with the same files: pigz -6 of the database file, the
-// configuration and the log, plus a copy of the month's videos; and against
-// Info-ZIP zip packing the same zip (-6, the videos stored with -n .avi).
+// configuration and the log, plus a copy of the month's videos and their
+// index files; and against
+// Info-ZIP zip packing the same zip (-6, the videos and indexes stored).
 // TRAKVUE_BENCH_HOURS sets the recorded history (default 24: a month with
 // a day recorded).
 #include <benchmark/benchmark.h>
@@ -41,8 +42,9 @@ struct Station {
                 pdb = name + 1;
             }
         }
+        // The videos and their index files, as the job packs them.
         char mask[32];
-        std::snprintf(mask, sizeof mask, "video/Arh1_*_%.2d_*.avi", RingNumber(month, 12));
+        std::snprintf(mask, sizeof mask, "video/Arh1_*_%.2d_*.avi*", RingNumber(month, 12));
         videos = mask;
         std::fprintf(stderr, "station: %s hours recorded, %s of %.1f MB and its videos:\n", hours.c_str(), pdb.c_str(),
                      largest / 1e6);
@@ -100,7 +102,7 @@ void BM_PigzAndCopy(benchmark::State& state) {
 void BM_InfoZipMonth(benchmark::State& state) {
     Station& st = St();
     const std::string zip = st.dir + "/infozip.zip";
-    const std::string cmd = "cd '" + st.db + "' && zip -q -6 -n .avi '" + zip + "' Prm.cfg Server.log " + st.pdb +
+    const std::string cmd = "cd '" + st.db + "' && zip -q -6 -n .avi:.idx '" + zip + "' Prm.cfg Server.log " + st.pdb +
                             " video/ " + st.videos;
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("zip failed");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -302,158 +301,103 @@ unsigned WorkerCount(uint64_t blocks) {
     return blocks < cores ? static_cast<unsigned>(blocks) : cores;
 }
 
-// Runs work on the calling thread and count - 1 more.
-template <typename Work>
-void RunOnWorkers(unsigned count, Work& work) {
+} // namespace
+
+// The blocks of a file are read, coded and checksummed by every core and
+// written in order by the calling thread alone: the file system
+// serializes writes to one file anyway, and with a writer of its own no
+// coder waits for a writer's turn nor the writer for the file's lock held
+// by a coder, so every thread stays busy, also when other programs share
+// the cores.
+uint8_t ZipWriter::WriteFile(const platform::PositionedFile& in, uint64_t size) {
+    if (!m_entryOpen || m_entry.directory || m_stream) return R::RESULT_WRONG_STATE;
+    const size_t block = m_entry.level == 0 ? kStoredBlock : kDeflateBlock;
+    const uint64_t blocks = size == 0 ? 1 : (size + block - 1) / block;
+    const unsigned coders = blocks < 2 ? 0 : WorkerCount(blocks);
+    const uint64_t window = 2ull * coders + 2;  // blocks coded ahead of the writer, which bounds the memory
+    std::mutex mutex;
+    std::condition_variable coded, written;
+    uint64_t nextTake = 0, nextWrite = 0, endBlock = blocks;
+    std::map<uint64_t, Piece> ready;
+    uint8_t error = R::RESULT_SUCCESS;
+    bool done = false;  // the writer stopped: the coders stop too
+
+    // Codes the next block not yet taken; false when there is none to take.
+    auto codeOne = [&](BlockCoder& coder, std::unique_lock<std::mutex>& lock) {
+        if (error || done || nextTake >= endBlock) return false;
+        const uint64_t index = nextTake++;
+        Piece piece;
+        if (!m_spare.empty()) {
+            piece.out.swap(m_spare.back());
+            m_spare.pop_back();
+        }
+        lock.unlock();
+        bool shortRead = false;
+        const uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
+        lock.lock();
+        if (code != R::RESULT_SUCCESS) {
+            if (!error) error = code;
+        } else {
+            // A file that ends sooner than it did when it was measured ends
+            // the entry with the block it ended in.
+            if (shortRead && index + 1 < endBlock) endBlock = index + 1;
+            if (index < endBlock) ready.emplace(index, std::move(piece));
+        }
+        coded.notify_all();
+        return true;
+    };
+    auto coderThread = [&] {
+        BlockCoder coder(m_api, in, size, m_entry.level, block);
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            written.wait(lock, [&] { return error || done || nextTake >= endBlock || nextTake < nextWrite + window; });
+            if (!codeOne(coder, lock)) break;
+        }
+    };
+
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < count; ++i) {
+    for (unsigned i = 0; i < coders; ++i) {
         try {
-            helpers.emplace_back(std::ref(work));
+            helpers.emplace_back(coderThread);
         } catch (const std::exception&) {
             break;  // fewer threads do the same work
         }
     }
-    work();
-    for (std::thread& t : helpers) t.join();
-}
-
-} // namespace
-
-// Stored blocks have sizes known in advance, so every core writes the
-// blocks it reads at their own place, from a buffer that stays in its
-// cache.
-uint8_t ZipWriter::WriteStored(const platform::PositionedFile& in, uint64_t size) {
-    const uint64_t blocks = size == 0 ? 1 : (size + kStoredBlock - 1) / kStoredBlock;
-    const uint64_t blockOut = kStoredBlock + 5 * (kStoredBlock / kStoredPiece);
-    std::vector<uint32_t> crcs(blocks, 0);
-    std::vector<uint64_t> lengths(blocks, 0);
-    std::mutex mutex, writing;
-    uint64_t nextTake = 0, endBlock = blocks, endBytes = 0;
-    uint8_t error = R::RESULT_SUCCESS;
-    auto work = [&] {
-        BlockCoder coder(m_api, in, size, 0, kStoredBlock);
-        Piece piece;
-        for (;;) {
-            uint64_t index;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (error || nextTake >= endBlock) break;
-                index = nextTake++;
-            }
-            bool shortRead = false;
-            uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
-            if (code == R::RESULT_SUCCESS) {
-                // One writer at a time: the file system serializes writes to
-                // one file anyway, and a writer waiting here sleeps while
-                // the other core goes on reading, instead of spinning on
-                // the file's lock in the kernel.
-                std::lock_guard<std::mutex> one(writing);
-                if (!m_file.WriteAt(m_dataStart + index * blockOut, piece.out.data(), piece.used))
-                    code = R::RESULT_ENTRY_WRITE;
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            if (code != R::RESULT_SUCCESS) {
-                if (!error) error = code;
-                break;
-            }
-            crcs[index] = piece.crc;
-            lengths[index] = piece.length;
-            // A file that ends sooner than it did when it was measured ends
-            // the entry with the block it ended in.
-            if (shortRead && index < endBlock) {
-                endBlock = index + 1;
-                endBytes = piece.used;
-            } else if (index + 1 == endBlock) {
-                endBytes = piece.used;
-            }
-        }
-    };
-    RunOnWorkers(WorkerCount(blocks), work);
-    if (error == R::RESULT_ENTRY_WRITE) m_failed = true;
-    for (uint64_t i = 0; i < endBlock; ++i) {
-        m_crc = i == 0 ? crcs[i]
-                       : static_cast<uint32_t>(m_api.crc32_combine(m_crc, crcs[i], static_cast<long>(lengths[i])));
-        m_uncompressed += lengths[i];
-    }
-    // Blocks past a short one may have been written: what follows the
-    // entry overwrites them, and Close cuts the file at its end.
-    m_position = m_dataStart + (endBlock - 1) * blockOut + endBytes;
-    if (error) {
-        m_position = m_dataStart;  // the entry holds nothing usable
-        m_crc = 0;
-        m_uncompressed = 0;
-    }
-    return error;
-}
-
-uint8_t ZipWriter::WriteFile(const platform::PositionedFile& in, uint64_t size) {
-    if (!m_entryOpen || m_entry.directory || m_stream) return R::RESULT_WRONG_STATE;
-    if (m_entry.level == 0) return WriteStored(in, size);
-    const size_t block = kDeflateBlock;
-    const uint64_t blocks = size == 0 ? 1 : (size + block - 1) / block;
-    const unsigned threads = WorkerCount(blocks);
-    const uint64_t window = 2ull * threads;  // blocks in flight, which bounds the memory
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    uint64_t nextTake = 0, nextWrite = 0, endBlock = blocks;
-    std::map<uint64_t, Piece> finished;
-    std::vector<std::vector<unsigned char>> spare;  // buffers of written pieces, used again
-    bool writing = false;
-    uint8_t error = R::RESULT_SUCCESS;
-
-    auto work = [&] {
-        BlockCoder coder(m_api, in, size, m_entry.level, block);
+    {
+        BlockCoder own(m_api, in, size, m_entry.level, block);  // codes itself when no helper runs
         std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            changed.wait(lock, [&] { return error || nextTake >= endBlock || nextTake < nextWrite + window; });
-            if (error || nextTake >= endBlock) break;
-            const uint64_t index = nextTake++;
-            Piece piece;
-            if (!spare.empty()) {
-                piece.out.swap(spare.back());
-                spare.pop_back();
+        while (!error && nextWrite < endBlock) {
+            auto it = ready.find(nextWrite);
+            if (it == ready.end()) {
+                if (helpers.empty()) {
+                    codeOne(own, lock);
+                } else {
+                    coded.wait(lock);
+                }
+                continue;
             }
+            Piece next = std::move(it->second);
+            ready.erase(it);
             lock.unlock();
-            bool shortRead = false;
-            const uint8_t code = coder.Run(index, index + 1 == blocks, piece, shortRead);
+            const bool ok = Put(next.out.data(), next.used);
             lock.lock();
-            if (code != R::RESULT_SUCCESS) {
-                if (!error) error = code;
-                changed.notify_all();
+            m_spare.push_back(std::move(next.out));
+            if (!ok) {
+                error = R::RESULT_ENTRY_WRITE;
                 break;
             }
-            // A file that ends sooner than it did when it was measured ends
-            // the entry with the block it ended in.
-            if (shortRead && index + 1 < endBlock) endBlock = index + 1;
-            if (index < endBlock) finished.emplace(index, std::move(piece));
-            // Whoever finds the next piece in order writes it, one at a time.
-            while (!writing && !error && nextWrite < endBlock) {
-                auto it = finished.find(nextWrite);
-                if (it == finished.end()) break;
-                Piece next = std::move(it->second);
-                finished.erase(it);
-                writing = true;
-                lock.unlock();
-                const bool ok = Put(next.out.data(), next.used);
-                lock.lock();
-                writing = false;
-                spare.push_back(std::move(next.out));
-                if (!ok) {
-                    error = R::RESULT_ENTRY_WRITE;
-                    break;
-                }
-                m_crc = m_uncompressed == 0 ? next.crc
-                                            : static_cast<uint32_t>(m_api.crc32_combine(
-                                                  m_crc, next.crc, static_cast<long>(next.length)));
-                m_uncompressed += next.length;
-                ++nextWrite;
-            }
-            changed.notify_all();
+            m_crc = nextWrite == 0 ? next.crc
+                                   : static_cast<uint32_t>(m_api.crc32_combine(m_crc, next.crc,
+                                                                               static_cast<long>(next.length)));
+            m_uncompressed += next.length;
+            ++nextWrite;
+            written.notify_all();
         }
-    };
-    RunOnWorkers(threads, work);
-    if (!error && nextWrite != endBlock) error = R::RESULT_ENTRY_WRITE;
+        done = true;
+        written.notify_all();
+    }
+    for (std::thread& t : helpers) t.join();
+    for (auto& left : ready) m_spare.push_back(std::move(left.second.out));
     // Pieces written so far end at a block boundary; a final empty block
     // keeps the entry's stream whole.
     if (error && nextWrite > 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posfile.h"
 
@@ -74,7 +75,6 @@ public:
 private:
     struct Stream;
     bool Put(const void* data, size_t length);
-    uint8_t WriteStored(const platform::PositionedFile& in, uint64_t size);
     uint8_t FinishStream();
 
     const DeflateApi& m_api;
@@ -91,6 +91,8 @@ private:
     uint32_t m_crc = 0;
     uint64_t m_uncompressed = 0;
     std::unique_ptr<Stream> m_stream;  // for entries written piece by piece
+    // Buffers of written blocks, used again by the next blocks and entries.
+    std::vector<std::vector<unsigned char>> m_spare;
 };
 
 // DOS date and time of a broken-down local time (full year, month 1-12).

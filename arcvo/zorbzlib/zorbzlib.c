@@ -5,6 +5,8 @@
 #ifdef ZORBZLIB_LIBDEFLATE
 #include <libdeflate.h>
 #include <stdlib.h>
+
+#include "blockwalk.h"
 #endif
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -37,13 +39,12 @@ ZORBZLIB_EXPORT unsigned int ZorbCrc32(unsigned int crc, const void* data, size_
    and as small. Each piece but the last ends on a byte boundary without the
    final-block flag, so the pieces joined in order make one stream (what
    zlib's sync flush gives). libdeflate always ends its output with a final
-   block: zlib's inflate walks the piece block by block (Z_BLOCK) to find
-   where that block starts, its flag is cleared, and an empty stored block
-   brings the end to a byte boundary. */
+   block: a walk through the piece's blocks finds where that block starts,
+   its flag is cleared, and an empty stored block brings the end to a byte
+   boundary. */
 typedef struct ZorbPieceCoder {
     struct libdeflate_compressor* compressor;
-    z_stream inflater;
-    unsigned char scratch[1 << 16];
+    ZorbWalkTables tables;
 } ZorbPieceCoder;
 
 /* A coder for one thread at a deflate level (-1: the default, 6); null
@@ -52,11 +53,10 @@ ZORBZLIB_EXPORT ZorbPieceCoder* ZorbPieceCoderNew(int level) {
     ZorbPieceCoder* c;
     if (level < 0) level = 6;
     if (level > 9) return NULL;
-    c = (ZorbPieceCoder*)calloc(1, sizeof *c);
+    c = (ZorbPieceCoder*)malloc(sizeof *c);
     if (!c) return NULL;
     c->compressor = libdeflate_alloc_compressor(level);
-    if (!c->compressor || inflateInit2(&c->inflater, -MAX_WBITS) != Z_OK) {
-        if (c->compressor) libdeflate_free_compressor(c->compressor);
+    if (!c->compressor) {
         free(c);
         return NULL;
     }
@@ -66,7 +66,6 @@ ZORBZLIB_EXPORT ZorbPieceCoder* ZorbPieceCoderNew(int level) {
 ZORBZLIB_EXPORT void ZorbPieceCoderFree(ZorbPieceCoder* c) {
     if (!c) return;
     libdeflate_free_compressor(c->compressor);
-    inflateEnd(&c->inflater);
     free(c);
 }
 
@@ -81,9 +80,8 @@ ZORBZLIB_EXPORT size_t ZorbPieceBound(ZorbPieceCoder* c, size_t size) {
 ZORBZLIB_EXPORT long ZorbDeflatePiece(ZorbPieceCoder* c, const void* in, size_t size, int last, void* out,
                                       size_t capacity) {
     unsigned char* o = (unsigned char*)out;
-    size_t n, used = 0, finalBit = 0;
-    unsigned unusedBits = 0;
-    int rc;
+    size_t n, used, finalBit, endBit;
+    unsigned unusedBits;
     if (capacity < ZorbPieceBound(c, size)) return -1;
     if (size == 0) {
         /* Nothing inside the stream; its end is a final empty stored block. */
@@ -98,30 +96,13 @@ ZORBZLIB_EXPORT long ZorbDeflatePiece(ZorbPieceCoder* c, const void* in, size_t 
     n = libdeflate_deflate_compress(c->compressor, in, size, o, capacity - 6);
     if (n == 0) return -1;
     if (last) return (long)n;
-    if (inflateReset(&c->inflater) != Z_OK) return -1;
-    c->inflater.next_in = o;
-    c->inflater.avail_in = (uInt)n;
-    for (;;) {
-        c->inflater.next_out = c->scratch;
-        c->inflater.avail_out = sizeof c->scratch;
-        rc = inflate(&c->inflater, Z_BLOCK);
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK) return -1;
-        /* Stopped between two blocks: the next one's header starts here;
-           after the final one, the stream ends here (the bits left in
-           the byte are dropped once inflate goes on to the end). */
-        if ((c->inflater.data_type & (128 | 64)) == 128)
-            finalBit = (size_t)(c->inflater.next_in - o) * 8 - (size_t)(c->inflater.data_type & 7);
-        else if ((c->inflater.data_type & (128 | 64)) == (128 | 64)) {
-            used = (size_t)(c->inflater.next_in - o);
-            unusedBits = (unsigned)(c->inflater.data_type & 7);
-        }
-    }
-    if (c->inflater.total_out != size || used == 0) return -1;
+    if (ZorbWalkBlocks(&c->tables, o, n, size, &finalBit, &endBit) != 0) return -1;
     if (!(o[finalBit / 8] & (1u << (finalBit % 8)))) return -1;
     o[finalBit / 8] &= (unsigned char)~(1u << (finalBit % 8));
     /* An empty stored block: three header bits, padding to the byte, then
        its length 0 and the length's complement. */
+    used = n;
+    unusedBits = (unsigned)(used * 8 - endBit);
     o[used - 1] &= (unsigned char)((0x100u >> unusedBits) - 1);
     if (unusedBits < 3) o[used++] = 0;
     o[used++] = 0;
