@@ -21,6 +21,7 @@
 #include "ratio_reporter.h"
 #include "tables/model/tablelayout.h"
 #include "tables/tableswnd.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
+    InitUiDefaults();  // the program's fonts, as it draws its texts
     const int rc = benchsupport::RunWithRatios(argc, argv, {
         {"table refresh / its bare slice and picture reads (goal <= 1.3)", "BM_TableRefresh/repeats:5",
          "BM_TableBarePictureReads/repeats:5", false},

@@ -29,6 +29,7 @@
 #include "trends/model/pointtable.h"
 #include "trends/trends.h"
 #include "video/model/picturestrip.h"
+#include "widgets/fonts.h"
 
 namespace {
 
@@ -407,6 +408,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
+    InitUiDefaults();  // the program's fonts, as it draws its texts
     // Repetitions interleaved: a load that drifts weighs on both sides of a ratio.
     std::vector<char*> args = benchsupport::Interleaved(argc, argv);
     int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
