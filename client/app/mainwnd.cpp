@@ -18,6 +18,7 @@
 #include "widgets/messages.h"
 #include "widgets/fonts.h"
 #include "widgets/text.h"
+#include "widgets/textsprites.h"
 #include "trends/trends.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
@@ -34,6 +35,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
     m_context.showCamerasAt = [this](const Instant& at) { ShowCamerasAt(at); };
+    m_context.glyphs = std::make_shared<GlyphMeasures>();  // for every window opened from here
     const std::string folder = m_state.ProgramFolder();
     SetResIcon(*this, ToUi(folder), "MainWnd.ico");
     m_state.DebugLogFile().Open(folder + "ClientLog.log");

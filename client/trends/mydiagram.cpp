@@ -29,6 +29,7 @@ CMyDiagram::CMyDiagram(wxWindow* parent, ITrendOwner* owner, int index)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(1200, 110), wxBORDER_SUNKEN | wxFULL_REPAINT_ON_RESIZE),
       m_owner(owner),
       m_index(index) {
+    m_texts.ShareMeasures(owner->Context().glyphs);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_layout = LayoutBand(1, 1);
     Bind(wxEVT_PAINT, &CMyDiagram::OnPaint, this);

@@ -184,6 +184,7 @@ void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& 
 
 CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const WindowContext& context)
     : COffscreenWindow(parent, pos, size, wxBORDER_SUNKEN), m_context(context) {
+    m_texts.ShareMeasures(context.glyphs);
     SetToolTip("Doubleclick left button for play");
     Bind(wxEVT_LEFT_DCLICK, &CVideoDiagram::OnDoubleClick, this);
     RedrawStrip();

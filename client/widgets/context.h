@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 class DataSession;
 class DebugLog;
+class GlyphMeasures;
 class wxWindow;
 struct FrameTable;
 
@@ -42,4 +44,7 @@ struct WindowContext {
     // The name of the station the client runs on (its host), written on
     // the pictures of the frame windows.
     std::string stationName;
+    // How fonts place their characters, measured once for the windows
+    // that share it (null: each window measures its own).
+    std::shared_ptr<GlyphMeasures> glyphs;
 };

@@ -133,6 +133,21 @@ const TextSprites::Sprite& TextSprites::SpriteOf(const wxFont& font, const wxCol
     return Render(std::move(key), font, colour, background, text, Style::Plain);
 }
 
+struct GlyphMeasures::Store {
+    std::unordered_map<std::string, std::shared_ptr<const TextSprites::RunAdvances>> measured;  // by font
+};
+
+GlyphMeasures::GlyphMeasures() : m_store(std::make_unique<Store>()) {}
+GlyphMeasures::~GlyphMeasures() = default;
+
+TextSprites::TextSprites() : m_measures(std::make_shared<GlyphMeasures>()) {}
+TextSprites::~TextSprites() = default;
+
+void TextSprites::ShareMeasures(std::shared_ptr<GlyphMeasures> measures) {
+    m_measures = measures ? std::move(measures) : std::make_shared<GlyphMeasures>();
+    m_glyphs.clear();  // their advances come from the store from now on
+}
+
 TextSprites::Glyphs& TextSprites::GlyphsOf(const wxFont& font) {
     const std::string& key = FontName(font);
     const auto found = m_glyphs.find(key);
@@ -149,9 +164,7 @@ TextSprites::Glyphs& TextSprites::GlyphsOf(const wxFont& font) {
 
 std::shared_ptr<const TextSprites::RunAdvances> TextSprites::AdvancesOf(const std::string& fontName,
                                                                         const wxFont& font) {
-    // Kept for the process: a font's layout does not change, and measuring
-    // it takes longer than a window's first drawing.
-    static std::unordered_map<std::string, std::shared_ptr<const RunAdvances>> measured;
+    auto& measured = m_measures->m_store->measured;
     const auto found = measured.find(fontName);
     if (found != measured.end()) return found->second;
     // How far each character moves the next one on, as the toolkit lays

@@ -20,8 +20,29 @@
 
 #include "widgets/canvas.h"
 
+// How the toolkit places the characters of fonts, measured once per font
+// and shared by the TextSprites given the same store: a font's layout does
+// not change, and measuring it takes longer than a window's first drawing.
+// The main window keeps one for the windows it opens (WindowContext).
+class GlyphMeasures {
+public:
+    GlyphMeasures();
+    ~GlyphMeasures();
+    GlyphMeasures(const GlyphMeasures&) = delete;
+    GlyphMeasures& operator=(const GlyphMeasures&) = delete;
+
+private:
+    friend class TextSprites;
+    struct Store;
+    std::unique_ptr<Store> m_store;
+};
+
 class TextSprites {
 public:
+    TextSprites();
+    ~TextSprites();
+    // Measures fonts into `measures` (null: a store of its own).
+    void ShareMeasures(std::shared_ptr<GlyphMeasures> measures);
     // How far beyond its extent a text's ink may reach: the margin of the
     // sprites around the extent, and of the pixels a drawing may change.
     static constexpr int kInkMargin = 4;
@@ -74,6 +95,7 @@ public:
     uint64_t Composed() const { return m_composed; }
 
 private:
+    friend struct GlyphMeasures::Store;  // keeps RunAdvances
     struct Sprite {
         int w = 0, h = 0;        // the box of the pixels
         int dx = 0, dy = 0;      // from (x, y) of a drawing to the box
@@ -157,4 +179,5 @@ private:
     };
     std::vector<NamedFont> m_named;  // the font objects last asked about
     uint64_t m_composed = 0;
+    std::shared_ptr<GlyphMeasures> m_measures;
 };
