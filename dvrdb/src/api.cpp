@@ -140,7 +140,7 @@ public:
         // The slot's index: one step on from the last place of a series
         // by adding the step's quotient, else by a division.
         int64_t q, r;
-        if (m_stepping && epoch - m_lastEpoch == m_step) {
+        if (m_stepping && m_haveLast && epoch - m_lastEpoch == m_step) {
             q = m_lastQ + m_stepQ;
             r = m_lastR + m_stepR;
             if (r >= period) r -= period, ++q;
@@ -149,6 +149,7 @@ public:
             r = epoch - q * period;
         }
         m_lastEpoch = epoch;
+        m_haveLast = true;
         m_lastQ = q;
         m_lastR = r;
         p.slot = q * period;
@@ -163,7 +164,7 @@ public:
         if (!m_stepping) return;
         m_stepQ = stepMs / m_c.periodMs;
         m_stepR = stepMs % m_c.periodMs;
-        m_lastEpoch = INT64_MIN;
+        m_haveLast = false;
     }
 
     // Reads a byte of every cache line of a place's slots. A run of these
@@ -337,7 +338,8 @@ private:
     // the epoch ms past the slot's start).
     bool m_stepping = false;
     int64_t m_step = 0, m_stepQ = 0, m_stepR = 0;
-    int64_t m_lastEpoch = INT64_MIN, m_lastQ = 0, m_lastR = 0;
+    bool m_haveLast = false;  // a place was located since the step was set
+    int64_t m_lastEpoch = 0, m_lastQ = 0, m_lastR = 0;
     // The UTC day whose offset holds all day, and the wall day last named.
     mutable int64_t m_steadyFrom = 0, m_steadyTo = 0, m_offset = 0;
     mutable int64_t m_wallDay = INT64_MAX - 2 * dvrdb::kDayMs;
