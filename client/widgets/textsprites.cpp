@@ -109,6 +109,12 @@ inline uint32_t Mul(uint32_t a, uint32_t b) {
     const uint32_t t = a * b + 0x80;
     return ((t >> 8) + t) >> 8;
 }
+// The same in 16 bits (a x b + 0x80 and its sum with its high byte stay
+// below 65536), which vectorises.
+inline uint16_t Mul16(uint16_t a, uint16_t b) {
+    const uint16_t t = static_cast<uint16_t>(a * b + 0x80);
+    return static_cast<uint16_t>((t + (t >> 8)) >> 8);
+}
 
 } // namespace
 
@@ -244,53 +250,60 @@ wxRect TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t co
     for (size_t i = 0; i < run.size(); ++i)
         w = std::max(w, at[i] - first + g.glyph[static_cast<unsigned char>(run[i])].w);
     const int h = any.h;
+    wxRect inked;  // in the run's box
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Sprite& s = g.glyph[static_cast<unsigned char>(run[i])];
+        if (!s.inked.IsEmpty())
+            inked.Union(wxRect(s.inked.x + at[i] - first, s.inked.y, s.inked.width, s.inked.height));
+    }
+    if (inked.IsEmpty()) return wxRect();
+    const wxRect ink(left + inked.x, top + inked.y, inked.width, inked.height);
+    // Only the inked columns and rows of the box that may change are
+    // composed: the mask covers [mx0, mx1) x [my0, my1) of the box.
+    const int mx0 = std::max({0, x0 - left, inked.x}), mx1 = std::min({w, x1 - left, inked.GetRight() + 1});
+    const int my0 = std::max({0, y0 - top, inked.y}), my1 = std::min({h, y1 - top, inked.GetBottom() + 1});
+    if (mx0 >= mx1 || my0 >= my1) return ink;
+    const int mw = mx1 - mx0;
     thread_local std::vector<uint32_t> mask;
-    mask.assign(static_cast<size_t>(w) * h, 0);
-    wxRect inked;  // in the mask
+    mask.assign(static_cast<size_t>(mw) * (my1 - my0), 0);
     for (size_t i = 0; i < run.size(); ++i) {
         const Sprite& s = g.glyph[static_cast<unsigned char>(run[i])];
         const int col = at[i] - first;
-        if (!s.inked.IsEmpty()) inked.Union(wxRect(s.inked.x + col, s.inked.y, s.inked.width, s.inked.height));
-        // A glyph beside the part that may change adds nothing there.
-        if (left + col + s.w <= x0 || left + col >= x1) continue;
-        for (int sy = std::max(0, y0 - top); sy < s.h && sy < h && top + sy < y1; ++sy) {
-            const size_t in = static_cast<size_t>(sy) * s.w;
-            uint32_t* out = mask.data() + static_cast<size_t>(sy) * w + col;
-            for (int sx = 0; sx < s.w && col + sx < w; ++sx) {
-                const uint32_t v = s.px[in + sx], m = out[sx];
-                if (!m || !v) {
-                    out[sx] = m | v;
-                    continue;
-                }
-                // Where two glyphs cover a pixel their coverages add up.
-                uint32_t sum = 0;
-                for (int shift : {0, 8, 16})
-                    sum |= std::min<uint32_t>(255, ((m >> shift) & 0xFF) + ((v >> shift) & 0xFF)) << shift;
-                out[sx] = sum;
+        // The glyph's columns inside the mask; a glyph beside it adds nothing.
+        const int sx0 = std::max(0, mx0 - col), sx1 = std::min(s.w, mx1 - col);
+        if (sx0 >= sx1) continue;
+        // Where two glyphs cover a pixel their coverages add up, channel by
+        // channel up to full (the fourth byte of a coverage is always 0).
+        const int bytes = 4 * (sx1 - sx0);
+        for (int sy = my0; sy < s.h && sy < my1; ++sy) {
+            const auto* in = reinterpret_cast<const uint8_t*>(s.px.data() + static_cast<size_t>(sy) * s.w + sx0);
+            auto* out =
+                reinterpret_cast<uint8_t*>(mask.data() + static_cast<size_t>(sy - my0) * mw + (col + sx0 - mx0));
+            for (int k = 0; k < bytes; ++k) {
+                uint8_t sum = static_cast<uint8_t>(out[k] + in[k]);
+                sum |= static_cast<uint8_t>(-(sum < out[k]));  // a saturating add
+                out[k] = sum;
             }
         }
     }
-    // The colour over the pixels through the coverage, channel by channel.
-    for (int my = std::max(0, y0 - top); my < h && top + my < y1; ++my) {
-        uint32_t* row = pixels + static_cast<ptrdiff_t>(top + my) * stride;
-        const uint32_t* m = mask.data() + static_cast<size_t>(my) * w;
-        for (int mx = std::max(0, x0 - left); mx < w && left + mx < x1; ++mx) {
-            const uint32_t a = m[mx];
-            if (!a) continue;
-            uint32_t& d = row[left + mx];
-            if (a == 0xFFFFFFu) {
-                d = (d & 0xFF000000u) | colour;
-                continue;
-            }
-            uint32_t out = d & 0xFF000000u;
-            for (int shift : {0, 8, 16}) {
-                const uint32_t k = (a >> shift) & 0xFF, under = (d >> shift) & 0xFF, over = (colour >> shift) & 0xFF;
-                out |= std::min<uint32_t>(255, Mul(under, 255 - k) + Mul(over, k)) << shift;
-            }
-            d = out;
+    // The colour over the pixels through the coverage, channel by channel:
+    // under x (255 - k) + colour x k. A channel without coverage (k = 0,
+    // always so in the fourth byte) keeps its value, a full one takes the
+    // colour's: one formula for every byte, in 16-bit steps.
+    thread_local std::vector<uint8_t> over;
+    over.resize(static_cast<size_t>(mw) * 4);
+    for (int mx = 0; mx < mw; ++mx) std::memcpy(&over[static_cast<size_t>(mx) * 4], &colour, 4);
+    const int bytes = mw * 4;
+    for (int my = my0; my < my1; ++my) {
+        auto* d = reinterpret_cast<uint8_t*>(pixels + static_cast<ptrdiff_t>(top + my) * stride + left + mx0);
+        const auto* k = reinterpret_cast<const uint8_t*>(mask.data() + static_cast<size_t>(my - my0) * mw);
+        const uint8_t* o = over.data();
+        for (int j = 0; j < bytes; ++j) {
+            const uint16_t v = static_cast<uint16_t>(Mul16(d[j], static_cast<uint16_t>(255 - k[j])) + Mul16(o[j], k[j]));
+            d[j] = static_cast<uint8_t>(v > 255 ? 255 : v);
         }
     }
-    return inked.IsEmpty() ? wxRect() : wxRect(left + inked.x, top + inked.y, inked.width, inked.height);
+    return ink;
 }
 
 const TextSprites::Join& TextSprites::Joins(Glyphs& g, const wxFont& font, const wxColour& colour,
@@ -370,7 +383,7 @@ bool TextSprites::ComposeChanging(const wxFont& font, const wxColour& colour, co
     // The run: the longest end of the text made of the run's characters,
     // starting after a space (or at the text's start).
     size_t start = text.size();
-    while (start > 0 && text[start - 1] != '\0' && std::strchr(kRunCharacters, text[start - 1])) --start;
+    while (start > 0 && RunIndex(text[start - 1]) >= 0) --start;
     while (start < text.size() && text[start] == ' ') ++start;
     if (start == text.size() || (start > 0 && text[start - 1] != ' ') || !Composes(font, colour, background))
         return false;
@@ -420,9 +433,11 @@ wxRect TextSprites::DrawChanging(wxDC& dc, const wxFont& font, const wxColour& c
                                  const std::string& text, int x, int y) {
     if (text.empty()) return wxRect();
     DirectPixels d;
-    if (FindDirectPixels(dc, d) && d.left < d.right && d.top < d.bottom) {
+    if (FindDirectPixels(dc, d)) {
+        // A clip beside the surface (a slot beyond the strip's right edge)
+        // lets nothing change: the composition then only measures the ink.
         wxRect ink;
-        const wxRect clip(d.left, d.top, d.right - d.left, d.bottom - d.top);
+        const wxRect clip(d.left, d.top, std::max(0, d.right - d.left), std::max(0, d.bottom - d.top));
         if (ComposeChanging(font, colour, background, text, x, y, d.At(0, 0), static_cast<int>(d.stride), clip,
                             &ink)) {
             const wxRect changed = ink.Intersect(clip);

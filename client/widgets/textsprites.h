@@ -107,9 +107,19 @@ private:
     // The characters of a run drawn from single sprites.
     static constexpr const char* kRunCharacters = "0123456789.,:+- ";
     static constexpr int kRunCount = 16;  // characters in kRunCharacters
+    // The index of each byte in kRunCharacters, -1 for the others: looked
+    // up for every character a composition places.
+    struct RunTable {
+        int8_t index[256];
+        constexpr RunTable() : index() {
+            for (int i = 0; i < 256; ++i) index[i] = -1;
+            for (int i = 0; kRunCharacters[i]; ++i)
+                index[static_cast<unsigned char>(kRunCharacters[i])] = static_cast<int8_t>(i);
+        }
+    };
     static int RunIndex(char ch) {
-        const char* at = ch ? std::strchr(kRunCharacters, ch) : nullptr;
-        return at ? static_cast<int>(at - kRunCharacters) : -1;
+        static constexpr RunTable kTable{};
+        return kTable.index[static_cast<unsigned char>(ch)];
     }
     // Whether a head followed by a run composes as the whole text; where
     // the run starts after it (1/1024 pixel).

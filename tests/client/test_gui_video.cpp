@@ -263,7 +263,9 @@ TEST(VideoDiagram, StripSlotsFramesPicturesAndTimeStamps) {
 
 TEST(VideoDiagram, RedrawingChangedSlotsLooksLikeAWholeDrawing) {
     REQUIRE_DISPLAY();
-    const int w = 1000, h = 140;
+    // The last slot reaches beyond the strip's edge, and so do the changing
+    // digits of its stamp.
+    const int w = 720, h = 140;
     // Pictures whose rows differ, so that a stamp redrawn over the wrong
     // rows shows.
     auto picture = [](uint32_t seed) {
