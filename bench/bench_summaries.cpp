@@ -181,6 +181,22 @@ void BM_BareCopiesInARowMonth(benchmark::State& state) {
     }
 }
 
+// The half hour's load, then a byte read from each record the month's load
+// reads: the least the month costs beyond the half hour. Its records lie
+// each in a page of its own, so each read is a page walk and a cache miss
+// (the half hour's records share a few pages).
+void BM_FullLoad30MinAndMonthTouches(benchmark::State& state) {
+    BareMonth& b = Bare();
+    Station& s = TheStation();
+    const LoadRequest r = Request(6);
+    for (auto _ : state) {
+        LoadTrendData(Table(), s.session, r);
+        unsigned sum = 0;
+        for (const uint8_t* slot : b.slots) sum += *slot;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 // 1920 columns of "Screen = 1 month", 10 parameters, each database, as a
 // trend window draws it again and again (a load, a scroll, a live step):
 // the nodes that the first draw of the session's mappings checked and
@@ -389,6 +405,7 @@ void BM_CheckedSequentialReadMonth(benchmark::State& state) {
 
 BENCHMARK(BM_FullLoadMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullLoad30Min)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoad30MinAndMonthTouches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCheckedCopiesMonth)->Unit(benchmark::kMillisecond);
@@ -415,6 +432,8 @@ int main(int argc, char** argv) {
     if (!pairsGiven) args.insert(args.end() - 1, sevenPairs);
     return benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth", "BM_FullLoad30Min", false},
+        {"full load: 1 month / 30 min and a byte of each of the month's records read (its page walks)",
+         "BM_FullLoadMonth", "BM_FullLoad30MinAndMonthTouches", false},
         {"full load of 1 month / bare reads of its records from mapped files: slots checked, copied into its sections (goal <= 1.5)",
          "BM_FullLoadMonth", "BM_BareCheckedCopiesMonth", false},
         {"full load of 1 month / the same copies without the checks", "BM_FullLoadMonth",

@@ -119,11 +119,15 @@ inline uint16_t Mul16(uint16_t a, uint16_t b) {
 } // namespace
 
 void TextSprites::Blit(uint32_t* pixels, int stride, int x0, int y0, int x1, int y1, const Sprite& s, int x, int y) {
+    if (s.inked.IsEmpty()) return;
     const int left = x + s.dx, top = y + s.dy;
-    for (int sy = std::max(0, y0 - top); sy < s.h && top + sy < y1; ++sy) {
+    // Only the box of the sprite's ink holds pixels to put.
+    const int sx0 = std::max(s.inked.x, x0 - left), sx1 = std::min(s.inked.GetRight() + 1, x1 - left);
+    const int sy1 = std::min(s.inked.GetBottom() + 1, y1 - top);
+    for (int sy = std::max(s.inked.y, y0 - top); sy < sy1; ++sy) {
         uint32_t* row = pixels + static_cast<ptrdiff_t>(top + sy) * stride;
         const size_t base = static_cast<size_t>(sy) * s.w;
-        for (int sx = std::max(0, x0 - left); sx < s.w && left + sx < x1; ++sx) {
+        for (int sx = sx0; sx < sx1; ++sx) {
             if (!s.ink[base + sx]) continue;
             const int cx = left + sx;
             row[cx] = (row[cx] & 0xFF000000u) | s.px[base + sx];
