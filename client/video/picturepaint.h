@@ -23,6 +23,16 @@ void FillAround(wxDC& dc, const wxRect& area, const wxRect& hole, const wxColour
 // Draws a picture ready to draw with its top-left corner at (x, y).
 void DrawPicturePixels(wxDC& dc, const PicturePixels& picture, int x, int y);
 
+// The same into pixels found before (FindDirectPixels), each inside their
+// bounds: a drawing of many parts finds them once. The caller marks the
+// pixels written (MarkWritten) before the context draws again.
+void FillPixels(const DirectPixels& d, const wxRect& r, const wxColour& colour);
+void DrawBox(const DirectPixels& d, const wxRect& r, const wxColour& edge, const wxColour* fill);
+void FillAround(const DirectPixels& d, const wxRect& area, const wxRect& hole, const wxColour& colour);
+void DrawPicturePixels(const DirectPixels& d, const PicturePixels& picture, int x, int y);
+// Marks the part of r inside the bounds of d written.
+void MarkWrittenIn(const DirectPixels& d, const wxRect& r);
+
 // Draws an RGB picture of sw x sh scaled to pw x ph at (x, y); scratch is
 // used only where the device context's pixels cannot be written directly.
 void DrawScaledPicture(wxDC& dc, const uint8_t* rgb, int sw, int sh, int x, int y, int pw, int ph,

@@ -33,42 +33,87 @@ Instant SlotInstant(const PictureSlot& s) {
 
 wxPoint StampTextAt(const PictureSlot& s, int h) { return wxPoint(s.left + 45, h - 12); }
 
-// Slot s whole, over its frame: every pixel of the frame is written.
-void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn, TextSprites* texts) {
-    const wxRect frame = StripSlotFrame(s, h);
-    DrawBox(dc, frame, *wxBLACK, nullptr);
-    const wxRect inside(frame.x + 1, frame.y + 1, frame.width - 2, frame.height - 2);
-    const wxPoint place = StripPicturePosition(s);
-    if (s.hasPicture) FillAround(dc, inside, wxRect(place.x, place.y, s.Bitmap().width, s.Bitmap().height), kSlotFill);
-    else FillPixels(dc, inside, kSlotFill);
+// The texts the toolkit draws over a slot: "No image", or "Image has
+// expired" over an expired picture; their ink into drawn.textInk.
+void DrawSlotTexts(wxDC& dc, const PictureSlot& s, StripDrawn::Slot& drawn) {
     drawn.textInk = wxRect();
+    const char* text = !s.hasPicture ? "No image" : s.status == 0 ? "Image has expired" : nullptr;
+    if (!text) return;
     // The font is set only for a text the toolkit draws: setting it costs
     // a font of the drawing context.
-    auto text = [&](const char* t, int x, int y) {
-        dc.SetFont(NormalFont());
-        dc.SetTextForeground(*wxBLACK);
-        DrawTextFast(dc, t, x, y, &drawn.textInk);
-    };
-    if (s.hasPicture) {
-        DrawPicturePixels(dc, s.Bitmap(), place.x, place.y);
-        if (s.status == 0) {
-            DrawBox(dc, StripExpiredBox(s), *wxBLACK, &kSlotFill);
-            text("Image has expired", s.left + 45, 57);
-        }
-    } else {
-        text("No image", s.left + 50, 60);
-    }
-    DrawTimeStamp(dc, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
-    drawn.shown = s;
+    dc.SetFont(NormalFont());
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    if (s.hasPicture) DrawTextFast(dc, text, s.left + 45, 57, &drawn.textInk);
+    else DrawTextFast(dc, text, s.left + 50, 60, &drawn.textInk);
 }
 
-// The frame over the marked slot's edges.
-void DrawMark(wxDC& dc, int w, int h, const PictureSlot& s) {
+// The slot's frame, fill and picture, into a context or into pixels found
+// before (the same shapes either way).
+template <class Target>
+void DrawSlotPixels(Target& target, int h, const PictureSlot& s) {
+    const wxRect frame = StripSlotFrame(s, h);
+    DrawBox(target, frame, *wxBLACK, nullptr);
+    const wxRect inside(frame.x + 1, frame.y + 1, frame.width - 2, frame.height - 2);
+    const wxPoint place = StripPicturePosition(s);
+    if (!s.hasPicture) {
+        FillPixels(target, inside, kSlotFill);
+        return;
+    }
+    FillAround(target, inside, wxRect(place.x, place.y, s.Bitmap().width, s.Bitmap().height), kSlotFill);
+    DrawPicturePixels(target, s.Bitmap(), place.x, place.y);
+    if (s.status == 0) DrawBox(target, StripExpiredBox(s), *wxBLACK, &kSlotFill);
+}
+
+// Slot s over its frame: every pixel of the frame is written; with part,
+// only those inside part, where the slot's texts (the same as before) do
+// not lie. Its pixels are found once and written directly.
+void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn, TextSprites* texts,
+              const wxRect* part = nullptr) {
+    drawn.shown = s;
+    DirectPixels d;
+    if (!FindDirectPixels(dc, d)) {
+        if (part) dc.SetClippingRegion(*part);
+        DrawSlotPixels(dc, h, s);
+        DrawSlotTexts(dc, s, drawn);
+        DrawTimeStamp(dc, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
+        if (part) dc.DestroyClippingRegion();
+        return;
+    }
+    if (part) {
+        d.left = std::max(d.left, part->x);
+        d.top = std::max(d.top, part->y);
+        d.right = std::min(d.right, part->GetRight() + 1);
+        d.bottom = std::min(d.bottom, part->GetBottom() + 1);
+    }
+    const wxRect frame = StripSlotFrame(s, h);
+    DrawSlotPixels(d, h, s);
+    if (!part && (!s.hasPicture || s.status == 0)) {
+        // The toolkit's texts over the pixels written so far.
+        MarkWrittenIn(d, frame);
+        DrawSlotTexts(dc, s, drawn);
+        if (!FindDirectPixels(dc, d)) {
+            DrawTimeStamp(dc, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
+            return;
+        }
+    }
+    const bool composed =
+        DrawTimeStamp(d, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
+    MarkWrittenIn(d, frame);
+    if (composed) return;
+    if (part) dc.SetClippingRegion(*part);
+    DrawTimeStampText(dc, StampTextAt(s, h), SlotInstant(s), &drawn.stampInk);
+    if (part) dc.DestroyClippingRegion();
+}
+
+// The frame over the marked slot's edges (only inside part, when given).
+void DrawMark(wxDC& dc, int w, int h, const PictureSlot& s, const wxRect* part = nullptr) {
     const wxRect f = StripSlotFrame(s, h);
     const int t = kStripMarkWidth;
+    const wxRect within = part ? part->Intersect(wxRect(0, 0, w, h)) : wxRect(0, 0, w, h);
     for (const wxRect& edge : {wxRect(f.x, f.y, f.width, t), wxRect(f.x, f.GetBottom() - t + 1, f.width, t),
                                wxRect(f.x, f.y, t, f.height), wxRect(f.GetRight() - t + 1, f.y, t, f.height)})
-        FillPixels(dc, edge.Intersect(wxRect(0, 0, w, h)), kStripMarkColour);
+        FillPixels(dc, edge.Intersect(within), kStripMarkColour);
 }
 
 bool Within(const wxRect& ink, const wxRect& area) { return ink.IsEmpty() || area.Contains(ink); }
@@ -161,10 +206,8 @@ void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& 
                     const int from = StampTextAt(s, h).x + TimeStampSameUntil(*texts, SlotInstant(d.shown), SlotInstant(s));
                     changed = band.Intersect(wxRect(from, band.y, band.GetRight() + 1 - from, band.height));
                 }
-                dc.SetClippingRegion(changed);
-                DrawSlot(dc, h, s, d, texts);
-                if (i == marked) DrawMark(dc, w, h, s);
-                dc.DestroyClippingRegion();
+                DrawSlot(dc, h, s, d, texts, &changed);
+                if (i == marked) DrawMark(dc, w, h, s, &changed);
                 whole = !Within(d.stampInk, band);
             }
         }

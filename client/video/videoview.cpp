@@ -37,6 +37,16 @@ void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Insta
         if (ink) *ink = inked;
         return;
     }
+    DrawTimeStampText(dc, text, at, ink);
+}
+
+bool DrawTimeStamp(const DirectPixels& d, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink,
+                   TextSprites* texts) {
+    DrawBox(d, box, *wxWHITE, &kStampFill);
+    return texts && texts->DrawChanging(d, SmallFont(), kStampText, kStampFill, TimeStampText(at), text.x, text.y, ink);
+}
+
+void DrawTimeStampText(wxDC& dc, const wxPoint& text, const Instant& at, wxRect* ink) {
     dc.SetFont(SmallFont());
     dc.SetTextForeground(kStampText);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

@@ -47,6 +47,13 @@ void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& frame
 // the toolkit's own pixels (TextSprites::DrawChanging): no layout per stamp.
 void DrawTimeStamp(wxDC& dc, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink = nullptr,
                    TextSprites* texts = nullptr);
+// The stamp into pixels found before, inside their bounds (the caller marks
+// them written): the box, and the text where texts (when given) composes
+// it; false when the text is left to DrawTimeStampText, the toolkit's
+// drawing of it alone.
+bool DrawTimeStamp(const DirectPixels& d, const wxRect& box, const wxPoint& text, const Instant& at, wxRect* ink,
+                   TextSprites* texts);
+void DrawTimeStampText(wxDC& dc, const wxPoint& text, const Instant& at, wxRect* ink);
 // How far right of its text's x a stamp of b drawn with texts over one of
 // a changes nothing (0 where that is not known).
 int TimeStampSameUntil(TextSprites& texts, const Instant& a, const Instant& b);

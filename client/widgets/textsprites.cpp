@@ -303,7 +303,8 @@ wxRect TextSprites::Compose(const Glyphs& g, const std::string& run, uint32_t co
         const auto* k = reinterpret_cast<const uint8_t*>(mask.data() + static_cast<size_t>(my - my0) * mw);
         const uint8_t* o = over.data();
         for (int j = 0; j < bytes; ++j) {
-            const uint16_t v = static_cast<uint16_t>(Mul16(d[j], static_cast<uint16_t>(255 - k[j])) + Mul16(o[j], k[j]));
+            const uint16_t v =
+                static_cast<uint16_t>(Mul16(d[j], static_cast<uint16_t>(255 - k[j])) + Mul16(o[j], k[j]));
             d[j] = static_cast<uint8_t>(v > 255 ? 255 : v);
         }
     }
@@ -437,25 +438,29 @@ wxRect TextSprites::DrawChanging(wxDC& dc, const wxFont& font, const wxColour& c
                                  const std::string& text, int x, int y) {
     if (text.empty()) return wxRect();
     DirectPixels d;
-    if (FindDirectPixels(dc, d)) {
-        // A clip beside the surface (a slot beyond the strip's right edge)
-        // lets nothing change: the composition then only measures the ink.
-        wxRect ink;
-        const wxRect clip(d.left, d.top, std::max(0, d.right - d.left), std::max(0, d.bottom - d.top));
-        if (ComposeChanging(font, colour, background, text, x, y, d.At(0, 0), static_cast<int>(d.stride), clip,
-                            &ink)) {
-            const wxRect changed = ink.Intersect(clip);
-            if (!changed.IsEmpty()) MarkWritten(d, changed.x, changed.y, changed.width, changed.height);
-            return ink;
-        }
+    wxRect ink;
+    if (FindDirectPixels(dc, d) && DrawChanging(d, font, colour, background, text, x, y, &ink)) {
+        const wxRect bounds(d.left, d.top, std::max(0, d.right - d.left), std::max(0, d.bottom - d.top));
+        const wxRect changed = ink.Intersect(bounds);
+        if (!changed.IsEmpty()) MarkWritten(d, changed.x, changed.y, changed.width, changed.height);
+        return ink;
     }
     // The toolkit's own drawing.
     dc.SetFont(font);
     dc.SetTextForeground(colour);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    wxRect ink;
     DrawTextFast(dc, ToUi(text), x, y, &ink);
     return ink;
+}
+
+bool TextSprites::DrawChanging(const DirectPixels& d, const wxFont& font, const wxColour& colour,
+                               const wxColour& background, const std::string& text, int x, int y, wxRect* ink) {
+    if (ink) *ink = wxRect();
+    if (text.empty()) return true;
+    // Bounds beside the surface (a slot beyond the strip's right edge) let
+    // nothing change: the composition then only measures the ink.
+    const wxRect clip(d.left, d.top, std::max(0, d.right - d.left), std::max(0, d.bottom - d.top));
+    return ComposeChanging(font, colour, background, text, x, y, d.At(0, 0), static_cast<int>(d.stride), clip, ink);
 }
 
 void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,

@@ -78,6 +78,11 @@ public:
     // text colour are then those).
     wxRect DrawChanging(wxDC& dc, const wxFont& font, const wxColour& colour, const wxColour& background,
                         const std::string& text, int x, int y);
+    // The same into pixels found before, inside their bounds, without
+    // marking them written; false (nothing drawn) where the text is not
+    // composed: the caller then draws it with the toolkit.
+    bool DrawChanging(const DirectPixels& d, const wxFont& font, const wxColour& colour, const wxColour& background,
+                      const std::string& text, int x, int y, wxRect* ink);
     // How far from x two texts drawn at x by DrawChanging give the same
     // pixels: both made of run characters alone, composed, the same up to
     // a character; 0 where that is not known.
