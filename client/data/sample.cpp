@@ -420,9 +420,12 @@ uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* 
     SampleSection& third = b.section[2];
     DecodedValue v;
     if (third.data) {
-        std::string format;
-        v = ValueByName(third, progId, &format);
-        const std::string s = FormatValue(v, format.c_str());
+        // Formatted as FormatValue formats it, without printf where the
+        // parameter's format allows.
+        const PreparedValue prepared(third, progId);
+        v = prepared.Decode(third);
+        std::string s;
+        prepared.Format(v, s);
         std::memset(third.text, 0, sizeof third.text);
         std::memcpy(third.text, s.data(), s.size() < sizeof third.text ? s.size() : sizeof third.text - 1);
     }

@@ -586,8 +586,8 @@ TEST_F(ExportStation, TableValuesOneSlicePerDatabaseAndColumn) {
     EXPECT_EQ(model.SliceReads(), 0);
 }
 
-// The export prints values without printf where the format allows it: the
-// texts are those ReadValue prints, for every value type of the station.
+// The export and ReadValue print values without printf where the format
+// allows it: the texts are printf's, for every value type of the station.
 TEST(PreparedValue, PrintsWhatReadValuePrints) {
     testsupport::TempDir dir;
     testsupport::SmallStation st(dir.path(), 1, 250);
@@ -610,12 +610,16 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
         ReadSlice(session, At(kDay, H(10) + 250 * static_cast<int>(k)), 0, slice);
         for (int i = 0; i < cat->count; ++i) {
             const char* id = cat->records[i].progId;
-            std::string expected, fast;
-            float number;
-            ReadValue(slice, id, 0, &expected, &number);
+            // printf's text of the value, through its format.
+            std::string format, fast, read;
+            const std::string expected =
+                FormatValue(ValueByName(slice.buffers[0].section[2], id, &format), format.c_str());
             const PreparedValue prepared(slice.buffers[0].section[2], id);
             prepared.Format(prepared.Decode(slice.buffers[0].section[2]), fast);
             EXPECT_EQ(fast, expected) << id << " sample " << k;
+            float number;
+            ReadValue(slice, id, 0, &read, &number);
+            EXPECT_EQ(read, expected) << id << " sample " << k;
         }
     }
     session.CloseAllDatabases();
