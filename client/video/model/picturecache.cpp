@@ -2,9 +2,12 @@
 
 #include <functional>
 
+bool SamePictureId(const DbPictureId& a, const DbPictureId& b) {
+    return a.instant == b.instant && a.file == b.file && a.offset == b.offset && a.size == b.size;
+}
+
 bool operator==(const PictureKey& a, const PictureKey& b) {
-    return a.handle == b.handle && a.id.instant == b.id.instant && a.id.file == b.id.file &&
-           a.id.offset == b.id.offset && a.id.size == b.id.size && a.width == b.width && a.height == b.height;
+    return a.handle == b.handle && SamePictureId(a.id, b.id) && a.width == b.width && a.height == b.height;
 }
 
 size_t PictureCache::KeyHash::operator()(const PictureKey& k) const {
@@ -97,8 +100,7 @@ std::shared_ptr<const ShownPicture> ReadShownPictureUtc(const DataSession& sessi
 }
 
 bool TilePicture::Names(const TilePicture& o) const {
-    return handle == o.handle && handle != DB_INVALID_HANDLE && id.instant == o.id.instant && id.file == o.id.file &&
-           id.offset == o.id.offset && id.size == o.id.size;
+    return handle == o.handle && handle != DB_INVALID_HANDLE && SamePictureId(id, o.id);
 }
 
 bool ReadTilePicture(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer, int height,

@@ -23,6 +23,9 @@
 #include "data/session.h"
 #include "video/model/picture.h"
 
+// Whether two ids name the same stored picture.
+bool SamePictureId(const DbPictureId& a, const DbPictureId& b);
+
 // A stored picture of an open database at the size it is shown at.
 struct PictureKey {
     DbHandle handle = DB_INVALID_HANDLE;
