@@ -30,6 +30,7 @@
 #include "platform/filemap.h"
 #include "platform/platform.h"
 #include "prm.h"
+#include "pagecache.h"
 #include "ratio_reporter.h"
 #include "signals.h"
 #include "store.h"
@@ -62,6 +63,7 @@ struct Station {
         }
         // Summaries as this build writes them, whatever built the station.
         if (std::system((std::string(DVRSTATION) + " summarize '" + root + "' > /dev/null").c_str()) != 0) std::abort();
+        benchsupport::SetPageCache(root);
         ConnectFourCameras(session, root);
         dbGetActualRecTime(session.Handle(0), &newest.day, &newest.time);
         newestEpoch = dvrdb::LocalInstantToEpochMs(newest.day, newest.time);
@@ -430,7 +432,7 @@ int main(int argc, char** argv) {
     bool pairsGiven = false;
     for (int i = 1; i < argc; ++i) pairsGiven = pairsGiven || std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
     if (!pairsGiven) args.insert(args.end() - 1, sevenPairs);
-    return benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
+    const int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth", "BM_FullLoad30Min", false},
         {"full load: 1 month / 30 min and a byte of each of the month's records read (its page walks)",
          "BM_FullLoadMonth", "BM_FullLoad30MinAndMonthTouches", false},
@@ -455,4 +457,6 @@ int main(int argc, char** argv) {
         {"summaries of a month rebuilt / one sequential read checking every slot", "BM_RebuildMonth",
          "BM_CheckedSequentialReadMonth", false},
     });
+    benchsupport::PrintHugeMapped(TheStation().root);
+    return rc;
 }

@@ -21,6 +21,7 @@
 #include "data/session.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "pagecache.h"
 #include "ratio_reporter.h"
 #include "trends/bandpaint.h"
 #include "trends/mydiagram.h"
@@ -63,8 +64,15 @@ Station& Hour() {
     static Station s(MakeStation("trakvue-bench-trends-hour", "--hours 1"));
     return s;
 }
+// Its files are read from disk into the page cache at the start of the
+// run (benchsupport::SetPageCache), whatever ran before.
 Station& Month() {
-    static Station s(MakeStation("trakvue-bench-trends-month", "--hours 745 --period 1000 --fps 0.01 --picture 64x48"));
+    static Station s([] {
+        const std::string root =
+            MakeStation("trakvue-bench-trends-month", "--hours 745 --period 1000 --fps 0.01 --picture 64x48");
+        benchsupport::SetPageCache(root);
+        return root;
+    }());
     return s;
 }
 // The same month recorded once a minute (4.5 MB a camera): the archive's
@@ -423,6 +431,7 @@ int main(int argc, char** argv) {
         {"live step 40 ms / the same + the strip's pictures named, the new ones read and decoded (goal <= 1.5)",
          "BM_LiveStep40ms", "BM_LiveStepReferenceWithPictures", false},
     });
+    benchsupport::PrintHugeMapped(platform::TempDirectory() + "trakvue-bench-trends-month");
     platform::SetClock(nullptr);
     std::fflush(stdout);
     std::_Exit(rc);

@@ -3,9 +3,16 @@
 // in this process and in another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "platform/clock.h"
 #include "platform/filemap.h"
@@ -216,4 +223,45 @@ TEST(FileMap, APageThatCannotBeReadReadsAsZeros) {
     EXPECT_EQ(Viewed(m, 0, 3), "ccc");
     EXPECT_EQ(m.Data()[kSize - 1], 0);
     EXPECT_EQ(m.Data()[65536], 0);
+}
+
+// A file of several MiB is mapped whole (on Linux on a 2 MiB boundary, so
+// that the system may map it in huge pages), two such files side by side
+// keep their own bytes, and once one is cut its lost pages read as zeros.
+TEST(FileMap, LargeFilesMapWholeAndACutOneReadsZerosBeyondItsEnd) {
+    constexpr uint64_t kSize = (uint64_t{5} << 20) + 4099;
+    TempDir t;
+    auto pattern = [](uint64_t i, char salt) { return static_cast<char>((i * 131 + i / 4096 + salt) & 0xFF); };
+    std::string a(kSize, '\0'), b(kSize, '\0');
+    for (uint64_t i = 0; i < kSize; ++i) a[i] = pattern(i, 1), b[i] = pattern(i, 7);
+    const std::string fa = t.Write("a", a), fb = t.Write("b", b);
+#ifndef _WIN32
+    // Read back from disk through the mappings, in the large pieces the
+    // page cache may then hold them in.
+    for (const std::string& f : {fa, fb}) {
+        const int fd = ::open(f.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+#endif
+    platform::MappedFile ma, mb;
+    ASSERT_TRUE(ma.Open(fa));
+    ASSERT_TRUE(mb.Open(fb));
+    ASSERT_EQ(ma.Size(), kSize);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), reinterpret_cast<const char*>(ma.Data())));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), reinterpret_cast<const char*>(mb.Data())));
+#ifndef _WIN32
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(ma.Data()) % (uintptr_t{2} << 20), 0u);
+#endif
+    platform::PositionedFile w;
+    ASSERT_TRUE(w.OpenWrite(fa));
+    if (!w.Truncate(100)) return;  // a mapped file cannot be cut on Windows
+    EXPECT_EQ(Viewed(ma, 0, 3), a.substr(0, 3));
+    EXPECT_EQ(ma.Data()[kSize - 1], 0);
+    EXPECT_EQ(ma.Data()[(uint64_t{2} << 20) + 5], 0);
+    EXPECT_EQ(Viewed(mb, kSize - 5, 5), b.substr(kSize - 5));
+    ma.Close();
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), reinterpret_cast<const char*>(mb.Data())));
 }

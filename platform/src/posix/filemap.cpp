@@ -88,6 +88,38 @@ void Unguard(const void* data) {
     }
 }
 
+// Maps size bytes of fd from offset 0. A file of 2 MiB or more is placed
+// at an address on a 2 MiB boundary and advised for huge pages: where the
+// page cache holds the file in 2 MiB pieces (a file read in through such a
+// mapping, on file systems that keep large pieces), the system then maps
+// each piece with one page-table entry, and a read that strides through
+// the file (a month on screen reads a record every hundred kilobytes)
+// costs no page walk per record. Elsewhere the advice changes nothing.
+void* MapReadOnly(int fd, size_t size, bool readAll) {
+    const int flags = MAP_SHARED | (readAll ? MAP_POPULATE : 0);
+    constexpr size_t kHuge = size_t{2} << 20;
+    if (size < kHuge) return ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    // A span of addresses a boundary longer, reserved, then the file in it.
+    void* span = ::mmap(nullptr, size + kHuge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (span == MAP_FAILED) return ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(span);
+    const uintptr_t at = (begin + kHuge - 1) & ~(kHuge - 1);
+    void* p = ::mmap(reinterpret_cast<void*>(at), size, PROT_READ, flags | MAP_FIXED, fd, 0);
+    if (p == MAP_FAILED) {
+        ::munmap(span, size + kHuge);
+        return ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    }
+    // The reserved addresses before and after the file given back.
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t end = (at + size + page - 1) & ~(page - 1);
+    if (at > begin) ::munmap(span, at - begin);
+    if (begin + size + kHuge > end) ::munmap(reinterpret_cast<void*>(end), begin + size + kHuge - end);
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
 } // namespace
 
 bool RegularFileIdentity(const std::string& path, FileIdentity& identity, uint64_t& size) {
@@ -126,7 +158,7 @@ bool MappedFile::MapHandle(long long handle, bool readAll) {
     }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (size > 0) {
-        void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED | (readAll ? MAP_POPULATE : 0), fd, 0);
+        void* p = MapReadOnly(fd, static_cast<size_t>(size), readAll);
         if (p == MAP_FAILED) {
             ::close(fd);
             return false;
