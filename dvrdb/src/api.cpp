@@ -134,8 +134,10 @@ public:
           m_slotSize(dvrdb::kSlotHeaderSize + m_c.recordSize) {}
 
     // withBefore: the slot before is looked up too (the second section).
-    Place Locate(int64_t epoch, bool withBefore = true) {
-        Place p;
+    // Written into p where it lies: a place built elsewhere and copied
+    // would be read back before its narrow fields reached the cache.
+    void Locate(int64_t epoch, Place& p, bool withBefore = true) {
+        p = Place();
         const int64_t period = m_c.periodMs;
         // The slot's index: one step on from the last place of a series
         // by adding the step's quotient, else by a division.
@@ -155,7 +157,6 @@ public:
         p.slot = q * period;
         p.slot0 = SlotBytes(q, p.version0);
         if (withBefore) p.slot1 = SlotBytes(q - 1, p.version1);
-        return p;
     }
     // The places of a series lie stepMs apart.
     void StepBy(int64_t stepMs) {
@@ -407,7 +408,9 @@ void Read(DbHandle handle, uint16_t day, int32_t time, DbSampleBuffer* buffer, i
     SeriesReader reader(*db, utc);
     uint16_t status0 = DB_STATUS_NOT_RECORDED;
     const int64_t at = EpochOf(day, time, utc);
-    reader.Fill(reader.Locate(at), *buffer, status0);
+    SeriesReader::Place place;
+    reader.Locate(at, place);
+    reader.Fill(place, *buffer, status0);
     if (!wantPicture) return;
 
     // The last picture decoded by this thread for each slot: the live
@@ -516,7 +519,9 @@ int32_t dbGetSampleAndPicture(DbHandle handle, uint16_t day, int32_t time, int32
     SeriesReader reader(*db, utc != 0);
     uint16_t status0 = DB_STATUS_NOT_RECORDED;
     const int64_t at = EpochOf(day, time, utc != 0);
-    reader.Fill(reader.Locate(at), *buffer, status0);
+    SeriesReader::Place place;
+    reader.Locate(at, place);
+    reader.Fill(place, *buffer, status0);
     dvrdb::PictureRef ref;
     if (!LocateShown(*db, reader, *buffer, at, ref)) return 0;
     if (picture) {
@@ -666,7 +671,7 @@ void dbReadSeries(DbHandle handle, uint16_t day, int32_t time, int64_t stepMs, i
         // Null entries cost nothing: a caller reads the later part of a
         // series from the series' own start.
         for (int32_t i = 0; i < n; ++i)
-            if (buffers[first + i]) places[i] = reader.Locate(start + (first + i) * stepMs);
+            if (buffers[first + i]) reader.Locate(start + (first + i) * stepMs, places[i]);
         for (int32_t i = 0; i < n; ++i) {
             if (!buffers[first + i]) continue;
             touched += SeriesReader::Touch(places[i], reader.SlotSize());
@@ -702,7 +707,7 @@ void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t s
     for (int32_t first = 0; first < count; first += kRun) {
         const int32_t n = std::min(count - first, kRun);
         for (int32_t i = 0; i < n; ++i)
-            if (buffers[first + i]) places[i] = reader.Locate(start + (first + i) * stepMs, before);
+            if (buffers[first + i]) reader.Locate(start + (first + i) * stepMs, places[i], before);
         for (int32_t i = 0; i < n; ++i) {
             const DbSampleBuffer* b = buffers[first + i];
             if (!b) continue;
