@@ -181,6 +181,14 @@ public:
         return sum;
     }
     int SlotSize() const { return m_slotSize; }
+    // Asks for every cache line of a place's slots without waiting for them.
+    static void Prefetch(const Place& p, int slotSize) {
+        for (const uint8_t* s : {p.slot1, p.slot0}) {
+            if (!s) continue;
+            for (int at = 0; at < slotSize; at += 64) __builtin_prefetch(s + at);
+            __builtin_prefetch(s + slotSize - 1);
+        }
+    }
 
     // Fills the three sections with the records of the place; the status
     // of the first (DB_STATUS_CURRENT or DB_STATUS_NOT_RECORDED) in status.
@@ -201,8 +209,9 @@ public:
     }
     // Fills only the sections named in `sections` (bit s for section s),
     // each as Fill does; the record before is looked at only for the
-    // second.
-    void FillSections(const Place& p, DbSampleBuffer& buffer, unsigned sections) const {
+    // second. targets: where the sections take their records (Target; null
+    // for a section that cannot take one).
+    void FillSections(const Place& p, uint8_t* const targets[3], unsigned sections) const {
         const int64_t period = m_c.periodMs;
         const int size = m_c.recordSize;
         if (sections & (DB_SECTION_FIRST | DB_SECTION_THIRD)) {
@@ -212,8 +221,8 @@ public:
             uint16_t d0;
             int32_t t0;
             InstantOf(p.slot, d0, t0);
-            if (sections & DB_SECTION_FIRST) Put(buffer.section[0], status, d0, t0, rec0);
-            if (sections & DB_SECTION_THIRD) Put(buffer.section[2], status, d0, t0, rec0);
+            if (sections & DB_SECTION_FIRST) PutAt(targets[0], status, d0, t0, rec0);
+            if (sections & DB_SECTION_THIRD) PutAt(targets[2], status, d0, t0, rec0);
         }
         if (sections & DB_SECTION_SECOND) {
             const uint8_t* rec1 =
@@ -221,7 +230,7 @@ public:
             uint16_t d1;
             int32_t t1;
             InstantOf(p.slot - period, d1, t1);
-            Put(buffer.section[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
+            PutAt(targets[1], rec1 ? DB_STATUS_CURRENT : DB_STATUS_NOT_RECORDED, d1, t1, rec1);
         }
     }
     // The first section's status word, after a picture changed it.
@@ -314,15 +323,20 @@ private:
         return m->map->SlotBytes(k);
     }
 
-    uint8_t* Target(DbSampleSection& s) const {
+public:
+    // Where a section takes a record, or null.
+    uint8_t* Target(const DbSampleSection& s) const {
         const int size = m_c.recordSize;
         if (!s.current || !s.data || s.capacity < size + 16) return nullptr;
         if (s.current < s.data || s.current + size + 16 > s.data + s.capacity) return nullptr;
         return s.current;
     }
 
+private:
     void Put(DbSampleSection& s, uint16_t status, uint16_t day, int32_t time, const uint8_t* record) const {
-        uint8_t* p = Target(s);
+        PutAt(Target(s), status, day, time, record);
+    }
+    void PutAt(uint8_t* p, uint16_t status, uint16_t day, int32_t time, const uint8_t* record) const {
         if (!p) return;
         PutHeader(p, status, day, time);
         if (record) std::memcpy(p + 16, record, static_cast<size_t>(m_c.recordSize));
@@ -699,26 +713,37 @@ void dbReadSeriesSections(DbHandle handle, uint16_t day, int32_t time, int64_t s
     if (!db) return FillSeriesNotRecorded(buffers, count, start, stepMs, utc != 0, wanted);
     SeriesReader reader(*db, utc != 0);
     reader.StepBy(stepMs);
-    // In runs, as dbReadSeries reads: places, touches, fills.
+    // In runs, one ahead of the other: the places of the next run are found
+    // and their slots and sections asked for while the samples of this run
+    // are filled, so that the cache misses of a run (a month on screen
+    // reads a record every hundred kilobytes) overlap the work of the run
+    // before it.
     constexpr int32_t kRun = 32;
-    SeriesReader::Place places[kRun];
+    SeriesReader::Place places[2][kRun];
+    // Where each sample's sections take their records: the caller's
+    // buffers are read once.
+    uint8_t* targets[2][kRun][3];
     const bool before = (wanted & DB_SECTION_SECOND) != 0;
-    uint32_t touched = 0;
-    for (int32_t first = 0; first < count; first += kRun) {
+    const auto ahead = [&](int32_t first, int k) {
         const int32_t n = std::min(count - first, kRun);
-        for (int32_t i = 0; i < n; ++i)
-            if (buffers[first + i]) reader.Locate(start + (first + i) * stepMs, places[i], before);
         for (int32_t i = 0; i < n; ++i) {
             const DbSampleBuffer* b = buffers[first + i];
             if (!b) continue;
-            touched += SeriesReader::Touch(places[i], reader.SlotSize());
-            for (int s = 0; s < 3; ++s)
-                if (wanted & (1u << s)) __builtin_prefetch(b->section[s].current, 1);
+            reader.Locate(start + (first + i) * stepMs, places[k][i], before);
+            SeriesReader::Prefetch(places[k][i], reader.SlotSize());
+            for (int s = 0; s < 3; ++s) {
+                targets[k][i][s] = wanted & (1u << s) ? reader.Target(b->section[s]) : nullptr;
+                if (targets[k][i][s]) __builtin_prefetch(targets[k][i][s], 1);
+            }
         }
+    };
+    ahead(0, 0);
+    for (int32_t first = 0, k = 0; first < count; first += kRun, k ^= 1) {
+        if (first + kRun < count) ahead(first + kRun, k ^ 1);
+        const int32_t n = std::min(count - first, kRun);
         for (int32_t i = 0; i < n; ++i)
-            if (buffers[first + i]) reader.FillSections(places[i], *buffers[first + i], wanted);
+            if (buffers[first + i]) reader.FillSections(places[k][i], targets[k][i], wanted);
     }
-    g_touched = touched;
 }
 
 int32_t dbGetRangeStats(DbHandle handle, uint16_t fromDay, int32_t fromTime, uint16_t toDay, int32_t toTime,
