@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/configdlg.h"
+#include "frames/createframe.h"
+#include "frames/selectparams.h"
 #include "app/model/config.h"
 #include "app/mainwnd.h"
 #include "desktop.h"
@@ -120,6 +122,24 @@ TEST_F(MainWindow, SetTimeTyped) {
     s.Until("the main window at minute 42", [this] {
         return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == 42;
     });
+    EXPECT_TRUE(s.Run());
+}
+
+// "New frame" and the parameter dialog it opens from "Add": Escape closes
+// each as its close box does, the inner one first.
+TEST_F(MainWindow, FrameEditorAndParameterDialogCloseOnEscape) {
+    CCreateFrame* editor = nullptr;
+    CSelectParameters* params = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "New frame");
+    s.UntilDialog("the frame editor on the main window", editor, [this] { return main; });
+    s.Do([&] { desk::ClickOn(editor->FindWindow(CCreateFrame::ID_ADD_PARAM)); });
+    s.UntilDialog("the parameter dialog on the editor", params, [&] { return editor; });
+    s.Press(WXK_ESCAPE, [&] { return params; });
+    s.UntilClosed<CSelectParameters>("the parameter dialog closed");
+    s.Until("the editor still open", [&] { return desk::ModalDialog<CCreateFrame>() == editor; });
+    s.Press(WXK_ESCAPE, [&] { return editor; });
+    s.UntilClosed<CCreateFrame>("the frame editor closed");
     EXPECT_TRUE(s.Run());
 }
 
