@@ -125,6 +125,24 @@ TEST_F(MainWindow, SetTimeTyped) {
     EXPECT_TRUE(s.Run());
 }
 
+// The date/time dialog by the keys alone: the numbers typed, Enter accepts
+// them as OK does.
+TEST_F(MainWindow, SetTimeAcceptedWithEnter) {
+    CSelectDateTime* d = nullptr;
+    Script s;
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
+    s.UntilDialog("the date/time dialog on the main window", d);
+    s.TypeInto([&] { return d->Minute(); }, "17");
+    s.Until("17 in the minute field", [&] { return d->Minute()->GetValue() == 17; });
+    s.Press(WXK_RETURN, [&] { return d; });
+    s.Until("the main window at minute 17", [this] {
+        return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == 17;
+    });
+    EXPECT_TRUE(s.Run());
+}
+
 // "New frame" and the parameter dialog it opens from "Add": Escape closes
 // each as its close box does, the inner one first.
 TEST_F(MainWindow, FrameEditorAndParameterDialogCloseOnEscape) {
