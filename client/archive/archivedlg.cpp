@@ -47,6 +47,16 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
     for (const char* name : kMonthNames) names.Add(name);
     m_months = new wxCheckListBox(monthsBox->GetStaticBox(), ID_MONTHS, wxDefaultPosition, wxSize(-1, 100), names);
     monthsBox->Add(m_months, 0, wxEXPAND | wxALL, 2);
+    // Space ticks or clears the month under the cursor, as a click on its
+    // box does (GTK's list only moves its cursor on Space).
+    m_months->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        const int at = m_months->GetSelection();
+        if (e.GetKeyCode() == WXK_SPACE && e.GetModifiers() == wxMOD_NONE && at != wxNOT_FOUND) {
+            m_months->Check(static_cast<unsigned>(at), !m_months->IsChecked(static_cast<unsigned>(at)));
+        } else {
+            e.Skip();
+        }
+    });
     top->Add(monthsBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
 
     auto* cameraBox = new wxStaticBoxSizer(wxVERTICAL, this, "Camera's");
@@ -162,6 +172,9 @@ void CArchiveData::OnJobEnded(const PackOutcome& outcome) {
         EndDialog();
         return;
     }
+    // The job closed the databases to read their files: open them again,
+    // or the next archive of this dialog would find no ring to pack.
+    if (m_reconnect) m_reconnect();
     if (outcome.status == PackStatus::Failed) {
         ShowMessage(kFailed, kCaption, wxOK | wxICON_ERROR, this);
     } else if (outcome.status == PackStatus::Created) {

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "app/configdlg.h"
+#include "archive/archivedlg.h"
 #include "frames/createframe.h"
 #include "frames/selectparams.h"
 #include "app/model/config.h"
 #include "app/mainwnd.h"
 #include "desktop.h"
 #include "gui_support.h"
+#include "platform/files.h"
 #include "tempdir.h"
 #include "widgets/datetimedlg.h"
 
@@ -140,6 +142,45 @@ TEST_F(MainWindow, SetTimeAcceptedWithEnter) {
     s.Until("the main window at minute 17", [this] {
         return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == 17;
     });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Create database archive" by the keys: Space ticks the month under the
+// cursor, and a second archive made in the same dialog is made as the
+// first (the databases closed for the first are open again).
+TEST_F(MainWindow, ArchiveCreatedTwiceWithTheKeys) {
+    CArchiveData* d = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_COPY_ARCHIVE), "Create database archive");
+    s.UntilDialog("the archive dialog on the main window", d, [this] { return main; });
+    // On the name, beside the check box: the click only moves the cursor.
+    s.Do([&] { desk::ClickOn(d->Months(), wxPoint(d->Months()->GetClientSize().x - 20, 8)); });
+    s.Until("the month list has the focus", [&] { return desk::Focused(d->Months()); });
+    s.Do([] {
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_DOWN);  // March: the station's month
+    });
+    s.Until("the cursor on March", [&] { return d->Months()->GetSelection() == 2; });
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("March ticked by Space, no other month", [&] {
+        for (unsigned m = 0; m < 12; ++m)
+            if (d->Months()->IsChecked(m) != (m == 2)) return false;
+        return true;
+    });
+    for (const char* name : {"first.zip", "second.zip"}) {
+        const std::string path = home + name;
+        s.TypeInto([&] { return d->Destination(); }, path);
+        s.Do([&] { desk::ClickOn(d->CreateButton()); });
+        s.Until(std::string("\"Database archive was created\" for ") + name, [] {
+            const desk::MessageBox box = desk::OpenMessageBox();
+            return box.open && box.text == "Database archive was created";
+        });
+        s.AnswerMessageBox();
+        s.Until("the message gone, the dialog idle", [&] { return !desk::OpenMessageBox().open && !d->Packing(); });
+        s.Until(std::string(name) + " written", [path] { return platform::StatPath(path.c_str()).size > 0; });
+    }
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CArchiveData>("the dialog closed");
     EXPECT_TRUE(s.Run());
 }
 
