@@ -146,8 +146,18 @@ void CArchiveData::OnCreate() {
         break;
     }
     // The ring length of the folder that is packed: its own database's.
+    // An archive made before in this dialog left the client's databases
+    // closed until the dialog closes: the folder is then opened for this
+    // question alone, so that a second archive is made as the first.
     const DbHandle handle = m_state.Session().Handle(camera);
-    request.duration = [handle] { return handle == DB_INVALID_HANDLE ? 0 : static_cast<int>(dbGetArhDuration(handle)); };
+    request.duration = [handle, folder = request.folder] {
+        if (handle != DB_INVALID_HANDLE) return static_cast<int>(dbGetArhDuration(handle));
+        const DbHandle own = dbOpenDatabase(folder.c_str(), 1, 1);
+        if (own == DB_INVALID_HANDLE) return 0;
+        const int duration = static_cast<int>(dbGetArhDuration(own));
+        dbCloseDatabase(own);
+        return duration;
+    };
     DataSession& session = m_state.Session();
     request.closeDatabases = [&session] { session.CloseAllDatabases(); };
 
@@ -172,9 +182,6 @@ void CArchiveData::OnJobEnded(const PackOutcome& outcome) {
         EndDialog();
         return;
     }
-    // The job closed the databases to read their files: open them again,
-    // or the next archive of this dialog would find no ring to pack.
-    if (m_reconnect) m_reconnect();
     if (outcome.status == PackStatus::Failed) {
         ShowMessage(kFailed, kCaption, wxOK | wxICON_ERROR, this);
     } else if (outcome.status == PackStatus::Created) {
