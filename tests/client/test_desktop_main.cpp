@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
 #include "app/configdlg.h"
+#include "app/mainwnd.h"
+#include "app/model/config.h"
 #include "archive/archivedlg.h"
 #include "frames/createframe.h"
 #include "frames/selectparams.h"
-#include "app/model/config.h"
-#include "app/mainwnd.h"
 #include "desktop.h"
 #include "gui_support.h"
 #include "platform/files.h"
@@ -147,7 +150,7 @@ TEST_F(MainWindow, SetTimeAcceptedWithEnter) {
 
 // "Create database archive" by the keys: Space ticks the month under the
 // cursor, and a second archive made in the same dialog is made as the
-// first (the databases closed for the first are open again).
+// first (the client's databases stay closed after the first).
 TEST_F(MainWindow, ArchiveCreatedTwiceWithTheKeys) {
     CArchiveData* d = nullptr;
     Script s;
@@ -179,6 +182,34 @@ TEST_F(MainWindow, ArchiveCreatedTwiceWithTheKeys) {
         s.Until("the message gone, the dialog idle", [&] { return !desk::OpenMessageBox().open && !d->Packing(); });
         s.Until(std::string(name) + " written", [path] { return platform::StatPath(path.c_str()).size > 0; });
     }
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CArchiveData>("the dialog closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// A message box shows its caption whole in the window manager's title bar:
+// it is at least as wide as the caption in a bold face and the icon and
+// three buttons of the bar, each as wide as the bar is high.
+TEST_F(MainWindow, MessageBoxWideEnoughForItsCaption) {
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "no title bar without a window manager";
+    CArchiveData* d = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_COPY_ARCHIVE), "Create database archive");
+    s.UntilDialog("the archive dialog on the main window", d, [this] { return main; });
+    s.Do([&] { desk::ClickOn(d->CreateButton()); });
+    s.Until("\"Month is not selected\" wide enough for \"Create database archive\"", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        wxPoint close;
+        if (!box.open || box.text != "Month is not selected" || !desk::CloseBoxAt(box.xwindow, close)) return false;
+        const int bar = 2 * (box.screen.y - close.y);
+        const wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+        wxClientDC dc(d);
+        dc.SetFont(bold);
+        const int caption = dc.GetTextExtent("Create database archive").x;
+        return bar > 0 && box.screen.width >= caption + 4 * bar;
+    });
+    s.AnswerMessageBox();
+    s.Until("the message gone", [] { return !desk::OpenMessageBox().open; });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CArchiveData>("the dialog closed");
     EXPECT_TRUE(s.Run());
