@@ -26,7 +26,8 @@ gboolean WidenForCaption(GSignalInvocationHint*, guint count, const GValue* valu
     const gchar* title = gtk_window_get_title(GTK_WINDOW(box));
     if (!title || !*title) return TRUE;
     PangoLayout* layout = gtk_widget_create_pango_layout(box, title);
-    PangoFontDescription* bold = pango_font_description_copy(pango_context_get_font_description(pango_layout_get_context(layout)));
+    PangoContext* context = pango_layout_get_context(layout);
+    PangoFontDescription* bold = pango_font_description_copy(pango_context_get_font_description(context));
     // Title bars draw it bold and larger than the text of the box.
     pango_font_description_set_weight(bold, PANGO_WEIGHT_BOLD);
     pango_font_description_set_size(bold, pango_font_description_get_size(bold) * 5 / 4);

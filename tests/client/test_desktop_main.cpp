@@ -113,38 +113,26 @@ TEST_F(MainWindow, KeysListedFromTheServiceMenu) {
 }
 
 // "Set time" in archive mode: the date/time dialog takes typed numbers and
-// the main window shows the instant chosen.
+// the main window shows the instant chosen, accepted with OK and, by the
+// keys alone, with Enter.
 TEST_F(MainWindow, SetTimeTyped) {
     CSelectDateTime* d = nullptr;
     Script s;
     s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
     s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
-    s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
-    s.UntilDialog("the date/time dialog on the main window", d);
-    s.TypeInto([&] { return d->Minute(); }, "42");
-    s.Until("42 in the minute field", [&] { return d->Minute()->GetValue() == 42; });
-    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
-    s.Until("the main window at minute 42", [this] {
-        return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == 42;
-    });
-    EXPECT_TRUE(s.Run());
-}
-
-// The date/time dialog by the keys alone: the numbers typed, Enter accepts
-// them as OK does.
-TEST_F(MainWindow, SetTimeAcceptedWithEnter) {
-    CSelectDateTime* d = nullptr;
-    Script s;
-    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
-    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
-    s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
-    s.UntilDialog("the date/time dialog on the main window", d);
-    s.TypeInto([&] { return d->Minute(); }, "17");
-    s.Until("17 in the minute field", [&] { return d->Minute()->GetValue() == 17; });
-    s.Press(WXK_RETURN, [&] { return d; });
-    s.Until("the main window at minute 17", [this] {
-        return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == 17;
-    });
+    for (const bool enter : {false, true}) {
+        const int minute = enter ? 17 : 42;
+        s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
+        s.UntilDialog("the date/time dialog on the main window", d);
+        s.TypeInto([&] { return d->Minute(); }, std::to_string(minute));
+        s.Until(std::to_string(minute) + " in the minute field",
+                [&d, minute] { return d->Minute()->GetValue() == minute; });
+        if (enter) s.Press(WXK_RETURN, [&] { return d; });
+        else s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+        s.Until("the main window at minute " + std::to_string(minute), [this, minute] {
+            return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == minute;
+        });
+    }
     EXPECT_TRUE(s.Run());
 }
 
