@@ -47,6 +47,16 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
     for (const char* name : kMonthNames) names.Add(name);
     m_months = new wxCheckListBox(monthsBox->GetStaticBox(), ID_MONTHS, wxDefaultPosition, wxSize(-1, 100), names);
     monthsBox->Add(m_months, 0, wxEXPAND | wxALL, 2);
+    // Space ticks or clears the month under the cursor, as a click on its
+    // box does (GTK's list only moves its cursor on Space).
+    m_months->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        const int at = m_months->GetSelection();
+        if (e.GetKeyCode() == WXK_SPACE && e.GetModifiers() == wxMOD_NONE && at != wxNOT_FOUND) {
+            m_months->Check(static_cast<unsigned>(at), !m_months->IsChecked(static_cast<unsigned>(at)));
+        } else {
+            e.Skip();
+        }
+    });
     top->Add(monthsBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
 
     auto* cameraBox = new wxStaticBoxSizer(wxVERTICAL, this, "Camera's");
@@ -136,8 +146,18 @@ void CArchiveData::OnCreate() {
         break;
     }
     // The ring length of the folder that is packed: its own database's.
+    // An archive made before in this dialog left the client's databases
+    // closed until the dialog closes: the folder is then opened for this
+    // question alone, so that a second archive is made as the first.
     const DbHandle handle = m_state.Session().Handle(camera);
-    request.duration = [handle] { return handle == DB_INVALID_HANDLE ? 0 : static_cast<int>(dbGetArhDuration(handle)); };
+    request.duration = [handle, folder = request.folder] {
+        if (handle != DB_INVALID_HANDLE) return static_cast<int>(dbGetArhDuration(handle));
+        const DbHandle own = dbOpenDatabase(folder.c_str(), 1, 1);
+        if (own == DB_INVALID_HANDLE) return 0;
+        const int duration = static_cast<int>(dbGetArhDuration(own));
+        dbCloseDatabase(own);
+        return duration;
+    };
     DataSession& session = m_state.Session();
     request.closeDatabases = [&session] { session.CloseAllDatabases(); };
 

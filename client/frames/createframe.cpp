@@ -58,6 +58,7 @@ CCreateFrame::CCreateFrame(wxWindow* parent, const WindowContext& context, const
     SetSizer(top);
 
     PlaceDialog(*this);
+    CloseOnEscape(*this);
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { LoadFrame(); }, ID_NAME);
     Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { SelectKind(m_view->GetSelection()); }, ID_VIEW);
     Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowBand(); }, ID_BANDS);

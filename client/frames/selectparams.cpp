@@ -75,6 +75,7 @@ CSelectParameters::CSelectParameters(wxWindow* parent, const WindowContext& cont
     SetSizer(top);
 
     PlaceDialog(*this);
+    CloseOnEscape(*this);
     Bind(wxEVT_TREE_SEL_CHANGED, &CSelectParameters::OnSelChanged, this, ID_TREE);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &CSelectParameters::OnActivated, this, ID_TREE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddSelected(); }, ID_ADD);

@@ -1,6 +1,7 @@
 #include "widgets/datetimedlg.h"
 
 #include <wx/button.h>
+#include <wx/combo.h>
 #include <wx/icon.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -68,6 +69,18 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const WindowContext& context,
 
     PlaceDialog(*this);
     CloseOnEscape(*this);
+    // Enter accepts what is typed as OK does (no field takes Enter for
+    // itself; the calendar's own keys go to its drop-down).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && e.GetModifiers() == wxMOD_NONE &&
+            !m_date->Combo()->IsPopupShown()) {
+            wxCommandEvent ok(wxEVT_BUTTON, ID_OK);
+            OnOk(ok);
+        } else {
+            e.Skip();
+        }
+    });
     Bind(wxEVT_BUTTON, &CSelectDateTime::OnOk, this, ID_OK);
     Bind(wxEVT_CLOSE_WINDOW, &CSelectDateTime::OnClose, this);
 }

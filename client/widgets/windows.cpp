@@ -7,7 +7,16 @@
 #include <gtk/gtk.h>
 #endif
 
-void PlaceDialog(wxDialog& dialog) { dialog.Centre(wxBOTH); }
+void PlaceDialog(wxDialog& dialog) {
+    dialog.Centre(wxBOTH);
+    // Centred again once it is on the screen: the toolkit may have moved
+    // it to the corner meanwhile (it did so with the first dialog shown
+    // after a frame window had been closed under a window manager).
+    dialog.Bind(wxEVT_SHOW, [&dialog](wxShowEvent& e) {
+        e.Skip();
+        if (e.IsShown()) dialog.CallAfter([&dialog] { dialog.Centre(wxBOTH); });
+    });
+}
 
 void CloseOnEscape(wxDialog& dialog) {
     dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& e) {

@@ -674,6 +674,15 @@ unsigned long FindWindowTitled(const std::string& title) {
     return w != None && Viewable(w) ? w : 0;
 }
 
+wxRect PlacedOnScreen(wxTopLevelWindow* window) {
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    GdkWindow* gdk = widget && gtk_widget_get_mapped(widget) ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdk) return wxRect();
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    return wxRect(x, y, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+}
+
 wxImage ScreenImage(wxWindow* window) {
     const wxRect r = window->GetScreenRect();
     Display* d = XDisplay();

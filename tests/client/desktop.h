@@ -159,6 +159,11 @@ bool CloseBoxAt(unsigned long xwindow, wxPoint& at);
 // The X window on the screen with that title, of any program; 0 for none.
 unsigned long FindWindowTitled(const std::string& title);
 
+// Where a top-level window's inside is on the screen as the X server has
+// it (the toolkit's own idea of its position may differ); empty when it is
+// not on the screen.
+wxRect PlacedOnScreen(wxTopLevelWindow* window);
+
 // What the screen shows where the window is, as a picture of the screen
 // is taken (what the toolkit computed may not be what it drew); empty when
 // it cannot be read.

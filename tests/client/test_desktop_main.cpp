@@ -10,11 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
 #include "app/configdlg.h"
-#include "app/model/config.h"
 #include "app/mainwnd.h"
+#include "app/model/config.h"
+#include "archive/archivedlg.h"
+#include "frames/createframe.h"
+#include "frames/selectparams.h"
 #include "desktop.h"
 #include "gui_support.h"
+#include "platform/files.h"
 #include "tempdir.h"
 #include "widgets/datetimedlg.h"
 
@@ -106,20 +113,111 @@ TEST_F(MainWindow, KeysListedFromTheServiceMenu) {
 }
 
 // "Set time" in archive mode: the date/time dialog takes typed numbers and
-// the main window shows the instant chosen.
+// the main window shows the instant chosen, accepted with OK and, by the
+// keys alone, with Enter.
 TEST_F(MainWindow, SetTimeTyped) {
     CSelectDateTime* d = nullptr;
     Script s;
     s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
     s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
-    s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
-    s.UntilDialog("the date/time dialog on the main window", d);
-    s.TypeInto([&] { return d->Minute(); }, "42");
-    s.Until("42 in the minute field", [&] { return d->Minute()->GetValue() == 42; });
-    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
-    s.Until("the main window at minute 42", [this] {
-        return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == 42;
+    for (const bool enter : {false, true}) {
+        const int minute = enter ? 17 : 42;
+        s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
+        s.UntilDialog("the date/time dialog on the main window", d);
+        s.TypeInto([&] { return d->Minute(); }, std::to_string(minute));
+        s.Until(std::to_string(minute) + " in the minute field",
+                [&d, minute] { return d->Minute()->GetValue() == minute; });
+        if (enter) s.Press(WXK_RETURN, [&] { return d; });
+        else s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+        s.Until("the main window at minute " + std::to_string(minute), [this, minute] {
+            return !desk::ModalDialog<CSelectDateTime>() && Decompose(main->ViewInstant()).minute == minute;
+        });
+    }
+    EXPECT_TRUE(s.Run());
+}
+
+// "Create database archive" by the keys: Space ticks the month under the
+// cursor, and a second archive made in the same dialog is made as the
+// first (the client's databases stay closed after the first).
+TEST_F(MainWindow, ArchiveCreatedTwiceWithTheKeys) {
+    CArchiveData* d = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_COPY_ARCHIVE), "Create database archive");
+    s.UntilDialog("the archive dialog on the main window", d, [this] { return main; });
+    // On the name, beside the check box: the click only moves the cursor.
+    s.Do([&] { desk::ClickOn(d->Months(), wxPoint(d->Months()->GetClientSize().x - 20, 8)); });
+    s.Until("the month list has the focus", [&] { return desk::Focused(d->Months()); });
+    s.Do([] {
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_DOWN);  // March: the station's month
     });
+    s.Until("the cursor on March", [&] { return d->Months()->GetSelection() == 2; });
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("March ticked by Space, no other month", [&] {
+        for (unsigned m = 0; m < 12; ++m)
+            if (d->Months()->IsChecked(m) != (m == 2)) return false;
+        return true;
+    });
+    for (const char* name : {"first.zip", "second.zip"}) {
+        const std::string path = home + name;
+        s.TypeInto([&] { return d->Destination(); }, path);
+        s.Do([&] { desk::ClickOn(d->CreateButton()); });
+        s.Until(std::string("\"Database archive was created\" for ") + name, [] {
+            const desk::MessageBox box = desk::OpenMessageBox();
+            return box.open && box.text == "Database archive was created";
+        });
+        s.AnswerMessageBox();
+        s.Until("the message gone, the dialog idle", [&] { return !desk::OpenMessageBox().open && !d->Packing(); });
+        s.Until(std::string(name) + " written", [path] { return platform::StatPath(path.c_str()).size > 0; });
+    }
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CArchiveData>("the dialog closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// A message box shows its caption whole in the window manager's title bar:
+// it is at least as wide as the caption in a bold face and the icon and
+// three buttons of the bar, each as wide as the bar is high.
+TEST_F(MainWindow, MessageBoxWideEnoughForItsCaption) {
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "no title bar without a window manager";
+    CArchiveData* d = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_COPY_ARCHIVE), "Create database archive");
+    s.UntilDialog("the archive dialog on the main window", d, [this] { return main; });
+    s.Do([&] { desk::ClickOn(d->CreateButton()); });
+    s.Until("\"Month is not selected\" wide enough for \"Create database archive\"", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        wxPoint close;
+        if (!box.open || box.text != "Month is not selected" || !desk::CloseBoxAt(box.xwindow, close)) return false;
+        const int bar = 2 * (box.screen.y - close.y);
+        const wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
+        wxClientDC dc(d);
+        dc.SetFont(bold);
+        const int caption = dc.GetTextExtent("Create database archive").x;
+        return bar > 0 && box.screen.width >= caption + 4 * bar;
+    });
+    s.AnswerMessageBox();
+    s.Until("the message gone", [] { return !desk::OpenMessageBox().open; });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CArchiveData>("the dialog closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// "New frame" and the parameter dialog it opens from "Add": Escape closes
+// each as its close box does, the inner one first.
+TEST_F(MainWindow, FrameEditorAndParameterDialogCloseOnEscape) {
+    CCreateFrame* editor = nullptr;
+    CSelectParameters* params = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "New frame");
+    s.UntilDialog("the frame editor on the main window", editor, [this] { return main; });
+    s.Do([&] { desk::ClickOn(editor->FindWindow(CCreateFrame::ID_ADD_PARAM)); });
+    s.UntilDialog("the parameter dialog on the editor", params, [&] { return editor; });
+    s.Press(WXK_ESCAPE, [&] { return params; });
+    s.UntilClosed<CSelectParameters>("the parameter dialog closed");
+    s.Until("the editor still open", [&] { return desk::ModalDialog<CCreateFrame>() == editor; });
+    s.Press(WXK_ESCAPE, [&] { return editor; });
+    s.UntilClosed<CCreateFrame>("the frame editor closed");
     EXPECT_TRUE(s.Run());
 }
 

@@ -4,11 +4,14 @@
 // program idle; closing the main window ends the program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/display.h>
 
 #include "app/model/appstate.h"
 #include "app/mainwnd.h"
 #include "desktop.h"
+#include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "trends/trends.h"
 
@@ -122,6 +125,34 @@ TEST_F(FrameWindows, TheFrameWindowChosenLastIsInFront) {
     Choose(s, viewArchive, "Trends");
     s.Until("the trend window in front of the table window",
             [this] { return desk::InFront(Trends()) && desk::StackedAbove(Trends(), Tables()); });
+    EXPECT_TRUE(s.Run());
+}
+
+// A dialog opened after a frame window was closed lies centred on the main
+// window, as every other one does (the toolkit once put the first such
+// dialog in the corner of the screen).
+TEST_F(FrameWindows, DialogCentredOnTheMainWindowAfterATrendWindowClosed) {
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "without a window manager nothing closes a frame window";
+    CExport* d = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+    s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+    s.Until("the trend window's close box clicked", [this] {
+        wxPoint box;
+        if (!desk::CloseBoxOf(Trends(), box)) return false;
+        desk::Click(box);
+        return true;
+    });
+    s.Until("the trend window closed", [this] { return !Trends()->IsShown(); });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_EXPORT)); });
+    s.UntilDialog("the export dialog on the main window", d, [this] { return main; });
+    s.Until("the export dialog centred on the main window", [&] {
+        const wxRect dialog = desk::PlacedOnScreen(d), owner = desk::PlacedOnScreen(main);
+        const wxPoint off = (dialog.GetPosition() + dialog.GetSize() / 2) - (owner.GetPosition() + owner.GetSize() / 2);
+        return !dialog.IsEmpty() && std::abs(off.x) <= 20 && std::abs(off.y) <= 40;
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CExport>("the export dialog closed");
     EXPECT_TRUE(s.Run());
 }
 
