@@ -93,6 +93,9 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
 
 CTables::~CTables() {
     m_timer.Stop();
+    // The children's handlers reach into this window: they go while it is
+    // still whole.
+    DestroyChildren();
     FreeBuffer(m_pictureBuffer);
 }
 

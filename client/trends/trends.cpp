@@ -50,6 +50,10 @@ CTrends::CTrends(wxWindow* parent, const WindowContext& context)
 
 CTrends::~CTrends() {
     if (m_timer) m_timer->Stop();
+    // The bands, the time scale and the strip ask this window for its state
+    // while they paint: they go while it is still whole, not after its
+    // members, when the frame's destructor would take them.
+    DestroyChildren();
     FreeBuffer(m_pictureSample);
 }
 

@@ -79,7 +79,9 @@ protected:
         owner.band = band;
     }
     void TearDown() override {
+        // Gone before the owner it paints from.
         if (frame) frame->Destroy();
+        guitest::Settle(20);
     }
     // A band of the given height with these references, drawn.
     void Make(const std::vector<std::string>& refs, int height = 221) {
@@ -420,7 +422,9 @@ protected:
         context = guitest::TrendContext(session, frames, dialogs, openFrames);
     }
     void TearDown() override {
+        // Gone before the session and frames it paints from.
         if (w) w->Destroy();
+        guitest::Settle(20);
         session.CloseAllDatabases();
     }
     CTrends* Open() {
