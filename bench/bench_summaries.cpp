@@ -185,8 +185,8 @@ void BM_BareCopiesInARowMonth(benchmark::State& state) {
 
 // The half hour's load, then a byte read from each record the month's load
 // reads: the least the month costs beyond the half hour. Its records lie
-// each in a page of its own, so each read is a page walk and a cache miss
-// (the half hour's records share a few pages).
+// apart, so each read is a cache miss, and a page walk where the files lie
+// in 4 KiB pages (the half hour's records share a few lines and pages).
 void BM_FullLoad30MinAndMonthTouches(benchmark::State& state) {
     BareMonth& b = Bare();
     Station& s = TheStation();
@@ -434,7 +434,7 @@ int main(int argc, char** argv) {
     if (!pairsGiven) args.insert(args.end() - 1, sevenPairs);
     const int rc = benchsupport::RunWithRatios(static_cast<int>(args.size()) - 1, args.data(), {
         {"full load: 1 month / 30 min on screen (goal <= 1.2)", "BM_FullLoadMonth", "BM_FullLoad30Min", false},
-        {"full load: 1 month / 30 min and a byte of each of the month's records read (its page walks)",
+        {"full load: 1 month / 30 min and a byte of each of the month's records read (what only the month pays)",
          "BM_FullLoadMonth", "BM_FullLoad30MinAndMonthTouches", false},
         {"full load of 1 month / bare reads of its records from mapped files: slots checked, copied into its sections (goal <= 1.5)",
          "BM_FullLoadMonth", "BM_BareCheckedCopiesMonth", false},
