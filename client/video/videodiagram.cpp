@@ -80,29 +80,24 @@ void DrawSlot(wxDC& dc, int h, const PictureSlot& s, StripDrawn::Slot& drawn, Te
         if (part) dc.DestroyClippingRegion();
         return;
     }
-    if (part) {
-        d.left = std::max(d.left, part->x);
-        d.top = std::max(d.top, part->y);
-        d.right = std::min(d.right, part->GetRight() + 1);
-        d.bottom = std::min(d.bottom, part->GetBottom() + 1);
-    }
-    const wxRect frame = StripSlotFrame(s, h);
+    if (part) d.LimitTo(*part);
+    const wxRect frame = StripSlotFrame(s, h), stampBox = StripStampBox(s, h);
+    const wxPoint stampText = StampTextAt(s, h);
     DrawSlotPixels(d, h, s);
     if (!part && (!s.hasPicture || s.status == 0)) {
         // The toolkit's texts over the pixels written so far.
         MarkWrittenIn(d, frame);
         DrawSlotTexts(dc, s, drawn);
         if (!FindDirectPixels(dc, d)) {
-            DrawTimeStamp(dc, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
+            DrawTimeStamp(dc, stampBox, stampText, SlotInstant(s), &drawn.stampInk, texts);
             return;
         }
     }
-    const bool composed =
-        DrawTimeStamp(d, StripStampBox(s, h), StampTextAt(s, h), SlotInstant(s), &drawn.stampInk, texts);
+    const bool composed = DrawTimeStamp(d, stampBox, stampText, SlotInstant(s), &drawn.stampInk, texts);
     MarkWrittenIn(d, frame);
     if (composed) return;
     if (part) dc.SetClippingRegion(*part);
-    DrawTimeStampText(dc, StampTextAt(s, h), SlotInstant(s), &drawn.stampInk);
+    DrawTimeStampText(dc, stampText, SlotInstant(s), &drawn.stampInk);
     if (part) dc.DestroyClippingRegion();
 }
 

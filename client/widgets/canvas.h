@@ -7,6 +7,7 @@
 // gives no direct access). The only place that includes cairo and pango.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,15 @@ struct DirectPixels {
     void* surface = nullptr;
 
     uint32_t* At(int x, int y) const { return origin + static_cast<ptrdiff_t>(y + offsetY) * stride + (x + offsetX); }
+    // The writable pixels as a rectangle (empty where there are none).
+    wxRect Bounds() const { return wxRect(left, top, std::max(0, right - left), std::max(0, bottom - top)); }
+    // The writable pixels limited to those inside r.
+    void LimitTo(const wxRect& r) {
+        left = std::max(left, r.x);
+        top = std::max(top, r.y);
+        right = std::min(right, r.GetRight() + 1);
+        bottom = std::min(bottom, r.GetBottom() + 1);
+    }
 };
 // False where the context's pixels cannot be written directly (a window,
 // a scaled or rotated context, another toolkit).

@@ -104,13 +104,9 @@ const TextSprites::Sprite& TextSprites::Render(std::string key, const wxFont& fo
 
 namespace {
 
-// a x b / 255 rounded as the toolkit's compositing rounds it.
-inline uint32_t Mul(uint32_t a, uint32_t b) {
-    const uint32_t t = a * b + 0x80;
-    return ((t >> 8) + t) >> 8;
-}
-// The same in 16 bits (a x b + 0x80 and its sum with its high byte stay
-// below 65536), which vectorises.
+// a x b / 255 rounded as the toolkit's compositing rounds it, in 16 bits
+// (a x b + 0x80 and its sum with its high byte stay below 65536), which
+// vectorises.
 inline uint16_t Mul16(uint16_t a, uint16_t b) {
     const uint16_t t = static_cast<uint16_t>(a * b + 0x80);
     return static_cast<uint16_t>((t + (t >> 8)) >> 8);
@@ -440,8 +436,7 @@ wxRect TextSprites::DrawChanging(wxDC& dc, const wxFont& font, const wxColour& c
     DirectPixels d;
     wxRect ink;
     if (FindDirectPixels(dc, d) && DrawChanging(d, font, colour, background, text, x, y, &ink)) {
-        const wxRect bounds(d.left, d.top, std::max(0, d.right - d.left), std::max(0, d.bottom - d.top));
-        const wxRect changed = ink.Intersect(bounds);
+        const wxRect changed = ink.Intersect(d.Bounds());
         if (!changed.IsEmpty()) MarkWritten(d, changed.x, changed.y, changed.width, changed.height);
         return ink;
     }
@@ -459,8 +454,8 @@ bool TextSprites::DrawChanging(const DirectPixels& d, const wxFont& font, const 
     if (text.empty()) return true;
     // Bounds beside the surface (a slot beyond the strip's right edge) let
     // nothing change: the composition then only measures the ink.
-    const wxRect clip(d.left, d.top, std::max(0, d.right - d.left), std::max(0, d.bottom - d.top));
-    return ComposeChanging(font, colour, background, text, x, y, d.At(0, 0), static_cast<int>(d.stride), clip, ink);
+    return ComposeChanging(font, colour, background, text, x, y, d.At(0, 0), static_cast<int>(d.stride), d.Bounds(),
+                           ink);
 }
 
 void TextSprites::Draw(Canvas& canvas, const wxFont& font, const wxColour& colour, const wxColour& background,

@@ -173,21 +173,20 @@ public:
     // the run then find them done.
     static uint32_t Touch(const Place& p, int slotSize) {
         uint32_t sum = 0;
-        for (const uint8_t* s : {p.slot1, p.slot0}) {
-            if (!s) continue;
-            for (int at = 0; at < slotSize; at += 64) sum += s[at];
-            sum += s[slotSize - 1];
-        }
+        EachLine(p, slotSize, [&](const uint8_t* line) { sum += *line; });
         return sum;
     }
-    int SlotSize() const { return m_slotSize; }
     // Asks for every cache line of a place's slots without waiting for them.
     static void Prefetch(const Place& p, int slotSize) {
-        for (const uint8_t* s : {p.slot1, p.slot0}) {
-            if (!s) continue;
-            for (int at = 0; at < slotSize; at += 64) __builtin_prefetch(s + at);
-            __builtin_prefetch(s + slotSize - 1);
-        }
+        EachLine(p, slotSize, [](const uint8_t* line) { __builtin_prefetch(line); });
+    }
+    int SlotSize() const { return m_slotSize; }
+    // Where a section takes a record, or null.
+    uint8_t* Target(const DbSampleSection& s) const {
+        const int size = m_c.recordSize;
+        if (!s.current || !s.data || s.capacity < size + 16) return nullptr;
+        if (s.current < s.data || s.current + size + 16 > s.data + s.capacity) return nullptr;
+        return s.current;
     }
 
     // Fills the three sections with the records of the place; the status
@@ -270,6 +269,16 @@ private:
         time = static_cast<int32_t>(wall - m_wallDay);
     }
 
+    // A byte in every cache line of a place's slots, the slot before first.
+    template <class F>
+    static void EachLine(const Place& p, int slotSize, F&& f) {
+        for (const uint8_t* s : {p.slot1, p.slot0}) {
+            if (!s) continue;
+            for (int at = 0; at < slotSize; at += 64) f(s + at);
+            f(s + slotSize - 1);
+        }
+    }
+
     struct MonthCache {
         int64_t start = 0, end = 0;  // epoch ms of the month, empty before the first use
         int index = 0;
@@ -323,16 +332,6 @@ private:
         return m->map->SlotBytes(k);
     }
 
-public:
-    // Where a section takes a record, or null.
-    uint8_t* Target(const DbSampleSection& s) const {
-        const int size = m_c.recordSize;
-        if (!s.current || !s.data || s.capacity < size + 16) return nullptr;
-        if (s.current < s.data || s.current + size + 16 > s.data + s.capacity) return nullptr;
-        return s.current;
-    }
-
-private:
     void Put(DbSampleSection& s, uint16_t status, uint16_t day, int32_t time, const uint8_t* record) const {
         PutAt(Target(s), status, day, time, record);
     }
