@@ -129,9 +129,10 @@ void MainWnd::BuildControls() {
     m_setTime = new wxBitmapTextButton(this, ID_SET_TIME, Icon("Wnd_Time.ico"), wxDefaultPosition, wxSize(23, 23),
                                        style, wxDefaultValidator, wxEmptyString);
     m_setTime->SetToolTip("Set time");
-    m_dateText = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    // Room for the whole label: the controls after it stay where they are
-    // when it changes.
+    // Room for the whole label, kept as it changes (many times a second in
+    // live mode): the controls after it stay where they are, and a new
+    // label is not measured again.
+    m_dateText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     m_dateText->SetMinSize(m_dateText->GetTextExtent(ToUi(DateTimeLabel(Instant{9999, 86399999}))) + wxSize(8, 0));
     for (wxWindow* w : {static_cast<wxWindow*>(m_liveButton), static_cast<wxWindow*>(m_archiveButton),
                         static_cast<wxWindow*>(m_sampling), static_cast<wxWindow*>(m_back),
@@ -229,7 +230,7 @@ void MainWnd::Reconnect() {
 }
 
 void MainWnd::ClockTick() {
-    m_clock->SetLabel(ToUi(ClockLabel(platform::LocalNow())));
+    ShowLabel(*m_clock, ToUi(ClockLabel(platform::LocalNow())));
     if (m_exchange.IsOpen() && m_exchange.Get() != 0) {
         m_exchange.Set(0);
         Reconnect();
@@ -241,7 +242,7 @@ void MainWnd::ClockTick() {
 void MainWnd::RefreshMainView() {
     if (m_live) m_view = LiveInstant(platform::LocalNow());
     if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) ReadCameras();
-    m_dateText->SetLabel(ToUi(DateTimeLabel(m_view)));
+    ShowLabel(*m_dateText, ToUi(DateTimeLabel(m_view)));
 }
 
 void MainWnd::ReadCameras() {

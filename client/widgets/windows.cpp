@@ -1,5 +1,6 @@
 #include "widgets/windows.h"
 
+#include <wx/control.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
@@ -48,6 +49,10 @@ void DisableKeepingFocus(wxWindow& control, wxWindow& next) {
     // no key until the operator clicks into it.
     if (FocusedInItsWindow(control)) next.SetFocus();
     control.Enable(false);
+}
+
+void ShowLabel(wxControl& control, const wxString& label) {
+    if (control.GetLabel() != label) control.SetLabel(label);
 }
 
 void BringToFront(wxTopLevelWindow& window) {

@@ -6,7 +6,9 @@
 
 #include <wx/gdicmn.h>
 
+class wxControl;
 class wxDialog;
+class wxString;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -24,6 +26,11 @@ void CloseOnEscape(wxDialog& dialog);
 // focus goes to `next` first, so that the dialog still takes keys
 // (Escape among them).
 void DisableKeepingFocus(wxWindow& control, wxWindow& next);
+
+// Sets the label of a control that a timer updates only where it differs
+// from the one shown: setting a label lays the control out again, which
+// costs more than the rest of a live tick.
+void ShowLabel(wxControl& control, const wxString& label);
 
 // Shows a top-level window (restored when minimised), raises it above the
 // program's other windows and gives it the keyboard focus: a frame window
