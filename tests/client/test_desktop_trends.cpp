@@ -18,6 +18,7 @@
 #include "app/mainwnd.h"
 #include "app/model/mainlogic.h"
 #include "app/model/snapshot.h"
+#include "clock_change_fixture.h"
 #include "tempdir.h"
 #include "video/cameraview.h"
 #include "video/videodiagram.h"
@@ -981,6 +982,61 @@ TEST_F(TrendWindow, PictureSavedFromTheBandMenu) {
         if (!locker || !wxTheClipboard->GetData(data)) return false;
         wxImage png;
         return png.LoadFile(folder / "trends.png", wxBITMAP_TYPE_PNG) && data.GetBitmap().GetSize() == png.GetSize();
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+namespace {
+
+// The trend window in Berlin over the autumn night of 2026, on which
+// 02:00-03:00 passes twice (a record a minute from 01:00 to 05:00 elapsed
+// after midnight, and a picture every ten minutes), at "Sample = 10 s"
+// centred on 02:30 of the first pass.
+class AutumnNight : public TrendWindow {
+protected:
+    void SetUp() override {
+        zone = "Europe/Berlin";
+        camera1 = m_station.path() + "/cam1";
+        ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true));
+        TrendWindow::SetUp();
+    }
+    void OpenOnTheNight(Script& s) {
+        Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+        s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+        s.Do([this] {
+            Trends()->OnSelectScreen(7);  // "Sample = 10 s"
+            Trends()->CenterOnTime(DayNumber(25, 10, 2026), H(2, 30));
+        });
+        s.Until("the bands drawn", [this] { return Band(0) && Band(0)->IsShownOnScreen(); });
+    }
+    // The plot column of epoch ms (whole periods after the window start).
+    int ColumnOf(int64_t epochMs) {
+        const TimeAxis axis = Trends()->Axis();
+        return static_cast<int>((epochMs - axis.ColumnEpochMs(0)) / axis.period);
+    }
+    testsupport::TempDir m_station;
+};
+
+} // namespace
+
+// A click on a band in the second pass of the repeated hour: the clicked
+// time reads 02:11:40 (CET), the column's own instant, not an hour later.
+TEST_F(AutumnNight, ClickedTimeInTheRepeatedHour) {
+    const int64_t second = testsupport::kAutumn + 3 * 3600000LL + H(0, 11, 40);  // 02:11:40 CET
+    int column = -1;
+    Script s;
+    OpenOnTheNight(s);
+    s.Do([&] {
+        column = ColumnOf(second);
+        ASSERT_GT(column, 0);
+        ASSERT_LT(column, Trends()->State().points);
+    });
+    s.Retry("the column in the second pass clicked", [&] { desk::ClickOn(Band(0), wxPoint(kPlotLeft + column, kY)); },
+            [&] { return Trends()->Model().CursorColumn == column; });
+    s.Do([&] {
+        const TrendModel& m = Trends()->Model();
+        EXPECT_EQ(ShownTimeText(m.ShownTime), "\xD0\xA2=02:11:40.000");
+        EXPECT_EQ(ColumnClockText(Trends()->Axis(), column), "02:11:40.000 +01");
     });
     EXPECT_TRUE(s.Run());
 }
