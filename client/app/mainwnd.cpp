@@ -132,7 +132,7 @@ void MainWnd::BuildControls() {
     m_dateText = new wxStaticText(this, wxID_ANY, wxEmptyString);
     // Room for the whole label: the controls after it stay where they are
     // when it changes.
-    m_dateText->SetMinSize(m_dateText->GetTextExtent(ToUi(DateTimeLabel(Instant{9999, 86399999}))) + wxSize(8, 0));
+    m_dateText->SetMinSize(m_dateText->GetTextExtent(ToUi(DateTimeLabel(Instant{9999, 86399999}, "+00:00"))) + wxSize(8, 0));
     for (wxWindow* w : {static_cast<wxWindow*>(m_liveButton), static_cast<wxWindow*>(m_archiveButton),
                         static_cast<wxWindow*>(m_sampling), static_cast<wxWindow*>(m_back),
                         static_cast<wxWindow*>(m_forward), static_cast<wxWindow*>(m_setTime)})
@@ -241,7 +241,8 @@ void MainWnd::ClockTick() {
 void MainWnd::RefreshMainView() {
     if (m_live) m_view = LiveInstant(platform::LocalNow());
     if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) ReadCameras();
-    m_dateText->SetLabel(ToUi(DateTimeLabel(m_view)));
+    const int64_t epoch = ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt());
+    m_dateText->SetLabel(ToUi(DateTimeLabel(m_view, RepeatedHourOffset(epoch, m_state.Session().Gmt()))));
 }
 
 void MainWnd::ReadCameras() {
@@ -251,7 +252,8 @@ void MainWnd::ReadCameras() {
         if (h == DB_INVALID_HANDLE) continue;
         // Shown before the next camera's picture is decoded: the decoded
         // pixels are the archive library's until then.
-        const TilePicture picture = m_views[c]->ReadShown(m_state.Session(), c, m_view, m_buffer);
+        const TilePicture picture = m_views[c]->ReadShown(
+            m_state.Session(), c, ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()), m_buffer);
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
         m_views[c]->ShowSample(&m_buffer, picture, m_state.Config().References(c), cat.get());
     }
@@ -327,7 +329,9 @@ void MainWnd::EnterArchive() {
 void MainWnd::StepForward() {
     m_forward->Enable(false);
     m_back->Enable(false);
-    m_view = ::StepForward(m_view, m_period);
+    const ViewTime v = StepView(m_view, m_viewEpoch, m_period, m_state.Session().Gmt());
+    m_view = v.at;
+    m_viewEpoch = v.epochMs;
     ArchiveInstantChanged();
     m_forward->Enable(true);
     m_back->Enable(true);
@@ -336,7 +340,9 @@ void MainWnd::StepForward() {
 void MainWnd::StepBack() {
     m_forward->Enable(false);
     m_back->Enable(false);
-    m_view = ::StepBack(m_view, m_period);
+    const ViewTime v = StepView(m_view, m_viewEpoch, -m_period, m_state.Session().Gmt());
+    m_view = v.at;
+    m_viewEpoch = v.epochMs;
     ArchiveInstantChanged();
     m_forward->Enable(true);
     m_back->Enable(true);

@@ -211,7 +211,7 @@ TEST_F(AppFixture, MainWindowModesSteppingAndReconnection) {
     EXPECT_EQ(wnd.Reconnections(), before + 1);
     EXPECT_EQ(mine.Get(), 0);
 
-    // Archive mode and stepping across midnight.
+    // Archive mode and stepping across midnight: each step a period on.
     wnd.EnterArchive();
     EXPECT_FALSE(wnd.LiveMode());
     EXPECT_TRUE(wnd.ForwardButton()->IsEnabled());
@@ -220,12 +220,16 @@ TEST_F(AppFixture, MainWindowModesSteppingAndReconnection) {
     at.time = 86399000;
     wnd.SetViewInstant(at);
     wnd.StepForward();
-    EXPECT_EQ(wnd.ViewInstant().day, 100);
-    EXPECT_EQ(wnd.ViewInstant().time, 86400000);
+    EXPECT_EQ(wnd.ViewInstant().day, 101);
+    EXPECT_EQ(wnd.ViewInstant().time, 0);
     EXPECT_EQ(wnd.DateTimeText()->GetLabel().utf8_string(), DateTimeLabel(wnd.ViewInstant()));
     wnd.StepForward();
     EXPECT_EQ(wnd.ViewInstant().day, 101);
-    EXPECT_EQ(wnd.ViewInstant().time, 0);
+    EXPECT_EQ(wnd.ViewInstant().time, 1000);
+    wnd.StepBack();
+    wnd.StepBack();
+    EXPECT_EQ(wnd.ViewInstant().day, 100);
+    EXPECT_EQ(wnd.ViewInstant().time, 86399000);
     wnd.SetSampling(0);
     EXPECT_EQ(wnd.SamplePeriod(), 3600000);
     wnd.ApplyChosenTime(2004, 3, 1, 1, 2, 3, 0);
