@@ -1040,3 +1040,28 @@ TEST_F(AutumnNight, ClickedTimeInTheRepeatedHour) {
     });
     EXPECT_TRUE(s.Run());
 }
+
+// "Play video from selected time" on a column in the second pass of the
+// repeated hour plays that pass (02:10 CET, its picture of 190 minutes
+// after midnight), not the first an hour earlier.
+TEST_F(AutumnNight, PlayFromTheRepeatedHoursSecondPass) {
+    const int64_t second = testsupport::kAutumn + 3 * 3600000LL + H(0, 10);  // 02:10:00 CET
+    int column = -1;
+    CVideoPlay* d = nullptr;
+    Script s;
+    OpenOnTheNight(s);
+    s.Do([&] { column = ColumnOf(second); });
+    s.Retry("the band's menu opened by a right-click in the second pass",
+            [&] { desk::RightClickOn(Band(0), wxPoint(kPlotLeft + column, kY)); }, [] { return desk::MenuOpen(); });
+    s.Until("\"Play video from selected time\" chosen", [] { return desk::ChooseMenuItem("Play video from selected time"); });
+    s.UntilDialog("the playback dialog on the trend window", d, OnTrends());
+    s.Do([&] {
+        const int64_t at = d->Model().CurrentEpochMs();
+        EXPECT_GE(at, second);
+        EXPECT_LT(at, second + 60000);
+        EXPECT_EQ(d->Model().Start().time, H(2, 10));
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CVideoPlay>("the playback closed by Escape");
+    EXPECT_TRUE(s.Run());
+}

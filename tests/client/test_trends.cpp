@@ -1311,6 +1311,11 @@ TEST(TrendModel, ClickedTimeWhereTheClockChanges) {
         EXPECT_EQ(m.ShownTime.time, c.shown) << c.column;
         EXPECT_EQ(m.SelectedTime.day, c.start.day);
         EXPECT_EQ(ToMs(m.SelectedTime), ToMs(axis.ColumnToTime(c.column)));
+        // A right-click there names the column's instant for playback.
+        TrendRedraw r;
+        ASSERT_TRUE(m.RightClick(kPlotLeft + c.column, 5, kWidth * 4, kWidth * 4, axis, false, r));
+        EXPECT_EQ(m.ClickEpochMs, axis.ColumnEpochMs(c.column));
+        EXPECT_EQ(ToMs(m.ClickTime), ToMs(axis.ColumnToTime(c.column)));
     }
 }
 

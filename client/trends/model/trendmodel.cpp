@@ -134,6 +134,7 @@ bool TrendModel::RightClick(int x, int y, int width, int scaleWidth, const TimeA
         ClickColumn = ::ClickColumn(x, width);
         ClickY = y;
         ClickTime = axis.ColumnToTime(x - kPlotLeft);
+        ClickEpochMs = axis.ColumnEpochMs(x - kPlotLeft);
     }
     return true;
 }
