@@ -61,7 +61,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     m_splash->SetText("Main window creating...");
     LoadFrames(folder, m_state.Frames());
     BuildControls();
-    m_view = LiveInstant(platform::LocalNow());
+    SetLiveInstant();
     m_state.WorkLogFile().Open(folder + "Reg_Client.log");
     m_state.WorkLogFile().Write("Start of working DVR Client", true);
 
@@ -239,7 +239,7 @@ void MainWnd::ClockTick() {
 }
 
 void MainWnd::RefreshMainView() {
-    if (m_live) m_view = LiveInstant(platform::LocalNow());
+    if (m_live) SetLiveInstant();
     if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) ReadCameras();
     const int64_t epoch = ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt());
     m_dateText->SetLabel(ToUi(DateTimeLabel(m_view, RepeatedHourOffset(epoch, m_state.Session().Gmt()))));
@@ -257,6 +257,14 @@ void MainWnd::ReadCameras() {
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
         m_views[c]->ShowSample(&m_buffer, picture, m_state.Config().References(c), cat.get());
     }
+}
+
+void MainWnd::SetLiveInstant() {
+    // The time and its epoch ms from one reading of the clock, so that in
+    // the second pass of an hour the clock repeats live mode reads that pass.
+    const int64_t now = platform::NowEpochMs();
+    m_view = LiveInstant(platform::LocalFromEpochMs(now));
+    m_viewEpoch = now - 5000;
 }
 
 void MainWnd::ArchiveInstantChanged() {

@@ -108,6 +108,8 @@ private:
     // The instant changed here by the operator in archive mode: the
     // cameras read there, the frame windows offered the instant.
     void ArchiveInstantChanged();
+    // The live instant: the local time 5 s back, with its epoch ms.
+    void SetLiveInstant();
     void UpdateOffers();
     CTables* TablesWindow();
 
