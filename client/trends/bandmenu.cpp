@@ -155,6 +155,7 @@ void CMyDiagram::SearchPeak() {
     request.viewLow = s.ViewLow;
     request.viewHigh = s.ViewHigh;
     m.SearchSpan(InstantFromLocalTime(ToSystemTime(platform::LocalNow())), request.start, request.end);
+    if (!request.intervalMode) request.startEpochMs = m.ClickEpochMs;
     request.entries = s.Entries;
     const WindowContext video = m_owner->Context();
     const int camera = request.camera;

@@ -990,14 +990,15 @@ namespace {
 
 // The trend window in Berlin over the autumn night of 2026, on which
 // 02:00-03:00 passes twice (a record a minute from 01:00 to 05:00 elapsed
-// after midnight, and a picture every ten minutes), at "Sample = 10 s"
-// centred on 02:30 of the first pass.
+// after midnight, TP101 jumping from 100 to 200 at 02:10 of the second
+// pass, and a picture every ten minutes), at "Sample = 10 s" centred on
+// 02:30 of the first pass.
 class AutumnNight : public TrendWindow {
 protected:
     void SetUp() override {
         zone = "Europe/Berlin";
         camera1 = m_station.path() + "/cam1";
-        ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true));
+        ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true, 190));
         TrendWindow::SetUp();
     }
     void OpenOnTheNight(Script& s) {
@@ -1063,5 +1064,29 @@ TEST_F(AutumnNight, PlayFromTheRepeatedHoursSecondPass) {
     });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed by Escape");
+    EXPECT_TRUE(s.Run());
+}
+
+// "Search parameter peak" from 01:50 CEST walks on through both passes of
+// the repeated hour and finds TP101's jump at 02:10 CET, where it was
+// recorded, not at 03:00 CET an hour later.
+TEST_F(AutumnNight, PeakFoundInTheRepeatedHoursSecondPass) {
+    const int64_t from = testsupport::kAutumn + 110 * 60000LL;  // 01:50 CEST
+    int column = -1;
+    CSearchPick* d = nullptr;
+    Script s;
+    OpenOnTheNight(s);
+    s.Do([&] { column = ColumnOf(from); });
+    s.Retry("the band's menu opened by a right-click at 01:50",
+            [&] { desk::RightClickOn(Band(0), wxPoint(kPlotLeft + column, kY)); }, [] { return desk::MenuOpen(); });
+    s.Until("\"Search parameter peak\" chosen", [] { return desk::ChooseMenuItem("Search parameter peak"); });
+    UntilWalked(s, d, "the searcher's walk ended");
+    s.Do([&] {
+        EXPECT_TRUE(PeakFound(d));
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()), "Peak found (Previous value= 100.0, peak= 200.0)");
+        EXPECT_EQ(EpochMsOf(d->State().current, true), testsupport::kAutumn + 190 * 60000LL);
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
 }
