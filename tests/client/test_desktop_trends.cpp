@@ -1015,6 +1015,14 @@ protected:
         const TimeAxis axis = Trends()->Axis();
         return static_cast<int>((epochMs - axis.ColumnEpochMs(0)) / axis.period);
     }
+    // A right-click on the first band at the column of epoch ms and an item
+    // of its menu.
+    void MenuItemAt(Script& s, int64_t epochMs, const std::string& item) {
+        s.Retry("the band's menu opened by a right-click",
+                [this, epochMs] { desk::RightClickOn(Band(0), wxPoint(kPlotLeft + ColumnOf(epochMs), kY)); },
+                [] { return desk::MenuOpen(); });
+        s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
     testsupport::TempDir m_station;
 };
 
@@ -1047,14 +1055,10 @@ TEST_F(AutumnNight, ClickedTimeInTheRepeatedHour) {
 // after midnight), not the first an hour earlier.
 TEST_F(AutumnNight, PlayFromTheRepeatedHoursSecondPass) {
     const int64_t second = testsupport::kAutumn + 3 * 3600000LL + H(0, 10);  // 02:10:00 CET
-    int column = -1;
     CVideoPlay* d = nullptr;
     Script s;
     OpenOnTheNight(s);
-    s.Do([&] { column = ColumnOf(second); });
-    s.Retry("the band's menu opened by a right-click in the second pass",
-            [&] { desk::RightClickOn(Band(0), wxPoint(kPlotLeft + column, kY)); }, [] { return desk::MenuOpen(); });
-    s.Until("\"Play video from selected time\" chosen", [] { return desk::ChooseMenuItem("Play video from selected time"); });
+    MenuItemAt(s, second, "Play video from selected time");
     s.UntilDialog("the playback dialog on the trend window", d, OnTrends());
     s.Do([&] {
         const int64_t at = d->Model().CurrentEpochMs();
@@ -1072,14 +1076,10 @@ TEST_F(AutumnNight, PlayFromTheRepeatedHoursSecondPass) {
 // recorded, not at 03:00 CET an hour later.
 TEST_F(AutumnNight, PeakFoundInTheRepeatedHoursSecondPass) {
     const int64_t from = testsupport::kAutumn + 110 * 60000LL;  // 01:50 CEST
-    int column = -1;
     CSearchPick* d = nullptr;
     Script s;
     OpenOnTheNight(s);
-    s.Do([&] { column = ColumnOf(from); });
-    s.Retry("the band's menu opened by a right-click at 01:50",
-            [&] { desk::RightClickOn(Band(0), wxPoint(kPlotLeft + column, kY)); }, [] { return desk::MenuOpen(); });
-    s.Until("\"Search parameter peak\" chosen", [] { return desk::ChooseMenuItem("Search parameter peak"); });
+    MenuItemAt(s, from, "Search parameter peak");
     UntilWalked(s, d, "the searcher's walk ended");
     s.Do([&] {
         EXPECT_TRUE(PeakFound(d));
