@@ -311,7 +311,7 @@ void MainWnd::ShowInTrends() {
 void MainWnd::ShowInTables() {
     CTables* tables = TablesWindow();
     if (m_live || !tables || tables->Hidden()) return;
-    tables->ShowInstant(m_view);
+    tables->ShowInstant(m_view, ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()));
     BringToFront(*tables);
 }
 

@@ -23,9 +23,11 @@
 #include "desktop.h"
 #include "gui_support.h"
 #include "platform/files.h"
+#include "tables/tableswnd.h"
 #include "tempdir.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 
 extern char** environ;
 
@@ -296,5 +298,30 @@ TEST_F(MainWindowOnTheAutumnNight, ForwardStepsIntoTheRepeatedHour) {
     s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_BACK)); });
     s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_BACK)); });
     s.Until("back in the first pass", [&] { return label() == " Date/time: 25.10.2026  02:59:59:000 +02"; });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Show in tables" from 02:00:01 of the second pass: the table starts
+// there too (CET), not at 02:00:01 CEST an hour earlier.
+TEST_F(MainWindowOnTheAutumnNight, ShowInTablesKeepsTheSecondPass) {
+    const uint16_t day = DayNumber(25, 10, 2026);
+    const auto label = [this] { return FromUi(main->DateTimeText()->GetLabel()); };
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Tables");
+    s.Until("the table window in front", [this] { return Tables() && desk::InFront(Tables()); });
+    s.Do([this] { BringToFront(*main); });
+    s.Until("the main window in front", [this] { return desk::InFront(main); });
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->ForwardButton()->IsEnabled(); });
+    s.Do([this, day] { main->SetViewInstant(Instant{day, (2 * 60 + 59) * 60000 + 59000}); });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_FORWARD)); });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_FORWARD)); });
+    s.Until("02:00:01 of the second pass, offered to the table",
+            [&] { return label() == " Date/time: 25.10.2026  02:00:01:000 +01" && main->ShowInTablesButton()->IsEnabled(); });
+    s.Do([this] { desk::ClickOn(main->ShowInTablesButton()); });
+    s.Until("the table window in front at 02:00:01 CET", [this] {
+        return desk::InFront(Tables()) &&
+               Tables()->Model().StartEpochMs() == testsupport::kAutumn + 3 * 3600000LL + 1000;
+    });
     EXPECT_TRUE(s.Run());
 }
