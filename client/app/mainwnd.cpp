@@ -34,7 +34,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
       m_connectTimer(this, ID_CONNECT_TIMER),
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
-    m_context.showCamerasAt = [this](const Instant& at) { ShowCamerasAt(at); };
+    m_context.showCamerasAt = [this](const Instant& at, int64_t epochMs) { ShowCamerasAt(at, epochMs); };
     m_context.glyphs = std::make_shared<GlyphMeasures>();  // for every window opened from here
     const std::string folder = m_state.ProgramFolder();
     SetResIcon(*this, ToUi(folder), "MainWnd.ico");
@@ -291,9 +291,10 @@ void MainWnd::UpdateOffers() {
     if (m_showInTables->IsEnabled() != table) m_showInTables->Enable(table);
 }
 
-void MainWnd::ShowCamerasAt(const Instant& at) {
+void MainWnd::ShowCamerasAt(const Instant& at, std::optional<int64_t> epochMs) {
     if (m_live) EnterArchive();
     m_view = at;
+    if (epochMs) m_viewEpoch = *epochMs;
     RefreshMainView();
     if (m_state.OpenFrames() != 0 && m_state.OpenDialogs() == 0) ReadCameras();
     // The instant came from a frame window: nothing to offer back.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/button.h>
@@ -52,8 +53,9 @@ public:
     void SetViewInstant(const Instant& at);
     // A frame window's "Show cameras at this time": archive mode at the
     // instant, the cameras and their values read there (also while frame
-    // windows are open), the window brought forward.
-    void ShowCamerasAt(const Instant& at);
+    // windows are open), the window brought forward; at its epoch ms when
+    // given (the pass of an hour the clock repeats).
+    void ShowCamerasAt(const Instant& at, std::optional<int64_t> epochMs = std::nullopt);
     // "Show in trends" and "Show in tables": the open frame window moves
     // to the archive instant chosen here and comes forward. Offered (the
     // buttons enabled) once the operator has changed the instant here in

@@ -96,7 +96,7 @@ void CMyDiagram::RunCommand(BandCommand command) {
     case BandCommand::ShowCameras: {
         // The instant right-clicked, in the main window with its cameras.
         const WindowContext& c = m_owner->Context();
-        if (c.showCamerasAt) c.showCamerasAt(FromMs(ToMs(m_owner->Model().ClickTime)));
+        if (c.showCamerasAt) c.showCamerasAt(FromMs(ToMs(m_owner->Model().ClickTime)), m_owner->Model().ClickEpochMs);
         break;
     }
     case BandCommand::SavePicture: m_owner->SavePicture(); break;

@@ -1090,3 +1090,23 @@ TEST_F(AutumnNight, PeakFoundInTheRepeatedHoursSecondPass) {
     s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
 }
+
+// "Show cameras at this time" on a column in the second pass: the main
+// window shows 02:10 CET with that pass's picture (190 minutes after
+// midnight), not 02:10 CEST.
+TEST_F(AutumnNight, CamerasShownInTheRepeatedHoursSecondPass) {
+    const int64_t second = testsupport::kAutumn + 190 * 60000LL;  // 02:10:00 CET
+    const auto grey = [this] {
+        const wxImage tile = main->View(0)->Offscreen().ConvertToImage();
+        const wxSize size = main->View(0)->GetClientSize();
+        return tile.GetRed(size.x / 2, CameraPictureHeight(size.y) / 2);
+    };
+    Script s;
+    OpenOnTheNight(s);
+    MenuItemAt(s, second, "Show cameras at this time");
+    s.Until("the main window at 02:10 CET with its picture", [&] {
+        return FromUi(main->DateTimeText()->GetLabel()) == " Date/time: 25.10.2026  02:10:00:000 +01" &&
+               std::abs(grey() - testsupport::PictureGrey(190)) <= 3;
+    });
+    EXPECT_TRUE(s.Run());
+}
