@@ -34,7 +34,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
       m_connectTimer(this, ID_CONNECT_TIMER),
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
-    m_context.showCamerasAt = [this](const Instant& at) { ShowCamerasAt(at); };
+    m_context.showCamerasAt = [this](const Instant& at, int64_t epochMs) { ShowCamerasAt(at, epochMs); };
     m_context.glyphs = std::make_shared<GlyphMeasures>();  // for every window opened from here
     const std::string folder = m_state.ProgramFolder();
     SetResIcon(*this, ToUi(folder), "MainWnd.ico");
@@ -61,7 +61,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     m_splash->SetText("Main window creating...");
     LoadFrames(folder, m_state.Frames());
     BuildControls();
-    m_view = LiveInstant(platform::LocalNow());
+    SetLiveInstant();
     m_state.WorkLogFile().Open(folder + "Reg_Client.log");
     m_state.WorkLogFile().Write("Start of working DVR Client", true);
 
@@ -133,7 +133,7 @@ void MainWnd::BuildControls() {
     // live mode): the controls after it stay where they are, and a new
     // label is not measured again.
     m_dateText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
-    m_dateText->SetMinSize(m_dateText->GetTextExtent(ToUi(DateTimeLabel(Instant{9999, 86399999}))) + wxSize(8, 0));
+    m_dateText->SetMinSize(m_dateText->GetTextExtent(ToUi(DateTimeLabel(Instant{9999, 86399999}, "+00:00"))) + wxSize(8, 0));
     for (wxWindow* w : {static_cast<wxWindow*>(m_liveButton), static_cast<wxWindow*>(m_archiveButton),
                         static_cast<wxWindow*>(m_sampling), static_cast<wxWindow*>(m_back),
                         static_cast<wxWindow*>(m_forward), static_cast<wxWindow*>(m_setTime)})
@@ -240,9 +240,10 @@ void MainWnd::ClockTick() {
 }
 
 void MainWnd::RefreshMainView() {
-    if (m_live) m_view = LiveInstant(platform::LocalNow());
+    if (m_live) SetLiveInstant();
     if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) ReadCameras();
-    ShowLabel(*m_dateText, ToUi(DateTimeLabel(m_view)));
+    const int64_t epoch = ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt());
+    ShowLabel(*m_dateText, ToUi(DateTimeLabel(m_view, RepeatedHourOffset(epoch, m_state.Session().Gmt()))));
 }
 
 void MainWnd::ReadCameras() {
@@ -252,10 +253,19 @@ void MainWnd::ReadCameras() {
         if (h == DB_INVALID_HANDLE) continue;
         // Shown before the next camera's picture is decoded: the decoded
         // pixels are the archive library's until then.
-        const TilePicture picture = m_views[c]->ReadShown(m_state.Session(), c, m_view, m_buffer);
+        const TilePicture picture = m_views[c]->ReadShown(
+            m_state.Session(), c, ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()), m_buffer);
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
         m_views[c]->ShowSample(&m_buffer, picture, m_state.Config().References(c), cat.get());
     }
+}
+
+void MainWnd::SetLiveInstant() {
+    // The time and its epoch ms from one reading of the clock, so that in
+    // the second pass of an hour the clock repeats live mode reads that pass.
+    const int64_t now = platform::NowEpochMs();
+    m_view = LiveInstant(platform::LocalFromEpochMs(now));
+    m_viewEpoch = now - 5000;
 }
 
 void MainWnd::ArchiveInstantChanged() {
@@ -282,9 +292,10 @@ void MainWnd::UpdateOffers() {
     if (m_showInTables->IsEnabled() != table) m_showInTables->Enable(table);
 }
 
-void MainWnd::ShowCamerasAt(const Instant& at) {
+void MainWnd::ShowCamerasAt(const Instant& at, std::optional<int64_t> epochMs) {
     if (m_live) EnterArchive();
     m_view = at;
+    if (epochMs) m_viewEpoch = *epochMs;
     RefreshMainView();
     if (m_state.OpenFrames() != 0 && m_state.OpenDialogs() == 0) ReadCameras();
     // The instant came from a frame window: nothing to offer back.
@@ -302,7 +313,7 @@ void MainWnd::ShowInTrends() {
 void MainWnd::ShowInTables() {
     CTables* tables = TablesWindow();
     if (m_live || !tables || tables->Hidden()) return;
-    tables->ShowInstant(m_view);
+    tables->ShowInstant(m_view, ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()));
     BringToFront(*tables);
 }
 
@@ -328,7 +339,9 @@ void MainWnd::EnterArchive() {
 void MainWnd::StepForward() {
     m_forward->Enable(false);
     m_back->Enable(false);
-    m_view = ::StepForward(m_view, m_period);
+    const ViewTime v = StepView(m_view, m_viewEpoch, m_period, m_state.Session().Gmt());
+    m_view = v.at;
+    m_viewEpoch = v.epochMs;
     ArchiveInstantChanged();
     m_forward->Enable(true);
     m_back->Enable(true);
@@ -337,7 +350,9 @@ void MainWnd::StepForward() {
 void MainWnd::StepBack() {
     m_forward->Enable(false);
     m_back->Enable(false);
-    m_view = ::StepBack(m_view, m_period);
+    const ViewTime v = StepView(m_view, m_viewEpoch, -m_period, m_state.Session().Gmt());
+    m_view = v.at;
+    m_viewEpoch = v.epochMs;
     ArchiveInstantChanged();
     m_forward->Enable(true);
     m_back->Enable(true);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/button.h>
@@ -52,8 +53,9 @@ public:
     void SetViewInstant(const Instant& at);
     // A frame window's "Show cameras at this time": archive mode at the
     // instant, the cameras and their values read there (also while frame
-    // windows are open), the window brought forward.
-    void ShowCamerasAt(const Instant& at);
+    // windows are open), the window brought forward; at its epoch ms when
+    // given (the pass of an hour the clock repeats).
+    void ShowCamerasAt(const Instant& at, std::optional<int64_t> epochMs = std::nullopt);
     // "Show in trends" and "Show in tables": the open frame window moves
     // to the archive instant chosen here and comes forward. Offered (the
     // buttons enabled) once the operator has changed the instant here in
@@ -108,6 +110,8 @@ private:
     // The instant changed here by the operator in archive mode: the
     // cameras read there, the frame windows offered the instant.
     void ArchiveInstantChanged();
+    // The live instant: the local time 5 s back, with its epoch ms.
+    void SetLiveInstant();
     void UpdateOffers();
     CTables* TablesWindow();
 
@@ -131,6 +135,7 @@ private:
     wxBitmap m_on, m_off;
     bool m_live = true;
     Instant m_view;
+    int64_t m_viewEpoch = 0;  // which pass of a repeated hour m_view is (ViewEpochMs)
     int32_t m_period = 1000;
     SampleBuffer m_buffer;
     int m_reconnections = 0;

@@ -88,24 +88,6 @@ int64_t PeriodForScreen(int index, int points, bool live, int64_t current) {
     }
 }
 
-Instant StepForward(Instant at, int32_t period) {
-    at.time += period;
-    if (at.time > 86400000) {
-        at.day = static_cast<uint16_t>(at.day + 1);
-        at.time = 0;
-    }
-    return at;
-}
-
-Instant StepBack(Instant at, int32_t period) {
-    at.time -= period;
-    if (at.time < 0) {
-        at.day = static_cast<uint16_t>(at.day - 1);
-        at.time += 86400000;
-    }
-    return at;
-}
-
 int64_t EpochMsOf(const Instant& at, bool utc) { return dbInstantToEpochMs(at.day, at.time, utc ? 1 : 0); }
 
 Instant InstantOfEpochMs(int64_t epochMs, bool utc) {

@@ -58,8 +58,3 @@ std::string ZoneOffsetText(int64_t epochMs, bool utc);
 int64_t PeriodForScreen(int index, int points, bool live, int64_t current);
 constexpr int kLiveScreens = 9;
 constexpr int kArchiveScreens = 13;
-
-// The main window's stepping: one sample period forwards or backwards,
-// with its rules at midnight.
-Instant StepForward(Instant at, int32_t period);
-Instant StepBack(Instant at, int32_t period);

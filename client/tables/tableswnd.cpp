@@ -333,9 +333,10 @@ void CTables::MarkStripAtCursor() {
                    : -1);
 }
 
-void CTables::ShowInstant(const Instant& at) {
+void CTables::ShowInstant(const Instant& at, std::optional<int64_t> epochMs) {
     if (m_state.live) EnterArchive();
-    m_model.SetStart(at);
+    if (epochMs) m_model.SetStartEpochMs(*epochMs);
+    else m_model.SetStart(at);
     DrawTimeHeader();
     if (m_grid->GetNumberRows() > 0) m_grid->SetGridCursor(m_grid->GetNumberRows() > 1 ? 1 : 0, 0);
     FillValues();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ public:
     void ShowAgain();
 
     // The main window's "Show in tables": archive mode, the instant in the
-    // first time column, the grid's cursor there.
-    void ShowInstant(const Instant& at);
+    // first time column (at its epoch ms when given: they tell the passes
+    // of an hour the clock repeats apart), the grid's cursor there.
+    void ShowInstant(const Instant& at, std::optional<int64_t> epochMs = std::nullopt);
     // The picture of the window: the strip and the grid under a caption
     // with the frame, the interval shown and the station.
     wxImage Picture();

@@ -84,7 +84,7 @@ void CMyDiagram::RunCommand(BandCommand command) {
     case BandCommand::PlayFromTime:
         // The instant right-clicked: in archive mode the time scale's
         // selected time is the same, in live mode it is not taken.
-        Play(FromMs(ToMs(m_owner->Model().ClickTime)), nullptr);
+        Play(FromMs(ToMs(m_owner->Model().ClickTime)), nullptr, m_owner->Model().ClickEpochMs);
         break;
     case BandCommand::Envelope: {
         // Switched from what the band shows, as the item's check mark said.
@@ -96,7 +96,7 @@ void CMyDiagram::RunCommand(BandCommand command) {
     case BandCommand::ShowCameras: {
         // The instant right-clicked, in the main window with its cameras.
         const WindowContext& c = m_owner->Context();
-        if (c.showCamerasAt) c.showCamerasAt(FromMs(ToMs(m_owner->Model().ClickTime)));
+        if (c.showCamerasAt) c.showCamerasAt(FromMs(ToMs(m_owner->Model().ClickTime)), m_owner->Model().ClickEpochMs);
         break;
     }
     case BandCommand::SavePicture: m_owner->SavePicture(); break;
@@ -155,6 +155,7 @@ void CMyDiagram::SearchPeak() {
     request.viewLow = s.ViewLow;
     request.viewHigh = s.ViewHigh;
     m.SearchSpan(InstantFromLocalTime(ToSystemTime(platform::LocalNow())), request.start, request.end);
+    if (!request.intervalMode) request.startEpochMs = m.ClickEpochMs;
     request.entries = s.Entries;
     const WindowContext video = m_owner->Context();
     const int camera = request.camera;
@@ -186,9 +187,10 @@ void CMyDiagram::ExportInterval() {
     if (c.exportInterval) c.exportInterval(this, m_owner->Model().SelStartTime, m_owner->Model().SelEndTime);
 }
 
-void CMyDiagram::Play(const Instant& start, const Instant* end) {
+void CMyDiagram::Play(const Instant& start, const Instant* end, std::optional<int64_t> startEpochMs) {
     CVideoPlay dlg(wxGetTopLevelParent(this), start.time, start.day, m_owner->Camera(), end ? end->time : 0,
                    end ? end->day : 0, m_owner->Context());
+    if (startEpochMs) dlg.StartAtEpochMs(*startEpochMs);
     dlg.ShowModal();
 }
 

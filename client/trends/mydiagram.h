@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,9 @@ private:
     void SearchPeak();
     void WriteAvi();
     void ExportInterval();
-    void Play(const Instant& start, const Instant* end);
+    // From start (or from startEpochMs, which tell the passes of a repeated
+    // hour apart), looping up to end when there is one.
+    void Play(const Instant& start, const Instant* end, std::optional<int64_t> startEpochMs = std::nullopt);
     void DrawScales();
     void DrawTrends(int shift);
     void OnPaint(wxPaintEvent&);

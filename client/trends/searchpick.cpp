@@ -29,9 +29,11 @@ CSearchPick::CSearchPick(wxWindow* parent, const WindowContext& context, const R
     m_settings.viewLow = request.viewLow;
     m_settings.viewHigh = request.viewHigh;
     m_settings.intervalMode = request.intervalMode;
-    m_settings.start = start;
-    m_settings.end = end;
-    m_state.current = start;
+    // The walk goes over UTC instants, in elapsed time.
+    const bool utc = m_session->Gmt();
+    m_settings.start = ToWalkInstant(request.startEpochMs ? *request.startEpochMs : EpochMsOf(start, utc));
+    m_settings.end = ToWalkInstant(EpochMsOf(end, utc));
+    m_state.current = m_settings.start;
 
     auto* grid = new wxFlexGridSizer(2, 4, 6);
     auto add = [&](const char* label, wxWindow* control) {
@@ -157,7 +159,7 @@ void CSearchPick::Finish() {
     m_result->SetLabel(ToUi(PeakResultText(m_walk)));
     m_stop->SetLabel("Close");
     if (m_walk.end == PeakEnd::Found) {
-        if (m_actions.showTimeInMiddle) m_actions.showTimeInMiddle(m_state.current);
+        if (m_actions.showTimeInMiddle) m_actions.showTimeInMiddle(FromWalkInstant(m_state.current, m_session->Gmt()));
         EnableWalkButtons(true, true);
     } else {
         EnableWalkButtons(false, true);
@@ -175,5 +177,5 @@ void CSearchPick::OnStop() {
 
 void CSearchPick::OnPlay() {
     if (!m_actions.play) return;
-    m_actions.play(FromMs(ToMs(m_state.current) - 2000));
+    m_actions.play(FromWalkInstant(FromMs(ToMs(m_state.current) - 2000), m_session->Gmt()));
 }

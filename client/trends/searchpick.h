@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
         bool intervalMode = false;
         float viewLow = 0, viewHigh = 0;
         Instant start, end;
+        // The start's epoch ms where they are known: they tell the passes
+        // of an hour the clock repeats apart.
+        std::optional<int64_t> startEpochMs;
         std::vector<std::string> entries;
     };
 
@@ -54,6 +58,7 @@ public:
     // The 20 ms poll: when the walk has ended, its results are shown.
     void Poll();
     bool Searching() const { return m_thread.Running() || m_pending; }
+    // The walk's state; its instants are UTC ones (ToWalkInstant).
     const PeakState& State() const { return m_state; }
 
     wxTextCtrl* Threshold() { return m_threshold; }

@@ -460,7 +460,8 @@ void CTrends::MarkStripAtCursor() {
 
 void CTrends::ShowCamerasAtCursor() {
     Instant at;
-    if (CursorInstant(at) && m_context.showCamerasAt) m_context.showCamerasAt(at);
+    if (CursorInstant(at) && m_context.showCamerasAt)
+        m_context.showCamerasAt(at, Axis().ColumnEpochMs(CursorColumnShown()));
 }
 
 void CTrends::ShowInstant(const Instant& at) {

@@ -213,11 +213,16 @@ void CCameraView::ShowSample(const SampleBuffer* sample, const TilePicture& pict
 
 TilePicture CCameraView::ReadShown(const DataSession& session, int database, const Instant& at,
                                    SampleBuffer& buffer) const {
+    return ReadShown(session, database, EpochMsOf(at, session.Gmt()), buffer);
+}
+
+TilePicture CCameraView::ReadShown(const DataSession& session, int database, int64_t epochMs,
+                                   SampleBuffer& buffer) const {
     const wxSize s = DrawSize();
     // The picture shown stays as it is only in a tile of the same size.
     const bool intact = m_drawn.pictureIntact && m_drawn.w == s.x && m_drawn.h == s.y;
     TilePicture p;
-    ReadTilePicture(session, database, at, buffer, PictureHeight(), intact ? &m_shown : nullptr, p);
+    ReadTilePicture(session, database, epochMs, buffer, PictureHeight(), intact ? &m_shown : nullptr, p);
     // The expired box coming or going over a kept picture: drawn again whole.
     if (p.kept && (StatusWord(buffer) == 0) != m_drawn.expiredBox) DecodeTilePicture(PictureHeight(), p);
     return p;

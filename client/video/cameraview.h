@@ -74,6 +74,8 @@ public:
     // with it, decoded for this tile unless the tile shows it already and
     // keeps showing it where it is: what a refresh of the tile shows next.
     TilePicture ReadShown(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer) const;
+    // The same at epoch ms (which name either pass of an hour the clock repeats).
+    TilePicture ReadShown(const DataSession& session, int database, int64_t epochMs, SampleBuffer& buffer) const;
     int Camera() const { return m_camera; }
 
 private:

@@ -30,6 +30,9 @@ public:
     CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, int database, int32_t endTime,
                uint16_t endDay, const WindowContext& context, SteadyClock clock = DefaultSteadyClock());
     ~CVideoPlay() override;
+    // Plays from epoch ms instead of the start instant given (called before
+    // the dialog runs): they name either pass of an hour the clock repeats.
+    void StartAtEpochMs(int64_t epochMs) { m_model.StartAtEpochMs(epochMs); }
 
     // The frame timer's tick.
     void OnFrame();

@@ -39,8 +39,9 @@ struct WindowContext {
     std::function<void(wxWindow* parent, const Instant& start, const Instant& end)> exportInterval;
     // Puts the main window into archive mode at an instant with its cameras
     // and values, and brings it forward (a band's "Show cameras at this
-    // time"); set by the main window for the windows it opens.
-    std::function<void(const Instant& at)> showCamerasAt;
+    // time"); set by the main window for the windows it opens. The epoch
+    // ms of the instant tell the passes of an hour the clock repeats apart.
+    std::function<void(const Instant& at, int64_t epochMs)> showCamerasAt;
     // The name of the station the client runs on (its host), written on
     // the pictures of the frame windows.
     std::string stationName;

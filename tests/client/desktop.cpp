@@ -752,17 +752,18 @@ double CpuSeconds() {
 }
 
 struct Program::Guards {
+    explicit Guards(const std::string& zone) : tz("TZ", zone) {}
     testsupport::TempDir folder;
-    testsupport::EnvGuard tz{"TZ", std::string("UTC")};
+    testsupport::EnvGuard tz;
     testsupport::EnvGuard registry{"TRAKVUE_REGISTRY", folder.path() + "/registry.ini"};
 };
 
 void Program::SetUp() {
     if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
-    m_guards = new Guards;
+    m_guards = new Guards(zone);
     home = m_guards->folder.path() + "/";
     symlink((std::string(TRAKVUE_PROGRAM_DIR) + "/Res").c_str(), (home + "Res").c_str());
-    AppState& s = guitest::FreshAppState(home, {guitest::ClockedStation() + "/cam1"});
+    AppState& s = guitest::FreshAppState(home, {camera1.empty() ? guitest::ClockedStation() + "/cam1" : camera1});
     SaveConfig(s.ProgramFolder(), s.Config());
     FrameTable frames;
     FrameRecord two;

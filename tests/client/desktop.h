@@ -221,6 +221,10 @@ protected:
 
     MainWnd* main = nullptr;
     std::string home;
+    // Set before SetUp: the local zone (TZ) and the first camera's folder
+    // (the clocked station's camera 1 when empty).
+    std::string zone = "UTC";
+    std::string camera1;
 
 private:
     struct Guards;

@@ -199,6 +199,59 @@ TEST(ClientLogs, WorkAndDebugLines) {
     i.day = DayNumber(1, 2, 2012);
     i.time = 32703007;
     EXPECT_EQ(DateTimeLabel(i), " Date/time: 01.02.2012  09:05:03:007");
+    EXPECT_EQ(DateTimeLabel(i, "+01"), " Date/time: 01.02.2012  09:05:03:007 +01");
+}
+
+// The main window's steps move in elapsed time. In Berlin on 25 October
+// 2026 02:00-03:00 passes twice: a second after 02:59:59 CEST is 02:00:00
+// CET, and stepping on goes through that second pass and back out of it;
+// on 29 March a second after 01:59:59 CET is 03:00:00 CEST. At midnight
+// every step moves by the period, the remainder kept.
+TEST(MainWindowText, StepsInElapsedTime) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const auto at = [](unsigned d, unsigned m, unsigned y, int32_t ms) { return Instant{DayNumber(d, m, y), ms}; };
+    constexpr int32_t h = 3600000;
+    // Forwards out of the first pass, into the second and out of it.
+    const Instant first = at(25, 10, 2026, 3 * h - 1000);
+    ViewTime v = StepView(first, 0, 1000, false);
+    EXPECT_EQ(ToMs(v.at), ToMs(at(25, 10, 2026, 2 * h)));
+    EXPECT_EQ(v.epochMs, EpochMsOf(first, false) + 1000);
+    EXPECT_EQ(RepeatedHourOffset(v.epochMs, false), "+01");
+    v = StepView(v.at, v.epochMs, 1000, false);
+    EXPECT_EQ(v.at.time, 2 * h + 1000);
+    EXPECT_EQ(v.epochMs, EpochMsOf(first, false) + 2000);
+    v = StepView(at(25, 10, 2026, 3 * h - 1000), v.epochMs + h - 2000, 1000, false);
+    EXPECT_EQ(v.epochMs, EpochMsOf(first, false) + h + 1000);
+    EXPECT_EQ(ToMs(v.at), ToMs(at(25, 10, 2026, 3 * h)));
+    // Back from the second pass's start to the first pass's end.
+    v = StepView(at(25, 10, 2026, 2 * h), EpochMsOf(first, false) + 1000, -1000, false);
+    EXPECT_EQ(v.epochMs, EpochMsOf(first, false));
+    EXPECT_EQ(RepeatedHourOffset(v.epochMs, false), "+02");
+    // A known instant that no longer names the time shown: the time's own.
+    EXPECT_EQ(ViewEpochMs(at(25, 10, 2026, 2 * h), 12345, false), EpochMsOf(at(25, 10, 2026, 2 * h), false));
+    // Spring: the hour that does not exist is stepped over.
+    v = StepView(at(29, 3, 2026, 2 * h - 1000), 0, 1000, false);
+    EXPECT_EQ(ToMs(v.at), ToMs(at(29, 3, 2026, 3 * h)));
+    v = StepView(v.at, v.epochMs, -1000, false);
+    EXPECT_EQ(ToMs(v.at), ToMs(at(29, 3, 2026, 2 * h - 1000)));
+    // Midnight in UTC: 23:59:59.000 and 23:59:59.500 on a month's and a
+    // year's last day, a second on; back from 00:00:00.500.
+    struct Case {
+        Instant from;
+        int32_t ms;
+        Instant to;
+    } cases[] = {
+        {at(31, 12, 2026, 24 * h - 1000), 1000, at(1, 1, 2027, 0)},
+        {at(31, 10, 2026, 24 * h - 500), 1000, at(1, 11, 2026, 500)},
+        {at(1, 1, 2027, 500), -1000, at(31, 12, 2026, 24 * h - 500)},
+        {at(28, 2, 2028, 24 * h - 1000), 60000, at(29, 2, 2028, 59000)},
+    };
+    for (const Case& c : cases) {
+        v = StepView(c.from, 0, c.ms, true);
+        EXPECT_EQ(v.at.day, c.to.day);
+        EXPECT_EQ(v.at.time, c.to.time);
+        EXPECT_EQ(StepView(v.at, v.epochMs, c.ms, true).epochMs - v.epochMs, c.ms);
+    }
 }
 
 

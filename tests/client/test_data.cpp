@@ -175,28 +175,6 @@ TEST(Calendar, PeriodForScreenEveryIndex) {
     EXPECT_EQ(PeriodForScreen(-1, 100, true, 55), 55);
 }
 
-TEST(Calendar, SteppingAtMidnight) {
-    // Forwards from 23:59:59.000 with 1 s: exactly 86,400,000 on the same day,
-    // shown as the next day's midnight; the next step: next day, time 0.
-    Instant a = StepForward(I(100, 86399000), 1000);
-    EXPECT_EQ(a.day, 100);
-    EXPECT_EQ(a.time, 86400000);
-    DateParts p = Decompose(a);
-    EXPECT_EQ(DayNumber(p.day, p.month, p.year), 101);
-    EXPECT_EQ(p.hour, 0);
-    a = StepForward(a, 1000);
-    EXPECT_EQ(a.day, 101);
-    EXPECT_EQ(a.time, 0);
-    // From 23:59:59.500 the remainder is not carried.
-    a = StepForward(I(100, 86399500), 1000);
-    EXPECT_EQ(a.day, 101);
-    EXPECT_EQ(a.time, 0);
-    // Back from 00:00:00.500: 23:59:59.500 of the day before.
-    a = StepBack(I(100, 500), 1000);
-    EXPECT_EQ(a.day, 99);
-    EXPECT_EQ(a.time, 86399500);
-}
-
 TEST(Catalogue, FindNumberAndScales) {
     auto cat = std::make_unique<ParamCatalogue>();
     cat->records[0] = Rec("TP101", 9, 0, "C", "0.000000", "400.000000");

@@ -19,11 +19,15 @@
 #include "archive/archivedlg.h"
 #include "frames/createframe.h"
 #include "frames/selectparams.h"
+#include "clock_change_fixture.h"
 #include "desktop.h"
 #include "gui_support.h"
 #include "platform/files.h"
+#include "tables/tableswnd.h"
 #include "tempdir.h"
 #include "widgets/datetimedlg.h"
+#include "widgets/text.h"
+#include "widgets/windows.h"
 
 extern char** environ;
 
@@ -249,4 +253,75 @@ TEST(Program, ClosingTheMainWindowEndsTheProgram) {
     s.Retry("the program ended after Yes", [] { desk::Key('y', wxMOD_ALT); }, [&] { return program.Ended(); });
     EXPECT_TRUE(s.Run());
     EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0) << program.Status();
+}
+
+namespace {
+
+// The main window in Berlin on a database recorded over the autumn night
+// of 2026 (02:00-03:00 passes twice), with a picture every ten minutes
+// whose grey tells its moment.
+class MainWindowOnTheAutumnNight : public desk::Program {
+protected:
+    void SetUp() override {
+        zone = "Europe/Berlin";
+        camera1 = m_station.path() + "/cam1";
+        ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true));
+        desk::Program::SetUp();
+    }
+    // The grey in the middle of camera 1's picture.
+    int TileGrey() {
+        const wxImage tile = main->View(0)->Picture();
+        if (!tile.IsOk()) return -1;
+        return tile.GetRed(tile.GetWidth() / 2, CameraPictureHeight(tile.GetHeight()) / 2);
+    }
+    testsupport::TempDir m_station;
+};
+
+} // namespace
+
+// "->" a second on from 02:59:59 of the first pass (CEST) reaches 02:00:00
+// of the second (CET) and shows its picture; "<-" goes back to the first.
+TEST_F(MainWindowOnTheAutumnNight, ForwardStepsIntoTheRepeatedHour) {
+    const uint16_t day = DayNumber(25, 10, 2026);
+    const auto label = [this] { return FromUi(main->DateTimeText()->GetLabel()); };
+    Script s;
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    s.Do([this, day] { main->SetViewInstant(Instant{day, (2 * 60 + 59) * 60000 + 59000}); });
+    s.Until("02:59:59 shown", [&] { return label() == " Date/time: 25.10.2026  02:59:59:000 +02"; });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_FORWARD)); });
+    s.Until("02:00:00 of the second pass", [&] { return label() == " Date/time: 25.10.2026  02:00:00:000 +01"; });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_FORWARD)); });
+    s.Until("02:00:01 of the second pass", [&] { return label() == " Date/time: 25.10.2026  02:00:01:000 +01"; });
+    // The picture of 180 minutes after midnight, not of 120.
+    s.Until("its picture", [&] { return std::abs(TileGrey() - testsupport::PictureGrey(180)) <= 3; });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_BACK)); });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_BACK)); });
+    s.Until("back in the first pass", [&] { return label() == " Date/time: 25.10.2026  02:59:59:000 +02"; });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Show in tables" from 02:00:01 of the second pass: the table starts
+// there too (CET), not at 02:00:01 CEST an hour earlier.
+TEST_F(MainWindowOnTheAutumnNight, ShowInTablesKeepsTheSecondPass) {
+    const uint16_t day = DayNumber(25, 10, 2026);
+    const auto label = [this] { return FromUi(main->DateTimeText()->GetLabel()); };
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Tables");
+    s.Until("the table window in front", [this] { return Tables() && desk::InFront(Tables()); });
+    s.Do([this] { BringToFront(*main); });
+    s.Until("the main window in front", [this] { return desk::InFront(main); });
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->ForwardButton()->IsEnabled(); });
+    s.Do([this, day] { main->SetViewInstant(Instant{day, (2 * 60 + 59) * 60000 + 59000}); });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_FORWARD)); });
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_FORWARD)); });
+    s.Until("02:00:01 of the second pass, offered to the table",
+            [&] { return label() == " Date/time: 25.10.2026  02:00:01:000 +01" && main->ShowInTablesButton()->IsEnabled(); });
+    s.Do([this] { desk::ClickOn(main->ShowInTablesButton()); });
+    s.Until("the table window in front at 02:00:01 CET", [this] {
+        return desk::InFront(Tables()) &&
+               Tables()->Model().StartEpochMs() == testsupport::kAutumn + 3 * 3600000LL + 1000;
+    });
+    EXPECT_TRUE(s.Run());
 }

@@ -18,6 +18,7 @@
 #include "app/mainwnd.h"
 #include "app/model/mainlogic.h"
 #include "app/model/snapshot.h"
+#include "clock_change_fixture.h"
 #include "tempdir.h"
 #include "video/cameraview.h"
 #include "video/videodiagram.h"
@@ -981,6 +982,131 @@ TEST_F(TrendWindow, PictureSavedFromTheBandMenu) {
         if (!locker || !wxTheClipboard->GetData(data)) return false;
         wxImage png;
         return png.LoadFile(folder / "trends.png", wxBITMAP_TYPE_PNG) && data.GetBitmap().GetSize() == png.GetSize();
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+namespace {
+
+// The trend window in Berlin over the autumn night of 2026, on which
+// 02:00-03:00 passes twice (a record a minute from 01:00 to 05:00 elapsed
+// after midnight, TP101 jumping from 100 to 200 at 02:10 of the second
+// pass, and a picture every ten minutes), at "Sample = 10 s" centred on
+// 02:30 of the first pass.
+class AutumnNight : public TrendWindow {
+protected:
+    void SetUp() override {
+        zone = "Europe/Berlin";
+        camera1 = m_station.path() + "/cam1";
+        ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true, 190));
+        TrendWindow::SetUp();
+    }
+    void OpenOnTheNight(Script& s) {
+        Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+        s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+        s.Do([this] {
+            Trends()->OnSelectScreen(7);  // "Sample = 10 s"
+            Trends()->CenterOnTime(DayNumber(25, 10, 2026), H(2, 30));
+        });
+        s.Until("the bands drawn", [this] { return Band(0) && Band(0)->IsShownOnScreen(); });
+    }
+    // The plot column of epoch ms (whole periods after the window start).
+    int ColumnOf(int64_t epochMs) {
+        const TimeAxis axis = Trends()->Axis();
+        return static_cast<int>((epochMs - axis.ColumnEpochMs(0)) / axis.period);
+    }
+    // A right-click on the first band at the column of epoch ms and an item
+    // of its menu.
+    void MenuItemAt(Script& s, int64_t epochMs, const std::string& item) {
+        s.Retry("the band's menu opened by a right-click",
+                [this, epochMs] { desk::RightClickOn(Band(0), wxPoint(kPlotLeft + ColumnOf(epochMs), kY)); },
+                [] { return desk::MenuOpen(); });
+        s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
+    testsupport::TempDir m_station;
+};
+
+} // namespace
+
+// A click on a band in the second pass of the repeated hour: the clicked
+// time reads 02:11:40 (CET), the column's own instant, not an hour later.
+TEST_F(AutumnNight, ClickedTimeInTheRepeatedHour) {
+    const int64_t second = testsupport::kAutumn + 3 * 3600000LL + H(0, 11, 40);  // 02:11:40 CET
+    int column = -1;
+    Script s;
+    OpenOnTheNight(s);
+    s.Do([&] {
+        column = ColumnOf(second);
+        ASSERT_GT(column, 0);
+        ASSERT_LT(column, Trends()->State().points);
+    });
+    s.Retry("the column in the second pass clicked", [&] { desk::ClickOn(Band(0), wxPoint(kPlotLeft + column, kY)); },
+            [&] { return Trends()->Model().CursorColumn == column; });
+    s.Do([&] {
+        const TrendModel& m = Trends()->Model();
+        EXPECT_EQ(ShownTimeText(m.ShownTime), "\xD0\xA2=02:11:40.000");
+        EXPECT_EQ(ColumnClockText(Trends()->Axis(), column), "02:11:40.000 +01");
+    });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Play video from selected time" on a column in the second pass of the
+// repeated hour plays that pass (02:10 CET, its picture of 190 minutes
+// after midnight), not the first an hour earlier.
+TEST_F(AutumnNight, PlayFromTheRepeatedHoursSecondPass) {
+    const int64_t second = testsupport::kAutumn + 3 * 3600000LL + H(0, 10);  // 02:10:00 CET
+    CVideoPlay* d = nullptr;
+    Script s;
+    OpenOnTheNight(s);
+    MenuItemAt(s, second, "Play video from selected time");
+    s.UntilDialog("the playback dialog on the trend window", d, OnTrends());
+    s.Do([&] {
+        const int64_t at = d->Model().CurrentEpochMs();
+        EXPECT_GE(at, second);
+        EXPECT_LT(at, second + 60000);
+        EXPECT_EQ(d->Model().Start().time, H(2, 10));
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CVideoPlay>("the playback closed by Escape");
+    EXPECT_TRUE(s.Run());
+}
+
+// "Search parameter peak" from 01:50 CEST walks on through both passes of
+// the repeated hour and finds TP101's jump at 02:10 CET, where it was
+// recorded, not at 03:00 CET an hour later.
+TEST_F(AutumnNight, PeakFoundInTheRepeatedHoursSecondPass) {
+    const int64_t from = testsupport::kAutumn + 110 * 60000LL;  // 01:50 CEST
+    CSearchPick* d = nullptr;
+    Script s;
+    OpenOnTheNight(s);
+    MenuItemAt(s, from, "Search parameter peak");
+    UntilWalked(s, d, "the searcher's walk ended");
+    s.Do([&] {
+        EXPECT_TRUE(PeakFound(d));
+        EXPECT_EQ(FromUi(d->Result()->GetLabel()), "Peak found (Previous value= 100.0, peak= 200.0)");
+        EXPECT_EQ(EpochMsOf(d->State().current, true), testsupport::kAutumn + 190 * 60000LL);
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// "Show cameras at this time" on a column in the second pass: the main
+// window shows 02:10 CET with that pass's picture (190 minutes after
+// midnight), not 02:10 CEST.
+TEST_F(AutumnNight, CamerasShownInTheRepeatedHoursSecondPass) {
+    const int64_t second = testsupport::kAutumn + 190 * 60000LL;  // 02:10:00 CET
+    const auto grey = [this] {
+        const wxImage tile = main->View(0)->Offscreen().ConvertToImage();
+        const wxSize size = main->View(0)->GetClientSize();
+        return tile.GetRed(size.x / 2, CameraPictureHeight(size.y) / 2);
+    };
+    Script s;
+    OpenOnTheNight(s);
+    MenuItemAt(s, second, "Show cameras at this time");
+    s.Until("the main window at 02:10 CET with its picture", [&] {
+        return FromUi(main->DateTimeText()->GetLabel()) == " Date/time: 25.10.2026  02:10:00:000 +01" &&
+               std::abs(grey() - testsupport::PictureGrey(190)) <= 3;
     });
     EXPECT_TRUE(s.Run());
 }

@@ -11,7 +11,9 @@
 #include "app/windowcontext.h"
 #include "app/model/appstate.h"
 #include "app/configdlg.h"
+#include "clock_change_fixture.h"
 #include "gui_support.h"
+#include "guards.h"
 #include "app/model/mainlogic.h"
 #include "app/mainwnd.h"
 #include "platform/files.h"
@@ -211,7 +213,7 @@ TEST_F(AppFixture, MainWindowModesSteppingAndReconnection) {
     EXPECT_EQ(wnd.Reconnections(), before + 1);
     EXPECT_EQ(mine.Get(), 0);
 
-    // Archive mode and stepping across midnight.
+    // Archive mode and stepping across midnight: each step a period on.
     wnd.EnterArchive();
     EXPECT_FALSE(wnd.LiveMode());
     EXPECT_TRUE(wnd.ForwardButton()->IsEnabled());
@@ -220,12 +222,16 @@ TEST_F(AppFixture, MainWindowModesSteppingAndReconnection) {
     at.time = 86399000;
     wnd.SetViewInstant(at);
     wnd.StepForward();
-    EXPECT_EQ(wnd.ViewInstant().day, 100);
-    EXPECT_EQ(wnd.ViewInstant().time, 86400000);
+    EXPECT_EQ(wnd.ViewInstant().day, 101);
+    EXPECT_EQ(wnd.ViewInstant().time, 0);
     EXPECT_EQ(wnd.DateTimeText()->GetLabel().utf8_string(), DateTimeLabel(wnd.ViewInstant()));
     wnd.StepForward();
     EXPECT_EQ(wnd.ViewInstant().day, 101);
-    EXPECT_EQ(wnd.ViewInstant().time, 0);
+    EXPECT_EQ(wnd.ViewInstant().time, 1000);
+    wnd.StepBack();
+    wnd.StepBack();
+    EXPECT_EQ(wnd.ViewInstant().day, 100);
+    EXPECT_EQ(wnd.ViewInstant().time, 86399000);
     wnd.SetSampling(0);
     EXPECT_EQ(wnd.SamplePeriod(), 3600000);
     wnd.ApplyChosenTime(2004, 3, 1, 1, 2, 3, 0);
@@ -290,4 +296,34 @@ TEST_F(AppFixture, LiveRefreshShowsPicturesAndValues) {
     const wxSize s3 = wnd.View(2)->GetClientSize();
     EXPECT_EQ(guitest::Pixel(none, s3.x / 2, 12 + (s3.y - 84) / 4), wxColour(221, 221, 221));
     wnd.EndWithoutQuestion();
+}
+
+// Live mode in the second pass of Berlin's repeated hour: at 02:30:05 CET
+// on 25 October 2026 (01:30:05 UTC) the tile shows the picture of 02:30:00
+// CET, 210 minutes after midnight, not that of 02:30 CEST an hour earlier.
+TEST(MainWindowLive, SecondPassOfTheRepeatedHour) {
+    if (!guitest::HaveDisplay()) GTEST_SKIP() << "no display";
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    testsupport::TempDir station, home;
+    ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(station / "cam1", {testsupport::kAutumn}, true));
+    testsupport::EnvGuard registry("TRAKVUE_REGISTRY", home.path() + "/reg.ini");
+    AppState& s = guitest::FreshAppState(home.path(), {station / "cam1"});
+    SaveConfig(s.ProgramFolder(), s.Config());
+    s.ConnectDatabases();
+    const int64_t now = testsupport::kAutumn + 210 * 60000LL + 5000;
+    platform::SetClock([now] { return now; });
+    {
+        MainWnd wnd(s, "TrakvueTestExchange_" + std::to_string(getpid()));
+        ASSERT_TRUE(wnd.LiveMode());
+        wnd.Show();
+        guitest::WaitShown(&wnd);
+        wnd.RefreshMainView();
+        const wxImage tile = wnd.View(0)->Offscreen().ConvertToImage();
+        const wxSize size = wnd.View(0)->GetClientSize();
+        const int grey = tile.GetRed(size.x / 2, CameraPictureHeight(size.y) / 2);
+        EXPECT_NEAR(grey, testsupport::PictureGrey(210), 3);
+        EXPECT_EQ(wnd.ViewInstant().time, 2 * 3600000 + 30 * 60000);
+    }
+    platform::SetClock(nullptr);
+    s.Session().CloseAllDatabases();
 }

@@ -4,6 +4,9 @@
 #include <map>
 #include <thread>
 
+#include "clock_change_fixture.h"
+#include "guards.h"
+#include "tempdir.h"
 #include "wait.h"
 #include "trends/model/peaksearch.h"
 
@@ -191,4 +194,35 @@ TEST(PeakSearch, OldestMonthOfTheRing) {
     EXPECT_EQ(OldestInRing(newest, 12).day, DayNumber(1, 4, 2012));
     EXPECT_EQ(OldestInRing(newest, 3).day, DayNumber(1, 1, 2013));
     EXPECT_EQ(OldestInRing(newest, 0).day, 0);
+}
+
+// A walk over a database recorded across Berlin's autumn night, whose
+// TP101 jumps from 100 to 200 at 02:10 CET, in the second pass of the
+// repeated hour (190 minutes after midnight): from 01:50 CEST in minute
+// steps the walk passes through the first pass and finds the jump where it
+// was recorded, not at 03:00 CET an hour later.
+TEST(PeakWalk, ThroughTheRepeatedHour) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(dir / "cam1", {testsupport::kAutumn}, false, 190));
+    DataSession session;
+    const std::string folder = dir / "cam1";
+    const char* paths[4] = {folder.c_str(), "", "", ""};
+    session.Reconnect(paths);
+    {
+        SessionPeakReader reader(session, 0, "TP101");
+        PeakSettings s;
+        s.viewLow = 0;
+        s.viewHigh = 1000;
+        s.stepSeconds = 60;
+        PeakState st;
+        st.current = ToWalkInstant(testsupport::kAutumn + 110 * 60000LL);
+        StopToken stop;
+        const PeakResult r = WalkToPeak(s, st, reader, stop, nullptr);
+        ASSERT_EQ(r.end, PeakEnd::Found);
+        EXPECT_EQ(EpochMsOf(st.current, true), testsupport::kAutumn + 190 * 60000LL);
+        EXPECT_EQ(FromWalkInstant(st.current, false).time, 2 * 3600000 + 10 * 60000);
+        EXPECT_EQ(r.peakText, "200.0");
+    }
+    session.CloseAllDatabases();
 }

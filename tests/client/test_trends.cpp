@@ -1288,6 +1288,37 @@ TEST(TrendModel, OneSelectionForEveryBandAndAPressClearsItWithTheMarkers) {
     EXPECT_FALSE(f.m.SearchOpen);
 }
 
+// The clicked-time readout names the column's instant in elapsed time, as
+// the values beside it do: 125 s after 02:58 CEST on Berlin's autumn night
+// is 02:00:05 CET (not 03:00:05), 70 min after 01:58 CET on the spring
+// night is 04:08 CEST (not 03:08).
+TEST(TrendModel, ClickedTimeWhereTheClockChanges) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    struct Case {
+        Instant start;
+        int64_t period;
+        int column;
+        int32_t shown;
+    } cases[] = {
+        {At(DayNumber(25, 10, 2026), H(2, 58)), 250, 500, H(2, 0, 5)},
+        {At(DayNumber(29, 3, 2026), H(1, 58)), 5000, 840, H(4, 8)},
+        {At(DayNumber(24, 10, 2026), H(2, 58)), 250, 500, H(3, 0, 5)},
+    };
+    for (const Case& c : cases) {
+        TrendModel m;
+        const TimeAxis axis{c.start, c.period};
+        m.SelectTime(kPlotLeft + c.column, kWidth * 4, axis, false);
+        EXPECT_EQ(m.ShownTime.time, c.shown) << c.column;
+        EXPECT_EQ(m.SelectedTime.day, c.start.day);
+        EXPECT_EQ(ToMs(m.SelectedTime), ToMs(axis.ColumnToTime(c.column)));
+        // A right-click there names the column's instant for playback.
+        TrendRedraw r;
+        ASSERT_TRUE(m.RightClick(kPlotLeft + c.column, 5, kWidth * 4, kWidth * 4, axis, false, r));
+        EXPECT_EQ(m.ClickEpochMs, axis.ColumnEpochMs(c.column));
+        EXPECT_EQ(ToMs(m.ClickTime), ToMs(axis.ColumnToTime(c.column)));
+    }
+}
+
 TEST(TrendModel, TimeScaleClicksAndRightClicks) {
     ModelFixture f;
     struct Case {

@@ -318,6 +318,26 @@ TEST(Playback, IntervalLoopsBackToItsStart) {
     EXPECT_EQ(night.Current().day, 100);
 }
 
+// Started at epoch ms in the second pass of Berlin's repeated hour (02:10
+// CET on 25 October 2026): the picture read is of that pass, the time shown
+// 02:10, and an interval loops back to that pass, not an hour earlier.
+TEST(Playback, StartsInTheSecondPassOfTheRepeatedHour) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const Instant wall = At(DayNumber(25, 10, 2026), H(2, 10));
+    const int64_t second = EpochMsOf(wall, false) + H(1);
+    PacedClock clock;
+    PlaybackModel m(wall, H(2, 10, 0, 100), clock.Clock());
+    m.StartAtEpochMs(second);
+    EXPECT_EQ(m.CurrentEpochMs(), second);
+    EXPECT_EQ(m.Start().time, H(2, 10));
+    clock.Advance(120);
+    EXPECT_EQ(m.Tick()->time, H(2, 10) + 120);  // shown, then back to the start
+    EXPECT_EQ(m.CurrentEpochMs(), second);
+    clock.Advance(40);
+    m.Tick();
+    EXPECT_EQ(m.CurrentEpochMs(), second + 40);
+}
+
 TEST(Playback, BusyFrameMakesTicksDoNothing) {
     FrameBusy first;
     EXPECT_TRUE(first.Acquired());

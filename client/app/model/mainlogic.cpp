@@ -9,12 +9,23 @@ std::string ClockLabel(const platform::CalendarTime& t) {
     return buf;
 }
 
-std::string DateTimeLabel(const Instant& at) {
+std::string DateTimeLabel(const Instant& at, const std::string& offset) {
     const DateParts p = Decompose(at);
     char buf[96];
     std::snprintf(buf, sizeof buf, " Date/time: %.2d.%.2d.%.4d  %.2d:%.2d:%.2d:%.3d", p.day, p.month, p.year, p.hour,
                   p.minute, p.second, p.ms);
-    return buf;
+    return offset.empty() ? std::string(buf) : buf + (" " + offset);
+}
+
+int64_t ViewEpochMs(const Instant& at, int64_t known, bool utc) {
+    return ToMs(InstantOfEpochMs(known, utc)) == ToMs(at) ? known : EpochMsOf(at, utc);
+}
+
+ViewTime StepView(const Instant& at, int64_t known, int32_t ms, bool utc) {
+    ViewTime v;
+    v.epochMs = ViewEpochMs(at, known, utc) + ms;
+    v.at = InstantOfEpochMs(v.epochMs, utc);
+    return v;
 }
 
 Instant LiveInstant(const platform::CalendarTime& now) {

@@ -19,7 +19,22 @@ constexpr int kInitialSampling = 4;  // "Sample = 1 s"
 
 // The clock button: "dd.mm.yyyy\nhh:mm:ss".
 std::string ClockLabel(const platform::CalendarTime& t);
-// The selected instant: " Date/time: dd.mm.yyyy  hh:mm:ss:mmm".
-std::string DateTimeLabel(const Instant& at);
+// The selected instant: " Date/time: dd.mm.yyyy  hh:mm:ss:mmm", and the
+// zone's offset after it when one is given (in an hour the clock repeats).
+std::string DateTimeLabel(const Instant& at, const std::string& offset = std::string());
+
+// The main window's archive instant moves in elapsed time, so that on the
+// nights the clock changes a step lands on the next sample that was
+// recorded: epoch ms tell the two passes of a repeated hour apart, which
+// the time of day cannot.
+struct ViewTime {
+    Instant at;
+    int64_t epochMs = 0;
+};
+// The epoch ms of at: known when it names at (the pass a step reached),
+// else those of at (its first pass).
+int64_t ViewEpochMs(const Instant& at, int64_t known, bool utc);
+// A step of ms (negative: back) from at, whose epoch ms are known.
+ViewTime StepView(const Instant& at, int64_t known, int32_t ms, bool utc);
 // The live instant: the local time, 5 s back.
 Instant LiveInstant(const platform::CalendarTime& now);

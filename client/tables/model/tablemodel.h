@@ -67,6 +67,7 @@ public:
     bool Utc() const { return m_utc; }
     Instant Start() const { return InstantOfEpochMs(m_startEpoch, m_utc); }
     void SetStart(const Instant& at) { m_startEpoch = EpochMsOf(at, m_utc); }
+    void SetStartEpochMs(int64_t epochMs) { m_startEpoch = epochMs; }
     int64_t StartEpochMs() const { return m_startEpoch; }
     int32_t Period() const { return m_period; }
     void SetPeriod(int32_t ms) { m_period = ms; }

@@ -42,13 +42,22 @@ SessionPeakReader::SessionPeakReader(const DataSession& session, int database, s
 
 SessionPeakReader::~SessionPeakReader() = default;
 
+Instant ToWalkInstant(int64_t epochMs) { return InstantOfEpochMs(epochMs, true); }
+
+Instant FromWalkInstant(const Instant& walkAt, bool utc) { return InstantOfEpochMs(EpochMsOf(walkAt, true), utc); }
+
+void SessionPeakReader::ReadAt(const Instant& at) {
+    if (m_database < 0 || m_database > 3) return;
+    ReadSampleUtc(m_session.Handle(m_database), at, m_slice.buffers[m_database]);
+}
+
 uint16_t SessionPeakReader::Read(const Instant& at, float& value) {
-    ReadSlice(m_session, at, m_database, m_slice);
+    ReadAt(at);
     return ReadNumber(m_slice, m_progId.c_str(), m_database, &value);
 }
 
 std::string SessionPeakReader::Text(const Instant& at) {
-    ReadSlice(m_session, at, m_database, m_slice);
+    ReadAt(at);
     std::string text;
     ReadValue(m_slice, m_progId.c_str(), m_database, &text, nullptr);
     return text;
@@ -61,10 +70,12 @@ bool SessionPeakReader::Recorded(Instant& first, Instant& last) {
     int32_t time = 0;
     dbGetActualRecTime(h, &day, &time);
     if (day == 1 || time == 0) return false;  // nothing recorded
-    last.day = day;
-    last.time = time;
-    // The oldest record: the start of the oldest month the ring can hold.
-    first = OldestInRing(last, dbGetArhDuration(h));
+    // In local time, from the library: the newest record (an hour later,
+    // as it may lie in the second pass of an hour the clock repeats) and
+    // the start of the oldest month the ring can hold, as UTC instants.
+    const Instant newest{day, time};
+    last = ToWalkInstant(EpochMsOf(newest, false) + 3600000);
+    first = ToWalkInstant(EpochMsOf(OldestInRing(newest, dbGetArhDuration(h)), false));
     return true;
 }
 

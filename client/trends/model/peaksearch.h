@@ -73,7 +73,10 @@ const char* PeakEndMessage(PeakEnd end);
 Instant OldestInRing(const Instant& newest, int months);
 
 // The reader of a trend window's walk: one parameter of one database of a
-// session (a snapshot taken when the walk starts).
+// session (a snapshot taken when the walk starts). Its instants are UTC
+// ones, whatever the session's clock: a walk over them moves in elapsed
+// time, through both passes of an hour the local clock repeats and over
+// the hour it skips (ToWalkInstant and FromWalkInstant convert).
 class SessionPeakReader : public PeakReader {
 public:
     SessionPeakReader(const DataSession& session, int database, std::string progId);
@@ -83,11 +86,17 @@ public:
     bool Recorded(Instant& first, Instant& last) override;
 
 private:
+    void ReadAt(const Instant& at);
+
     const DataSession& m_session;
     int m_database;
     std::string m_progId;
     Slice m_slice;
 };
+
+// A walk's UTC instant of epoch ms, and the session's instant of a walk's.
+Instant ToWalkInstant(int64_t epochMs);
+Instant FromWalkInstant(const Instant& walkAt, bool utc);
 
 // Walks until a peak, an end or a stop request. progress gets the gauge
 // (elapsed seconds) in interval mode only. Reads at most one sample per

@@ -57,10 +57,13 @@ TrendRedraw TrendModel::SelectTime(int x, int width, const TimeAxis& axis, bool 
     CursorX = -1;
     r.lines = true;
     r.readout = x - kPlotLeft;
-    // The day stays the window start's: the time is not carried over midnight.
+    // The column's instant in elapsed time (the readout beside it shows that
+    // column's values, also where the clock changes), given on the window
+    // start's day: the time is not carried over midnight.
+    const Instant column = axis.ColumnToTime(x - kPlotLeft);
     Instant at;
     at.day = axis.start.day;
-    at.time = static_cast<int32_t>(axis.start.time + static_cast<int64_t>(x - kPlotLeft) * axis.period);
+    at.time = static_cast<int32_t>(ToMs(column) - static_cast<int64_t>(axis.start.day) * kDayMs);
     r |= SetShownTime(at);
     CursorColumn = x - kPlotLeft;
     SelectedTime = at;
@@ -131,6 +134,7 @@ bool TrendModel::RightClick(int x, int y, int width, int scaleWidth, const TimeA
         ClickColumn = ::ClickColumn(x, width);
         ClickY = y;
         ClickTime = axis.ColumnToTime(x - kPlotLeft);
+        ClickEpochMs = axis.ColumnEpochMs(x - kPlotLeft);
     }
     return true;
 }

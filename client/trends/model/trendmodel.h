@@ -62,6 +62,7 @@ public:
     // right-click outside a selection.
     int ClickColumn = 0, ClickY = 0;
     Instant ClickTime;
+    int64_t ClickEpochMs = 0;  // the same instant, which tells the passes of a repeated hour apart
     // The lines drawn over every band: the mouse's cursor line and the red
     // selected-time line; -1 none.
     int CursorX = -1;

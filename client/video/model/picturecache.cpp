@@ -103,11 +103,11 @@ bool TilePicture::Names(const TilePicture& o) const {
     return handle == o.handle && handle != DB_INVALID_HANDLE && SamePictureId(id, o.id);
 }
 
-bool ReadTilePicture(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer, int height,
-                     const TilePicture* shown, TilePicture& picture) {
-    picture = TilePicture();
-    picture.handle = session.Handle(database);
-    if (!ReadSampleAndPictureId(session, picture.handle, at, buffer, picture.id)) return false;
+namespace {
+
+// The picture of a tile once its sample is read: kept when shown names it,
+// else decoded.
+bool TilePictureRead(int height, const TilePicture* shown, TilePicture& picture) {
     if (shown && picture.Names(*shown)) {
         picture.fullWidth = shown->fullWidth;
         picture.fullHeight = shown->fullHeight;
@@ -115,6 +115,24 @@ bool ReadTilePicture(const DataSession& session, int database, const Instant& at
         return true;
     }
     return DecodeTilePicture(height, picture);
+}
+
+} // namespace
+
+bool ReadTilePicture(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer, int height,
+                     const TilePicture* shown, TilePicture& picture) {
+    picture = TilePicture();
+    picture.handle = session.Handle(database);
+    return ReadSampleAndPictureId(session, picture.handle, at, buffer, picture.id) &&
+           TilePictureRead(height, shown, picture);
+}
+
+bool ReadTilePicture(const DataSession& session, int database, int64_t epochMs, SampleBuffer& buffer, int height,
+                     const TilePicture* shown, TilePicture& picture) {
+    picture = TilePicture();
+    picture.handle = session.Handle(database);
+    return ReadSampleAndPictureIdUtc(picture.handle, InstantOfEpochMs(epochMs, true), buffer, picture.id) &&
+           TilePictureRead(height, shown, picture);
 }
 
 bool DecodeTilePicture(int height, TilePicture& picture) {

@@ -123,6 +123,10 @@ struct TilePicture {
 // picture to show (none, or it no longer decodes).
 bool ReadTilePicture(const DataSession& session, int database, const Instant& at, SampleBuffer& buffer, int height,
                      const TilePicture* shown, TilePicture& picture);
+// The same at epoch ms, whatever the session's clock: they name either pass
+// of an hour the local clock repeats.
+bool ReadTilePicture(const DataSession& session, int database, int64_t epochMs, SampleBuffer& buffer, int height,
+                     const TilePicture* shown, TilePicture& picture);
 // Decodes the picture named by picture (kept or not) for a tile height.
 bool DecodeTilePicture(int height, TilePicture& picture);
 

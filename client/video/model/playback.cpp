@@ -20,8 +20,14 @@ SteadyClock DefaultSteadyClock() {
 std::string PlaybackTitle(int32_t endTime) { return endTime != 0 ? "Video play (selected interval)" : "Video play"; }
 
 PlaybackModel::PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock, bool utc)
-    : m_start(start), m_current(start), m_utc(utc), m_epoch(EpochMsOf(start, utc)), m_endTime(endTime),
-      m_clock(std::move(clock)), m_last(m_clock()) {}
+    : m_start(start), m_current(start), m_utc(utc), m_startEpoch(EpochMsOf(start, utc)), m_epoch(m_startEpoch),
+      m_endTime(endTime), m_clock(std::move(clock)), m_last(m_clock()) {}
+
+void PlaybackModel::StartAtEpochMs(int64_t epochMs) {
+    m_startEpoch = epochMs;
+    MoveTo(epochMs);
+    m_start = m_current;
+}
 
 void PlaybackModel::MoveTo(int64_t epochMs) {
     m_epoch = epochMs;
@@ -39,7 +45,7 @@ std::optional<Instant> PlaybackModel::Tick() {
     MoveTo(m_epoch + elapsed);
     const Instant shown = m_current;
     if (m_endTime != 0 && static_cast<uint32_t>(m_current.time) > static_cast<uint32_t>(m_endTime))
-        MoveTo(EpochMsOf(m_start, m_utc));
+        MoveTo(m_startEpoch);
     return shown;
 }
 

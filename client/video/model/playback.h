@@ -36,6 +36,9 @@ public:
     bool Playing() const { return m_playing; }
     const Instant& Current() const { return m_current; }
     const Instant& Start() const { return m_start; }
+    // Starts at epoch ms instead (before the first tick): the one way to
+    // start in the second pass of an hour the local clock repeats.
+    void StartAtEpochMs(int64_t epochMs);
     // The current instant as epoch ms: what a read of its picture asks for
     // (a local instant cannot tell the two runs of a repeated hour apart).
     int64_t CurrentEpochMs() const { return m_epoch; }
@@ -62,7 +65,7 @@ private:
 
     Instant m_start, m_current;
     bool m_utc;
-    int64_t m_epoch;
+    int64_t m_startEpoch, m_epoch;
     int32_t m_endTime;
     SteadyClock m_clock;
     int64_t m_last;  // clock reading the instant was last moved to
