@@ -14,13 +14,13 @@ void SetFilmIcon(wxDialog& dialog, const std::string& programFolder) {
 }
 
 CVideoPlay::CVideoPlay(wxWindow* parent, int32_t startTime, uint16_t startDay, int database, int32_t endTime,
-                       uint16_t, const WindowContext& context, SteadyClock clock)
+                       uint16_t endDay, const WindowContext& context, SteadyClock clock)
     : wxDialog(parent, wxID_ANY, ToUi(PlaybackTitle(endTime)), wxDefaultPosition, wxSize(765, 620),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_count(*context.openDialogs),
       m_context(context),
       m_database(database),
-      m_model(Instant{startDay, startTime}, endTime, std::move(clock), context.session->Gmt()),
+      m_model(Instant{startDay, startTime}, endTime, std::move(clock), context.session->Gmt(), endDay),
       m_timer(this, ID_FRAME_TIMER) {
     InitBuffer(m_buffer);
     SetFilmIcon(*this, m_context.programFolder);

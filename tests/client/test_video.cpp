@@ -309,13 +309,25 @@ TEST(Playback, IntervalLoopsBackToItsStart) {
     clock.Advance(40);
     EXPECT_EQ(m.Tick()->time, H(10) + 40);
 
-    // An interval across midnight: its end time of day is earlier than the
-    // start, so the first tick jumps back.
-    PlaybackModel night(At(100, H(23, 59, 50)), H(0, 0, 10), clock.Clock());
-    clock.Advance(40);
-    EXPECT_EQ(night.Tick()->time, H(23, 59, 50) + 40);
-    EXPECT_EQ(night.Current().time, H(23, 59, 50));
-    EXPECT_EQ(night.Current().day, 100);
+    // Intervals across midnight, with the end's day given and without it:
+    // they play through midnight and loop back only after their end.
+    for (const uint16_t endDay : {0, 101}) {
+        PlaybackModel night(At(100, H(23, 59, 59, 900)), H(0, 0, 0, 100), clock.Clock(), false, endDay);
+        clock.Advance(120);
+        EXPECT_EQ(night.Tick()->time, H(23, 59, 59, 900) + 120 - H(24)) << endDay;
+        EXPECT_EQ(night.Current().day, 101) << endDay;
+        clock.Advance(100);
+        EXPECT_EQ(night.Tick()->time, H(0, 0, 0, 120)) << endDay;  // shown, then back to the start
+        EXPECT_EQ(night.Current().time, H(23, 59, 59, 900)) << endDay;
+        EXPECT_EQ(night.Current().day, 100) << endDay;
+    }
+    // One of more than a day, its end's day given: a time of day past the
+    // end's on the first day does not end it.
+    PlaybackModel days(At(100, H(10)), H(9), clock.Clock(), false, 102);
+    clock.Advance(H(24));
+    days.Tick();
+    EXPECT_EQ(days.Current().day, 101);
+    EXPECT_EQ(days.Current().time, H(10));
 }
 
 // Started at epoch ms in the second pass of Berlin's repeated hour (02:10

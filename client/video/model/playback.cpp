@@ -19,11 +19,19 @@ SteadyClock DefaultSteadyClock() {
 
 std::string PlaybackTitle(int32_t endTime) { return endTime != 0 ? "Video play (selected interval)" : "Video play"; }
 
-PlaybackModel::PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock, bool utc)
+PlaybackModel::PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock, bool utc, uint16_t endDay)
     : m_start(start), m_current(start), m_utc(utc), m_startEpoch(EpochMsOf(start, utc)), m_epoch(m_startEpoch),
-      m_endTime(endTime), m_clock(std::move(clock)), m_last(m_clock()) {}
+      m_endTime(endTime), m_clock(std::move(clock)), m_last(m_clock()) {
+    if (endTime == 0) return;
+    // The end compared as an instant, not as a time of day: an interval
+    // across midnight plays through it (by the time of day alone its start
+    // lies past its end, and it would never play).
+    if (endDay == 0) endDay = static_cast<uint16_t>(endTime > start.time ? start.day : start.day + 1);
+    m_endEpoch = EpochMsOf(Instant{endDay, endTime}, utc);
+}
 
 void PlaybackModel::StartAtEpochMs(int64_t epochMs) {
+    m_endEpoch += epochMs - m_startEpoch;
     m_startEpoch = epochMs;
     MoveTo(epochMs);
     m_start = m_current;
@@ -44,8 +52,7 @@ std::optional<Instant> PlaybackModel::Tick() {
     m_last += elapsed * kNsPerMs;
     MoveTo(m_epoch + elapsed);
     const Instant shown = m_current;
-    if (m_endTime != 0 && static_cast<uint32_t>(m_current.time) > static_cast<uint32_t>(m_endTime))
-        MoveTo(m_startEpoch);
+    if (m_endTime != 0 && m_epoch > m_endEpoch) MoveTo(m_startEpoch);
     return shown;
 }
 

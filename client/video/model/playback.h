@@ -29,15 +29,19 @@ std::string PlaybackTitle(int32_t endTime);
 class PlaybackModel {
 public:
     // endTime: end of the selected interval as time of day; 0 = no interval.
-    // utc: the session's clock. The instant moves in elapsed time, so play
-    // and steps pass through both runs of an hour the clock repeats.
-    PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock = DefaultSteadyClock(), bool utc = false);
+    // endDay: its day; 0 takes the first day on which it lies after the
+    // start (the next one for an interval across midnight). utc: the
+    // session's clock. The instant moves in elapsed time, so play and steps
+    // pass through both runs of an hour the clock repeats.
+    PlaybackModel(const Instant& start, int32_t endTime, SteadyClock clock = DefaultSteadyClock(), bool utc = false,
+                  uint16_t endDay = 0);
 
     bool Playing() const { return m_playing; }
     const Instant& Current() const { return m_current; }
     const Instant& Start() const { return m_start; }
     // Starts at epoch ms instead (before the first tick): the one way to
-    // start in the second pass of an hour the local clock repeats.
+    // start in the second pass of an hour the local clock repeats. An
+    // interval's end moves with the start.
     void StartAtEpochMs(int64_t epochMs);
     // The current instant as epoch ms: what a read of its picture asks for
     // (a local instant cannot tell the two runs of a repeated hour apart).
@@ -47,8 +51,8 @@ public:
     // A frame tick: moves the instant on by the whole milliseconds that
     // passed since the last move and returns it to be shown. Nothing while
     // paused or when less than 40 ms passed since the last picture (the
-    // time is kept for the next tick). With an interval, an instant whose
-    // time of day is past the end time sends the next tick from the start.
+    // time is kept for the next tick). With an interval, an instant past
+    // its end sends the next tick from the start.
     std::optional<Instant> Tick();
     // Play or pause; returns whether it plays now. Play goes on from the
     // instant shown when it was paused, however long the pause.
@@ -66,6 +70,7 @@ private:
     Instant m_start, m_current;
     bool m_utc;
     int64_t m_startEpoch, m_epoch;
+    int64_t m_endEpoch = 0;  // of the interval's end, when there is one
     int32_t m_endTime;
     SteadyClock m_clock;
     int64_t m_last;  // clock reading the instant was last moved to
