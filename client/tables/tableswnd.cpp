@@ -313,6 +313,7 @@ void CTables::FillValues() {
                 std::string& shown = m_shown[k][static_cast<size_t>(i)];
                 if (cell.text == shown) continue;
                 m_grid->SetCellValue(static_cast<int>(k) + 1, i, ToUi(cell.text));
+                FitValue(static_cast<int>(k) + 1, i, cell.text, shown);
                 shown = cell.text;
             }
         }
@@ -323,6 +324,21 @@ void CTables::FillValues() {
                    m_pictures);
     MarkStripAtCursor();
     m_strip->RedrawStrip();
+}
+
+void CTables::FitValue(int row, int column, const std::string& text, const std::string& before) {
+    // A value wider than its cell ends in "...": centred and cut at both
+    // ends, a long number (an energy counter's 13 digits) would read as
+    // another number.
+    const bool mayNotFit = text.size() >= kCellTextMayNotFit;
+    if (!mayNotFit && before.size() < kCellTextMayNotFit) return;
+    int width = 0, height = 0;
+    if (mayNotFit) {
+        const wxFont font = m_grid->GetDefaultCellFont();
+        m_grid->GetTextExtent(ToUi(text), &width, &height, nullptr, nullptr, &font);
+    }
+    m_grid->SetCellFitMode(row, column,
+                           CellTextCut(width, m_grid->GetColSize(column)) ? wxGridFitMode::Ellipsize() : wxGridFitMode());
 }
 
 void CTables::MarkStripAtCursor() {

@@ -101,6 +101,9 @@ private:
     void FillSampleCombo();
     void Apply(const TableAction& a);
     void PrepareRows();
+    // A value cell ellipsized where its text (before: the one it replaces)
+    // is wider than the cell, as the toolkit would otherwise cut it.
+    void FitValue(int row, int column, const std::string& text, const std::string& before);
     void OnTimer(wxTimerEvent&);
     void OnCloseWindow(wxCloseEvent&);
     // The strip's slot nearest the instant of the grid cursor's column framed.

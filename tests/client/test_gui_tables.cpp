@@ -264,6 +264,40 @@ TEST_F(TablesFixture, TableGridValuesAndSteps) {
     EXPECT_EQ(g->GetCellValue(0, 1), "10:00:02.000");
 }
 
+// A value wider than its 78-pixel cell (an energy counter's 13 digits) ends
+// in an ellipsis: centred and cut at both ends it read as another number.
+// The narrow values beside it, and a cell whose long value gave way to a
+// short one, are drawn as they are.
+TEST_F(TablesFixture, ValueWiderThanItsCellIsEllipsized) {
+    testsupport::TempDir wide;
+    {
+        testsupport::SmallStation st(wide.path(), 1, 250);
+        for (int k = 0; k <= 8; ++k)
+            st.Record(1, Instant{testsupport::SampleDay(), H(10) + 250 * k},
+                      {{"EN109", k < 4 ? 1797889999000.0 + k : 5.0}, {"PT102", 13.25}});
+        st.Close();
+    }
+    const std::string cam = wide / "cam1";
+    const char* paths[4] = {cam.c_str(), "", "", ""};
+    AppState::Get().Session().Reconnect(paths);
+    FrameRecord energy;
+    energy.kind = FRAME_TABLE;
+    energy.name = "Energy";
+    energy.tableParams = {"N1: EN109", "N1: PT102"};
+    AppState::Get().Frames().records = {energy};
+    CTables t(nullptr, Context(), std::string(), -1, false, testsupport::SampleDay(), H(10));
+    wxGrid* g = t.Grid();
+    EXPECT_EQ(g->GetCellValue(1, 0), "1797889999000");
+    EXPECT_EQ(g->GetCellFitMode(1, 0).GetEllipsizeMode(), wxELLIPSIZE_END);
+    EXPECT_EQ(g->GetCellValue(2, 0), "13.25");
+    EXPECT_FALSE(g->GetCellFitMode(2, 0).GetEllipsizeMode() != wxELLIPSIZE_NONE);
+    // Four samples on, the counter's column 0 holds a short value again.
+    t.Step(4);
+    EXPECT_EQ(g->GetCellValue(1, 0), "5");
+    EXPECT_EQ(g->GetCellFitMode(1, 0).GetEllipsizeMode(), wxELLIPSIZE_NONE);
+    EXPECT_EQ(g->GetCellFitMode(1, 0).IsOverflow(), g->GetDefaultCellFitMode().IsOverflow());
+}
+
 TEST_F(TablesFixture, FramesLogLinesZeroItemsAndModify) {
     CTables t(nullptr, Context(), "Empty", -1, false, testsupport::SampleDay(), H(10));
     EXPECT_EQ(t.GetTitle(), "Table - Empty");

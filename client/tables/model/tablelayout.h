@@ -21,6 +21,12 @@ constexpr int kTimeColumnWidth = 78;
 constexpr int kUnitColumnWidth = 40;
 constexpr int kRowLabelWidth = 290;
 constexpr int kRowHeight = 20;
+// A value text of this many bytes or more may be wider than its cell
+// (digits are 5 to 7 pixels wide): the window measures it.
+constexpr size_t kCellTextMayNotFit = 10;
+// Whether a text of that width is cut in a cell of that width (the cell's
+// text lies inside a one-pixel margin).
+constexpr bool CellTextCut(int textWidth, int cellWidth) { return textWidth > cellWidth - 2; }
 
 // C: time columns plus the unit column, fixed from the work-area width
 // minus 9 (the window's stored width W): (W - 355) / 78 + 1.
