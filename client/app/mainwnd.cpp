@@ -242,23 +242,24 @@ void MainWnd::ClockTick() {
 void MainWnd::RefreshMainView() {
     if (m_live) SetLiveInstant();
     if (m_state.OpenFrames() == 0 && m_state.OpenDialogs() == 0) ReadCameras();
-    const int64_t epoch = ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt());
-    ShowLabel(*m_dateText, ToUi(DateTimeLabel(m_view, RepeatedHourOffset(epoch, m_state.Session().Gmt()))));
+    ShowLabel(*m_dateText, ToUi(DateTimeLabel(m_view, RepeatedHourOffset(ViewEpoch(), m_state.Session().Gmt()))));
 }
 
 void MainWnd::ReadCameras() {
     std::shared_ptr<const ParamCatalogue> cat = m_state.Session().Catalogue();
+    const int64_t at = ViewEpoch();
     for (int c = 0; c < kDatabases; ++c) {
         const DbHandle h = m_state.Session().Handle(c);
         if (h == DB_INVALID_HANDLE) continue;
         // Shown before the next camera's picture is decoded: the decoded
         // pixels are the archive library's until then.
-        const TilePicture picture = m_views[c]->ReadShown(
-            m_state.Session(), c, ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()), m_buffer);
+        const TilePicture picture = m_views[c]->ReadShown(m_state.Session(), c, at, m_buffer);
         std::lock_guard<std::recursive_mutex> lock(m_state.CameraLock());
         m_views[c]->ShowSample(&m_buffer, picture, m_state.Config().References(c), cat.get());
     }
 }
+
+int64_t MainWnd::ViewEpoch() const { return ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()); }
 
 void MainWnd::SetLiveInstant() {
     // The time and its epoch ms from one reading of the clock, so that in
@@ -313,7 +314,7 @@ void MainWnd::ShowInTrends() {
 void MainWnd::ShowInTables() {
     CTables* tables = TablesWindow();
     if (m_live || !tables || tables->Hidden()) return;
-    tables->ShowInstant(m_view, ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()));
+    tables->ShowInstant(m_view, ViewEpoch());
     BringToFront(*tables);
 }
 

@@ -112,6 +112,8 @@ private:
     void ArchiveInstantChanged();
     // The live instant: the local time 5 s back, with its epoch ms.
     void SetLiveInstant();
+    // The epoch ms of the archive instant, in the pass a step reached.
+    int64_t ViewEpoch() const;
     void UpdateOffers();
     CTables* TablesWindow();
 
