@@ -262,11 +262,9 @@ void MainWnd::ReadCameras() {
 int64_t MainWnd::ViewEpoch() const { return ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()); }
 
 void MainWnd::SetLiveInstant() {
-    // The time and its epoch ms from one reading of the clock, so that in
-    // the second pass of an hour the clock repeats live mode reads that pass.
-    const int64_t now = platform::NowEpochMs();
-    m_view = LiveInstant(platform::LocalFromEpochMs(now));
-    m_viewEpoch = now - 5000;
+    const ViewTime v = LiveView(platform::NowEpochMs(), m_state.Session().Gmt());
+    m_view = v.at;
+    m_viewEpoch = v.epochMs;
 }
 
 void MainWnd::ArchiveInstantChanged() {

@@ -154,7 +154,9 @@ void CMyDiagram::SearchPeak() {
     request.intervalMode = m.HasSelection();
     request.viewLow = s.ViewLow;
     request.viewHigh = s.ViewHigh;
-    m.SearchSpan(InstantFromLocalTime(ToSystemTime(platform::LocalNow())), request.start, request.end);
+    // The present in the session's clock, as the other instants of the dialog.
+    const Instant now = InstantOfEpochMs(platform::NowEpochMs(), m_owner->Context().session->Gmt());
+    m.SearchSpan(now, request.start, request.end);
     if (!request.intervalMode) request.startEpochMs = m.ClickEpochMs;
     request.entries = s.Entries;
     const WindowContext video = m_owner->Context();

@@ -394,8 +394,7 @@ void CTrends::CenterOnTime(uint16_t day, int32_t time) {
 void CTrends::LiveTick() {
     if (!m_state.live) return;
     SyncPoints();
-    const Instant now = InstantFromLocalTime(ToSystemTime(platform::LocalNow()));
-    const LiveStep step = ::LiveTick(m_state, now, m_context.openDialogs ? m_context.openDialogs->load() : 0,
+    const LiveStep step = ::LiveTick(m_state, platform::NowEpochMs(), m_context.openDialogs ? m_context.openDialogs->load() : 0,
                                         m_context.session->Gmt());
     if (step.kind == LiveStepKind::ReadoutOnly) {
         if (m_bandCount > 0) {

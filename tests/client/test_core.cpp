@@ -254,6 +254,32 @@ TEST(MainWindowText, StepsInElapsedTime) {
     }
 }
 
+// Live mode shows 5 s before now, named in the session's clock: in GMT mode
+// the present in UTC (not the local time of day read as UTC), and 5 s into
+// the second pass of the repeated hour that pass; 2 s after the spring
+// change 01:59:57 CET (not 02:59:57, which never was).
+TEST(MainWindowText, LiveInstantFromTheClock) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    constexpr int32_t h = 3600000;
+    const int64_t summerNoon = EpochMsOf(Instant{DayNumber(1, 7, 2026), 12 * h}, false);  // 10:00 UTC
+    ViewTime v = LiveView(summerNoon, true);
+    EXPECT_EQ(v.epochMs, summerNoon - 5000);
+    EXPECT_EQ(v.at.day, DayNumber(1, 7, 2026));
+    EXPECT_EQ(v.at.time, 10 * h - 5000);
+    v = LiveView(summerNoon, false);
+    EXPECT_EQ(v.at.time, 12 * h - 5000);
+    // 02:00:10 CET on 25 October 2026, an hour after 02:00:10 CEST.
+    const int64_t secondPass = EpochMsOf(Instant{DayNumber(25, 10, 2026), 2 * h + 10000}, false) + h;
+    v = LiveView(secondPass, false);
+    EXPECT_EQ(v.at.time, 2 * h + 5000);
+    EXPECT_EQ(RepeatedHourOffset(v.epochMs, false), "+01");
+    EXPECT_EQ(ViewEpochMs(v.at, v.epochMs, false), secondPass - 5000);
+    const int64_t spring = EpochMsOf(Instant{DayNumber(29, 3, 2026), 3 * h + 2000}, false);
+    v = LiveView(spring, false);
+    EXPECT_EQ(v.at.time, 2 * h - 3000);
+    EXPECT_EQ(ViewEpochMs(v.at, v.epochMs, false), spring - 5000);
+}
+
 
 TEST(Jobs, StopMidwayJoinsAndRestarts) {
     JobThread thread;

@@ -256,19 +256,19 @@ TEST(TrendLive, Steps) {
     const int64_t span = 40 * 906 + 5000;
     const int64_t now0 = ToMs(At(500, H(12)));
     // A dialog is open: nothing changes, not even the live-data flag.
-    LiveStep step = LiveTick(s, At(500, H(12)), 1);
+    LiveStep step = LiveTick(s, EpochMsOf(At(500, H(12)), false), 1);
     EXPECT_EQ(step.kind, LiveStepKind::Paused);
     EXPECT_FALSE(s.liveData);
     // The first step reads every point.
-    step = LiveTick(s, FromMs(now0), 0);
+    step = LiveTick(s, EpochMsOf(FromMs(now0), false), 0);
     EXPECT_EQ(step.kind, LiveStepKind::Move);
     EXPECT_TRUE(step.action.full);
     EXPECT_TRUE(s.liveData);
     EXPECT_EQ(ToMs(s.begin), now0 - span);
     s.reloadPending = false;  // the load clears it
     // 480 ms later: too soon; 500 ms: 12 points move and 19 are read.
-    EXPECT_EQ(LiveTick(s, FromMs(now0 + 480), 0).kind, LiveStepKind::TooSoon);
-    step = LiveTick(s, FromMs(now0 + 500), 0);
+    EXPECT_EQ(LiveTick(s, EpochMsOf(FromMs(now0 + 480), false), 0).kind, LiveStepKind::TooSoon);
+    step = LiveTick(s, EpochMsOf(FromMs(now0 + 500), false), 0);
     ASSERT_EQ(step.kind, LiveStepKind::Move);
     EXPECT_FALSE(step.action.full);
     EXPECT_EQ(step.action.shift, 12);
@@ -276,20 +276,20 @@ TEST(TrendLive, Steps) {
     EXPECT_EQ(ToMs(s.begin), now0 - span + 12 * 40);  // a whole number of points
     // "Sample = 1 s": no whole point at 1000 ms, one point after it.
     TrendState t = Live(5);
-    LiveTick(t, FromMs(now0), 0);
+    LiveTick(t, EpochMsOf(FromMs(now0), false), 0);
     t.reloadPending = false;
-    EXPECT_EQ(LiveTick(t, FromMs(now0 + 1000), 0).kind, LiveStepKind::ReadoutOnly);
-    step = LiveTick(t, FromMs(now0 + 1001), 0);
+    EXPECT_EQ(LiveTick(t, EpochMsOf(FromMs(now0 + 1000), false), 0).kind, LiveStepKind::ReadoutOnly);
+    step = LiveTick(t, EpochMsOf(FromMs(now0 + 1001), false), 0);
     EXPECT_EQ(step.kind, LiveStepKind::Move);
     EXPECT_EQ(step.action.shift, 1);
     // After a dialog was open for twenty minutes the screen moved by more
     // than itself: every point is read, from the clock's begin.
-    EXPECT_EQ(LiveTick(t, FromMs(now0 + 1200000), 1).kind, LiveStepKind::Paused);
-    step = LiveTick(t, FromMs(now0 + 1200000), 0);
+    EXPECT_EQ(LiveTick(t, EpochMsOf(FromMs(now0 + 1200000), false), 1).kind, LiveStepKind::Paused);
+    step = LiveTick(t, EpochMsOf(FromMs(now0 + 1200000), false), 0);
     EXPECT_TRUE(step.action.full);
     EXPECT_EQ(ToMs(t.begin), now0 + 1200000 - (1000 * 906 + 5000));
     // A clock that went back reads the screen again.
-    step = LiveTick(t, FromMs(now0), 0);
+    step = LiveTick(t, EpochMsOf(FromMs(now0), false), 0);
     EXPECT_EQ(step.kind, LiveStepKind::Move);
     EXPECT_TRUE(step.action.full);
 }
@@ -298,7 +298,7 @@ TEST(TrendLive, Midnight) {
     // Two seconds after midnight on "Sample = 1 s": the screen shows the
     // previous day's evening with the previous date.
     TrendState s = Live(5);
-    LiveTick(s, At(700, H(0, 0, 2)), 0);
+    LiveTick(s, EpochMsOf(At(700, H(0, 0, 2)), false), 0);
     EXPECT_EQ(s.begin.day, 699);
     EXPECT_EQ(s.begin.time, H(24) - 909000);
     s.reloadPending = false;
@@ -308,7 +308,7 @@ TEST(TrendLive, Midnight) {
     s.lastLiveBegin = EpochMsOf(last, false);  // kept in epoch ms
     s.begin = last;
     const Instant now = FromMs(ToMs(At(701, 600)) + 906000 + 5000);
-    const LiveStep step = LiveTick(s, now, 0);
+    const LiveStep step = LiveTick(s, EpochMsOf(now, false), 0);
     ASSERT_EQ(step.kind, LiveStepKind::Move);
     EXPECT_EQ(step.action.shift, 1);
     EXPECT_EQ(s.begin.day, 701);

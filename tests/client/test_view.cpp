@@ -79,11 +79,30 @@ TEST(TrendState, LiveScreenEndsAtNowAcrossAClockChange) {
     s.points = 1600;
     s.period = 8 * 3600000LL / 1600;
     const Instant now = At(DayNumber(25, 10, 2026), H(5));
-    LiveTick(s, now, 0);
+    LiveTick(s, EpochMsOf(now, false), 0);
     const TimeAxis axis{s.begin, s.period};
     EXPECT_EQ(axis.ColumnEpochMs(s.points), EpochMsOf(now, false) - kLiveDelayMs);
     EXPECT_EQ(s.begin.day, DayNumber(24, 10, 2026));
     EXPECT_EQ(s.begin.time, H(22) - kLiveDelayMs);
+}
+
+// The live screen ends at the present in the session's clock: in GMT mode
+// its instants are UTC, not the local time of day read as UTC (two hours
+// ahead in a Berlin summer, where nothing is recorded yet).
+TEST(TrendState, LiveScreenEndsAtThePresent) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const int64_t now = EpochMsOf(At(DayNumber(1, 7, 2026), H(12)), false);  // 10:00 UTC
+    for (bool utc : {false, true}) {
+        TrendState s;
+        s.live = true;
+        s.points = 900;
+        s.period = 1000;
+        LiveTick(s, now, 0, utc);
+        const TimeAxis axis{s.begin, s.period, utc};
+        EXPECT_EQ(axis.ColumnEpochMs(s.points), now - kLiveDelayMs) << utc;
+        EXPECT_EQ(s.begin.day, DayNumber(1, 7, 2026));
+        EXPECT_EQ(s.begin.time, (utc ? H(10) : H(12)) - kLiveDelayMs - 900000) << utc;
+    }
 }
 
 TEST(TimeAxis, QuarterLabelsOfEveryScreen) {

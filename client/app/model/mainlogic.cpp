@@ -28,8 +28,9 @@ ViewTime StepView(const Instant& at, int64_t known, int32_t ms, bool utc) {
     return v;
 }
 
-Instant LiveInstant(const platform::CalendarTime& now) {
-    Instant at = InstantFromLocalTime(ToSystemTime(now));
-    dbAddMsToDateTime(&at.day, &at.time, -5000);
-    return at;
+ViewTime LiveView(int64_t nowEpochMs, bool utc) {
+    ViewTime v;
+    v.epochMs = nowEpochMs - 5000;
+    v.at = InstantOfEpochMs(v.epochMs, utc);
+    return v;
 }

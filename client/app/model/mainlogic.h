@@ -36,5 +36,8 @@ struct ViewTime {
 int64_t ViewEpochMs(const Instant& at, int64_t known, bool utc);
 // A step of ms (negative: back) from at, whose epoch ms are known.
 ViewTime StepView(const Instant& at, int64_t known, int32_t ms, bool utc);
-// The live instant: the local time, 5 s back.
-Instant LiveInstant(const platform::CalendarTime& now);
+// The live instant: 5 s before now (epoch ms), named in the session's clock
+// (UTC or local time). From the epoch, so that live mode reads the present
+// in GMT mode too, and on the nights the clock changes the second pass of
+// a repeated hour and no time the clock skipped.
+ViewTime LiveView(int64_t nowEpochMs, bool utc);

@@ -201,11 +201,11 @@ void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc) {
     s.begin = InstantOfEpochMs(EpochMsOf(s.begin, utc) - back, utc);
 }
 
-LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs, bool utc) {
+LiveStep LiveTick(TrendState& s, int64_t nowEpochMs, int openDialogs, bool utc) {
     LiveStep step;
     if (openDialogs != 0) return step;
     s.liveData = true;
-    const int64_t begin = EpochMsOf(now, utc) - s.period * s.points - kLiveDelayMs;
+    const int64_t begin = nowEpochMs - s.period * s.points - kLiveDelayMs;
     int64_t start = begin;
     bool full = !s.hasLastLive || s.reloadPending;
     int shift = 0;

@@ -112,13 +112,15 @@ struct LiveStep {
     LiveStepKind kind = LiveStepKind::Paused;
     TrendAction action;
 };
-// now: the local clock as an instant. A moved screen starts a whole number
+// nowEpochMs: the clock, as epoch ms (the screen ends at the present in
+// GMT mode as in local time, and in the second pass of an hour the clock
+// repeats shows that pass). A moved screen starts a whole number
 // of points after the last one, so the points that are moved keep the
 // instants they were read at; a screen that moves by a whole screen or
 // more, the first step after a load of the layout, and a clock that went
 // back start at the clock's begin and read every point.
-// utc: the session's clock; the screen ends at now in elapsed time.
-LiveStep LiveTick(TrendState& s, const Instant& now, int openDialogs, bool utc = false);
+// utc: the session's clock, in which the screen's instants are named.
+LiveStep LiveTick(TrendState& s, int64_t nowEpochMs, int openDialogs, bool utc = false);
 
 // The points a load reads: [first, first + count).
 struct PointRange {
