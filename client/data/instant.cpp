@@ -90,6 +90,10 @@ int64_t PeriodForScreen(int index, int points, bool live, int64_t current) {
 
 int64_t EpochMsOf(const Instant& at, bool utc) { return dbInstantToEpochMs(at.day, at.time, utc ? 1 : 0); }
 
+int64_t EpochMsNaming(const Instant& at, int64_t known, bool utc) {
+    return ToMs(InstantOfEpochMs(known, utc)) == ToMs(at) ? known : EpochMsOf(at, utc);
+}
+
 Instant InstantOfEpochMs(int64_t epochMs, bool utc) {
     Instant at;
     dbEpochMsToInstant(epochMs, utc ? 1 : 0, &at.day, &at.time);

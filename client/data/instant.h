@@ -46,6 +46,11 @@ inline int64_t IntervalSeconds(const Instant& start, const Instant& end) {
 // its first pass). Moving by elapsed time goes through these.
 int64_t EpochMsOf(const Instant& at, bool utc);
 Instant InstantOfEpochMs(int64_t epochMs, bool utc);
+// The epoch ms of at: known when they name at (the pass of a repeated hour
+// a move in elapsed time reached, which at alone cannot tell), else at's
+// own (its first pass). Windows keep the epoch ms of the instants they
+// move beside them and name them through this.
+int64_t EpochMsNaming(const Instant& at, int64_t known, bool utc);
 // The zone's offset at epoch ms ("+01", "+05:30", "-03") where its local
 // wall time occurs twice (the hour the clock goes back), so the two passes
 // can be told apart; empty elsewhere and in UTC.

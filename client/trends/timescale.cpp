@@ -39,7 +39,7 @@ void DrawTimeScale(wxDC& dc, const TimeScaleView& v) {
     dc.SetPen(*wxBLACK_PEN);
     dc.DrawLine(kPlotLeft, 14, w - 199, 14);
     for (int k = 0; k <= 4; ++k) {
-        const int x = QuarterTickAt(v.start, p, v.period, k, v.utc).x;
+        const int x = QuarterTickAt(v.start, p, v.period, k, v.utc, v.startEpoch).x;
         dc.DrawLine(x, 10, x, 14);
     }
     dc.SetFont(UiFont(9));
@@ -48,7 +48,7 @@ void DrawTimeScale(wxDC& dc, const TimeScaleView& v) {
     Text(dc, HeaderDate(v.start), w - 91, 5, *wxBLACK);
     dc.SetFont(UiFont(7, true));
     for (int k = 0; k <= 4; ++k) {
-        const QuarterTick t = QuarterTickAt(v.start, p, v.period, k, v.utc);
+        const QuarterTick t = QuarterTickAt(v.start, p, v.period, k, v.utc, v.startEpoch);
         Text(dc, t.time, t.labelX, 24, *wxBLACK);
         Text(dc, t.date, t.dateX, 33, *wxBLACK);
     }
@@ -59,7 +59,7 @@ void DrawTimeScale(wxDC& dc, const TimeScaleView& v) {
     int previous = -1;
     for (int m : v.markers) {
         DrawMarkerCaret(dc, m);
-        Text(dc, ColumnClockText(TimeAxis{v.start, v.period, v.utc}, m), m + 120, 14, wxColour(0, 0, 255));
+        Text(dc, ColumnClockText(TimeAxis{v.start, v.period, v.utc, v.startEpoch}, m), m + 120, 14, wxColour(0, 0, 255));
         if (previous >= 0 && m - previous > 100) {
             const int d = m - previous;
             Text(dc, ClockText(static_cast<int64_t>(d) * v.period), previous + d / 2 + 120, 0, kMarkerInterval);
@@ -88,6 +88,7 @@ TimeScaleView CTimeScale::View() const {
     v.width = GetClientSize().x;
     v.height = GetClientSize().y;
     v.start = m_start;
+    v.startEpoch = m_startEpoch;
     v.period = Period();
     v.utc = m_owner->Axis(std::max(1, PlotColumns())).utc;
     if (m.ShownTime.time != -1) v.shownText = ShownTimeText(m.ShownTime);
@@ -96,8 +97,9 @@ TimeScaleView CTimeScale::View() const {
     return v;
 }
 
-void CTimeScale::SetWindowStart(const Instant& start) {
+void CTimeScale::SetWindowStart(const Instant& start, int64_t knownEpoch) {
     m_start = start;
+    m_startEpoch = knownEpoch;
     Refresh(true);
 }
 

@@ -18,6 +18,7 @@ class ITrendOwner;
 struct TimeScaleView {
     int width = 0, height = 47;  // client size
     Instant start;               // instant of plot column 0
+    int64_t startEpoch = 0;      // its epoch ms where known (EpochMsNaming)
     int64_t period = 1;          // ms per column
     bool utc = false;            // the session's clock
     std::string shownText;       // "Т=..." or empty
@@ -42,7 +43,7 @@ public:
     CTimeScale(wxWindow* parent, ITrendOwner* owner, const wxPoint& pos, const wxSize& size);
 
     // The window start changed: painted again.
-    void SetWindowStart(const Instant& start);
+    void SetWindowStart(const Instant& start, int64_t knownEpoch = 0);
     Instant WindowStart() const { return m_start; }
     // Repaints the "dT=" text only.
     void ShowIntervalText();
@@ -55,4 +56,5 @@ private:
 
     ITrendOwner* m_owner;
     Instant m_start;
+    int64_t m_startEpoch = 0;
 };

@@ -137,7 +137,7 @@ void CTrends::BuildControls() {
 
 TimeAxis CTrends::Axis(int columns) const {
     return TimeAxis{m_state.begin, PeriodForScreen(m_state.choice, columns, m_state.live, m_state.period),
-                    m_context.session->Gmt()};
+                    m_context.session->Gmt(), m_state.beginEpoch};
 }
 
 int CTrends::Camera() const { return std::max(0, m_cameraList->GetSelection()); }
@@ -247,7 +247,7 @@ void CTrends::HideSelectedTime() { ShowChanges(m_model.HideSelectedTime()); }
 void CTrends::Apply(const TrendAction& a) {
     if (a.hideSelectedTime) HideSelectedTime();
     if (a.clearCursorColumn) m_model.CursorColumn = -1;
-    if (a.setWindowStart) m_timeScale->SetWindowStart(m_state.begin);
+    if (a.setWindowStart) m_timeScale->SetWindowStart(m_state.begin, m_state.beginEpoch);
     if (m_scroll->GetThumbPosition() != m_state.scrollPosition) m_scroll->SetThumbPosition(m_state.scrollPosition);
     m_scroll->Enable(m_state.scrollEnabled);
     if (a.load) LoadTrendData(a.full, a.shift);
@@ -265,6 +265,7 @@ void CTrends::LoadTrendData(bool full, int shift) {
     r.points = m_state.points;
     r.period = m_state.period;
     r.begin = m_state.begin;
+    r.beginEpoch = m_state.beginEpoch;
     r.mask = m_mask;
     for (int j = 0; j < m_bandCount; ++j)
         AddEnvelopeParameters(m_bands[j]->Model(), m_model.Envelope, r.period, *m_context.session, r);
@@ -287,7 +288,8 @@ void CTrends::LoadCameraStrip() {
     const int camera = Camera();
     m_strip->SetDatabase(camera);
     PictureStrip& strip = m_strip->Strip();
-    std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin, m_context.session->Gmt());
+    std::vector<TrendStripSlot> slots = TrendStripSlots(m_state.points, m_state.period, m_state.begin,
+                                                        m_context.session->Gmt(), m_state.beginEpoch);
     if (slots.size() > static_cast<size_t>(kStripSlots)) slots.resize(kStripSlots);
     ReadStripPictures(*m_context.session, camera, slots, m_pictureSample, m_pictures,
                       [&](int i, uint16_t status, std::shared_ptr<const PicturePixels> picture) {

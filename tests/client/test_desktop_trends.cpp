@@ -1050,6 +1050,40 @@ TEST_F(AutumnNight, ClickedTimeInTheRepeatedHour) {
     EXPECT_TRUE(s.Run());
 }
 
+// PageDown through the autumn night: each press moves the screen on by
+// its whole span of elapsed time, into the second pass of the repeated hour
+// (the time scale's first label shows it with "+01", the first band's
+// first point TP101's 200 recorded there) and on out of it, instead of
+// naming the first pass again and going round in the repeated hour.
+TEST_F(AutumnNight, PageDownThroughTheRepeatedHour) {
+    int64_t start = 0, span = 0;
+    Script s;
+    OpenOnTheNight(s);
+    s.Do([&] {
+        const TimeAxis axis = Trends()->Axis();
+        start = axis.ColumnEpochMs(0);
+        span = axis.period * Trends()->State().points;
+        ASSERT_GT(span, 0);
+    });
+    for (int page = 1; page <= 3; ++page) {
+        s.Press(WXK_PAGEDOWN, OnTrends());
+        s.Until("screen " + std::to_string(page) + " on", [&, page] {
+            return Trends()->Axis().ColumnEpochMs(0) == start + page * span;
+        });
+        s.Do([&, page] {
+            const int64_t at = start + page * span;
+            const TimeScaleView v = Trends()->TimeScale()->View();
+            const std::string label = QuarterTickAt(v.start, Trends()->TimeScale()->PlotColumns(), v.period, 0,
+                                                    v.utc, v.startEpoch).time;
+            EXPECT_EQ(label, QuarterTickAt(InstantOfEpochMs(at, false), 1, 1, 0, false, at).time) << page;
+            // The second pass: "+01" after its time.
+            const bool second = at >= testsupport::kAutumn + H(3) && at < testsupport::kAutumn + H(4);
+            EXPECT_EQ(label.find("+01") != std::string::npos, second) << label;
+        });
+    }
+    EXPECT_TRUE(s.Run());
+}
+
 // "Play video from selected time" on a column in the second pass of the
 // repeated hour plays that pass (02:10 CET, its picture of 190 minutes
 // after midnight), not the first an hour earlier.

@@ -105,6 +105,39 @@ TEST(TrendState, LiveScreenEndsAtThePresent) {
     }
 }
 
+// Screens moved by 20 minutes through the autumn night from 01:50 CEST:
+// every move is 20 minutes of elapsed time, through the second pass of
+// 02:00-03:00 (the time scale's first label names each pass by its
+// offset) and out of it; a shorter screen zoomed in on a column of the
+// second pass stays in it. A begin set as a time of day names the first pass.
+TEST(TrendState, ScreensMoveThroughTheRepeatedHour) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    TrendState s;
+    s.points = 120;
+    s.period = 10000;  // 120 columns of 10 s: 20 minutes
+    s.begin = At(DayNumber(25, 10, 2026), H(1, 50));
+    const int64_t from = EpochMsOf(s.begin, false);
+    const char* const labels[] = {"02:10:00 +02", "02:30:00 +02", "02:50:00 +02", "02:10:00 +01",
+                                  "02:30:00 +01", "02:50:00 +01", "03:10:00"};
+    for (int i = 0; i < 7; ++i) {
+        MoveScreen(s, 120, false);
+        const TimeAxis axis{s.begin, s.period, false, s.beginEpoch};
+        EXPECT_EQ(axis.ColumnEpochMs(0), from + (i + 1) * H(0, 20)) << i;
+        EXPECT_EQ(QuarterTickAt(s.begin, 120, s.period, 0, false, s.beginEpoch).time, labels[i]) << i;
+    }
+    // Back into the second pass, then a zoom at its column 60 to "Sample = 1 s".
+    MoveScreen(s, -240, false);
+    const int64_t moment = BeginEpochMs(s, false) + 60 * s.period;
+    s.choice = 7;
+    ZoomScreen(s, 9, 60, false);
+    EXPECT_EQ(BeginEpochMs(s, false) + 60 * s.period, moment);
+    EXPECT_EQ(RepeatedHourOffset(BeginEpochMs(s, false), false), "+01");
+    // The begin set as a time of day: the first pass.
+    PlaceAt(s, At(DayNumber(25, 10, 2026), H(2, 40)));
+    EXPECT_EQ(BeginEpochMs(s, false), EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 40)), false));
+    EXPECT_EQ(RepeatedHourOffset(BeginEpochMs(s, false), false), "+02");
+}
+
 TEST(TimeAxis, QuarterLabelsOfEveryScreen) {
     // Every archive screen over 1600 columns from 18:00: the last label is
     // the start plus the whole screen, with the next day's date after midnight.

@@ -18,7 +18,7 @@ std::string DateTimeLabel(const Instant& at, const std::string& offset) {
 }
 
 int64_t ViewEpochMs(const Instant& at, int64_t known, bool utc) {
-    return ToMs(InstantOfEpochMs(known, utc)) == ToMs(at) ? known : EpochMsOf(at, utc);
+    return EpochMsNaming(at, known, utc);
 }
 
 ViewTime StepView(const Instant& at, int64_t known, int32_t ms, bool utc) {

@@ -58,13 +58,13 @@ void EnvelopeTable::Set(int place, int column, double low, double high) {
     e.maximum[static_cast<size_t>(column)] = high;
 }
 
-bool EnvelopeTable::Read(const DataSession& session, int database, const Instant& begin, int64_t columnMs,
+bool EnvelopeTable::Read(const DataSession& session, int database, int64_t beginEpochMs, int64_t columnMs,
                          int columns) {
     for (Entry& e : m_entries) e.whole = e.whole && e.database != database;
-    return ReadColumns(session, database, begin, columnMs, columns, 0, columns);
+    return ReadColumns(session, database, beginEpochMs, columnMs, columns, 0, columns);
 }
 
-bool EnvelopeTable::ReadColumns(const DataSession& session, int database, const Instant& begin, int64_t columnMs,
+bool EnvelopeTable::ReadColumns(const DataSession& session, int database, int64_t beginEpochMs, int64_t columnMs,
                                 int columns, int first, int count) {
     columns = std::clamp(columns, 0, PointTable::kPoints);
     // A database emptied (not read) leaves the screen's width as it was.
@@ -99,7 +99,7 @@ bool EnvelopeTable::ReadColumns(const DataSession& session, int database, const 
     // Asked by the UTC instant of the first column read: columns lie whole
     // periods of elapsed time after the begin, and a local instant cannot
     // name the second run of an hour the clock repeats.
-    const Instant at = InstantOfEpochMs(EpochMsOf(begin, session.Gmt()) + static_cast<int64_t>(lo) * columnMs, true);
+    const Instant at = InstantOfEpochMs(beginEpochMs + static_cast<int64_t>(lo) * columnMs, true);
     m_lastRead = static_cast<int64_t>(read.size()) * (hi - lo);
     if (!dbGetEnvelope(session.Handle(database), at.day, at.time, columnMs, hi - lo, 1, ids.data(),
                        static_cast<int32_t>(ids.size()), minimum.data(), maximum.data()))
@@ -232,7 +232,7 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     // (the second pass of an hour the clock repeats), and a series from
     // the begin itself would step over every point before the part read,
     // on every progress step again.
-    const int64_t beginMs = EpochMsOf(r.begin, session.Gmt());
+    const int64_t beginMs = EpochMsNaming(r.begin, r.beginEpoch, session.Gmt());
     std::vector<SampleBuffer*> buffers;
     auto read = [&](int first, int end) {
         if (first >= end) return;
@@ -268,9 +268,9 @@ void LoadTrendData(PointTable& table, const DataSession& session, const LoadRequ
     for (int d = 0; d < kDatabases; ++d) {
         if (r.envelope[d].empty()) continue;
         // A database the load does not read holds no envelope either.
-        if (!(r.mask & (1u << d))) envelope.Read(session, d, r.begin, r.period, 0);
-        else if (moved) envelope.ReadColumns(session, d, r.begin, r.period, points, range.first, range.count);
-        else envelope.Read(session, d, r.begin, r.period, points);
+        if (!(r.mask & (1u << d))) envelope.Read(session, d, beginMs, r.period, 0);
+        else if (moved) envelope.ReadColumns(session, d, beginMs, r.period, points, range.first, range.count);
+        else envelope.Read(session, d, beginMs, r.period, points);
     }
 }
 
@@ -279,13 +279,15 @@ uint8_t DatabaseBit(const std::string& reference) {
     return n >= 1 && n <= 4 ? static_cast<uint8_t>(1u << (n - 1)) : 0;
 }
 
-std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc) {
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc,
+                                            int64_t knownEpoch) {
     std::vector<TrendStripSlot> slots;
     for (int i = 0; i <= std::max(0, points) / kStripPointsPerSlot; ++i) {
         TrendStripSlot s;
         s.left = i * kStripPointsPerSlot;
         s.width = kStripPointsPerSlot;
-        const int64_t epochMs = EpochMsOf(start, utc) + static_cast<int64_t>(i) * kStripPointsPerSlot * period;
+        const int64_t epochMs =
+            EpochMsNaming(start, knownEpoch, utc) + static_cast<int64_t>(i) * kStripPointsPerSlot * period;
         s.at = InstantOfEpochMs(epochMs, utc);
         s.utcAt = InstantOfEpochMs(epochMs, true);
         slots.push_back(s);

@@ -40,14 +40,14 @@ public:
     bool Range(int place, int column, double& low, double& high) const;
     // Sets a column's range (the load; tests).
     void Set(int place, int column, double low, double high);
-    // Reads the columns 0 .. columns - 1 from begin, `columnMs` each, of
-    // every parameter of the database with one call; false (values NaN)
-    // when the database answers nothing.
-    bool Read(const DataSession& session, int database, const Instant& begin, int64_t columnMs, int columns);
+    // Reads the columns 0 .. columns - 1 from begin (epoch ms), `columnMs`
+    // each, of every parameter of the database with one call; false
+    // (values NaN) when the database answers nothing.
+    bool Read(const DataSession& session, int database, int64_t beginEpochMs, int64_t columnMs, int columns);
     // Reads only the columns first .. first + count - 1 of a screen of
     // `columns` from begin; the others keep what they hold. A parameter not
     // read whole since it was added is read whole.
-    bool ReadColumns(const DataSession& session, int database, const Instant& begin, int64_t columnMs, int columns,
+    bool ReadColumns(const DataSession& session, int database, int64_t beginEpochMs, int64_t columnMs, int columns,
                      int first, int count);
     // Moves the columns of the first `columns` as PointTable::Move moves
     // the points (shift > 0: column i + shift becomes column i); the
@@ -172,6 +172,7 @@ struct LoadRequest {
     int points = 0;        // on the screen
     int64_t period = 1;    // ms between two points
     Instant begin;         // instant of point 0
+    int64_t beginEpoch = 0;  // its epoch ms where known (EpochMsNaming)
     uint8_t mask = 0;      // bit d: database d is read
     // The parameters whose envelope is read, per database (none: the
     // envelope is not read and the table's is cleared).
@@ -200,7 +201,8 @@ struct TrendStripSlot {
 };
 constexpr int kStripPointsPerSlot = 200;
 constexpr int kStripPictureWidth = 198, kStripPictureHeight = 132;
-std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc = false);
+std::vector<TrendStripSlot> TrendStripSlots(int points, int64_t period, const Instant& start, bool utc = false,
+                                            int64_t knownEpoch = 0);
 
 // Reads the picture of every slot from a database (the sample at the
 // slot's instant with its picture, at kStripPictureWidth x

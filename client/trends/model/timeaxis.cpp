@@ -9,12 +9,12 @@ int PlotColumns(int clientWidth) { return std::clamp(clientWidth - kPlotMargin, 
 Instant TimeAxis::ColumnToTime(int column) const { return InstantOfEpochMs(ColumnEpochMs(column), utc); }
 
 int64_t TimeAxis::TimeToColumn(const Instant& at) const {
-    const int64_t d = EpochMsOf(at, utc) - EpochMsOf(start, utc);
+    const int64_t d = EpochMsOf(at, utc) - StartEpochMs();
     if (d <= 0 || period <= 0) return 0;
     return d / period;
 }
 
-QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k, bool utc) {
+QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k, bool utc, int64_t knownEpoch) {
     QuarterTick t;
     const int offset = k * plotColumns / 4;
     t.x = kPlotLeft + offset;
@@ -23,7 +23,7 @@ QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period,
     // The label interval is a quarter of the screen, truncated to whole ms;
     // the labels carry across midnight into the next day's date.
     const int64_t interval = static_cast<int64_t>(plotColumns * 0.25 * static_cast<double>(period));
-    const int64_t at = EpochMsOf(start, utc) + k * interval;
+    const int64_t at = EpochMsNaming(start, knownEpoch, utc) + k * interval;
     const DateParts p = Decompose(InstantOfEpochMs(at, utc));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%2.2d:%2.2d:%2.2d", p.hour, p.minute, p.second);

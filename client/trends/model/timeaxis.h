@@ -25,6 +25,9 @@ struct TimeAxis {
     Instant start;       // instant of column 0
     int64_t period = 1;  // ms per column
     bool utc = false;    // instants in UTC, else in local time
+    int64_t knownEpoch = 0;  // epoch ms of start where known (EpochMsNaming)
+
+    int64_t StartEpochMs() const { return EpochMsNaming(start, knownEpoch, utc); }
 
     // The instant of a column, carried across midnight.
     Instant ColumnToTime(int column) const;
@@ -32,7 +35,7 @@ struct TimeAxis {
     // instant before the start.
     int64_t TimeToColumn(const Instant& at) const;
     // Epoch ms of a column.
-    int64_t ColumnEpochMs(int64_t column) const { return EpochMsOf(start, utc) + column * period; }
+    int64_t ColumnEpochMs(int64_t column) const { return StartEpochMs() + column * period; }
 };
 
 // One of the five quarter ticks of the time scale (k = 0..4).
@@ -43,8 +46,10 @@ struct QuarterTick {
     std::string time;  // "hh:mm:ss", "hh:mm:ss +01" in an hour the clock repeats
     std::string date;  // "dd.mm.yyyy"
 };
-// The ticks of a plot of P columns starting at start.
-QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k, bool utc = false);
+// The ticks of a plot of P columns starting at start (knownEpoch: its
+// epoch ms where known, see EpochMsNaming).
+QuarterTick QuarterTickAt(const Instant& start, int plotColumns, int64_t period, int k, bool utc = false,
+                          int64_t knownEpoch = 0);
 // "hh:mm:ss.mmm" of a column's time of day, with the zone's offset after it
 // in an hour the clock repeats: the markers' times.
 std::string ColumnClockText(const TimeAxis& axis, int column);

@@ -134,10 +134,20 @@ TrendAction CenterOnTime(TrendState& s, const Instant& at) {
     return a;
 }
 
+int64_t BeginEpochMs(const TrendState& s, bool utc) { return EpochMsNaming(s.begin, s.beginEpoch, utc); }
+
+namespace {
+// The begin at epoch ms, named in the session's clock.
+void BeginAt(TrendState& s, int64_t epochMs, bool utc) {
+    s.begin = InstantOfEpochMs(epochMs, utc);
+    s.beginEpoch = epochMs;
+}
+} // namespace
+
 TrendAction MoveScreen(TrendState& s, int64_t columns, bool utc) {
     TrendAction a;
     a.hideSelectedTime = true;
-    s.begin = InstantOfEpochMs(EpochMsOf(s.begin, utc) + columns * s.period, utc);
+    BeginAt(s, BeginEpochMs(s, utc) + columns * s.period, utc);
     SyncScroll(s);
     a.setWindowStart = true;
     a.load = true;
@@ -161,7 +171,7 @@ TrendAction PlaceAt(TrendState& s, const Instant& at) {
 TrendAction ZoomScreen(TrendState& s, int newChoice, int column, bool utc) {
     TrendAction a;
     a.hideSelectedTime = true;
-    const int64_t moment = EpochMsOf(s.begin, utc) + static_cast<int64_t>(column) * s.period;
+    const int64_t moment = BeginEpochMs(s, utc) + static_cast<int64_t>(column) * s.period;
     s.choice = newChoice;
     s.period = s.PeriodOf(newChoice);
     s.hasLastLive = false;
@@ -171,7 +181,7 @@ TrendAction ZoomScreen(TrendState& s, int newChoice, int column, bool utc) {
         s.begin.time = 0;
         s.scrollEnabled = false;
     } else {
-        s.begin = InstantOfEpochMs(moment - static_cast<int64_t>(column) * s.period, utc);
+        BeginAt(s, moment - static_cast<int64_t>(column) * s.period, utc);
     }
     SyncScroll(s);
     a.setWindowStart = true;
@@ -198,7 +208,7 @@ TrendAction HoldLive(TrendState& s) {
 void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc) {
     if (newest.day != 1 && newest.time != 0) s.begin = newest;
     const int64_t back = static_cast<int64_t>(s.points / 10) * PeriodForScreen(6, s.points, false, s.period);
-    s.begin = InstantOfEpochMs(EpochMsOf(s.begin, utc) - back, utc);
+    BeginAt(s, BeginEpochMs(s, utc) - back, utc);
 }
 
 LiveStep LiveTick(TrendState& s, int64_t nowEpochMs, int openDialogs, bool utc) {
@@ -232,7 +242,7 @@ LiveStep LiveTick(TrendState& s, int64_t nowEpochMs, int openDialogs, bool utc) 
             }
         }
     }
-    s.begin = InstantOfEpochMs(start, utc);
+    BeginAt(s, start, utc);
     s.hasLastLive = true;
     s.lastLiveBegin = start;
     step.kind = LiveStepKind::Move;

@@ -29,6 +29,7 @@ constexpr int64_t kLiveDelayMs = 5000;
 
 struct TrendState {
     Instant begin;            // the window start: instant of point 0
+    int64_t beginEpoch = 0;   // its epoch ms where a move in elapsed time set them (BeginEpochMs)
     int choice = -1;          // entry of the current list, -1 when none
     bool live = false;
     int points = 1;           // plot columns, 1..1920
@@ -49,6 +50,11 @@ struct TrendState {
     // A new plot width (at least 1 point, at most 1920); the period follows.
     void SetPoints(int points);
 };
+
+// The begin's epoch ms: those a move in elapsed time left while they still
+// name the begin (so that a screen in the second pass of an hour the clock
+// repeats stays there and moves on from there), else the begin's own.
+int64_t BeginEpochMs(const TrendState& s, bool utc);
 
 // What the window does after a handler, besides showing the state.
 struct TrendAction {
