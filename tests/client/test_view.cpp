@@ -88,7 +88,8 @@ TEST(TrendState, LiveScreenEndsAtNowAcrossAClockChange) {
 
 // The live screen ends at the present in the session's clock: in GMT mode
 // its instants are UTC, not the local time of day read as UTC (two hours
-// ahead in a Berlin summer, where nothing is recorded yet).
+// ahead in a Berlin summer, where nothing is recorded yet), and in the
+// second pass of a repeated hour they are that pass's.
 TEST(TrendState, LiveScreenEndsAtThePresent) {
     testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
     const int64_t now = EpochMsOf(At(DayNumber(1, 7, 2026), H(12)), false);  // 10:00 UTC
@@ -103,6 +104,17 @@ TEST(TrendState, LiveScreenEndsAtThePresent) {
         EXPECT_EQ(s.begin.day, DayNumber(1, 7, 2026));
         EXPECT_EQ(s.begin.time, (utc ? H(10) : H(12)) - kLiveDelayMs - 900000) << utc;
     }
+    // At 02:30 CET, in the second pass of the autumn night's repeated hour:
+    // the screen shows that pass, not the first an hour old.
+    const int64_t secondPass = EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 30)), false) + H(1);
+    TrendState s;
+    s.live = true;
+    s.points = 900;
+    s.period = 1000;
+    LiveTick(s, secondPass, 0, false);
+    const TimeAxis axis{s.begin, s.period, false, s.beginEpoch};
+    EXPECT_EQ(axis.ColumnEpochMs(s.points), secondPass - kLiveDelayMs);
+    EXPECT_EQ(RepeatedHourOffset(axis.ColumnEpochMs(0), false), "+01");
 }
 
 // Screens moved by 20 minutes through the autumn night from 01:50 CEST:
