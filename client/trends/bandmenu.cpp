@@ -163,7 +163,7 @@ void CMyDiagram::SearchPeak() {
     const int camera = request.camera;
     wxWindow* searcher = nullptr;
     CSearchPick::Actions actions;
-    actions.showTimeInMiddle = [this](const Instant& at) { ShowTimeInMiddle(at); };
+    actions.showTimeInMiddle = [this](const Instant& at, int64_t epochMs) { ShowTimeInMiddle(at, epochMs); };
     actions.play = [&searcher, camera, video](const Instant& at) {
         CVideoPlay play(searcher, at.time, at.day, camera, 0, 0, video);
         play.ShowModal();
@@ -196,11 +196,11 @@ void CMyDiagram::Play(const Instant& start, const Instant* end, std::optional<in
     dlg.ShowModal();
 }
 
-void CMyDiagram::ShowTimeInMiddle(const Instant& at) {
-    m_owner->CenterOnTime(at.day, at.time);
+void CMyDiagram::ShowTimeInMiddle(const Instant& at, int64_t epochMs) {
+    m_owner->CenterOnTime(at.day, at.time, epochMs);
     // A press and a release at the instant's column select it on every band
     // and on the time scale.
-    const int x = SelectionXOf(Axis(), at, m_layout.width);
+    const int x = SelectionXOf(Axis(), at, m_layout.width, epochMs);
     m_owner->Input(TrendInput::Press, m_index, x, m_layout.height / 2);
     m_owner->Input(TrendInput::Release, m_index, x, m_layout.height / 2);
     m_owner->Input(TrendInput::TimeScaleClick, -1, x, 0);

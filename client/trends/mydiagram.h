@@ -62,7 +62,8 @@ public:
     virtual void ShowBands(bool hide) = 0;
     // Moves the window so that the instant is in the middle of the plot,
     // and reads it.
-    virtual void CenterOnTime(uint16_t day, int32_t time) = 0;
+    // epochMs: the instant's epoch ms where known (the pass of a repeated hour).
+    virtual void CenterOnTime(uint16_t day, int32_t time, int64_t epochMs = 0) = 0;
     // What the bands' dialogs open with.
     virtual const WindowContext& Context() const = 0;
     // "Save picture..." and "Copy picture": a picture of the window's bands,
@@ -140,7 +141,7 @@ public:
     // Moves the owner's window so that the instant is in its middle and
     // selects it there on every band and on the time scale (the peak
     // searcher's result).
-    void ShowTimeInMiddle(const Instant& at);
+    void ShowTimeInMiddle(const Instant& at, int64_t epochMs = 0);
 
 private:
     BandState& MutableState();

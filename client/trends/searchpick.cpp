@@ -159,7 +159,8 @@ void CSearchPick::Finish() {
     m_result->SetLabel(ToUi(PeakResultText(m_walk)));
     m_stop->SetLabel("Close");
     if (m_walk.end == PeakEnd::Found) {
-        if (m_actions.showTimeInMiddle) m_actions.showTimeInMiddle(FromWalkInstant(m_state.current, m_session->Gmt()));
+        if (m_actions.showTimeInMiddle)
+            m_actions.showTimeInMiddle(FromWalkInstant(m_state.current, m_session->Gmt()), EpochMsOf(m_state.current, true));
         EnableWalkButtons(true, true);
     } else {
         EnableWalkButtons(false, true);

@@ -30,7 +30,7 @@ public:
     // What the dialog does to the trend window and the video: centre and
     // select an instant on every band; play the camera from an instant.
     struct Actions {
-        std::function<void(const Instant&)> showTimeInMiddle;
+        std::function<void(const Instant&, int64_t epochMs)> showTimeInMiddle;
         std::function<void(const Instant&)> play;
     };
 

@@ -385,12 +385,12 @@ void CTrends::OnModify() {
     OnSelectFrame();
 }
 
-void CTrends::CenterOnTime(uint16_t day, int32_t time) {
+void CTrends::CenterOnTime(uint16_t day, int32_t time, int64_t epochMs) {
     SyncPoints();
     Instant at;
     at.day = day;
     at.time = time;
-    Apply(::CenterOnTime(m_state, at));
+    Apply(::CenterOnTime(m_state, at, epochMs, m_context.session->Gmt()));
 }
 
 void CTrends::LiveTick() {

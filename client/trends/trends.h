@@ -127,7 +127,7 @@ public:
     void Input(TrendInput kind, int band, int x, int y) override;
     void ShowChanges(const TrendRedraw& redraw) override;
     void ShowBands(bool hide) override;
-    void CenterOnTime(uint16_t day, int32_t time) override;
+    void CenterOnTime(uint16_t day, int32_t time, int64_t epochMs = 0) override;
     const WindowContext& Context() const override { return m_context; }
     // "Save picture..." (also Ctrl+S) and "Copy picture".
     void SavePicture() override;

@@ -1107,7 +1107,8 @@ TEST_F(AutumnNight, PlayFromTheRepeatedHoursSecondPass) {
 
 // "Search parameter peak" from 01:50 CEST walks on through both passes of
 // the repeated hour and finds TP101's jump at 02:10 CET, where it was
-// recorded, not at 03:00 CET an hour later.
+// recorded, not at 03:00 CET an hour later, and shows it in the middle of
+// the trend window in that pass.
 TEST_F(AutumnNight, PeakFoundInTheRepeatedHoursSecondPass) {
     const int64_t from = testsupport::kAutumn + 110 * 60000LL;  // 01:50 CEST
     CSearchPick* d = nullptr;
@@ -1119,6 +1120,13 @@ TEST_F(AutumnNight, PeakFoundInTheRepeatedHoursSecondPass) {
         EXPECT_TRUE(PeakFound(d));
         EXPECT_EQ(FromUi(d->Result()->GetLabel()), "Peak found (Previous value= 100.0, peak= 200.0)");
         EXPECT_EQ(EpochMsOf(d->State().current, true), testsupport::kAutumn + 190 * 60000LL);
+        // Shown in the middle of the trend window and selected there, at
+        // 02:10 CET.
+        const TimeAxis axis = Trends()->Axis();
+        const int column = Trends()->Model().CursorColumn;
+        EXPECT_EQ(axis.ColumnEpochMs(column), testsupport::kAutumn + 190 * 60000LL);
+        EXPECT_EQ(ColumnClockText(axis, column), "02:10:00.000 +01");
+        EXPECT_EQ(ShownTimeText(Trends()->Model().ShownTime), "\xD0\xA2=02:10:00.000");
     });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSearchPick>("the searcher closed");

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(Peaks, WalksFindTheJumpsAndCentreThem) {
     std::vector<Instant> shown, played;
-    CSearchPick::Actions actions{[&](const Instant& at) { shown.push_back(at); },
+    CSearchPick::Actions actions{[&](const Instant& at, int64_t) { shown.push_back(at); },
                                  [&](const Instant& at) { played.push_back(at); }};
     CSearchPick dlg(nullptr, guitest::Context(session, dialogs), guitest::SearchRequest(0, false, 0, 400, At(H(11, 0, 30)), At(H(12)), {"N1: TP101", "N1: NOPE"}), actions);
     EXPECT_EQ(dlg.GetTitle(), "Peak searcher");

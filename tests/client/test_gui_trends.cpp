@@ -62,7 +62,7 @@ public:
     void Input(TrendInput, int, int, int) override {}
     void ShowChanges(const TrendRedraw& r) override { ShowOnViews(r, &band, band ? 1 : 0, nullptr); }
     void ShowBands(bool) override {}
-    void CenterOnTime(uint16_t day, int32_t time) override { start = Instant{day, time}; }
+    void CenterOnTime(uint16_t day, int32_t time, int64_t) override { start = Instant{day, time}; }
     const WindowContext& Context() const override { return context; }
     CMyDiagram* band = nullptr;
     std::atomic<int> dialogs{0};

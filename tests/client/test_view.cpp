@@ -144,6 +144,13 @@ TEST(TrendState, ScreensMoveThroughTheRepeatedHour) {
     ZoomScreen(s, 9, 60, false);
     EXPECT_EQ(BeginEpochMs(s, false) + 60 * s.period, moment);
     EXPECT_EQ(RepeatedHourOffset(BeginEpochMs(s, false), false), "+01");
+    // Centred on 02:10 CET (its epoch ms known): half a screen of elapsed
+    // time before it; as a time of day alone, on 02:10 CEST.
+    const int64_t tenPast = EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 10)), false) + H(1);
+    CenterOnTime(s, InstantOfEpochMs(tenPast, false), tenPast, false);
+    EXPECT_EQ(BeginEpochMs(s, false) + s.points / 2 * s.period, tenPast);
+    CenterOnTime(s, InstantOfEpochMs(tenPast, false));
+    EXPECT_EQ(BeginEpochMs(s, false) + s.points / 2 * s.period, tenPast - H(1));
     // The begin set as a time of day: the first pass.
     PlaceAt(s, At(DayNumber(25, 10, 2026), H(2, 40)));
     EXPECT_EQ(BeginEpochMs(s, false), EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 40)), false));

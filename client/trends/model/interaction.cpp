@@ -44,8 +44,9 @@ bool SelectionSpan(const TimeAxis& axis, const Instant& start, const Instant& en
     return true;
 }
 
-int SelectionXOf(const TimeAxis& axis, const Instant& at, int bandWidth) {
-    const int64_t x = kPlotLeft + std::min<int64_t>(axis.TimeToColumn(at), 1 << 20);
+int SelectionXOf(const TimeAxis& axis, const Instant& at, int bandWidth, int64_t knownEpoch) {
+    const int64_t column = axis.EpochToColumn(EpochMsNaming(at, knownEpoch, axis.utc));
+    const int64_t x = kPlotLeft + std::min<int64_t>(column, 1 << 20);
     const int last = std::max(kPlotLeft + 1, bandWidth - 202);
     return static_cast<int>(std::clamp<int64_t>(x, kPlotLeft + 1, last));
 }

@@ -38,7 +38,7 @@ bool SelectionSpan(const TimeAxis& axis, const Instant& start, const Instant& en
 // The x at which a band selects an instant it was moved to: the instant's
 // column (the middle of the plot once the window is centred on it), kept
 // within the columns a click on the time scale takes (151 .. W - 202).
-int SelectionXOf(const TimeAxis& axis, const Instant& at, int bandWidth);
+int SelectionXOf(const TimeAxis& axis, const Instant& at, int bandWidth, int64_t knownEpoch = 0);
 
 enum class BandCommand {
     None,

@@ -8,8 +8,8 @@ int PlotColumns(int clientWidth) { return std::clamp(clientWidth - kPlotMargin, 
 
 Instant TimeAxis::ColumnToTime(int column) const { return InstantOfEpochMs(ColumnEpochMs(column), utc); }
 
-int64_t TimeAxis::TimeToColumn(const Instant& at) const {
-    const int64_t d = EpochMsOf(at, utc) - StartEpochMs();
+int64_t TimeAxis::EpochToColumn(int64_t epochMs) const {
+    const int64_t d = epochMs - StartEpochMs();
     if (d <= 0 || period <= 0) return 0;
     return d / period;
 }

@@ -33,7 +33,8 @@ struct TimeAxis {
     Instant ColumnToTime(int column) const;
     // The column of an instant: whole columns after the start; 0 for an
     // instant before the start.
-    int64_t TimeToColumn(const Instant& at) const;
+    int64_t TimeToColumn(const Instant& at) const { return EpochToColumn(EpochMsOf(at, utc)); }
+    int64_t EpochToColumn(int64_t epochMs) const;
     // Epoch ms of a column.
     int64_t ColumnEpochMs(int64_t column) const { return StartEpochMs() + column * period; }
 };

@@ -54,11 +54,15 @@ TrendAction ChooseScreen(TrendState& s, int newChoice, int cursorColumn, bool fr
         if (moment >= kDayMs) s.begin.day = static_cast<uint16_t>(s.begin.day + moment / kDayMs);
         s.scrollEnabled = false;
         s.begin.time = 0;
+        s.beginEpoch = 0;
         a.setWindowStart = true;
     } else if (cursorColumn != -1 && !s.live) {
         int64_t candidate = moment - static_cast<int64_t>(s.points / 2) * s.period;
         if (candidate < 0 || candidate > kDayMs - 1) candidate = 0;
-        if (!s.modeSwitching) s.begin.time = static_cast<int32_t>(candidate);
+        if (!s.modeSwitching) {
+            s.begin.time = static_cast<int32_t>(candidate);
+            s.beginEpoch = 0;
+        }
         SyncScroll(s);
         a.setWindowStart = true;
     }
@@ -93,44 +97,23 @@ TrendAction Scroll(TrendState& s, ScrollKind kind, int position) {
     a.clearCursorColumn = true;
     if (kind == ScrollKind::Other) return a;
     const Instant old = s.begin;
+    // The bar places the begin by its time of day, which names the first
+    // pass of a repeated hour: points read in the second keep nothing.
+    const bool secondPass = s.beginEpoch != 0 && BeginEpochMs(s, false) != EpochMsOf(s.begin, false);
     s.scrollPosition = std::clamp(position, 0, kScrollMax);
     s.begin.time = BeginFromScroll(s.scrollPosition, s.points, s.period);
+    s.beginEpoch = 0;
     a.setWindowStart = true;
     if (kind == ScrollKind::Track) return a;
     a.load = true;
     if (kind == ScrollKind::Release) return a;
     const int64_t rc = (static_cast<int64_t>(s.begin.time) - old.time) / s.period;
-    if (std::llabs(rc) >= s.points / 2 || s.reloadPending) return a;
+    if (std::llabs(rc) >= s.points / 2 || s.reloadPending || secondPass) return a;
     // The loaded points move by whole points: the begin moves by as many
     // periods, so that every moved point keeps its instant.
     s.begin.time = static_cast<int32_t>(old.time + rc * s.period);
     a.full = false;
     a.shift = static_cast<int>(rc);
-    return a;
-}
-
-TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& c) {
-    TrendAction a;
-    a.hideSelectedTime = true;
-    if (confirmed) {
-        s.begin.time = c.ms + c.second * 1000 + c.minute * 60000 + c.hour * 3600000;
-        s.begin.day = DayNumber(c.day, c.month, c.year);
-    }
-    a.setWindowStart = true;
-    if (s.begin.time > 0) SyncScroll(s);
-    a.load = true;
-    return a;
-}
-
-TrendAction CenterOnTime(TrendState& s, const Instant& at) {
-    TrendAction a;
-    a.hideSelectedTime = true;
-    const int64_t t = at.time - static_cast<int64_t>(s.points / 2) * s.period;
-    s.begin.time = static_cast<int32_t>(std::clamp<int64_t>(t, 0, kDayMs - 1));
-    s.begin.day = at.day;
-    a.setWindowStart = true;
-    if (s.begin.time > 0) SyncScroll(s);
-    a.load = true;
     return a;
 }
 
@@ -143,6 +126,40 @@ void BeginAt(TrendState& s, int64_t epochMs, bool utc) {
     s.beginEpoch = epochMs;
 }
 } // namespace
+
+TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& c) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    if (confirmed) {
+        s.begin.time = c.ms + c.second * 1000 + c.minute * 60000 + c.hour * 3600000;
+        s.begin.day = DayNumber(c.day, c.month, c.year);
+        s.beginEpoch = 0;
+    }
+    a.setWindowStart = true;
+    if (s.begin.time > 0) SyncScroll(s);
+    a.load = true;
+    return a;
+}
+
+TrendAction CenterOnTime(TrendState& s, const Instant& at, int64_t atEpoch, bool utc) {
+    TrendAction a;
+    a.hideSelectedTime = true;
+    const int64_t half = static_cast<int64_t>(s.points / 2) * s.period;
+    const int64_t named = EpochMsNaming(at, atEpoch, utc);
+    if (named != EpochMsOf(at, utc)) {
+        // The time of day names the first pass: the begin half a screen of
+        // elapsed time before the instant.
+        BeginAt(s, named - half, utc);
+    } else {
+        s.begin.time = static_cast<int32_t>(std::clamp<int64_t>(at.time - half, 0, kDayMs - 1));
+        s.begin.day = at.day;
+        s.beginEpoch = 0;
+    }
+    a.setWindowStart = true;
+    if (s.begin.time > 0) SyncScroll(s);
+    a.load = true;
+    return a;
+}
 
 TrendAction MoveScreen(TrendState& s, int64_t columns, bool utc) {
     TrendAction a;
@@ -162,6 +179,7 @@ TrendAction PlaceAt(TrendState& s, const Instant& at) {
     TrendAction a;
     a.hideSelectedTime = true;
     s.begin = at;
+    s.beginEpoch = 0;
     SyncScroll(s);
     a.setWindowStart = true;
     a.load = true;
@@ -179,6 +197,7 @@ TrendAction ZoomScreen(TrendState& s, int newChoice, int column, bool utc) {
         // The longest screens start at the midnight of the cursor's day.
         s.begin = InstantOfEpochMs(moment, utc);
         s.begin.time = 0;
+        s.beginEpoch = 0;
         s.scrollEnabled = false;
     } else {
         BeginAt(s, moment - static_cast<int64_t>(column) * s.period, utc);

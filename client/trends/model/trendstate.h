@@ -88,7 +88,9 @@ TrendAction Scroll(TrendState& s, ScrollKind kind, int position);
 // The begin dialog: confirmed with the chosen date and time (ms 0), or not.
 TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& chosen);
 // Puts an instant in the middle of the screen.
-TrendAction CenterOnTime(TrendState& s, const Instant& at);
+// atEpoch: the epoch ms of at where known (EpochMsNaming); an instant in the
+// second pass of a repeated hour is centred in elapsed time.
+TrendAction CenterOnTime(TrendState& s, const Instant& at, int64_t atEpoch = 0, bool utc = false);
 // The first placement of a frame: the newest recorded instant (day 1 or
 // time 0 when there is none), moved back by a tenth of a "Screen = 30 min".
 void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc = false);
