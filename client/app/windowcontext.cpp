@@ -22,6 +22,11 @@ WindowContext WindowContextOf(AppState& state) {
     c.workHeight = work.height;
     c.themes = state.ThemeActive() != 0;
     c.stationName = FromUi(wxGetHostName());
+    c.databaseFolders = [&state] {
+        std::vector<std::string> folders;
+        for (int camera = 0; camera < kDatabases; ++camera) folders.push_back(state.Config().Path(camera));
+        return folders;
+    };
     c.exportInterval = [&state](wxWindow* parent, const Instant& start, const Instant& end) {
         CExport dlg(parent, WindowContextOf(state), ToDateTime(start), ToDateTime(end));
         dlg.ShowModal();

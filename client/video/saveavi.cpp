@@ -164,7 +164,11 @@ void CSaveAvi::OnSave() {
     const std::string typed = FromUi(m_destination->GetValue());
     const std::string path = CheckOutputPlace(typed) == OutputPlace::Refused ? typed : WithAviExtension(typed);
     if (path != typed) m_destination->ChangeValue(ToUi(path));
-    switch (CheckOutputPlace(path)) {
+    // The station's recordings are never replaced: a video there is what
+    // its index points into.
+    const std::vector<std::string> stations =
+        m_context.databaseFolders ? m_context.databaseFolders() : std::vector<std::string>{};
+    switch (CheckOutputPlace(path, stations)) {
     case OutputPlace::Refused:  // a FIFO would block the writer for ever
         Note(this, kCannotWrite);
         return;

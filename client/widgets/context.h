@@ -42,6 +42,9 @@ struct WindowContext {
     // time"); set by the main window for the windows it opens. The epoch
     // ms of the instant tell the passes of an hour the clock repeats apart.
     std::function<void(const Instant& at, int64_t epochMs)> showCamerasAt;
+    // The cameras' database folders as configured now: no file the client
+    // writes goes there.
+    std::function<std::vector<std::string>()> databaseFolders;
     // The name of the station the client runs on (its host), written on
     // the pictures of the frame windows.
     std::string stationName;

@@ -405,6 +405,33 @@ TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
     EXPECT_TRUE(s.Run());
 }
 
+// A destination typed into the station's own video folder is refused with
+// "Unable to write avi file": a file written there could replace an hour
+// of recorded pictures that the station's index points into.
+TEST_F(TrendWindow, AviNeverWrittenIntoTheStationsFolder) {
+    CSaveAvi* d = nullptr;
+    const std::string inside = guitest::ClockedStation() + "/cam1/video/clip.avi";
+    Script s;
+    Open(s);
+    SelectionItem(s, 1, H(11, 15), H(11, 15, 12), "Write selected interval to AVI");
+    s.UntilDialog("the AVI dialog on the trend window", d, OnTrends());
+    s.TypeInto([&] { return d->Destination(); }, inside);
+    s.Until("the path typed", [&] { return FromUi(d->Destination()->GetValue()) == inside; });
+    s.Do([&] { desk::ClickOn(d->SaveButton()); });
+    s.Until("\"Unable to write avi file\" above the AVI dialog", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "Unable to write avi file" && desk::MessageBoxAbove(box, d);
+    }, 20000);
+    s.AnswerMessageBox();
+    s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSaveAvi>("the AVI dialog closed");
+    EXPECT_TRUE(s.Run());
+    const bool written = FileExists(inside);
+    std::remove(inside.c_str());  // the shared station stays as it was
+    EXPECT_FALSE(written);
+}
+
 // The selected interval exported: the interval shown, "Manual, ms:" ticked
 // and typed into.
 TEST_F(TrendWindow, SelectedIntervalExported) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <opencv2/videoio.hpp>
 
 #include "faults.h"
@@ -582,6 +584,33 @@ TEST(AviFile, FullDiskIsReportedAndLeavesNothingHalfWritten) {
         EXPECT_EQ(testsupport::ReadFile(file), earlier) << "room for " << room << " bytes";
         EXPECT_EQ(testsupport::NamesIn(dir.path()), std::set<std::string>{"out.avi"}) << "room for " << room << " bytes";
     }
+}
+
+// A place in a camera's database folder is refused, a link into it too:
+// an AVI written there could replace an hour of recorded pictures.
+TEST(AviFile, RefusesAPlaceInTheStationsFolders) {
+    testsupport::TempDir dir;
+    const std::string video = dir.Write("st/cam1/video/Arh1_20240301_03_000000.avi", "recorded");
+    dir.MakeDir("st/cam2");
+    dir.MakeDir("st/cam1 copy");
+    ASSERT_EQ(symlink(video.c_str(), (dir / "link.avi").c_str()), 0);
+    const std::vector<std::string> folders = {dir / "st/cam1", dir / "st/cam2/", "", dir / "gone"};
+    const struct {
+        std::string path;
+        OutputPlace place;
+    } cases[] = {
+        {video, OutputPlace::Refused},
+        {dir / "st/cam1/video/new.avi", OutputPlace::Refused},
+        {dir / "st/cam1/new.avi", OutputPlace::Refused},
+        {dir / "st/cam2/new.avi", OutputPlace::Refused},
+        {dir / "st/cam1/../cam1/video/x.avi", OutputPlace::Refused},
+        {dir / "link.avi", OutputPlace::Refused},
+        {dir / "st/cam1 copy/new.avi", OutputPlace::New},
+        {dir / "st/new.avi", OutputPlace::New},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckOutputPlace(c.path, folders), c.place) << c.path;
+    // Without the folders only what stands there counts.
+    EXPECT_EQ(CheckOutputPlace(video), OutputPlace::Existing);
 }
 
 // A destination that is no regular file is never opened: a FIFO would

@@ -6,13 +6,15 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "data/stationfiles.h"
 #include "platform/platform.h"
 
 RgbPicture FramePicture(const RgbPicture& picture, uint16_t status) {
     return status == 0 ? RgbPicture{} : picture;
 }
 
-OutputPlace CheckOutputPlace(const std::string& path) {
+OutputPlace CheckOutputPlace(const std::string& path, const std::vector<std::string>& stationFolders) {
+    if (InStationFolder(path, stationFolders)) return OutputPlace::Refused;
     const platform::PathInfo at = platform::StatPath(path.c_str());
     if (at.exists) return at.isRegular ? OutputPlace::Existing : OutputPlace::Refused;
     return platform::LstatPath(path.c_str()).exists ? OutputPlace::Refused : OutputPlace::New;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "video/model/aviplan.h"
 
@@ -18,9 +19,12 @@ enum class OutputPlace {
     New,       // nothing
     Existing,  // a regular file, which the new file replaces
     Refused,   // something else (a FIFO, a folder, a device, a link to
-               // nothing): never opened, never replaced
+               // nothing), or a place in one of the station's database
+               // folders: never opened, never replaced
 };
-OutputPlace CheckOutputPlace(const std::string& path);
+// stationFolders: the cameras' database folders, whose recordings a file
+// written there could replace.
+OutputPlace CheckOutputPlace(const std::string& path, const std::vector<std::string>& stationFolders = {});
 
 // True when the file at path is a whole AVI: its RIFF chunks, as their
 // headers give them, cover the file exactly (a file cut short by a full
