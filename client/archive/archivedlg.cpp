@@ -133,9 +133,10 @@ void CArchiveData::OnCreate() {
     }
     request.folder = m_state.Config().Path(camera);
     request.destination = ArchiveDestination();
+    for (int c = 0; c < kDatabases; ++c) request.stationFolders.push_back(m_state.Config().Path(c));
     // Never onto the station's own files, nor onto something that is no
     // regular file; an existing archive only when the operator agrees.
-    switch (CheckDestination(request.destination, request.folder)) {
+    switch (CheckDestination(request.destination, request.folder, nullptr, request.stationFolders)) {
     case DestinationState::Refused:
         ShowMessage(kFailed, kCaption, wxOK | wxICON_ERROR, this);
         return;

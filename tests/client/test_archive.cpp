@@ -349,6 +349,31 @@ TEST(ArchivePacking, DestinationsThatAreRefused) {
     EXPECT_EQ(CheckDestination(f.dir / "elsewhere/new.zip", ""), DestinationState::New);
 }
 
+// Nor into another camera's database folder: its month file there would
+// be replaced by the zip once the operator agrees to replace "a file".
+TEST(ArchivePacking, NeverIntoAnotherCamerasFolder) {
+    Folder f;
+    const std::string other = f.dir.path() + "/cam2";
+    const std::string pdb = f.dir.Write("cam2/Arh1_03.pdb", Folder::Text(3000));
+    f.dir.Write("cam2/video/Arh1_20240301_03_000000.avi", Folder::Noise(2000, 5));
+    f.dir.MakeDir("cam2 copy");  // a name that only begins like it
+    const std::string month = ReadFile(pdb);
+    const std::vector<std::string> folders = {f.db, other, "", f.dir / "no such folder"};
+    for (const std::string& destination : {pdb, other + "/video/new.zip", other + "/new.zip"}) {
+        EXPECT_EQ(CheckDestination(destination, f.db, nullptr, folders), DestinationState::Refused) << destination;
+        ArchiveRequest r = f.Request(Ticks({2}));
+        r.destination = destination;
+        r.stationFolders = folders;
+        Recorded progress;
+        StopToken stop;
+        EXPECT_EQ(RunArchiveJob(r, stop, progress).status, PackStatus::Failed) << destination;
+    }
+    EXPECT_TRUE(ReadFile(pdb) == month) << "another camera's month file was changed";
+    EXPECT_EQ(NamesIn(other), (std::set<std::string>{"Arh1_03.pdb", "video"}));
+    EXPECT_EQ(NamesIn(other + "/video"), (std::set<std::string>{"Arh1_20240301_03_000000.avi"}));
+    EXPECT_EQ(CheckDestination(f.dir / "cam2 copy/a.zip", f.db, nullptr, folders), DestinationState::New);
+}
+
 // The disk fills up while the zip's directory is written: the job reports
 // the failure instead of "created". Run in a child whose file size limit
 // stands for the free space.

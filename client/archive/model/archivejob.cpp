@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Arcvo.h"
+#include "data/stationfiles.h"
 #include "platform/safefile.h"
 #include "platform/clock.h"
 #include "platform/dirsearch.h"
@@ -165,11 +166,6 @@ PackOutcome PackArchive(Arcvo::CZipArchive& zip, const PackPlan& plan, const Sto
 
 namespace {
 
-bool Inside(const std::string& path, const std::string& folder) {
-    return !folder.empty() && (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                                                  (folder.back() == '/' || path[folder.size()] == '/')));
-}
-
 bool SameFile(const platform::PathInfo& a, const std::string& path) {
     const platform::PathInfo b = platform::StatPath(path.c_str());
     return b.exists && a.device == b.device && a.inode == b.inode;
@@ -177,21 +173,18 @@ bool SameFile(const platform::PathInfo& a, const std::string& path) {
 
 } // namespace
 
-DestinationState CheckDestination(const std::string& destination, const std::string& folder, const PackPlan* plan) {
+DestinationState CheckDestination(const std::string& destination, const std::string& folder, const PackPlan* plan,
+                                  const std::vector<std::string>& stationFolders) {
     if (destination.empty() || destination.back() == '/') return DestinationState::Refused;
     const platform::PathInfo at = platform::StatPath(destination.c_str());
     const platform::PathInfo link = platform::LstatPath(destination.c_str());
     if (link.exists && !at.exists) return DestinationState::Refused;  // a link to nothing, or a loop
     if (at.exists && !at.isRegular) return DestinationState::Refused;
-    // The folder it goes into, resolved, against the database folder: the
-    // station's files live there and below.
-    const size_t slash = destination.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : destination.substr(0, slash);
-    const std::string where = platform::RealPath(parent);
-    const std::string database = platform::RealPath(folder);
-    if (!where.empty() && Inside(where, database)) return DestinationState::Refused;
-    // A link to a place there.
-    if (at.exists && Inside(platform::RealPath(destination), database)) return DestinationState::Refused;
+    // The folder it goes into, and a link's target, against the database
+    // folders: the station's files live there and below.
+    std::vector<std::string> folders = stationFolders;
+    folders.push_back(folder);
+    if (InStationFolder(destination, folders)) return DestinationState::Refused;
     if (at.exists && plan) {
         // Another name of a file being packed (a hard link or a link to it).
         std::vector<std::string> packed = {Join(plan->folder, "Prm.cfg"), Join(plan->folder, "Server.log")};
@@ -222,7 +215,7 @@ PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, 
         out.status = PackStatus::Stopped;
         return out;
     }
-    if (CheckDestination(request.destination, request.folder, &plan) == DestinationState::Refused) {
+    if (CheckDestination(request.destination, request.folder, &plan, request.stationFolders) == DestinationState::Refused) {
         out.file = request.destination;
         return out;
     }

@@ -100,17 +100,20 @@ enum class DestinationState {
     Existing,  // a regular file, which the zip replaces once the operator agrees
     Refused,   // never written: something that is not a regular file (a
                // FIFO, a folder, a device), a place inside the database
-               // folder being packed, or one of the files being packed
+               // folder being packed or another camera's, or one of the
+               // files being packed
 };
-// folder: the camera's database folder; plan, when given: the files to pack.
+// folder: the camera's database folder; plan, when given: the files to
+// pack; stationFolders: the database folders of the other cameras.
 DestinationState CheckDestination(const std::string& destination, const std::string& folder,
-                                  const PackPlan* plan = nullptr);
+                                  const PackPlan* plan = nullptr, const std::vector<std::string>& stationFolders = {});
 
 // The whole job of the dialog's worker.
 struct ArchiveRequest {
     std::string folder;       // the chosen camera's database folder
     MonthTicks months{};      // ticked months
     std::string destination;  // the zip to create
+    std::vector<std::string> stationFolders;  // every camera's database folder: never written into
     std::function<int()> duration;         // the database's ring length
     std::function<void()> closeDatabases;  // so the files can be read
 };
