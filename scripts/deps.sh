@@ -13,7 +13,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libdeflate-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libxxhash-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils libxtst-dev imagemagick openbox ffmpeg
+  xvfb xauth x11-utils libxtst-dev imagemagick openbox xfwm4 xfconf dbus-x11 ffmpeg
   wodim genisoimage
   zip unzip pigz python3
   gnumeric locales tzdata

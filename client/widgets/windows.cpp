@@ -5,6 +5,7 @@
 #include <wx/toplevel.h>
 
 #ifdef __WXGTK__
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #endif
 
@@ -61,6 +62,89 @@ void BringToFront(wxTopLevelWindow& window) {
     // Presents the window: raised and activated, through the window manager
     // when one runs, directly otherwise.
     window.Raise();
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// True when `window` is `of` or a window `of` is transient for, at any depth.
+bool OwnerOf(GtkWindow* window, GtkWindow* of) {
+    for (GtkWindow* w = of; w; w = gtk_window_get_transient_for(w))
+        if (w == window) return true;
+    return false;
+}
+
+// The window that is to take the focus back, until it has it.
+GtkWindow* g_focusOwner = nullptr;
+
+void SetFocusOwner(GtkWindow* owner) {
+    if (g_focusOwner) g_object_remove_weak_pointer(G_OBJECT(g_focusOwner), reinterpret_cast<gpointer*>(&g_focusOwner));
+    g_focusOwner = owner;
+    if (owner) g_object_add_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&g_focusOwner));
+}
+
+void PresentFocusOwner() {
+    if (!g_focusOwner || !gtk_widget_get_mapped(GTK_WIDGET(g_focusOwner)) || gtk_window_is_active(g_focusOwner))
+        return;
+    // Asked with the time of now: a window manager that has just given the
+    // focus to another window refuses a request dated before that (the
+    // time of the key that closed the dialog).
+    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(g_focusOwner));
+    guint32 now = GDK_CURRENT_TIME;
+    if (g && GDK_IS_X11_WINDOW(g)) now = gdk_x11_get_server_time(g);
+    gtk_window_present_with_time(g_focusOwner, now);
+}
+
+gboolean PresentSoon(gpointer) {
+    PresentFocusOwner();
+    return G_SOURCE_REMOVE;
+}
+
+// On the hiding of every window: a dialog or message box that has the
+// focus hands it back to the shown window it is transient for. The request
+// goes out once the hiding is done, and again when the window manager then
+// gives the focus to one of the owner's own owners (xfwm4 does so some time
+// after the window has gone).
+gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count < 1) return TRUE;
+    GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+    if (!object || !GTK_IS_WINDOW(object)) return TRUE;
+    GtkWindow* window = GTK_WINDOW(object);
+    GtkWindow* owner = gtk_window_get_transient_for(window);
+    if (!owner || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !gtk_window_is_active(window) ||
+        !gtk_widget_get_mapped(GTK_WIDGET(owner)))
+        return TRUE;
+    SetFocusOwner(owner);
+    g_idle_add(PresentSoon, nullptr);
+    return TRUE;
+}
+
+// On the focus coming to a window: the owner waiting for it has it, or
+// another window has come up and taken it (the owner waits no longer), or
+// the window manager has passed it to one of the owner's owners (the owner
+// asks for it again).
+gboolean OnWindowFocused(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count < 1 || !g_focusOwner) return TRUE;
+    GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+    if (!object || !GTK_IS_WINDOW(object)) return TRUE;
+    GtkWindow* window = GTK_WINDOW(object);
+    if (window != g_focusOwner && OwnerOf(window, g_focusOwner)) g_idle_add(PresentSoon, nullptr);
+    else SetFocusOwner(nullptr);
+    return TRUE;
+}
+
+} // namespace
+#endif
+
+void ReturnFocusToOwners() {
+#ifdef __WXGTK__
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    g_signal_add_emission_hook(g_signal_lookup("hide", GTK_TYPE_WIDGET), 0, OnWindowHidden, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, OnWindowFocused, nullptr,
+                               nullptr);
+#endif
 }
 
 bool DismissPopupMenu() {

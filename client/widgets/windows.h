@@ -38,6 +38,14 @@ void ShowLabel(wxControl& control, const wxString& label);
 // behind another window.
 void BringToFront(wxTopLevelWindow& window);
 
+// Once for the program: when a modal dialog or message box that has the
+// keyboard focus closes, the window it belongs to takes the focus back.
+// Some window managers (xfwm4) give it to the program's main window
+// instead, even when a dialog opened the closed one: that dialog then
+// looked inactive and the window manager's keys (Alt+F4) went to the main
+// window.
+void ReturnFocusToOwners();
+
 // Closes the popup menu that is open, if any; false when none was. For the
 // demo's screenshots and for tests, which cannot click beside the menu.
 bool DismissPopupMenu();

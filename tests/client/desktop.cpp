@@ -372,6 +372,7 @@ unsigned long SymOf(int keyCode) {
     case WXK_HOME: return XK_Home;
     case WXK_END: return XK_End;
     case WXK_MENU: return XK_Menu;
+    case WXK_F4: return XK_F4;
     case WXK_F10: return XK_F10;
     case WXK_NUMPAD_SUBTRACT: return XK_KP_Subtract;
     case WXK_NUMPAD_ADD: return XK_KP_Add;
@@ -572,8 +573,10 @@ Script& Script::Press(int keyCode, std::function<wxTopLevelWindow*()> window) {
     return *this;
 }
 
+bool MessageBoxTakesKeys() { return TakesKeys(MessageBoxWidget()); }
+
 Script& Script::AnswerMessageBox() {
-    Until("the message box takes the keys", [] { return TakesKeys(MessageBoxWidget()); });
+    Until("the message box takes the keys", [] { return MessageBoxTakesKeys(); });
     Do([] { Key(WXK_RETURN); });
     return *this;
 }

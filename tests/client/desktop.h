@@ -1,6 +1,6 @@
 // Tests that use the program as a person does: real pointer and key events
 // through the display (XTest), on the desktop as it is: under the window
-// manager openbox, or with no window manager at all (the test program's
+// manager openbox or xfwm4, or with no window manager at all (the test program's
 // --wm option says which; see desktop_main.cpp).
 //
 // A test is a Script: steps that act (click, type, choose a menu item) and
@@ -32,8 +32,10 @@ constexpr int kWaitMs = 20000;
 
 // True when a window manager runs on the display.
 bool WindowManagerRuns();
-// What the test program was asked to run under: true for openbox.
+// What the test program was asked to run under: true for a window manager.
 bool UnderWindowManager();
+// Its name: "openbox", "xfwm4" or "none".
+const std::string& WindowManagerName();
 
 // ---- steps
 
@@ -147,6 +149,8 @@ struct MessageBox {
     void* transientFor = nullptr;  // the GtkWindow it belongs to
 };
 MessageBox OpenMessageBox();
+// True when the keys pressed now reach the open message box (see TakesKeys).
+bool MessageBoxTakesKeys();
 // True when the message box lies above the window and belongs to it.
 bool MessageBoxAbove(const MessageBox& box, wxTopLevelWindow* window);
 

@@ -23,6 +23,7 @@
 #include "desktop.h"
 #include "gui_support.h"
 #include "platform/files.h"
+#include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "tempdir.h"
 #include "widgets/datetimedlg.h"
@@ -222,6 +223,56 @@ TEST_F(MainWindow, FrameEditorAndParameterDialogCloseOnEscape) {
     s.Until("the editor still open", [&] { return desk::ModalDialog<CCreateFrame>() == editor; });
     s.Press(WXK_ESCAPE, [&] { return editor; });
     s.UntilClosed<CCreateFrame>("the frame editor closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// Steps for a dialog after a window it opened has closed: with a window
+// manager it has the focus again, so that the manager's Alt+F4 closes it
+// (xfwm4 gave the focus to the main window, where Alt+F4 did nothing);
+// without one Escape closes it.
+template <class T> void ClosesWithTheKeysAgain(Script& s, T*& dialog) {
+    if (desk::UnderWindowManager()) {
+        s.Until("the dialog has the focus again", [&] { return desk::HasFocus(dialog); });
+        s.Do([] { desk::Key(WXK_F4, wxMOD_ALT); });
+    } else {
+        s.Press(WXK_ESCAPE, [&] { return dialog; });
+    }
+    s.template UntilClosed<T>("the dialog closed by the keys");
+}
+
+// "Set" of the export dialog opens the date/time dialog; closed with
+// Escape, it leaves the export dialog with the keys.
+TEST_F(MainWindow, DialogHasTheKeysAgainAfterTheDialogItOpened) {
+    CExport* exportDlg = nullptr;
+    CSelectDateTime* dateTime = nullptr;
+    Script s;
+    s.Retry("the export dialog opened by a click", [this] { desk::ClickOn(main->FindWindow(MainWnd::ID_EXPORT)); },
+            [] { return desk::ModalDialog<CExport>() != nullptr; });
+    s.UntilDialog("the export dialog on the main window", exportDlg, [this] { return main; });
+    s.Do([&] { desk::ClickOn(exportDlg->FindWindow(CExport::ID_SET_START)); });
+    s.UntilDialog("the date/time dialog on the export dialog", dateTime, [&] { return exportDlg; });
+    s.Press(WXK_ESCAPE, [&] { return dateTime; });
+    s.UntilClosed<CSelectDateTime>("the date/time dialog closed");
+    ClosesWithTheKeysAgain(s, exportDlg);
+    EXPECT_TRUE(s.Run());
+}
+
+// "Remove frame" asks first; answered No with Escape, the frame editor has
+// the keys again.
+TEST_F(MainWindow, DialogHasTheKeysAgainAfterItsQuestion) {
+    CCreateFrame* editor = nullptr;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "New frame");
+    s.UntilDialog("the frame editor on the main window", editor, [this] { return main; });
+    s.Do([&] { desk::ClickOn(editor->FindWindow(CCreateFrame::ID_REMOVE_FRAME)); });
+    s.Until("the question above the editor", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.open && desk::MessageBoxAbove(box, editor);
+    });
+    s.Until("the question takes the keys", [] { return desk::MessageBoxTakesKeys(); });
+    s.Do([] { desk::Key(WXK_ESCAPE); });  // No
+    s.Until("the question gone", [] { return !desk::OpenMessageBox().open; });
+    ClosesWithTheKeysAgain(s, editor);
     EXPECT_TRUE(s.Run());
 }
 
