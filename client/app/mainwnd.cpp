@@ -34,7 +34,6 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
       m_connectTimer(this, ID_CONNECT_TIMER),
       m_clockTimer(this, ID_CLOCK_TIMER) {
     InitBuffer(m_buffer);
-    ReturnFocusToOwners();
     m_context.showCamerasAt = [this](const Instant& at, int64_t epochMs) { ShowCamerasAt(at, epochMs); };
     m_context.glyphs = std::make_shared<GlyphMeasures>();  // for every window opened from here
     const std::string folder = m_state.ProgramFolder();

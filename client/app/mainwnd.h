@@ -21,6 +21,7 @@
 #include "platform/named.h"
 #include "data/sample.h"
 #include "widgets/splashabout.h"
+#include "widgets/windows.h"
 
 class CTrends;
 class CTables;
@@ -121,6 +122,7 @@ private:
     // What the windows and dialogs opened from here work with.
     WindowContext m_context;
     CSplashWnd* m_splash = nullptr;
+    FocusReturn m_focusReturn;  // dialogs closed from dialogs hand the focus back
     platform::SharedByte m_exchange;
     wxTimer m_connectTimer, m_clockTimer;
     wxBitmapTextButton *m_viewArchive = nullptr, *m_copyArchive = nullptr, *m_export = nullptr, *m_service = nullptr;

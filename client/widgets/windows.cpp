@@ -65,6 +65,39 @@ void BringToFront(wxTopLevelWindow& window) {
 }
 
 #ifdef __WXGTK__
+// The emission hooks and the window waiting for the focus, handed to the
+// hooks and the idle call as their data.
+struct FocusReturn::State {
+    gulong hiddenHook = 0, focusHook = 0;
+    guint idle = 0;                // the pending request, 0 when none
+    GtkWindow* owner = nullptr;    // the window to take the focus back (weak)
+
+    void SetOwner(GtkWindow* w) {
+        if (owner) g_object_remove_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&owner));
+        owner = w;
+        if (owner) g_object_add_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&owner));
+    }
+    void PresentSoon() {
+        if (!idle) idle = g_idle_add(&State::OnIdle, this);
+    }
+    static gboolean OnIdle(gpointer data) {
+        auto* s = static_cast<State*>(data);
+        s->idle = 0;
+        s->Present();
+        return G_SOURCE_REMOVE;
+    }
+    void Present() {
+        if (!owner || !gtk_widget_get_mapped(GTK_WIDGET(owner)) || gtk_window_is_active(owner)) return;
+        // Asked with the time of now: a window manager that has just given
+        // the focus to another window refuses a request dated before that
+        // (the time of the key that closed the dialog).
+        GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(owner));
+        guint32 now = GDK_CURRENT_TIME;
+        if (g && GDK_IS_X11_WINDOW(g)) now = gdk_x11_get_server_time(g);
+        gtk_window_present_with_time(owner, now);
+    }
+};
+
 namespace {
 
 // True when `window` is `of` or a window `of` is transient for, at any depth.
@@ -74,30 +107,10 @@ bool OwnerOf(GtkWindow* window, GtkWindow* of) {
     return false;
 }
 
-// The window that is to take the focus back, until it has it.
-GtkWindow* g_focusOwner = nullptr;
-
-void SetFocusOwner(GtkWindow* owner) {
-    if (g_focusOwner) g_object_remove_weak_pointer(G_OBJECT(g_focusOwner), reinterpret_cast<gpointer*>(&g_focusOwner));
-    g_focusOwner = owner;
-    if (owner) g_object_add_weak_pointer(G_OBJECT(owner), reinterpret_cast<gpointer*>(&g_focusOwner));
-}
-
-void PresentFocusOwner() {
-    if (!g_focusOwner || !gtk_widget_get_mapped(GTK_WIDGET(g_focusOwner)) || gtk_window_is_active(g_focusOwner))
-        return;
-    // Asked with the time of now: a window manager that has just given the
-    // focus to another window refuses a request dated before that (the
-    // time of the key that closed the dialog).
-    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(g_focusOwner));
-    guint32 now = GDK_CURRENT_TIME;
-    if (g && GDK_IS_X11_WINDOW(g)) now = gdk_x11_get_server_time(g);
-    gtk_window_present_with_time(g_focusOwner, now);
-}
-
-gboolean PresentSoon(gpointer) {
-    PresentFocusOwner();
-    return G_SOURCE_REMOVE;
+GtkWindow* WindowOf(guint count, const GValue* values) {
+    if (count < 1) return nullptr;
+    GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+    return object && GTK_IS_WINDOW(object) ? GTK_WINDOW(object) : nullptr;
 }
 
 // On the hiding of every window: a dialog or message box that has the
@@ -105,17 +118,16 @@ gboolean PresentSoon(gpointer) {
 // goes out once the hiding is done, and again when the window manager then
 // gives the focus to one of the owner's own owners (xfwm4 does so some time
 // after the window has gone).
-gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
-    if (count < 1) return TRUE;
-    GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
-    if (!object || !GTK_IS_WINDOW(object)) return TRUE;
-    GtkWindow* window = GTK_WINDOW(object);
+gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
+    GtkWindow* window = WindowOf(count, values);
+    if (!window) return TRUE;
     GtkWindow* owner = gtk_window_get_transient_for(window);
     if (!owner || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !gtk_window_is_active(window) ||
         !gtk_widget_get_mapped(GTK_WIDGET(owner)))
         return TRUE;
-    SetFocusOwner(owner);
-    g_idle_add(PresentSoon, nullptr);
+    auto* s = static_cast<FocusReturn::State*>(data);
+    s->SetOwner(owner);
+    s->PresentSoon();
     return TRUE;
 }
 
@@ -123,29 +135,35 @@ gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* value
 // another window has come up and taken it (the owner waits no longer), or
 // the window manager has passed it to one of the owner's owners (the owner
 // asks for it again).
-gboolean OnWindowFocused(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
-    if (count < 1 || !g_focusOwner) return TRUE;
-    GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
-    if (!object || !GTK_IS_WINDOW(object)) return TRUE;
-    GtkWindow* window = GTK_WINDOW(object);
-    if (window != g_focusOwner && OwnerOf(window, g_focusOwner)) g_idle_add(PresentSoon, nullptr);
-    else SetFocusOwner(nullptr);
+gboolean OnWindowFocused(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
+    auto* s = static_cast<FocusReturn::State*>(data);
+    GtkWindow* window = WindowOf(count, values);
+    if (!s->owner || !window) return TRUE;
+    if (window != s->owner && OwnerOf(window, s->owner)) s->PresentSoon();
+    else s->SetOwner(nullptr);
     return TRUE;
 }
 
 } // namespace
-#endif
 
-void ReturnFocusToOwners() {
-#ifdef __WXGTK__
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    g_signal_add_emission_hook(g_signal_lookup("hide", GTK_TYPE_WIDGET), 0, OnWindowHidden, nullptr, nullptr);
-    g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0, OnWindowFocused, nullptr,
-                               nullptr);
-#endif
+FocusReturn::FocusReturn() : m_state(std::make_unique<State>()) {
+    m_state->hiddenHook = g_signal_add_emission_hook(g_signal_lookup("hide", GTK_TYPE_WIDGET), 0, OnWindowHidden,
+                                                     m_state.get(), nullptr);
+    m_state->focusHook = g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0,
+                                                    OnWindowFocused, m_state.get(), nullptr);
 }
+
+FocusReturn::~FocusReturn() {
+    g_signal_remove_emission_hook(g_signal_lookup("hide", GTK_TYPE_WIDGET), m_state->hiddenHook);
+    g_signal_remove_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), m_state->focusHook);
+    if (m_state->idle) g_source_remove(m_state->idle);
+    m_state->SetOwner(nullptr);
+}
+#else
+struct FocusReturn::State {};
+FocusReturn::FocusReturn() : m_state(std::make_unique<State>()) {}
+FocusReturn::~FocusReturn() = default;
+#endif
 
 bool DismissPopupMenu() {
     bool closed = false;

@@ -1,6 +1,7 @@
 // Where the client's top-level windows go and how they come forward.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,24 @@ void ShowLabel(wxControl& control, const wxString& label);
 // behind another window.
 void BringToFront(wxTopLevelWindow& window);
 
-// Once for the program: when a modal dialog or message box that has the
-// keyboard focus closes, the window it belongs to takes the focus back.
-// Some window managers (xfwm4) give it to the program's main window
-// instead, even when a dialog opened the closed one: that dialog then
-// looked inactive and the window manager's keys (Alt+F4) went to the main
-// window.
-void ReturnFocusToOwners();
+// While it lives: when a modal dialog or message box that has the keyboard
+// focus closes, the window it belongs to takes the focus back. Some window
+// managers (xfwm4) give it to the program's main window instead, even when
+// a dialog opened the closed one: that dialog then looked inactive and the
+// window manager's keys (Alt+F4) went to the main window. The main window
+// holds one for the program's life.
+class FocusReturn {
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
 
 // Closes the popup menu that is open, if any; false when none was. For the
 // demo's screenshots and for tests, which cannot click beside the menu.
