@@ -165,7 +165,7 @@ public:
     void Input(TrendInput, int, int, int) override {}
     void ShowChanges(const TrendRedraw&) override {}
     void ShowBands(bool) override {}
-    void CenterOnTime(uint16_t, int32_t) override {}
+    void CenterOnTime(uint16_t, int32_t, int64_t) override {}
     const WindowContext& Context() const override { return context; }
     TrendModel model;
     WindowContext context;
