@@ -198,6 +198,37 @@ TEST(TrendState, CentreAndScrollAcrossTheClockChange) {
     }
 }
 
+// A screen in the second pass of the repeated hour (02:10 CET, 10 s a
+// column): a selection dragged or made with Shift and the cursor keys is
+// highlighted at its own columns, not at the first pass's (before the
+// start, so at the plot's edge).
+TEST(TrendModel, SelectionInTheSecondPassOfTheRepeatedHour) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const int64_t start = EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 10)), false) + H(1);
+    const TimeAxis axis{InstantOfEpochMs(start, false), 10000, false, start};
+    const int width = 1200;
+    TrendModel m;
+    m.Press(kPlotLeft + 100, width, axis, false);
+    m.Move(kPlotLeft + 200, width, axis, false);
+    m.Release(kPlotLeft + 200, axis);
+    ASSERT_TRUE(m.HasSelection());
+    int x0 = 0, x1 = 0;
+    ASSERT_TRUE(SelectionSpan(axis, m.SelStartTime, m.SelEndTime, x0, x1, m.SelStartEpochMs, m.SelEndEpochMs));
+    EXPECT_EQ(x0, kPlotLeft + 100);
+    EXPECT_EQ(x1, kPlotLeft + 200);
+    // Shift+Right from the cursor at column 60, twenty times.
+    m.CursorColumn = 60;
+    for (int column = 61; column <= 80; ++column) {
+        m.KeyCursor(axis.ColumnToTime(m.CursorColumn), column, true, width, axis, false, axis.ColumnEpochMs(m.CursorColumn));
+        m.CursorColumn = column;
+    }
+    EXPECT_EQ(m.Drag.startX, kPlotLeft + 60);
+    EXPECT_EQ(m.Drag.endX, kPlotLeft + 80);
+    ASSERT_TRUE(SelectionSpan(axis, m.SelStartTime, m.SelEndTime, x0, x1, m.SelStartEpochMs, m.SelEndEpochMs));
+    EXPECT_EQ(x0, kPlotLeft + 60);
+    EXPECT_EQ(x1, kPlotLeft + 80);
+}
+
 TEST(TimeAxis, QuarterLabelsOfEveryScreen) {
     // Every archive screen over 1600 columns from 18:00: the last label is
     // the start plus the whole screen, with the next day's date after midnight.
