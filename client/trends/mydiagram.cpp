@@ -109,7 +109,8 @@ void CMyDiagram::DrawTrends(int shift) {
     BandPixels px(m_image);
     const TrendPass pass = PrepareTrendPass(*px, m_layout, shift);
     int x0 = 0, x1 = 0;
-    if (window.HasSelection() && SelectionSpan(Axis(), window.SelStartTime, window.SelEndTime, x0, x1))
+    if (window.HasSelection() && SelectionSpan(Axis(), window.SelStartTime, window.SelEndTime, x0, x1,
+                                               window.SelStartEpochMs, window.SelEndEpochMs))
         DrawSelection(*px, m_layout, pass, x0, x1);
     DrawCurves(*px, m_layout, model, m_owner->Points(), pass);
 }

@@ -75,12 +75,15 @@ void CTrends::ReselectCursor() {
 }
 
 void CTrends::KeyCursor(int column, int64_t scroll, bool extend) {
-    const Instant from = Axis().ColumnToTime(m_model.CursorColumn >= 0 ? m_model.CursorColumn : column);
+    const int fromColumn = m_model.CursorColumn >= 0 ? m_model.CursorColumn : column;
+    const Instant from = Axis().ColumnToTime(fromColumn);
+    const int64_t fromEpochMs = Axis().ColumnEpochMs(fromColumn);
     if (scroll != 0) {
         SyncPoints();
         Apply(MoveScreen(m_state, scroll, m_context.session->Gmt()));
     }
-    ShowChanges(m_model.KeyCursor(from, column, extend, m_timeScale->GetClientSize().x, Axis(), m_state.live));
+    ShowChanges(m_model.KeyCursor(from, column, extend, m_timeScale->GetClientSize().x, Axis(), m_state.live,
+                                   fromEpochMs));
 }
 
 void CTrends::KeyMoveScreen(int64_t columns) {

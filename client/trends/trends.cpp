@@ -357,7 +357,7 @@ void CTrends::EnterArchive(bool force) {
 
 void CTrends::OnScroll(ScrollKind kind, int position) {
     SyncPoints();
-    Apply(Scroll(m_state, kind, position));
+    Apply(Scroll(m_state, kind, position, m_context.session->Gmt()));
 }
 
 void CTrends::OnBegin() {

@@ -22,6 +22,7 @@
 #include "clock_change_fixture.h"
 #include "desktop.h"
 #include "gui_support.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
@@ -349,6 +350,30 @@ TEST_F(MainWindowOnTheAutumnNight, ForwardStepsIntoTheRepeatedHour) {
     s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_BACK)); });
     s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_BACK)); });
     s.Until("back in the first pass", [&] { return label() == " Date/time: 25.10.2026  02:59:59:000 +02"; });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Use GMT time" ticked in the date/time dialog, then "Live": the main
+// window shows the present in UTC (5 s back), not Berlin's time of day read
+// as UTC an hour away.
+TEST_F(MainWindowOnTheAutumnNight, LiveModeInGmtShowsThePresentInUtc) {
+    CSelectDateTime* d = nullptr;
+    Script s;
+    s.Do([this] { desk::ClickOn(main->ArchiveButton()); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    s.Do([this] { desk::ClickOn(main->SetTimeButton()); });
+    s.UntilDialog("the date/time dialog on the main window", d);
+    s.Do([&] { desk::ClickOn(d->Gmt()); });
+    s.Until("\"Use GMT time\" ticked", [&] { return d->Gmt()->GetValue(); });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CSelectDateTime::ID_OK)); });
+    s.Until("the dialog closed", [] { return !desk::ModalDialog<CSelectDateTime>(); });
+    s.Do([this] { desk::ClickOn(main->LiveButton()); });
+    s.Until("live mode at the present in UTC", [this] {
+        if (!main->LiveMode()) return false;
+        const int64_t shown = EpochMsOf(main->ViewInstant(), true);
+        const int64_t now = platform::NowEpochMs();
+        return shown <= now - 4000 && shown >= now - 8000;
+    });
     EXPECT_TRUE(s.Run());
 }
 

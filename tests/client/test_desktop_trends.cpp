@@ -1025,7 +1025,7 @@ protected:
     void SetUp() override {
         zone = "Europe/Berlin";
         camera1 = m_station.path() + "/cam1";
-        ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true, 190));
+        ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true, jumpMinutes));
         TrendWindow::SetUp();
     }
     void OpenOnTheNight(Script& s) {
@@ -1051,6 +1051,16 @@ protected:
         s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
     }
     testsupport::TempDir m_station;
+    int jumpMinutes = 190;  // TP101 jumps at 02:10 CET
+};
+
+// TP101 jumps at 03:10 CET, just after the repeated hour.
+class AutumnNightLateJump : public AutumnNight {
+protected:
+    void SetUp() override {
+        jumpMinutes = 250;
+        AutumnNight::SetUp();
+    }
 };
 
 } // namespace
@@ -1154,6 +1164,32 @@ TEST_F(AutumnNight, PeakFoundInTheRepeatedHoursSecondPass) {
         EXPECT_EQ(axis.ColumnEpochMs(column), testsupport::kAutumn + 190 * 60000LL);
         EXPECT_EQ(ColumnClockText(axis, column), "02:10:00.000 +01");
         EXPECT_EQ(ShownTimeText(Trends()->Model().ShownTime), "\xD0\xA2=02:10:00.000");
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// A peak found just after the repeated hour (03:10 CET) is shown in the
+// middle of the trend window: half a screen of elapsed time after the
+// start, not an hour and a half (03:10 less half a screen as a time of
+// day names the first pass).
+TEST_F(AutumnNightLateJump, PeakFoundAfterTheRepeatedHourInTheMiddle) {
+    const int64_t from = testsupport::kAutumn + 200 * 60000LL;  // 02:20 CET
+    const int64_t peak = testsupport::kAutumn + 250 * 60000LL;  // 03:10 CET
+    CSearchPick* d = nullptr;
+    Script s;
+    OpenOnTheNight(s);
+    MenuItemAt(s, from, "Search parameter peak");
+    UntilWalked(s, d, "the searcher's walk ended");
+    s.Do([&] {
+        EXPECT_TRUE(PeakFound(d));
+        EXPECT_EQ(EpochMsOf(d->State().current, true), peak);
+        const TimeAxis axis = Trends()->Axis();
+        const int column = Trends()->Model().CursorColumn;
+        EXPECT_EQ(axis.ColumnEpochMs(column), peak);
+        EXPECT_NEAR(column, Trends()->State().points / 2, 1);
+        EXPECT_EQ(ColumnClockText(axis, column), "03:10:00.000");
     });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSearchPick>("the searcher closed");

@@ -157,6 +157,78 @@ TEST(TrendState, ScreensMoveThroughTheRepeatedHour) {
     EXPECT_EQ(RepeatedHourOffset(BeginEpochMs(s, false), false), "+02");
 }
 
+// The nights the clock changes, Berlin, a screen of 1 h (360 columns of
+// 10 s). Centred on an instant just after the change: half a screen of
+// elapsed time before it (as a time of day, 03:10 - 30 min would name
+// 02:40 CEST, an hour and a half before 03:10 CET, off the screen).
+// Stepped by the bar across the change: the loaded points are moved only
+// where the begin moved by as much elapsed time as by time of day.
+TEST(TrendState, CentreAndScrollAcrossTheClockChange) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const uint16_t autumn = DayNumber(25, 10, 2026), spring = DayNumber(29, 3, 2026);
+    TrendState s;
+    s.points = 360;
+    s.period = 10000;
+    s.choice = 5;
+    for (const Instant& at : {At(autumn, H(3, 10)), At(autumn, H(3, 45)), At(spring, H(3, 10)), At(spring, H(12))}) {
+        CenterOnTime(s, at);
+        EXPECT_EQ(BeginEpochMs(s, false) + s.points / 2 * s.period, EpochMsOf(at, false)) << at.day << " " << at.time;
+    }
+    // At the earliest the midnight of the instant's day, as on any day.
+    CenterOnTime(s, At(autumn, H(0, 5)));
+    EXPECT_EQ(s.begin.day, autumn);
+    EXPECT_EQ(s.begin.time, 0);
+
+    struct Case { Instant begin; int64_t knownEpoch; int32_t to; bool moved; } cases[] = {
+        {At(autumn, H(1)), 0, H(1, 5), true},                 // before the change: the points move
+        {At(autumn, H(2, 55)), 0, H(3, 1), false},            // 02:55 CEST to 03:01 CET: 66 minutes
+        {At(autumn, H(2, 10)), EpochMsOf(At(autumn, H(2, 10)), false) + H(1), H(2, 15), false},  // second pass
+        {At(spring, H(4)), 0, H(4, 5), true},
+    };
+    for (const Case& c : cases) {
+        s.begin = c.begin;
+        s.beginEpoch = c.knownEpoch;
+        s.reloadPending = false;
+        const int64_t from = BeginEpochMs(s, false);
+        const int position = ScrollFromBegin(c.to, s.points, s.period);
+        const TrendAction a = Scroll(s, ScrollKind::Step, position);
+        EXPECT_EQ(!a.full, c.moved) << c.begin.time;
+        if (!a.full) EXPECT_EQ(BeginEpochMs(s, false), from + a.shift * s.period) << c.begin.time;
+        else EXPECT_EQ(BeginEpochMs(s, false), EpochMsOf(s.begin, false));
+    }
+}
+
+// A screen in the second pass of the repeated hour (02:10 CET, 10 s a
+// column): a selection dragged or made with Shift and the cursor keys is
+// highlighted at its own columns, not at the first pass's (before the
+// start, so at the plot's edge).
+TEST(TrendModel, SelectionInTheSecondPassOfTheRepeatedHour) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const int64_t start = EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 10)), false) + H(1);
+    const TimeAxis axis{InstantOfEpochMs(start, false), 10000, false, start};
+    const int width = 1200;
+    TrendModel m;
+    m.Press(kPlotLeft + 100, width, axis, false);
+    m.Move(kPlotLeft + 200, width, axis, false);
+    m.Release(kPlotLeft + 200, axis);
+    ASSERT_TRUE(m.HasSelection());
+    int x0 = 0, x1 = 0;
+    ASSERT_TRUE(SelectionSpan(axis, m.SelStartTime, m.SelEndTime, x0, x1, m.SelStartEpochMs, m.SelEndEpochMs));
+    EXPECT_EQ(x0, kPlotLeft + 100);
+    EXPECT_EQ(x1, kPlotLeft + 200);
+    // Shift+Right from the cursor at column 60, twenty times.
+    m.CursorColumn = 60;
+    for (int column = 61; column <= 80; ++column) {
+        m.KeyCursor(axis.ColumnToTime(m.CursorColumn), column, true, width, axis, false, axis.ColumnEpochMs(m.CursorColumn));
+        m.CursorColumn = column;
+    }
+    EXPECT_EQ(m.Drag.startX, kPlotLeft + 60);
+    EXPECT_EQ(m.Drag.endX, kPlotLeft + 80);
+    ASSERT_TRUE(SelectionSpan(axis, m.SelStartTime, m.SelEndTime, x0, x1, m.SelStartEpochMs, m.SelEndEpochMs));
+    EXPECT_EQ(x0, kPlotLeft + 60);
+    EXPECT_EQ(x1, kPlotLeft + 80);
+}
+
 TEST(TimeAxis, QuarterLabelsOfEveryScreen) {
     // Every archive screen over 1600 columns from 18:00: the last label is
     // the start plus the whole screen, with the next day's date after midnight.

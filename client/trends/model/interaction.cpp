@@ -34,13 +34,17 @@ bool DragSelection::Release(int x) {
     return endX - startX > 10;
 }
 
-bool SelectionSpan(const TimeAxis& axis, const Instant& start, const Instant& end, int& x0, int& x1) {
-    if (ToMs(end) < ToMs(axis.start)) return false;
-    auto x = [&](const Instant& t) {
-        return kPlotLeft + static_cast<int>(std::min<int64_t>(axis.TimeToColumn(t), 1 << 20));
+bool SelectionSpan(const TimeAxis& axis, const Instant& start, const Instant& end, int& x0, int& x1,
+                   int64_t startEpoch, int64_t endEpoch) {
+    // By epoch ms: in the second pass of an hour the clock repeats the
+    // instants' time of day names the first.
+    const int64_t last = EpochMsNaming(end, endEpoch, axis.utc);
+    if (last < axis.StartEpochMs()) return false;
+    auto x = [&](int64_t epochMs) {
+        return kPlotLeft + static_cast<int>(std::min<int64_t>(axis.EpochToColumn(epochMs), 1 << 20));
     };
-    x0 = x(start);
-    x1 = x(end);
+    x0 = x(EpochMsNaming(start, startEpoch, axis.utc));
+    x1 = x(last);
     return true;
 }
 

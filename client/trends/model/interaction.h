@@ -34,7 +34,9 @@ struct DragSelection {
 // the column of its start (at least the plot's left edge) to the column of
 // its end, over whole instants, so that in a window across midnight it is
 // drawn where its data are. False when it ends before the window starts.
-bool SelectionSpan(const TimeAxis& axis, const Instant& start, const Instant& end, int& x0, int& x1);
+// startEpoch, endEpoch: their epoch ms where known (EpochMsNaming).
+bool SelectionSpan(const TimeAxis& axis, const Instant& start, const Instant& end, int& x0, int& x1,
+                   int64_t startEpoch = 0, int64_t endEpoch = 0);
 // The x at which a band selects an instant it was moved to: the instant's
 // column (the middle of the plot once the window is centred on it), kept
 // within the columns a click on the time scale takes (151 .. W - 202).

@@ -105,11 +105,17 @@ TrendRedraw TrendModel::Press(int x, int width, const TimeAxis& axis, bool live)
     return r;
 }
 
+void TrendModel::SelectColumns(const TimeAxis& axis) {
+    SelStartTime = axis.ColumnToTime(Drag.startX - kPlotLeft);
+    SelEndTime = axis.ColumnToTime(Drag.endX - kPlotLeft);
+    SelStartEpochMs = axis.ColumnEpochMs(Drag.startX - kPlotLeft);
+    SelEndEpochMs = axis.ColumnEpochMs(Drag.endX - kPlotLeft);
+}
+
 TrendRedraw TrendModel::Move(int x, int width, const TimeAxis& axis, bool live) {
     TrendRedraw r = Hover(x, width, live, axis.period);
     if (Drag.Move(x)) {
-        SelStartTime = axis.ColumnToTime(Drag.startX - kPlotLeft);
-        SelEndTime = axis.ColumnToTime(Drag.endX - kPlotLeft);
+        SelectColumns(axis);
         r.bands = true;
     }
     return r;
@@ -118,8 +124,7 @@ TrendRedraw TrendModel::Move(int x, int width, const TimeAxis& axis, bool live) 
 TrendRedraw TrendModel::Release(int x, const TimeAxis& axis) {
     TrendRedraw r;
     if (!Drag.Release(x)) return r;
-    SelStartTime = axis.ColumnToTime(Drag.startX - kPlotLeft);
-    SelEndTime = axis.ColumnToTime(Drag.endX - kPlotLeft);
+    SelectColumns(axis);
     r.bands = true;
     r.selectionMenu = !SearchOpen;
     return r;
@@ -191,23 +196,28 @@ void TrendModel::SearchSpan(const Instant& now, Instant& start, Instant& end) co
 }
 
 TrendRedraw TrendModel::KeyCursor(const Instant& from, int column, bool extend, int width, const TimeAxis& axis,
-                                  bool live) {
+                                  bool live, int64_t fromEpochMs) {
     if (!extend) KeyAnchored = false;
     else if (!KeyAnchored) {
         KeyAnchored = true;
         KeyAnchor = from;
+        KeyAnchorEpochMs = EpochMsNaming(from, fromEpochMs, axis.utc);
     }
     TrendRedraw r = SelectTime(kPlotLeft + column, width, axis, live);
     if (!extend) return r;
     const Instant at = axis.ColumnToTime(column);
-    const bool forwards = ToMs(KeyAnchor) <= ToMs(at);
+    const int64_t atEpochMs = axis.ColumnEpochMs(column);
+    const int64_t anchorEpochMs = EpochMsNaming(KeyAnchor, KeyAnchorEpochMs, axis.utc);
+    const bool forwards = anchorEpochMs <= atEpochMs;
     SelStartTime = forwards ? KeyAnchor : at;
     SelEndTime = forwards ? at : KeyAnchor;
+    SelStartEpochMs = forwards ? anchorEpochMs : atEpochMs;
+    SelEndEpochMs = forwards ? atEpochMs : anchorEpochMs;
     Drag.buttonDown = false;
     Drag.hasSelection = true;
     // The anchor may have scrolled off the screen: its x is the plot's edge.
-    Drag.startX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.TimeToColumn(SelStartTime), 1 << 20));
-    Drag.endX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.TimeToColumn(SelEndTime), 1 << 20));
+    Drag.startX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.EpochToColumn(SelStartEpochMs), 1 << 20));
+    Drag.endX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.EpochToColumn(SelEndEpochMs), 1 << 20));
     r.bands = true;
     return r;
 }

@@ -55,6 +55,9 @@ public:
     // highlight and every command follow the instants when the window moves.
     DragSelection Drag;
     Instant SelStartTime, SelEndTime;
+    // Their epoch ms, which tell the passes of a repeated hour apart (the
+    // highlight of a selection in the second pass stays there).
+    int64_t SelStartEpochMs = 0, SelEndEpochMs = 0;
     // The peak searcher is on screen: a press starts no selection and keeps
     // the one searched in, a drag opens no menu.
     bool SearchOpen = false;
@@ -87,6 +90,7 @@ public:
     // once the cursor moves without Shift or the mouse is pressed.
     bool KeyAnchored = false;
     Instant KeyAnchor;
+    int64_t KeyAnchorEpochMs = 0;
 
     // A selected interval is shown and acted upon.
     bool HasSelection() const { return Drag.Shown(); }
@@ -117,6 +121,8 @@ public:
     TrendRedraw Press(int x, int width, const TimeAxis& axis, bool live);
     TrendRedraw Move(int x, int width, const TimeAxis& axis, bool live);
     TrendRedraw Release(int x, const TimeAxis& axis);
+    // The dragged columns' instants and epoch ms into the selection.
+    void SelectColumns(const TimeAxis& axis);
     // A right-click at x, y: hides the cursor line; false when no menu opens
     // there (the scale strip, the readout panel). Outside a selection it
     // selects the clicked time and keeps its column for "Add marker".
@@ -147,7 +153,8 @@ public:
     // `column` of `axis`: it is selected there as by a click; with extend
     // the selection reaches from the instant where the extension began to
     // the cursor.
-    TrendRedraw KeyCursor(const Instant& from, int column, bool extend, int width, const TimeAxis& axis, bool live);
+    TrendRedraw KeyCursor(const Instant& from, int column, bool extend, int width, const TimeAxis& axis, bool live,
+                          int64_t fromEpochMs = 0);
     // Escape: no selection and no markers.
     TrendRedraw ClearSelection();
 

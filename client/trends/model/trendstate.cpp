@@ -91,15 +91,13 @@ TrendAction SwitchMode(TrendState& s, bool live, bool force, int cursorColumn, b
     return a;
 }
 
-TrendAction Scroll(TrendState& s, ScrollKind kind, int position) {
+TrendAction Scroll(TrendState& s, ScrollKind kind, int position, bool utc) {
     TrendAction a;
     a.hideSelectedTime = true;
     a.clearCursorColumn = true;
     if (kind == ScrollKind::Other) return a;
     const Instant old = s.begin;
-    // The bar places the begin by its time of day, which names the first
-    // pass of a repeated hour: points read in the second keep nothing.
-    const bool secondPass = s.beginEpoch != 0 && BeginEpochMs(s, false) != EpochMsOf(s.begin, false);
+    const int64_t oldEpoch = BeginEpochMs(s, utc);
     s.scrollPosition = std::clamp(position, 0, kScrollMax);
     s.begin.time = BeginFromScroll(s.scrollPosition, s.points, s.period);
     s.beginEpoch = 0;
@@ -108,10 +106,18 @@ TrendAction Scroll(TrendState& s, ScrollKind kind, int position) {
     a.load = true;
     if (kind == ScrollKind::Release) return a;
     const int64_t rc = (static_cast<int64_t>(s.begin.time) - old.time) / s.period;
-    if (std::llabs(rc) >= s.points / 2 || s.reloadPending || secondPass) return a;
+    if (std::llabs(rc) >= s.points / 2 || s.reloadPending) return a;
     // The loaded points move by whole points: the begin moves by as many
-    // periods, so that every moved point keeps its instant.
-    s.begin.time = static_cast<int32_t>(old.time + rc * s.period);
+    // periods, so that every moved point keeps its instant. The bar places
+    // the begin by its time of day: where that is not as much elapsed time
+    // (the clock changed in between, or the old begin lay in the second
+    // pass of a repeated hour, which a time of day cannot name) the moved
+    // points would stand at other instants than the points read beside
+    // them, so every point is read.
+    Instant moved = old;
+    moved.time = static_cast<int32_t>(old.time + rc * s.period);
+    if (EpochMsOf(moved, utc) != oldEpoch + rc * s.period) return a;
+    s.begin = moved;
     a.full = false;
     a.shift = static_cast<int>(rc);
     return a;
@@ -144,17 +150,15 @@ TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& c) {
 TrendAction CenterOnTime(TrendState& s, const Instant& at, int64_t atEpoch, bool utc) {
     TrendAction a;
     a.hideSelectedTime = true;
+    // The begin half a screen of elapsed time before the instant (in the
+    // pass of a repeated hour its epoch ms name), at the earliest at the
+    // midnight of its day. Half a screen as a time of day would not centre
+    // an instant just after the clock changed: after 03:00 the night the
+    // clock goes back that is an hour more of elapsed time.
     const int64_t half = static_cast<int64_t>(s.points / 2) * s.period;
-    const int64_t named = EpochMsNaming(at, atEpoch, utc);
-    if (named != EpochMsOf(at, utc)) {
-        // The time of day names the first pass: the begin half a screen of
-        // elapsed time before the instant.
-        BeginAt(s, named - half, utc);
-    } else {
-        s.begin.time = static_cast<int32_t>(std::clamp<int64_t>(at.time - half, 0, kDayMs - 1));
-        s.begin.day = at.day;
-        s.beginEpoch = 0;
-    }
+    Instant midnight = at;
+    midnight.time = 0;
+    BeginAt(s, std::max(EpochMsNaming(at, atEpoch, utc) - half, EpochMsOf(midnight, utc)), utc);
     a.setWindowStart = true;
     if (s.begin.time > 0) SyncScroll(s);
     a.load = true;

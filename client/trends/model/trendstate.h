@@ -82,8 +82,8 @@ enum class ScrollKind {
     Step,     // line and page steps: the loaded points move when they can
     Other,    // top, bottom, end of scroll
 };
-// The scroll bar at position 0..5000.
-TrendAction Scroll(TrendState& s, ScrollKind kind, int position);
+// The scroll bar at position 0..5000. utc: the session's clock.
+TrendAction Scroll(TrendState& s, ScrollKind kind, int position, bool utc = false);
 
 // The begin dialog: confirmed with the chosen date and time (ms 0), or not.
 TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& chosen);
