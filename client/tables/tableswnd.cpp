@@ -491,7 +491,9 @@ CTables* ShowTablesWindow(wxWindow* mainWindow, const WindowContext& context, In
         uint16_t day = 1;
         int32_t time = 0;
         dbGetActualRecTime(context.session->Handle(0), &day, &time);
-        if (day != 1 && time != 0) viewInstant = Instant{day, time};
+        // The newest record's local instant, named in the session's clock.
+        if (day != 1 && time != 0)
+            viewInstant = InstantOfEpochMs(EpochMsOf(Instant{day, time}, false), context.session->Gmt());
         ++*context.openFrames;
         tables = new CTables(mainWindow, context, std::string(), -1, false, viewInstant.day, viewInstant.time);
     }

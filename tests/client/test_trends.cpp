@@ -248,6 +248,17 @@ TEST(TrendScreens, BeginCentreAndFirstPlacement) {
     none.begin = At(500, H(3));
     PlaceAtNewest(none, At(1, 0));  // nothing recorded: the begin stays
     EXPECT_EQ(none.begin.time, H(3) - 90 * 1986);
+    // In GMT mode the same records, their instants in UTC: the newest
+    // 14:00 CET is 13:00 UTC (read as UTC it would be an hour ahead of
+    // everything recorded).
+    {
+        testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+        TrendState g;
+        g.points = 906;
+        PlaceAtNewest(g, At(DayNumber(14, 12, 2026), H(14)), true);
+        EXPECT_EQ(g.begin.day, DayNumber(14, 12, 2026));
+        EXPECT_EQ(g.begin.time, H(13) - 90 * 1986);
+    }
 }
 
 TEST(TrendLive, Steps) {

@@ -229,9 +229,9 @@ TrendAction HoldLive(TrendState& s) {
 }
 
 void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc) {
-    if (newest.day != 1 && newest.time != 0) s.begin = newest;
     const int64_t back = static_cast<int64_t>(s.points / 10) * PeriodForScreen(6, s.points, false, s.period);
-    BeginAt(s, BeginEpochMs(s, utc) - back, utc);
+    const bool recorded = newest.day != 1 && newest.time != 0;
+    BeginAt(s, (recorded ? EpochMsOf(newest, false) : BeginEpochMs(s, utc)) - back, utc);
 }
 
 LiveStep LiveTick(TrendState& s, int64_t nowEpochMs, int openDialogs, bool utc) {

@@ -91,8 +91,10 @@ TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& chosen);
 // atEpoch: the epoch ms of at where known (EpochMsNaming); an instant in the
 // second pass of a repeated hour is centred in elapsed time.
 TrendAction CenterOnTime(TrendState& s, const Instant& at, int64_t atEpoch = 0, bool utc = false);
-// The first placement of a frame: the newest recorded instant (day 1 or
-// time 0 when there is none), moved back by a tenth of a "Screen = 30 min".
+// The first placement of a frame: the newest recorded instant as the
+// archive gives it, in local time (day 1 or time 0 when there is none),
+// moved back by a tenth of a "Screen = 30 min" and named in the session's
+// clock (utc: in GMT mode the screen shows the same records).
 void PlaceAtNewest(TrendState& s, const Instant& newest, bool utc = false);
 
 // The keys' moves, in archive mode.
