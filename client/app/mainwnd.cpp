@@ -259,7 +259,7 @@ void MainWnd::ReadCameras() {
     }
 }
 
-int64_t MainWnd::ViewEpoch() const { return ViewEpochMs(m_view, m_viewEpoch, m_state.Session().Gmt()); }
+int64_t MainWnd::ViewEpoch() const { return EpochMsNaming(m_view, m_viewEpoch, m_state.Session().Gmt()); }
 
 void MainWnd::SetLiveInstant() {
     const ViewTime v = LiveView(platform::NowEpochMs(), m_state.Session().Gmt());

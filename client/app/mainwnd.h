@@ -139,7 +139,7 @@ private:
     wxBitmap m_on, m_off;
     bool m_live = true;
     Instant m_view;
-    int64_t m_viewEpoch = 0;  // which pass of a repeated hour m_view is (ViewEpochMs)
+    int64_t m_viewEpoch = 0;  // which pass of a repeated hour m_view is (EpochMsNaming)
     int32_t m_period = 1000;
     SampleBuffer m_buffer;
     int m_reconnections = 0;

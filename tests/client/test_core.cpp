@@ -228,7 +228,7 @@ TEST(MainWindowText, StepsInElapsedTime) {
     EXPECT_EQ(v.epochMs, EpochMsOf(first, false));
     EXPECT_EQ(RepeatedHourOffset(v.epochMs, false), "+02");
     // A known instant that no longer names the time shown: the time's own.
-    EXPECT_EQ(ViewEpochMs(at(25, 10, 2026, 2 * h), 12345, false), EpochMsOf(at(25, 10, 2026, 2 * h), false));
+    EXPECT_EQ(EpochMsNaming(at(25, 10, 2026, 2 * h), 12345, false), EpochMsOf(at(25, 10, 2026, 2 * h), false));
     // Spring: the hour that does not exist is stepped over.
     v = StepView(at(29, 3, 2026, 2 * h - 1000), 0, 1000, false);
     EXPECT_EQ(ToMs(v.at), ToMs(at(29, 3, 2026, 3 * h)));
@@ -273,11 +273,11 @@ TEST(MainWindowText, LiveInstantFromTheClock) {
     v = LiveView(secondPass, false);
     EXPECT_EQ(v.at.time, 2 * h + 5000);
     EXPECT_EQ(RepeatedHourOffset(v.epochMs, false), "+01");
-    EXPECT_EQ(ViewEpochMs(v.at, v.epochMs, false), secondPass - 5000);
+    EXPECT_EQ(EpochMsNaming(v.at, v.epochMs, false), secondPass - 5000);
     const int64_t spring = EpochMsOf(Instant{DayNumber(29, 3, 2026), 3 * h + 2000}, false);
     v = LiveView(spring, false);
     EXPECT_EQ(v.at.time, 2 * h - 3000);
-    EXPECT_EQ(ViewEpochMs(v.at, v.epochMs, false), spring - 5000);
+    EXPECT_EQ(EpochMsNaming(v.at, v.epochMs, false), spring - 5000);
 }
 
 

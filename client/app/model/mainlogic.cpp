@@ -17,13 +17,9 @@ std::string DateTimeLabel(const Instant& at, const std::string& offset) {
     return offset.empty() ? std::string(buf) : buf + (" " + offset);
 }
 
-int64_t ViewEpochMs(const Instant& at, int64_t known, bool utc) {
-    return EpochMsNaming(at, known, utc);
-}
-
 ViewTime StepView(const Instant& at, int64_t known, int32_t ms, bool utc) {
     ViewTime v;
-    v.epochMs = ViewEpochMs(at, known, utc) + ms;
+    v.epochMs = EpochMsNaming(at, known, utc) + ms;
     v.at = InstantOfEpochMs(v.epochMs, utc);
     return v;
 }

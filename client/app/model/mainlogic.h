@@ -31,9 +31,6 @@ struct ViewTime {
     Instant at;
     int64_t epochMs = 0;
 };
-// The epoch ms of at: known when it names at (the pass a step reached),
-// else those of at (its first pass).
-int64_t ViewEpochMs(const Instant& at, int64_t known, bool utc);
 // A step of ms (negative: back) from at, whose epoch ms are known.
 ViewTime StepView(const Instant& at, int64_t known, int32_t ms, bool utc);
 // The live instant: 5 s before now (epoch ms), named in the session's clock
