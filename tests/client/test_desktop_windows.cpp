@@ -137,13 +137,14 @@ TEST_F(FrameWindows, DialogCentredOnTheMainWindowAfterATrendWindowClosed) {
     Script s;
     Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
     s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
-    s.Until("the trend window's close box clicked", [this] {
-        wxPoint box;
-        if (!desk::CloseBoxOf(Trends(), box)) return false;
-        desk::Click(box);
-        return true;
-    });
-    s.Until("the trend window closed", [this] { return !Trends()->IsShown(); });
+    // Clicked again while it stays open: a click that reaches the frame
+    // before the manager has finished decorating it is lost.
+    s.Retry("the trend window closed by its close box",
+            [this] {
+                wxPoint box;
+                if (desk::CloseBoxOf(Trends(), box)) desk::Click(box);
+            },
+            [this] { return !Trends()->IsShown(); });
     s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_EXPORT)); });
     s.UntilDialog("the export dialog on the main window", d, [this] { return main; });
     s.Until("the export dialog centred on the main window", [&] {
