@@ -27,8 +27,9 @@ WindowContext WindowContextOf(AppState& state) {
         for (int camera = 0; camera < kDatabases; ++camera) folders.push_back(state.Config().Path(camera));
         return folders;
     };
-    c.exportInterval = [&state](wxWindow* parent, const Instant& start, const Instant& end) {
-        CExport dlg(parent, WindowContextOf(state), ToDateTime(start), ToDateTime(end));
+    c.exportInterval = [&state](wxWindow* parent, const Instant& start, const Instant& end, int64_t startEpochMs,
+                                int64_t endEpochMs) {
+        CExport dlg(parent, WindowContextOf(state), ToDateTime(start), ToDateTime(end), startEpochMs, endEpochMs);
         dlg.ShowModal();
     };
     return c;

@@ -25,7 +25,8 @@ void ShowExportMessage(const ExportMessage& m, wxWindow* dialog) {
 
 } // namespace
 
-CExport::CExport(wxWindow* parent, const WindowContext& context, const wxDateTime& start, const wxDateTime& end)
+CExport::CExport(wxWindow* parent, const WindowContext& context, const wxDateTime& start, const wxDateTime& end,
+                 int64_t startEpochMs, int64_t endEpochMs)
     : wxDialog(parent, wxID_ANY, "Export database", wxDefaultPosition, wxSize(385, 540),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_context(context),
@@ -33,6 +34,8 @@ CExport::CExport(wxWindow* parent, const WindowContext& context, const wxDateTim
       m_keys(*context.exportList),
       m_folder(context.programFolder),
       m_count(*context.openDialogs),
+      m_startKnown(startEpochMs),
+      m_endKnown(endEpochMs),
       m_progress(m_poster, [this](int64_t r) { m_gauge->SetRange(static_cast<int>(std::clamp<int64_t>(r, 1, INT32_MAX))); },
                  [this](int64_t v) { m_gauge->SetValue(static_cast<int>(std::min<int64_t>(v, m_gauge->GetRange()))); }) {
     m_keys.clear();
@@ -166,6 +169,11 @@ void CExport::StartExport() {
     in.endSet = m_end.IsValid();
     if (in.startSet) in.start = ToInstant(m_start);
     if (in.endSet) in.end = ToInstant(m_end);
+    // The interval's own epoch ms, while its ends are the ones given.
+    if (in.startSet && in.endSet && m_startKnown && m_endKnown) {
+        in.startEpochMs = EpochMsNaming(in.start, m_startKnown, m_session.Gmt());
+        in.endEpochMs = EpochMsNaming(in.end, m_endKnown, m_session.Gmt());
+    }
     if (const ExportMessage* m = CheckExport(in)) {
         ShowExportMessage(*m, this);
         return;
@@ -174,6 +182,8 @@ void CExport::StartExport() {
     request.keys = m_keys;
     request.start = in.start;
     request.end = in.end;
+    request.startEpochMs = in.startEpochMs;
+    request.endEpochMs = in.endEpochMs;
     request.step = ExportStep(in);
     request.path = m_folder + "Export.xls";
 

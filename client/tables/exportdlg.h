@@ -38,9 +38,11 @@ public:
     static constexpr const char* kListName = "Microsoft Excel";
 
     // The context's export list is emptied here. start, end: the interval,
-    // when one was chosen before (the trend's selection).
+    // when one was chosen before (the trend's selection), with the epoch ms
+    // of its ends where known (0 none): an end in the second pass of a
+    // repeated hour is exported from there while it is not set again.
     CExport(wxWindow* parent, const WindowContext& context, const wxDateTime& start = wxDateTime(),
-            const wxDateTime& end = wxDateTime());
+            const wxDateTime& end = wxDateTime(), int64_t startEpochMs = 0, int64_t endEpochMs = 0);
 
     // IParameterListOwner: 1 (already there) or 0 (appended).
     bool Contains(const std::string& key) override;
@@ -83,6 +85,7 @@ private:
     std::string m_folder;
     DialogCountGuard m_count;
     wxDateTime m_start, m_end;
+    int64_t m_startKnown, m_endKnown;  // epoch ms given with the interval, 0 none
     wxChoice* m_sampling;
     wxCheckBox* m_manual;
     wxTextCtrl* m_manualText;

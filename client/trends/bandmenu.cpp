@@ -78,7 +78,7 @@ void CMyDiagram::RunCommand(BandCommand command) {
     case BandCommand::Export: ExportInterval(); break;
     case BandCommand::PlayInterval: {
         const TrendModel& m = m_owner->Model();
-        Play(m.SelStartTime, &m.SelEndTime);
+        Play(m.SelStartTime, &m.SelEndTime, m.SelStartEpochMs, m.SelEndEpochMs);
         break;
     }
     case BandCommand::PlayFromTime:
@@ -157,7 +157,8 @@ void CMyDiagram::SearchPeak() {
     // The present in the session's clock, as the other instants of the dialog.
     const Instant now = InstantOfEpochMs(platform::NowEpochMs(), m_owner->Context().session->Gmt());
     m.SearchSpan(now, request.start, request.end);
-    if (!request.intervalMode) request.startEpochMs = m.ClickEpochMs;
+    request.startEpochMs = request.intervalMode ? m.SelStartEpochMs : m.ClickEpochMs;
+    if (request.intervalMode) request.endEpochMs = m.SelEndEpochMs;
     request.entries = s.Entries;
     const WindowContext video = m_owner->Context();
     const int camera = request.camera;
@@ -186,13 +187,16 @@ void CMyDiagram::WriteAvi() {
 
 void CMyDiagram::ExportInterval() {
     const WindowContext& c = m_owner->Context();
-    if (c.exportInterval) c.exportInterval(this, m_owner->Model().SelStartTime, m_owner->Model().SelEndTime);
+    const TrendModel& m = m_owner->Model();
+    if (c.exportInterval) c.exportInterval(this, m.SelStartTime, m.SelEndTime, m.SelStartEpochMs, m.SelEndEpochMs);
 }
 
-void CMyDiagram::Play(const Instant& start, const Instant* end, std::optional<int64_t> startEpochMs) {
+void CMyDiagram::Play(const Instant& start, const Instant* end, std::optional<int64_t> startEpochMs,
+                      std::optional<int64_t> endEpochMs) {
     CVideoPlay dlg(wxGetTopLevelParent(this), start.time, start.day, m_owner->Camera(), end ? end->time : 0,
                    end ? end->day : 0, m_owner->Context());
     if (startEpochMs) dlg.StartAtEpochMs(*startEpochMs);
+    if (endEpochMs) dlg.EndAtEpochMs(*endEpochMs);
     dlg.ShowModal();
 }
 

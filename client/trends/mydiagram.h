@@ -155,7 +155,10 @@ private:
     void ExportInterval();
     // From start (or from startEpochMs, which tell the passes of a repeated
     // hour apart), looping up to end when there is one.
-    void Play(const Instant& start, const Instant* end, std::optional<int64_t> startEpochMs = std::nullopt);
+    // Plays from start (to end, looped); the epoch ms, where given, tell
+    // the passes of a repeated hour apart.
+    void Play(const Instant& start, const Instant* end, std::optional<int64_t> startEpochMs = std::nullopt,
+              std::optional<int64_t> endEpochMs = std::nullopt);
     void DrawScales();
     void DrawTrends(int shift);
     void OnPaint(wxPaintEvent&);

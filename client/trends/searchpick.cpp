@@ -32,7 +32,7 @@ CSearchPick::CSearchPick(wxWindow* parent, const WindowContext& context, const R
     // The walk goes over UTC instants, in elapsed time.
     const bool utc = m_session->Gmt();
     m_settings.start = ToWalkInstant(request.startEpochMs ? *request.startEpochMs : EpochMsOf(start, utc));
-    m_settings.end = ToWalkInstant(EpochMsOf(end, utc));
+    m_settings.end = ToWalkInstant(request.endEpochMs ? *request.endEpochMs : EpochMsOf(end, utc));
     m_state.current = m_settings.start;
 
     auto* grid = new wxFlexGridSizer(2, 4, 6);

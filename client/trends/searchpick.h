@@ -42,9 +42,9 @@ public:
         bool intervalMode = false;
         float viewLow = 0, viewHigh = 0;
         Instant start, end;
-        // The start's epoch ms where they are known: they tell the passes
-        // of an hour the clock repeats apart.
-        std::optional<int64_t> startEpochMs;
+        // The start's and the end's epoch ms where they are known: they
+        // tell the passes of an hour the clock repeats apart.
+        std::optional<int64_t> startEpochMs, endEpochMs;
         std::vector<std::string> entries;
     };
 

@@ -13,7 +13,7 @@
 #include "widgets/text.h"
 #include "widgets/windows.h"
 
-CStatistics::CStatistics(wxWindow* parent, const IntervalStats& stats, std::function<void(const Instant&)> centre)
+CStatistics::CStatistics(wxWindow* parent, const IntervalStats& stats, std::function<void(const Instant&, int64_t)> centre)
     : wxDialog(parent, wxID_ANY, "Statistics of selected interval", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_stats(stats),
@@ -40,8 +40,9 @@ CStatistics::CStatistics(wxWindow* parent, const IntervalStats& stats, std::func
                 auto* link = new wxGenericHyperlinkCtrl(this, wxID_ANY, ToUi(text), wxEmptyString, wxDefaultPosition,
                                                         wxDefaultSize, wxHL_ALIGN_LEFT | wxBORDER_NONE);
                 const Instant at = c == kStatsMinimumTime ? row.minimumAt : row.maximumAt;
-                link->Bind(wxEVT_HYPERLINK, [this, at](wxHyperlinkEvent&) {
-                    if (m_centre) m_centre(at);
+                const int64_t epochMs = c == kStatsMinimumTime ? row.minimumEpochMs : row.maximumEpochMs;
+                link->Bind(wxEVT_HYPERLINK, [this, at, epochMs](wxHyperlinkEvent&) {
+                    if (m_centre) m_centre(at, epochMs);
                 });
                 cell = link;
             } else {
@@ -90,10 +91,11 @@ bool CStatistics::OnCopy() {
 
 void ShowIntervalStatistics(CMyDiagram& band, ITrendOwner& owner) {
     TrendModel& m = owner.Model();
-    const IntervalStats stats = ReadIntervalStats(owner.Session(), band.Model(), m.SelStartTime, m.SelEndTime);
+    const IntervalStats stats = ReadIntervalStats(owner.Session(), band.Model(), m.SelStartEpochMs, m.SelEndEpochMs);
     m.BeginSearch();
     {
-        CStatistics dlg(wxGetTopLevelParent(&band), stats, [&band](const Instant& at) { band.ShowTimeInMiddle(at); });
+        CStatistics dlg(wxGetTopLevelParent(&band), stats,
+                        [&band](const Instant& at, int64_t epochMs) { band.ShowTimeInMiddle(at, epochMs); });
         dlg.ShowModal();
     }
     owner.ShowChanges(m.EndSearch());

@@ -21,7 +21,7 @@ public:
     enum { ID_COPY = 1001 };
 
     // `centre` moves the trend window to an instant of the list.
-    CStatistics(wxWindow* parent, const IntervalStats& stats, std::function<void(const Instant&)> centre);
+    CStatistics(wxWindow* parent, const IntervalStats& stats, std::function<void(const Instant&, int64_t)> centre);
 
     // "Copy": the list as tab-separated text on the clipboard; false when
     // the clipboard could not be opened.
@@ -34,7 +34,7 @@ public:
 
 private:
     IntervalStats m_stats;
-    std::function<void(const Instant&)> m_centre;
+    std::function<void(const Instant&, int64_t)> m_centre;
     std::vector<wxWindow*> m_cells;  // (row + 1) x kStatsColumns, the header first
     wxButton *m_copy = nullptr, *m_close = nullptr;
 };

@@ -33,6 +33,8 @@ public:
     // Plays from epoch ms instead of the start instant given (called before
     // the dialog runs): they name either pass of an hour the clock repeats.
     void StartAtEpochMs(int64_t epochMs) { m_model.StartAtEpochMs(epochMs); }
+    // Ends the selected interval at epoch ms (after StartAtEpochMs).
+    void EndAtEpochMs(int64_t epochMs) { m_model.EndAtEpochMs(epochMs); }
 
     // The frame timer's tick.
     void OnFrame();

@@ -33,10 +33,13 @@ struct WindowContext {
     std::string programFolder;  // ends in '/'
     int workWidth = 1280, workHeight = 1024;  // the desktop's work area
     bool themes = false;
-    // Opens the export dialog on an interval (a trend band's selection);
-    // the table folder's dialog, reached by windows of other folders
+    // Opens the export dialog on an interval (a trend band's selection) and
+    // the epoch ms of its ends, which tell the passes of a repeated hour
+    // apart; the table folder's dialog, reached by windows of other folders
     // through the application.
-    std::function<void(wxWindow* parent, const Instant& start, const Instant& end)> exportInterval;
+    std::function<void(wxWindow* parent, const Instant& start, const Instant& end, int64_t startEpochMs,
+                       int64_t endEpochMs)>
+        exportInterval;
     // Puts the main window into archive mode at an instant with its cameras
     // and values, and brings it forward (a band's "Show cameras at this
     // time"); set by the main window for the windows it opens. The epoch

@@ -374,8 +374,9 @@ WindowContext TrendContext(DataSession& session, FrameTable& frames, std::atomic
     // The export dialog as the application opens it from a band.
     static std::vector<std::string> exportList;
     context.exportList = &exportList;
-    context.exportInterval = [context](wxWindow* parent, const Instant& start, const Instant& end) {
-        CExport dlg(parent, context, ToDateTime(start), ToDateTime(end));
+    context.exportInterval = [context](wxWindow* parent, const Instant& start, const Instant& end,
+                                       int64_t startEpochMs, int64_t endEpochMs) {
+        CExport dlg(parent, context, ToDateTime(start), ToDateTime(end), startEpochMs, endEpochMs);
         dlg.ShowModal();
     };
     return context;

@@ -1050,6 +1050,17 @@ protected:
                 [] { return desk::MenuOpen(); });
         s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
     }
+    // A drag on the first band from the column of epoch ms to that of
+    // another, and an item of the selection's menu.
+    void SelectionItemAt(Script& s, int64_t fromEpochMs, int64_t toEpochMs, const std::string& item) {
+        s.Retry("the selection menu opened by a drag",
+                [this, fromEpochMs, toEpochMs] {
+                    desk::Drag(Band(0), wxPoint(kPlotLeft + ColumnOf(fromEpochMs), kY),
+                               wxPoint(kPlotLeft + ColumnOf(toEpochMs), kY));
+                },
+                [] { return desk::MenuOpen(); });
+        s.Until("\"" + item + "\" chosen", [item] { return desk::ChooseMenuItem(item); });
+    }
     testsupport::TempDir m_station;
     int jumpMinutes = 190;  // TP101 jumps at 02:10 CET
 };
@@ -1190,6 +1201,60 @@ TEST_F(AutumnNightLateJump, PeakFoundAfterTheRepeatedHourInTheMiddle) {
         EXPECT_EQ(axis.ColumnEpochMs(column), peak);
         EXPECT_NEAR(column, Trends()->State().points / 2, 1);
         EXPECT_EQ(ColumnClockText(axis, column), "03:10:00.000");
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// A selection dragged from 02:40 CEST into the second pass of the repeated
+// hour (02:20 CET) covers the 40 minutes between: its statistics count the
+// 40 records of the interval and find TP101's 200 at 02:10 CET (by their
+// times of day alone the interval would end before it starts and hold
+// nothing).
+TEST_F(AutumnNight, StatisticsOfASelectionAcrossTheRepeatedHour) {
+    const int64_t from = testsupport::kAutumn + 160 * 60000LL;  // 02:40 CEST
+    const int64_t to = testsupport::kAutumn + 200 * 60000LL;    // 02:20 CET
+    CStatistics* d = nullptr;
+    Script s;
+    OpenOnTheNight(s);
+    SelectionItemAt(s, from, to, "Statistics of selected interval");
+    s.UntilDialog("the statistics window on the trend window", d, OnTrends());
+    s.Do([&] {
+        ASSERT_FALSE(d->Stats().rows.empty());
+        auto text = [&](int column) { return FromUi(d->Cell(0, column)->GetLabel()); };
+        EXPECT_EQ(text(kStatsValid), "40");
+        EXPECT_EQ(text(kStatsMaximum), "200.0");
+        EXPECT_EQ(text(kStatsMaximumTime), "25.10.2026  02:10:00.000");
+        EXPECT_EQ(d->Stats().rows[0].maximumEpochMs, testsupport::kAutumn + 190 * 60000LL);
+        // Its instant clicked: the trend centred on that pass.
+        desk::ClickOn(d->Cell(0, kStatsMaximumTime));
+    });
+    s.Until("the trend centred on 02:10 CET", [&] {
+        const TimeAxis axis = Trends()->Axis();
+        const int column = Trends()->Model().CursorColumn;
+        return axis.ColumnEpochMs(column) == testsupport::kAutumn + 190 * 60000LL &&
+               std::abs(column - Trends()->State().points / 2) <= 1;
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CStatistics>("the statistics window closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// "Search in selected interval" over a selection in the second pass
+// (02:00 to 02:30 CET) walks that pass and finds TP101's jump at 02:10 CET,
+// not the first pass an hour earlier, where there is none.
+TEST_F(AutumnNight, SearchInASelectionInTheRepeatedHoursSecondPass) {
+    const int64_t from = testsupport::kAutumn + 181 * 60000LL;  // 02:01 CET
+    const int64_t to = testsupport::kAutumn + 210 * 60000LL;    // 02:30 CET
+    CSearchPick* d = nullptr;
+    Script s;
+    OpenOnTheNight(s);
+    SelectionItemAt(s, from, to, "Search in selected interval");
+    UntilWalked(s, d, "the peak searcher over the interval, its walk done");
+    s.Do([&] {
+        EXPECT_TRUE(PeakFound(d));
+        EXPECT_EQ(EpochMsOf(d->State().current, true), testsupport::kAutumn + 190 * 60000LL);
     });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSearchPick>("the searcher closed");

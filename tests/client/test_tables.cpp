@@ -241,6 +241,24 @@ TEST(ExportFile, StepsInElapsedTimeAcrossTheClockChanges) {
         EXPECT_EQ(testsupport::ReadFile(r.path), expected) << "step " << c.step;
         EXPECT_EQ(progress.range, (c.to - c.from) / 1000);
     }
+    // A trend's selection from 02:50 CEST to 02:10 CET, its ends' epoch ms
+    // given: 02:50, 02:00 and 02:10 of the second pass (by the times of day
+    // alone only the start's line).
+    ExportRequest r;
+    r.keys = {"N1: CNT106"};
+    local(kAutumn + 170 * 60000, &r.start);
+    local(kAutumn + 190 * 60000, &r.end);
+    r.startEpochMs = kAutumn + 170 * 60000;
+    r.endEpochMs = kAutumn + 190 * 60000;
+    r.step = 600000;
+    r.path = dir / "Export.xls";
+    StopToken stop;
+    Sink progress;
+    ASSERT_EQ(RunExport(session, r, stop, progress), ExportResult::Written);
+    std::string expected = "Date\tTime\tN1: Units produced\r\n";
+    for (const int minutes : {170, 180, 190})
+        expected += local(kAutumn + minutes * 60000, nullptr) + '\t' + std::to_string(minutes * 60) + "\r\n";
+    EXPECT_EQ(testsupport::ReadFile(r.path), expected);
     session.CloseAllDatabases();
 }
 
@@ -432,6 +450,18 @@ TEST(ExportInput, ChecksInOrderAndTheManualStep) {
         in.end = c.end;
         EXPECT_EQ(CheckExport(in), c.m) << c.manualText << " " << c.keys;
     }
+    // Ends whose epoch ms are known are checked by them: an interval from the
+    // first pass of a repeated hour into the second ends after it starts.
+    ExportInput across = ok;
+    across.start = At(10, H(2, 50));
+    across.end = At(10, H(2, 10));
+    EXPECT_EQ(CheckExport(across), &kStartAfterEnd);
+    across.startEpochMs = 1000000;
+    across.endEpochMs = 1000000 + 20 * 60000;
+    EXPECT_EQ(CheckExport(across), nullptr);
+    across.endEpochMs = 1000000 - 1;
+    EXPECT_EQ(CheckExport(across), &kStartAfterEnd);
+
     ExportInput manual = ok;
     manual.manual = true;
     manual.manualText = "40";

@@ -350,6 +350,20 @@ TEST(Playback, StartsInTheSecondPassOfTheRepeatedHour) {
     clock.Advance(40);
     m.Tick();
     EXPECT_EQ(m.CurrentEpochMs(), second + 40);
+
+    // An interval from 02:59:59.900 CEST into the second pass (02:00:00.100
+    // CET), its ends given as epoch ms: it plays 200 ms across the change,
+    // where its times of day alone put its end before its start.
+    const int64_t late = EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 59, 59, 900)), false);
+    PlaybackModel across(At(DayNumber(25, 10, 2026), H(2, 59, 59, 900)), H(2, 0, 0, 100), clock.Clock());
+    across.StartAtEpochMs(late);
+    across.EndAtEpochMs(late + 200);
+    clock.Advance(150);
+    EXPECT_EQ(across.Tick()->time, H(2, 0, 0, 50));  // the second pass, not back to the start
+    EXPECT_EQ(across.CurrentEpochMs(), late + 150);
+    clock.Advance(100);
+    across.Tick();
+    EXPECT_EQ(across.CurrentEpochMs(), late);  // past the end: from the start again
 }
 
 TEST(Playback, BusyFrameMakesTicksDoNothing) {

@@ -33,7 +33,9 @@ int32_t ManualStep(const std::string& text) {
 const ExportMessage* CheckExport(const ExportInput& in) {
     if (in.manual && ManualStep(in.manualText) <= 0) return &kBadSampling;
     if (in.keys == 0 || !in.startSet || !in.endSet) return &kNotDefined;
-    if (ToMs(in.start) > ToMs(in.end)) return &kStartAfterEnd;
+    const bool after = in.startEpochMs && in.endEpochMs ? *in.startEpochMs > *in.endEpochMs
+                                                        : ToMs(in.start) > ToMs(in.end);
+    if (after) return &kStartAfterEnd;
     return nullptr;
 }
 
@@ -187,11 +189,14 @@ ExportResult RunExport(const DataSession& session, const ExportRequest& request,
                        JobProgress& progress) {
     // The lines step in elapsed time from the start: on the night the clock
     // goes back both passes of the repeated hour are written, and none of
-    // an hour it skips. An end in a repeated hour counts as its first pass.
+    // an hour it skips. An end in a repeated hour counts as its first pass
+    // unless its epoch ms are given.
     const bool utc = session.Gmt();
     const int64_t step = request.step > 0 ? request.step : 1;
-    const int64_t first = dbInstantToEpochMs(request.start.day, request.start.time, utc ? 1 : 0);
-    const int64_t last = dbInstantToEpochMs(request.end.day, request.end.time, utc ? 1 : 0);
+    const int64_t first = request.startEpochMs ? *request.startEpochMs
+                                               : dbInstantToEpochMs(request.start.day, request.start.time, utc ? 1 : 0);
+    const int64_t last =
+        request.endEpochMs ? *request.endEpochMs : dbInstantToEpochMs(request.end.day, request.end.time, utc ? 1 : 0);
     // The start's line is always written (an end in an hour the clock
     // skips may lie before a start there).
     const int64_t lines = last > first ? (last - first) / step + 1 : 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct ExportInput {
     size_t keys = 0;
     bool startSet = false, endSet = false;
     Instant start, end;
+    // Their epoch ms where known: they tell the passes of an hour the clock
+    // repeats apart (an interval across the change ends "before" it starts
+    // by its times of day alone).
+    std::optional<int64_t> startEpochMs, endEpochMs;
 };
 // The checks of "Export", in their order; nullptr when the export may start.
 const ExportMessage* CheckExport(const ExportInput& input);
@@ -62,6 +67,7 @@ void AppendExportInstantText(std::string& line, const Instant& at);
 struct ExportRequest {
     std::vector<std::string> keys;  // ParameterRef texts, in list order
     Instant start, end;
+    std::optional<int64_t> startEpochMs, endEpochMs;  // where known: used instead of the instants
     int32_t step = 250;             // ms, greater than 0
     std::string path;               // the file to write
 };

@@ -80,9 +80,17 @@ std::vector<std::string> StatsCells(const StatsRow& row, const ParamRecord* reco
 
 IntervalStats ReadIntervalStats(const DataSession& session, const BandModel& band, const Instant& from,
                                 const Instant& to) {
+    return ReadIntervalStats(session, band, EpochMsOf(from, session.Gmt()), EpochMsOf(to, session.Gmt()));
+}
+
+IntervalStats ReadIntervalStats(const DataSession& session, const BandModel& band, int64_t fromEpochMs,
+                                int64_t toEpochMs) {
+    const bool gmt = session.Gmt();
     IntervalStats out;
-    out.from = from;
-    out.to = ToMs(to) < ToMs(from) ? from : to;
+    out.fromEpochMs = fromEpochMs;
+    out.toEpochMs = std::max(fromEpochMs, toEpochMs);
+    out.from = InstantOfEpochMs(out.fromEpochMs, gmt);
+    out.to = InstantOfEpochMs(out.toEpochMs, gmt);
     // The rows in the band's order; the parameters of each database read
     // together.
     std::vector<const char*> ids[kDatabases];
@@ -100,19 +108,28 @@ IntervalStats ReadIntervalStats(const DataSession& session, const BandModel& ban
         }
         out.rows.push_back(std::move(row));
     }
-    const int utc = session.Gmt() ? 1 : 0;
+    // Read in UTC, which names every instant once.
+    const Instant from = InstantOfEpochMs(out.fromEpochMs, true), to = InstantOfEpochMs(out.toEpochMs, true);
     for (int d = 0; d < kDatabases; ++d) {
         if (ids[d].empty()) continue;
         std::vector<DbRangeStats> stats(ids[d].size());
-        if (!dbGetRangeStats(session.Handle(d), out.from.day, out.from.time, out.to.day, out.to.time, utc,
-                             ids[d].data(), static_cast<int32_t>(ids[d].size()), stats.data()))
+        if (!dbGetRangeStats(session.Handle(d), from.day, from.time, to.day, to.time, 1, ids[d].data(),
+                             static_cast<int32_t>(ids[d].size()), stats.data()))
             continue;
         for (size_t k = 0; k < stats.size(); ++k) {
             StatsRow& row = out.rows[rowsOf[d][k]];
             row.stats = stats[k];
             row.known = stats[k].known != 0;
-            row.minimumAt = Instant{stats[k].minimumDay, stats[k].minimumTime};
-            row.maximumAt = Instant{stats[k].maximumDay, stats[k].maximumTime};
+            if (stats[k].valid <= 0) continue;
+            row.minimumEpochMs = EpochMsOf(Instant{stats[k].minimumDay, stats[k].minimumTime}, true);
+            row.maximumEpochMs = EpochMsOf(Instant{stats[k].maximumDay, stats[k].maximumTime}, true);
+            row.minimumAt = InstantOfEpochMs(row.minimumEpochMs, gmt);
+            row.maximumAt = InstantOfEpochMs(row.maximumEpochMs, gmt);
+            // The row's statistics name them in the session's clock too.
+            row.stats.minimumDay = row.minimumAt.day;
+            row.stats.minimumTime = row.minimumAt.time;
+            row.stats.maximumDay = row.maximumAt.day;
+            row.stats.maximumTime = row.maximumAt.time;
         }
     }
     for (StatsRow& row : out.rows)

@@ -20,8 +20,10 @@ struct StatsRow {
     std::string units;
     bool known = false;     // the database answered for the parameter
     DbRangeStats stats{};
-    // The instants of the minimum and the maximum (valid samples only).
+    // The instants of the minimum and the maximum (valid samples only),
+    // and their epoch ms, which tell the passes of a repeated hour apart.
     Instant minimumAt, maximumAt;
+    int64_t minimumEpochMs = 0, maximumEpochMs = 0;
     // The cells, in the order of StatsHeader; values in the parameter's
     // Accuracy format, instants as "dd.mm.yyyy  hh:mm:ss.mmm", empty where
     // the interval holds no valid sample, "n/d" everywhere when unknown.
@@ -38,12 +40,18 @@ enum StatsColumn {
 
 struct IntervalStats {
     Instant from, to;  // [from, to)
+    int64_t fromEpochMs = 0, toEpochMs = 0;
     std::vector<StatsRow> rows;
 };
 
 // Reads the statistics of the band's entries found in the catalogue over
-// [from, to) (an interval that ends before it starts is empty), one range
-// read per database, in the session's clock.
+// [from, to) of epoch ms (an interval that ends before it starts is
+// empty), one range read per database; the instants in the session's
+// clock. Epoch ms, so that an interval in or across the second pass of an
+// hour the clock repeats is the one selected.
+IntervalStats ReadIntervalStats(const DataSession& session, const BandModel& band, int64_t fromEpochMs,
+                                int64_t toEpochMs);
+// The same over instants in the session's clock (a repeated hour's first pass).
 IntervalStats ReadIntervalStats(const DataSession& session, const BandModel& band, const Instant& from,
                                 const Instant& to);
 

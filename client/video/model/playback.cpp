@@ -37,6 +37,10 @@ void PlaybackModel::StartAtEpochMs(int64_t epochMs) {
     m_start = m_current;
 }
 
+void PlaybackModel::EndAtEpochMs(int64_t epochMs) {
+    if (m_endTime != 0) m_endEpoch = epochMs;
+}
+
 void PlaybackModel::MoveTo(int64_t epochMs) {
     m_epoch = epochMs;
     m_current = InstantOfEpochMs(epochMs, m_utc);

@@ -43,6 +43,10 @@ public:
     // start in the second pass of an hour the local clock repeats. An
     // interval's end moves with the start.
     void StartAtEpochMs(int64_t epochMs);
+    // Ends the interval at epoch ms instead (after StartAtEpochMs): an
+    // interval that starts or ends in the second pass of a repeated hour,
+    // whose times of day alone would put its end before its start.
+    void EndAtEpochMs(int64_t epochMs);
     // The current instant as epoch ms: what a read of its picture asks for
     // (a local instant cannot tell the two runs of a repeated hour apart).
     int64_t CurrentEpochMs() const { return m_epoch; }
