@@ -181,7 +181,8 @@ void CMyDiagram::SearchPeak() {
 
 void CMyDiagram::WriteAvi() {
     const TrendModel& m = m_owner->Model();
-    CSaveAvi dlg(this, m_owner->Context(), ToDateTime(m.SelStartTime), ToDateTime(m.SelEndTime));
+    CSaveAvi dlg(this, m_owner->Context(), ToDateTime(m.SelStartTime), ToDateTime(m.SelEndTime), m.SelStartEpochMs,
+                 m.SelEndEpochMs);
     dlg.ShowModal();
 }
 

@@ -31,10 +31,13 @@ void Fault(wxWindow* dialog, const char* text, const char* caption) {
 void Note(wxWindow* dialog, const char* text) { ShowMessage(text, kCaption, wxOK | wxICON_NONE | wxCENTRE, dialog); }
 } // namespace
 
-CSaveAvi::CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateTime& start, const wxDateTime& end)
+CSaveAvi::CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateTime& start, const wxDateTime& end,
+                   int64_t startEpochMs, int64_t endEpochMs)
     : wxDialog(parent, wxID_ANY, "Save file as AVI", wxDefaultPosition, wxSize(385, 360),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_context(context) {
+      m_context(context),
+      m_startKnown(startEpochMs),
+      m_endKnown(endEpochMs) {
     InitBuffer(m_buffer);
     SetFilmIcon(*this, m_context.programFolder);
 
@@ -130,12 +133,12 @@ void CSaveAvi::OnSelect() {
     if (!path.empty()) m_destination->SetValue(ToUi(WithAviExtension(FromUi(path))));
 }
 
-RgbPicture CSaveAvi::ReadPicture(const Instant& at) {
+RgbPicture CSaveAvi::ReadPicture(const Instant& utcAt) {
     const int camera = m_camera->GetSelection() < 0 ? 0 : m_camera->GetSelection();
     RgbPicture p;
     uint8_t* data = nullptr;
     int32_t w = 0, h = 0;
-    ReadSample(*m_context.session, m_context.session->Handle(camera), at, m_buffer, &w, &h, &data);
+    ReadSampleUtc(m_context.session->Handle(camera), utcAt, m_buffer, &w, &h, &data);
     p.data = data;
     p.width = w;
     p.height = h;
@@ -148,9 +151,8 @@ void CSaveAvi::OnSave() {
         Fault(this, "Requested time is not defined", "Operation fault");
         return;
     }
-    AviFramePlan plan;
-    plan.start = ToInstant(m_start);
-    plan.end = ToInstant(m_end);
+    const AviFramePlan plan =
+        AviPlanBetween(ToInstant(m_start), ToInstant(m_end), m_context.session->Gmt(), m_startKnown, m_endKnown);
     if (!plan.Valid()) {
         Fault(this, "The start time is bigger than end time", "Error");
         return;
@@ -193,7 +195,7 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
     }
     DisableKeepingFocus(*m_save, *FindWindow(ID_CLOSE));
     m_writing = true;
-    AviWriteLoop loop(plan, [this](const Instant& at) { return ReadPicture(at); }, file);
+    AviWriteLoop loop(plan, [this](const Instant& utcAt) { return ReadPicture(utcAt); }, file);
     while (!m_stop && !loop.Done()) {
         loop.Step();
         if (betweenFrames) betweenFrames();

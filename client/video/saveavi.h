@@ -26,9 +26,11 @@ public:
         ID_SAVE = 1002, ID_CLOSE = 1001,
     };
 
-    // start and end: the interval to show at first; invalid ones are not set.
+    // start and end: the interval to show at first; invalid ones are not
+    // set. startEpochMs, endEpochMs: their epoch ms where known (0 none),
+    // which tell the passes of a repeated hour apart while they are shown.
     CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateTime& start = wxDefaultDateTime,
-             const wxDateTime& end = wxDefaultDateTime);
+             const wxDateTime& end = wxDefaultDateTime, int64_t startEpochMs = 0, int64_t endEpochMs = 0);
     ~CSaveAvi() override;
 
     void OnSetStart();
@@ -64,11 +66,13 @@ public:
     std::function<void()> betweenFrames;
 
 private:
-    RgbPicture ReadPicture(const Instant& at);
+    // The picture at a UTC instant.
+    RgbPicture ReadPicture(const Instant& utcAt);
     void Write(const AviFramePlan& plan, const std::string& path);
 
     WindowContext m_context;
     wxDateTime m_start, m_end;
+    int64_t m_startKnown, m_endKnown;  // epoch ms given with the interval, 0 none
     wxChoice* m_camera;
     wxStaticText *m_startText, *m_endText;
     wxTextCtrl* m_destination;

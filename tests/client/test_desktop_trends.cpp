@@ -1028,12 +1028,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(testsupport::WriteAroundMidnights(camera1, {testsupport::kAutumn}, true, jumpMinutes));
         TrendWindow::SetUp();
     }
-    void OpenOnTheNight(Script& s) {
+    // screen 7: "Sample = 10 s"; centre: a time of day (its first pass).
+    void OpenOnTheNight(Script& s, int screen = 7, int32_t centre = H(2, 30)) {
         Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
         s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
-        s.Do([this] {
-            Trends()->OnSelectScreen(7);  // "Sample = 10 s"
-            Trends()->CenterOnTime(DayNumber(25, 10, 2026), H(2, 30));
+        s.Do([this, screen, centre] {
+            Trends()->OnSelectScreen(screen);
+            Trends()->CenterOnTime(DayNumber(25, 10, 2026), centre);
         });
         s.Until("the bands drawn", [this] { return Band(0) && Band(0)->IsShownOnScreen(); });
     }
@@ -1238,6 +1239,40 @@ TEST_F(AutumnNight, StatisticsOfASelectionAcrossTheRepeatedHour) {
     });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CStatistics>("the statistics window closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// "Write selected interval to AVI" from just after the picture of 02:50
+// CEST to 02:01 CET, on a screen of a second a column: written across the
+// change with the pictures of 02:50 CEST and 02:00 CET (by the times of day
+// the interval ends before it starts, "The start time is bigger than end
+// time").
+TEST_F(AutumnNight, AviOfASelectionAcrossTheRepeatedHour) {
+    const int64_t from = testsupport::kAutumn + 170 * 60000LL + 1000;  // 02:50:01 CEST
+    const int64_t to = testsupport::kAutumn + 181 * 60000LL;           // 02:01 CET
+    const std::string base = home + "night";
+    CSaveAvi* d = nullptr;
+    Script s;
+    OpenOnTheNight(s, 9, H(2, 55, 30));  // "Sample = 1 s"
+    SelectionItemAt(s, from, to, "Write selected interval to AVI");
+    s.UntilDialog("the AVI dialog on the trend window", d, OnTrends());
+    s.TypeInto([&] { return d->Destination(); }, base);
+    s.Until("the path typed", [&] { return FromUi(d->Destination()->GetValue()) == base; });
+    s.Do([&] { desk::ClickOn(d->SaveButton()); });
+    s.Until("\"File is saved\" above the AVI dialog", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == "File is saved" && desk::MessageBoxAbove(box, d);
+    }, 30000);
+    s.AnswerMessageBox();
+    s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+    s.Do([&] {
+        // The frames within a picture's 3 s: from 02:50:01 CEST (51) and
+        // from 02:00 CET (76).
+        EXPECT_EQ(d->FramesWritten(), 51 + 76);
+        EXPECT_TRUE(FileExists(base + ".avi"));
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSaveAvi>("the AVI dialog closed");
     EXPECT_TRUE(s.Run());
 }
 

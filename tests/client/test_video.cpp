@@ -398,6 +398,33 @@ TEST(AviPlan, FramesEvery40MsOfTheInterval) {
     EXPECT_EQ(midnight.At(1).time, 20);
 }
 
+// An interval of the local clock on the nights it changes: frames every
+// 40 ms of elapsed time over UTC instants, through both passes of the
+// repeated hour and past the skipped one; known epoch ms put an end in the
+// second pass, where its time of day alone names the first.
+TEST(AviPlan, StepsInElapsedTimeAcrossTheClockChanges) {
+    testsupport::EnvGuard tz("TZ", std::string("Europe/Berlin"));
+    const uint16_t autumn = DayNumber(25, 10, 2026), spring = DayNumber(29, 3, 2026);
+    struct Case { uint16_t day; int32_t from, to; int64_t known; int64_t frames; } cases[] = {
+        {autumn, H(1, 30), H(3, 30), 0, H(3) / 40 + 1},
+        {spring, H(1, 30), H(3, 30), 0, H(1) / 40 + 1},
+        {autumn, H(1, 30), H(2, 10), 0, H(0, 40) / 40 + 1},         // the end's first pass
+        {autumn, H(1, 30), H(2, 10), H(1), H(1, 40) / 40 + 1},      // its second pass, known
+    };
+    for (const Case& c : cases) {
+        const Instant from = At(c.day, c.from), to = At(c.day, c.to);
+        const int64_t known = c.known ? EpochMsOf(to, false) + c.known : 0;
+        const AviFramePlan plan = AviPlanBetween(from, to, false, 0, known);
+        EXPECT_EQ(plan.Count(), c.frames) << c.day << " " << c.to << " " << c.known;
+        EXPECT_EQ(EpochMsOf(plan.start, true), EpochMsOf(from, false));
+        EXPECT_EQ(EpochMsOf(plan.At(plan.Count() - 1), true), known ? known : EpochMsOf(to, false));
+    }
+    // In GMT mode the instants are UTC already.
+    const AviFramePlan gmt = AviPlanBetween(At(autumn, H(1)), At(autumn, H(2)), true);
+    EXPECT_EQ(ToMs(gmt.start), ToMs(At(autumn, H(1))));
+    EXPECT_EQ(gmt.Count(), H(1) / 40 + 1);
+}
+
 // The destination gets the ".avi" its file dialog names when it has no
 // extension of its own.
 TEST(AviPlan, DestinationWithoutExtensionGetsAvi) {

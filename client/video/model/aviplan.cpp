@@ -10,6 +10,14 @@ std::string WithAviExtension(const std::string& path) {
     return path + ".avi";
 }
 
+AviFramePlan AviPlanBetween(const Instant& start, const Instant& end, bool utc, int64_t startKnown,
+                            int64_t endKnown) {
+    AviFramePlan plan;
+    plan.start = InstantOfEpochMs(EpochMsNaming(start, startKnown, utc), true);
+    plan.end = InstantOfEpochMs(EpochMsNaming(end, endKnown, utc), true);
+    return plan;
+}
+
 int64_t AviFramePlan::Count() const { return Valid() ? (ToMs(end) - ToMs(start)) / kAviFrameMs + 1 : 0; }
 
 Instant AviFramePlan::At(int64_t k) const { return FromMs(ToMs(start) + k * kAviFrameMs); }

@@ -14,7 +14,7 @@ constexpr int32_t kAviFrameMs = 40;
 constexpr double kAviFps = 25.0;
 
 struct AviFramePlan {
-    Instant start, end;
+    Instant start, end;  // UTC instants (AviPlanBetween), or any one clock without changes
 
     // False when the start is later than the end (equal is allowed).
     bool Valid() const { return ToMs(start) <= ToMs(end); }
@@ -25,6 +25,14 @@ struct AviFramePlan {
     // (start day x 86400 + start ms / 1000).
     int64_t GaugeSeconds() const;
 };
+
+// The plan of an interval between two instants of the session's clock (utc:
+// UTC, else local time), over UTC instants: its frames step in elapsed
+// time, through both passes of an hour the clock repeats and past an hour
+// it skips. startKnown, endKnown: epoch ms that name the ends where known (a
+// trend selection's, 0 none): they tell the passes of a repeated hour apart.
+AviFramePlan AviPlanBetween(const Instant& start, const Instant& end, bool utc, int64_t startKnown = 0,
+                            int64_t endKnown = 0);
 
 // The destination file with the extension ".avi" added when its name has
 // none, as a file dialog adds the one its filter names: the video writer
