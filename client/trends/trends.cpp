@@ -326,8 +326,8 @@ void CTrends::OnSelectFrame() {
 
 void CTrends::OnSelectScreen(int choice) {
     SyncPoints();
-    Apply(ChooseScreen(m_state, choice, m_model.CursorColumn, m_frameIndex >= 0,
-                       m_frameList->GetSelection() >= 0));
+    Apply(ChooseScreen(m_state, choice, m_model.CursorColumn, m_frameIndex >= 0, m_frameList->GetSelection() >= 0,
+                       m_context.session->Gmt()));
     FillScreenList();
 }
 

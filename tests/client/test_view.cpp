@@ -144,6 +144,12 @@ TEST(TrendState, ScreensMoveThroughTheRepeatedHour) {
     ZoomScreen(s, 9, 60, false);
     EXPECT_EQ(BeginEpochMs(s, false) + 60 * s.period, moment);
     EXPECT_EQ(RepeatedHourOffset(BeginEpochMs(s, false), false), "+01");
+    // A screen chosen from the list, the cursor at column 60: centred on
+    // the cursor's moment in that pass too.
+    const int64_t cursor = BeginEpochMs(s, false) + 60 * s.period;
+    ChooseScreen(s, 8, 60, false, false, false);  // "Sample = 5 s"
+    EXPECT_EQ(BeginEpochMs(s, false) + s.points / 2 * s.period, cursor);
+    EXPECT_EQ(RepeatedHourOffset(BeginEpochMs(s, false), false), "+01");
     // Centred on 02:10 CET (its epoch ms known): half a screen of elapsed
     // time before it; as a time of day alone, on 02:10 CEST.
     const int64_t tenPast = EpochMsOf(At(DayNumber(25, 10, 2026), H(2, 10)), false) + H(1);

@@ -39,12 +39,24 @@ void TrendState::SetPoints(int p) {
     period = PeriodOf(choice);
 }
 
-TrendAction ChooseScreen(TrendState& s, int newChoice, int cursorColumn, bool frameLoaded, bool frameSelected) {
+namespace {
+// The begin at epoch ms, named in the session's clock.
+void BeginAt(TrendState& s, int64_t epochMs, bool utc) {
+    s.begin = InstantOfEpochMs(epochMs, utc);
+    s.beginEpoch = epochMs;
+}
+} // namespace
+
+TrendAction ChooseScreen(TrendState& s, int newChoice, int cursorColumn, bool frameLoaded, bool frameSelected,
+                         bool utc) {
     TrendAction a;
     a.hideSelectedTime = true;
     const int64_t oldPeriod = s.period;
-    // The moment under the cursor, as a time of the begin's day.
+    // The moment under the cursor, as a time of the begin's day, and as
+    // epoch ms in elapsed time from the begin (which tell the passes of a
+    // repeated hour apart).
     const int64_t moment = s.begin.time + static_cast<int64_t>(cursorColumn) * oldPeriod;
+    const int64_t momentEpoch = BeginEpochMs(s, utc) + static_cast<int64_t>(cursorColumn) * oldPeriod;
     s.choice = newChoice;
     s.period = s.PeriodOf(newChoice);
     s.hasLastLive = false;
@@ -60,8 +72,17 @@ TrendAction ChooseScreen(TrendState& s, int newChoice, int cursorColumn, bool fr
         int64_t candidate = moment - static_cast<int64_t>(s.points / 2) * s.period;
         if (candidate < 0 || candidate > kDayMs - 1) candidate = 0;
         if (!s.modeSwitching) {
-            s.begin.time = static_cast<int32_t>(candidate);
-            s.beginEpoch = 0;
+            // Half the new screen before the cursor's moment, in elapsed
+            // time while that stays in the begin's day; else its midnight.
+            const int64_t at = momentEpoch - static_cast<int64_t>(s.points / 2) * s.period;
+            const uint16_t day = s.begin.day;
+            if (candidate != 0 && at >= EpochMsOf(Instant{day, 0}, utc) &&
+                at < EpochMsOf(Instant{static_cast<uint16_t>(day + 1), 0}, utc)) {
+                BeginAt(s, at, utc);
+            } else {
+                s.begin.time = static_cast<int32_t>(candidate);
+                s.beginEpoch = 0;
+            }
         }
         SyncScroll(s);
         a.setWindowStart = true;
@@ -86,7 +107,7 @@ TrendAction SwitchMode(TrendState& s, bool live, bool force, int cursorColumn, b
     // The period of the old choice stays the one the cursor moment is
     // measured with.
     s.modeSwitching = true;
-    TrendAction a = ChooseScreen(s, mapped, cursorColumn, frameLoaded, frameSelected);
+    TrendAction a = ChooseScreen(s, mapped, cursorColumn, frameLoaded, frameSelected, false);
     a.hideSelectedTime = true;
     return a;
 }
@@ -124,14 +145,6 @@ TrendAction Scroll(TrendState& s, ScrollKind kind, int position, bool utc) {
 }
 
 int64_t BeginEpochMs(const TrendState& s, bool utc) { return EpochMsNaming(s.begin, s.beginEpoch, utc); }
-
-namespace {
-// The begin at epoch ms, named in the session's clock.
-void BeginAt(TrendState& s, int64_t epochMs, bool utc) {
-    s.begin = InstantOfEpochMs(epochMs, utc);
-    s.beginEpoch = epochMs;
-}
-} // namespace
 
 TrendAction ApplyBegin(TrendState& s, bool confirmed, const DateParts& c) {
     TrendAction a;

@@ -68,8 +68,10 @@ struct TrendAction {
 
 // The screen-list handler for a new choice of the current list.
 // cursorColumn: the time scale's, -1 when none; frameLoaded: a frame's
-// layout is built; frameSelected: the frame list has a selection.
-TrendAction ChooseScreen(TrendState& s, int newChoice, int cursorColumn, bool frameLoaded, bool frameSelected);
+// layout is built; frameSelected: the frame list has a selection; utc: the
+// session's clock.
+TrendAction ChooseScreen(TrendState& s, int newChoice, int cursorColumn, bool frameLoaded, bool frameSelected,
+                         bool utc = false);
 // The mode buttons: the list of the other mode with the mapped selection,
 // then the screen-list handler. `force` runs the archive switch also when
 // the window is in archive mode already (the first placement of a frame).
