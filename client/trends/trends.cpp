@@ -16,6 +16,7 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/icons.h"
+#include "widgets/windows.h"
 
 CTrends::CTrends(wxWindow* parent, const WindowContext& context)
     : m_context(context), m_layout(LayoutTrendWindow(context.workWidth, context.workHeight, context.themes)) {
@@ -98,7 +99,10 @@ void CTrends::BuildControls() {
     m_cameraList = new wxComboBox(m_panel, ID_CAMERAS, cameras[0], at(l.cameraList), size(l.cameraList), cameras,
                                   wxCB_READONLY);
     m_cameraList->SetSelection(0);
-    for (wxComboBox* c : {m_frameList, m_screenList, m_cameraList}) c->SetFont(UiFont(8));
+    for (wxComboBox* c : {m_frameList, m_screenList, m_cameraList}) {
+        c->SetFont(UiFont(8));
+        KeysToWindowAfterList(*c);
+    }
     // The toolkit's combo needs room for its button beside "Camera #4".
     m_cameraList->SetSize(std::max(l.cameraList.width, m_cameraList->GetBestSize().x), -1);
     m_strip = new CVideoDiagram(m_panel, at(l.cameraStrip), size(l.cameraStrip), m_context);

@@ -1,5 +1,6 @@
 #include "widgets/windows.h"
 
+#include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
@@ -43,6 +44,18 @@ bool FocusedInItsWindow(wxWindow& control) {
 #endif
 }
 
+// True when no control of the window the control is in has the keyboard
+// focus: the keys pressed there reach none of its handlers.
+bool NothingFocusedIn(wxWindow& control) {
+#ifdef __WXGTK__
+    wxWindow* top = wxGetTopLevelParent(&control);
+    return top && top->GetHandle() && !gtk_window_get_focus(GTK_WINDOW(top->GetHandle()));
+#else
+    wxWindow* focus = wxWindow::FindFocus();
+    return !focus || wxGetTopLevelParent(focus) != wxGetTopLevelParent(&control);
+#endif
+}
+
 } // namespace
 
 void DisableKeepingFocus(wxWindow& control, wxWindow& next) {
@@ -50,6 +63,17 @@ void DisableKeepingFocus(wxWindow& control, wxWindow& next) {
     // no key until the operator clicks into it.
     if (FocusedInItsWindow(control)) next.SetFocus();
     control.Enable(false);
+}
+
+void KeysToWindowAfterList(wxComboBox& combo) {
+    combo.Bind(wxEVT_COMBOBOX_CLOSEUP, [&combo](wxCommandEvent& e) {
+        e.Skip();
+        // Once the choice has been handled: refilling a list there can take
+        // the focus from the window altogether, and then no key reaches it.
+        combo.CallAfter([&combo] {
+            if (FocusedInItsWindow(combo) || NothingFocusedIn(combo)) combo.SetFocus();
+        });
+    });
 }
 
 void ShowLabel(wxControl& control, const wxString& label) {

@@ -7,6 +7,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxComboBox;
 class wxControl;
 class wxDialog;
 class wxString;
@@ -27,6 +28,12 @@ void CloseOnEscape(wxDialog& dialog);
 // focus goes to `next` first, so that the dialog still takes keys
 // (Escape among them).
 void DisableKeepingFocus(wxWindow& control, wxWindow& next);
+
+// After its list has closed, a read-only combo box hands the keyboard
+// focus to its text part. GTK leaves it on the list's button, which takes
+// the cursor keys, PageUp, PageDown, Home and End as its own (they choose
+// the first or the last entry) before the window's keys see them.
+void KeysToWindowAfterList(wxComboBox& combo);
 
 // Sets the label of a control that a timer updates only where it differs
 // from the one shown: setting a label lays the control out again, which

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -767,6 +768,49 @@ TEST_F(TrendWindow, KeysZoomMarkGoToAndHome) {
         return middle.time / 3600000 == 10 && cursorAt(middle) && Trends()->Model().SelectedTimeX >= 0;
     });
     EXPECT_TRUE(s.Run());
+}
+
+// A choice from one of the window's lists with the mouse leaves the keys to
+// the window: PageUp, PageDown and Home move the screen, and the list keeps
+// what was chosen. (The list's button kept the focus and took them as its
+// own, choosing its first or last entry: PageUp loaded another frame. After
+// a screen was chosen no control had the focus and every key was lost.)
+TEST_F(TrendWindow, KeysMoveTheScreenAfterAChoiceFromAList) {
+    struct Case {
+        wxComboBox* (CTrends::*list)();
+        std::string item;
+        int key;
+    };
+    const Case cases[] = {
+        {&CTrends::FrameList, "Pump", WXK_PAGEUP},
+        {&CTrends::ScreenList, "Sample = 5 s", WXK_PAGEDOWN},
+        {&CTrends::CameraList, "Camera #2", WXK_HOME},
+    };
+    Script s;
+    Open(s);
+    for (const Case& c : cases) {
+        auto list = [this, c] { return (Trends()->*c.list)(); };
+        auto begin = std::make_shared<int64_t>(0);
+        s.Retry("the list opened by a click on its button for \"" + c.item + "\"", [list] {
+            const wxSize size = list()->GetSize();
+            desk::ClickOn(list(), wxPoint(size.x - 8, size.y / 2));
+        }, [] { return desk::MenuOpen(); });
+        s.Until("\"" + c.item + "\" chosen", [c] { return desk::ChooseMenuItem(c.item); });
+        s.Until("\"" + c.item + "\" shown, the list closed",
+                [list, c] { return !desk::MenuOpen() && FromUi(list()->GetValue()) == c.item; });
+        s.Do([this, begin] { *begin = ToMs(Trends()->State().begin); });
+        s.Press(c.key, OnTrends());
+        s.Until("the screen moved by the key, \"" + c.item + "\" still chosen", [this, list, c, begin] {
+            const TrendState& st = Trends()->State();
+            const int64_t now = ToMs(st.begin);
+            const bool moved = c.key == WXK_PAGEUP     ? now == *begin - int64_t(st.points) * st.period
+                               : c.key == WXK_PAGEDOWN ? now == *begin + int64_t(st.points) * st.period
+                                                       : now < *begin;
+            return moved && FromUi(list()->GetValue()) == c.item;
+        });
+    }
+    EXPECT_TRUE(s.Run());
+    EXPECT_EQ(FromUi(Trends()->FrameList()->GetValue()), "Pump");
 }
 
 // ---- one instant across windows
