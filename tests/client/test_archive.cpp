@@ -665,8 +665,8 @@ TEST(ArchiveStation, ExtractedStationShowsTheHourBeingRecorded) {
     ASSERT_NE(extracted, DB_INVALID_HANDLE);
     uint16_t day;
     int32_t time;
-    dbGetActualRecTime(extracted, &day, &time);
-    const int64_t newest = (static_cast<int64_t>(day) - 1) * 86400000 + time + 978307200000LL;
+    dbGetActualRecTime(extracted, &day, &time);  // a local instant
+    const int64_t newest = dbInstantToEpochMs(day, time, 0);
     platform::CalendarTime live;
     live.year = 2026, live.month = 5, live.day = 20, live.hour = 12, live.minute = 30, live.second = 2;
     const int64_t from = platform::EpochMsFromUtc(live);

@@ -1165,8 +1165,19 @@ TEST(TrendLoad, ProgressStepsReadWhatOneSeriesReads) {
 
 // Each point of a load holds the sample ReadSlice reads at its instant, as
 // far as anything reads it (the status and values of the first and third
-// sections): recorded samples, a pause of the recorder and instants past
-// the newest record, on a full load and on scrolls each way.
+// sections, and the moment they name: the load reads in UTC, ReadSlice in
+// the session's clock): recorded samples, a pause of the recorder and
+// instants past the newest record, on a full load and on scrolls each way.
+namespace {
+// The epoch ms of the instant a section's header names in a clock.
+int64_t SectionEpochMs(const SampleSection& s, bool utc) {
+    Instant at;
+    std::memcpy(&at.day, s.current + 4, 2);
+    std::memcpy(&at.time, s.current + 8, 4);
+    return EpochMsOf(at, utc);
+}
+} // namespace
+
 TEST(TrendLoad, PointsHoldWhatReadSliceReads) {
     testsupport::TempDir dir;
     testsupport::SmallStation station(dir.path(), 1, 200);
@@ -1193,8 +1204,10 @@ TEST(TrendLoad, PointsHoldWhatReadSliceReads) {
             for (int s : {0, 2}) {
                 const SampleSection &x = a.section[s], &y = b.section[s];
                 ASSERT_EQ(x.capacity, y.capacity) << what << " " << i;
-                ASSERT_EQ(std::memcmp(x.current, y.current, static_cast<size_t>(x.capacity)), 0)
+                ASSERT_EQ(std::memcmp(x.current, y.current, 2), 0) << what << " point " << i << " section " << s;
+                ASSERT_EQ(std::memcmp(x.current + 16, y.current + 16, static_cast<size_t>(x.capacity - 16)), 0)
                     << what << " point " << i << " section " << s;
+                ASSERT_EQ(SectionEpochMs(x, true), SectionEpochMs(y, session.Gmt())) << what << " point " << i;
             }
             ++(IsCurrent(StatusWord(a)) ? current : gaps);
         }
