@@ -110,12 +110,12 @@ CSaveAvi::~CSaveAvi() { FreeBuffer(m_buffer); }
 
 void CSaveAvi::SetStart(const wxDateTime& t) {
     m_start = t;
-    m_startText->SetLabel(FormatDateTime(t));
+    m_startText->SetLabel(t.IsValid() ? t.Format("%c") : wxString());
 }
 
 void CSaveAvi::SetEnd(const wxDateTime& t) {
     m_end = t;
-    m_endText->SetLabel(FormatDateTime(t));
+    m_endText->SetLabel(t.IsValid() ? t.Format("%c") : wxString());
 }
 
 void CSaveAvi::OnSetStart() {

@@ -604,10 +604,10 @@ TEST(SaveAvi, WritesTheIntervalAtRecordingSpeed) {
     };
     dlg.OnSetStart();
     dlg.OnSetEnd();
-    EXPECT_EQ(dlg.StartText()->GetLabel(), FormatDateTime(ToDateTime(v.Before(10000))));
+    EXPECT_EQ(dlg.StartText()->GetLabel(), ToDateTime(v.Before(10000)).Format("%c"));
     dlg.chooseTime = [](const wxString&, const wxDateTime&) { return wxDateTime(); };
     dlg.OnSetEnd();
-    EXPECT_EQ(dlg.EndText()->GetLabel(), FormatDateTime(ToDateTime(v.Before(8000))));
+    EXPECT_EQ(dlg.EndText()->GetLabel(), ToDateTime(v.Before(8000)).Format("%c"));
     const std::string file = dir / "two seconds.avi";
     dlg.chooseFile = [&] { return wxString::FromUTF8(file); };
     dlg.OnSelect();
@@ -658,7 +658,7 @@ TEST(SaveAvi, CloseDuringAWriteLeavesAPlayableFileAndNoMessage) {
     testsupport::TempDir dir;
     const std::string file = dir / "stopped.avi";
     CSaveAvi dlg(nullptr, v.context, ToDateTime(v.Before(20000)), ToDateTime(v.Before(10000)));
-    EXPECT_EQ(dlg.StartText()->GetLabel(), FormatDateTime(ToDateTime(v.Before(20000))));
+    EXPECT_EQ(dlg.StartText()->GetLabel(), ToDateTime(v.Before(20000)).Format("%c"));
     dlg.Destination()->SetValue(wxString::FromUTF8(file));
     int frames = 0;
     bool modalWhileWriting = true;
