@@ -20,6 +20,7 @@
 #include "widgets/fonts.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
+#include "widgets/windows.h"
 #include "widgets/icons.h"
 
 namespace {
@@ -54,6 +55,7 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
 
     Bind(wxEVT_TIMER, &CTables::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &CTables::OnCloseWindow, this);
+    CloseOnAltF4(*this);
     // Ctrl+S saves the picture; every other key goes on to the window.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (IsSavePictureKey(e)) {

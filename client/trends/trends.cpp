@@ -39,6 +39,7 @@ CTrends::CTrends(wxWindow* parent, const WindowContext& context)
         e.Veto();
         OnClose();
     });
+    CloseOnAltF4(*this);
     // Ctrl+S saves the picture; every other key goes on to the window.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (IsSavePictureKey(e)) {

@@ -28,6 +28,13 @@ void CloseOnEscape(wxDialog& dialog) {
     });
 }
 
+void CloseOnAltF4(wxTopLevelWindow& window) {
+    window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_F4 && e.GetModifiers() == wxMOD_ALT) window.Close();
+        else e.Skip();
+    });
+}
+
 namespace {
 
 // True when the control is its window's focused control, also while the

@@ -24,6 +24,11 @@ void PlaceDialog(wxDialog& dialog);
 // manager there is no close box to click.
 void CloseOnEscape(wxDialog& dialog);
 
+// Alt+F4 closes the window as its close box does. A window manager takes
+// the key first where there is one; without one, nothing else closes a
+// frame window that covers the main window.
+void CloseOnAltF4(wxTopLevelWindow& window);
+
 // Disables a control of a dialog; when it has the keyboard focus, the
 // focus goes to `next` first, so that the dialog still takes keys
 // (Escape among them).

@@ -157,6 +157,25 @@ TEST_F(FrameWindows, DialogCentredOnTheMainWindowAfterATrendWindowClosed) {
     EXPECT_TRUE(s.Run());
 }
 
+// Alt+F4 closes the trend and the table window, with a window manager (it
+// takes the key) and without one (the window does), and the main window is
+// there again to choose the next.
+TEST_F(FrameWindows, AltF4ClosesTheTrendAndTableWindows) {
+    wxWindow* viewArchive = main->FindWindow(MainWnd::ID_VIEW_ARCHIVE);
+    Script s;
+    Choose(s, viewArchive, "Trends");
+    s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+    s.Until("the trend window takes the keys", [this] { return desk::TakesKeys(Trends()); });
+    s.Do([] { desk::Key(WXK_F4, wxMOD_ALT); });
+    s.Until("the trend window closed", [this] { return !Trends()->IsShown(); });
+    Choose(s, viewArchive, "Tables");
+    s.Until("the table window in front", [this] { return Tables() && desk::InFront(Tables()); });
+    s.Until("the table window takes the keys", [this] { return desk::TakesKeys(Tables()); });
+    s.Do([] { desk::Key(WXK_F4, wxMOD_ALT); });
+    s.Until("the table window closed", [this] { return !Tables()->IsShown(); });
+    EXPECT_TRUE(s.Run());
+}
+
 // Opening the table window leaves the program idle: nothing goes round in
 // circles between the windows.
 TEST_F(FrameWindows, TablesLeaveTheProgramIdle) {
