@@ -796,8 +796,11 @@ TEST_F(TrendWindow, KeysMoveTheScreenAfterAChoiceFromAList) {
             desk::ClickOn(list(), wxPoint(size.x - 8, size.y / 2));
         }, [] { return desk::MenuOpen(); });
         s.Until("\"" + c.item + "\" chosen", [c] { return desk::ChooseMenuItem(c.item); });
-        s.Until("\"" + c.item + "\" shown, the list closed",
-                [list, c] { return !desk::MenuOpen() && FromUi(list()->GetValue()) == c.item; });
+        // The keys go back to the window once the choice is handled, as
+        // before a person's next key.
+        s.Until("\"" + c.item + "\" shown, the list closed, its text part focused", [list, c] {
+            return !desk::MenuOpen() && FromUi(list()->GetValue()) == c.item && desk::TextPartFocused(list());
+        });
         s.Do([this, begin] { *begin = ToMs(Trends()->State().begin); });
         s.Press(c.key, OnTrends());
         s.Until("the screen moved by the key, \"" + c.item + "\" still chosen", [this, list, c, begin] {
