@@ -37,6 +37,7 @@ const std::vector<KeyHelpLine>& TableKeyHelp() {
         {"End", "live mode"},
         {"Ctrl+G", "go to a date and time"},
         {"Ctrl+S", "save a picture of the window"},
+        {"Alt+F4", "close the window"},
     };
     return lines;
 }

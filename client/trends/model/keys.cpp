@@ -116,6 +116,7 @@ const std::vector<KeyHelpLine>& TrendKeyHelp() {
         {"Menu, Shift+F10", "the band's menu at the cursor (the selection menu when an interval is selected)"},
         {"Enter", "the main window's cameras at the cursor's instant"},
         {"Ctrl+S", "save a picture of the window"},
+        {"Alt+F4", "close the window"},
     };
     return lines;
 }
