@@ -411,13 +411,10 @@ void CTables::SetCamera(int index) {
 }
 
 void CTables::Step(int steps) {
-    m_forward->Enable(false);
-    m_back->Enable(false);
+    DisabledWhileBusy busy{m_forward, m_back};
     m_model.Step(steps);
     DrawTimeHeader();
     FillValues();
-    m_forward->Enable(true);
-    m_back->Enable(true);
 }
 
 void CTables::SetBeginTime() {

@@ -35,11 +35,6 @@ void CloseOnAltF4(wxTopLevelWindow& window) {
     });
 }
 
-namespace {
-
-// True when the control is its window's focused control, also while the
-// window itself is not the active one (a click gives a control the focus
-// of its window, and without a window manager the window stays inactive).
 bool FocusedInItsWindow(wxWindow& control) {
 #ifdef __WXGTK__
     wxWindow* top = wxGetTopLevelParent(&control);
@@ -50,6 +45,8 @@ bool FocusedInItsWindow(wxWindow& control) {
     return wxWindow::FindFocus() == &control;
 #endif
 }
+
+namespace {
 
 // True when no control of the window the control is in has the keyboard
 // focus: the keys pressed there reach none of its handlers.
@@ -70,6 +67,18 @@ void DisableKeepingFocus(wxWindow& control, wxWindow& next) {
     // no key until the operator clicks into it.
     if (FocusedInItsWindow(control)) next.SetFocus();
     control.Enable(false);
+}
+
+DisabledWhileBusy::DisabledWhileBusy(std::initializer_list<wxWindow*> controls) : m_controls(controls) {
+    for (wxWindow* c : m_controls) {
+        if (!m_focused && FocusedInItsWindow(*c)) m_focused = c;
+        c->Enable(false);
+    }
+}
+
+DisabledWhileBusy::~DisabledWhileBusy() {
+    for (wxWindow* c : m_controls) c->Enable(true);
+    if (m_focused) m_focused->SetFocus();
 }
 
 void KeysToWindowAfterList(wxComboBox& combo) {

@@ -1,6 +1,7 @@
 // Where the client's top-level windows go and how they come forward.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,27 @@ void CloseOnAltF4(wxTopLevelWindow& window);
 // focus goes to `next` first, so that the dialog still takes keys
 // (Escape among them).
 void DisableKeepingFocus(wxWindow& control, wxWindow& next);
+
+// Disables the controls for the life of the object, as a step in progress
+// does, and enables them again when it ends. The one of them that had the
+// keyboard focus has it back then: a disabled control passes the focus to
+// no other, and every key after the step reached nothing.
+class DisabledWhileBusy {
+public:
+    explicit DisabledWhileBusy(std::initializer_list<wxWindow*> controls);
+    ~DisabledWhileBusy();
+    DisabledWhileBusy(const DisabledWhileBusy&) = delete;
+    DisabledWhileBusy& operator=(const DisabledWhileBusy&) = delete;
+
+private:
+    std::vector<wxWindow*> m_controls;
+    wxWindow* m_focused = nullptr;
+};
+
+// True when the control is its window's focused control, also while the
+// window itself is not the active one (a click gives a control the focus
+// of its window, and without a window manager the window stays inactive).
+bool FocusedInItsWindow(wxWindow& control);
 
 // After its list has closed, a read-only combo box hands the keyboard
 // focus to its text part. GTK leaves it on the list's button, which takes

@@ -1,0 +1,93 @@
+// The program used with the keyboard alone: Tab reaches each control, the
+// control's keys do what it shows, and after each action the focus is
+// where the next key is expected to go.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <wx/utils.h>
+
+#include "app/mainwnd.h"
+#include "desktop.h"
+#include "tables/tableswnd.h"
+
+namespace {
+
+using desk::Script;
+
+// True when the keys pressed now reach the window: it takes them (see
+// desk::TakesKeys), or, without a window manager, where the keys go to the
+// window under the pointer, it lies in front under the pointer.
+bool KeysReach(wxTopLevelWindow* window) {
+    if (!window) return false;
+    if (desk::TakesKeys(window)) return true;
+    return !desk::UnderWindowManager() && desk::InFront(window) &&
+           desk::PlacedOnScreen(window).Contains(wxGetMousePosition());
+}
+
+// Steps that press Tab until the control has the keyboard focus, as a
+// person does who watches where it goes.
+void TabTo(Script& s, const std::string& what, std::function<wxWindow*()> control,
+           std::function<wxTopLevelWindow*()> window) {
+    s.Until("the keys reach the window", [window] { return KeysReach(window()); });
+    s.Retry("the focus on " + what + " by Tab", [] { desk::Key(WXK_TAB); },
+            [control] { return control() && desk::Focused(control()); }, 300);
+}
+
+class Keyboard : public desk::Program {
+protected:
+    std::function<wxTopLevelWindow*()> OnMain() {
+        return [this] { return main; };
+    }
+    std::function<wxTopLevelWindow*()> OnTables() {
+        return [this] { return Tables(); };
+    }
+};
+
+} // namespace
+
+// The main window's arrows pressed with Space again and again: each press
+// steps, and the arrow keeps the focus (it lost it to nothing, and every
+// key after the first step was lost).
+TEST_F(Keyboard, MainWindowArrowsStepAgainAndAgain) {
+    int64_t from = 0;
+    Script s;
+    // The pointer rests on the window, as it does when the program starts
+    // on a screen of its own.
+    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
+    TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->ForwardButton()->IsEnabled(); });
+    for (const bool forward : {true, false}) {
+        wxWindow* arrow = forward ? main->ForwardButton() : main->BackButton();
+        const int64_t step = forward ? 1000 : -1000;  // "Sample = 1 s"
+        TabTo(s, forward ? "\"->\"" : "\"<-\"", [arrow] { return arrow; }, OnMain());
+        s.Do([&] { from = ToMs(main->ViewInstant()); });
+        for (int n = 1; n <= 3; ++n) {
+            s.Do([] { desk::Key(WXK_SPACE); });
+            s.Until("step " + std::to_string(n) + ", the arrow still focused", [this, &from, arrow, step, n] {
+                return ToMs(main->ViewInstant()) == from + n * step && desk::Focused(arrow);
+            });
+        }
+    }
+    EXPECT_TRUE(s.Run());
+}
+
+// The table window's arrows likewise.
+TEST_F(Keyboard, TableWindowArrowsStepAgain) {
+    Instant start{};
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Tables");
+    s.Until("the table window in front", [this] { return Tables() && desk::InFront(Tables()); });
+    TabTo(s, "\"->\"", [this] { return Tables()->ForwardButton(); }, OnTables());
+    s.Do([&] { start = Tables()->Model().Start(); });
+    for (int n = 1; n <= 3; ++n) {
+        s.Do([] { desk::Key(WXK_SPACE); });
+        s.Until("step " + std::to_string(n) + ", the arrow still focused", [this, &start, n] {
+            const TableModel& m = Tables()->Model();
+            return ToMs(m.Start()) == ToMs(start) + n * m.Period() && desk::Focused(Tables()->ForwardButton());
+        });
+    }
+    EXPECT_TRUE(s.Run());
+}
