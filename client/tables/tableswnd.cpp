@@ -170,6 +170,10 @@ void CTables::BuildControls() {
     m_grid->SetDefaultCellFont(UiFont(8));
     m_grid->SetLabelFont(UiFont(8, true));
     m_grid->EnableEditing(false);
+    // Tab and Shift+Tab go on to the window's other controls: the grid's
+    // own Tab moved its cursor along a row and stopped at its end, so the
+    // keyboard never left it.
+    m_grid->SetTabBehaviour(wxGrid::Tab_Leave);
     m_grid->DisableDragRowSize();
     m_grid->DisableDragColSize();
     m_grid->DisableDragGridSize();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include <wx/grid.h>
 #include <wx/utils.h>
 
 #include "app/mainwnd.h"
@@ -74,8 +75,10 @@ TEST_F(Keyboard, MainWindowArrowsStepAgainAndAgain) {
     EXPECT_TRUE(s.Run());
 }
 
-// The table window's arrows likewise.
-TEST_F(Keyboard, TableWindowArrowsStepAgain) {
+// The table window's arrows likewise; and the grid lets Tab and Shift+Tab
+// go on to the window's other controls (its own Tab stopped at the end of
+// a row, and the keyboard never left it).
+TEST_F(Keyboard, TableWindowArrowsStepAgainAndTabLeavesTheGrid) {
     Instant start{};
     Script s;
     Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Tables");
@@ -88,6 +91,24 @@ TEST_F(Keyboard, TableWindowArrowsStepAgain) {
             const TableModel& m = Tables()->Model();
             return ToMs(m.Start()) == ToMs(start) + n * m.Period() && desk::Focused(Tables()->ForwardButton());
         });
+    }
+    // Tab moves the grid's cursor along its row and leaves the grid at the
+    // row's end; Shift+Tab likewise backwards.
+    int tabs = 0;
+    TabTo(s, "the grid", [this] { return Tables()->Grid(); }, OnTables());
+    for (const int modifiers : {int(wxMOD_NONE), int(wxMOD_SHIFT)}) {
+        s.Do([&tabs] { tabs = 0; });
+        s.Retry(modifiers ? "Shift+Tab out of the grid" : "Tab out of the grid",
+                [&tabs, modifiers] {
+                    ++tabs;
+                    desk::Key(WXK_TAB, modifiers);
+                },
+                [this] { return !desk::Focused(Tables()->Grid()) && desk::HasFocus(Tables()); }, 300);
+        s.Do([this, &tabs] { EXPECT_LE(tabs, Tables()->Grid()->GetNumberCols()); });
+        if (!modifiers) {
+            s.Do([] { desk::Key(WXK_TAB, wxMOD_SHIFT); });
+            s.Until("Shift+Tab back in the grid", [this] { return desk::Focused(Tables()->Grid()); });
+        }
     }
     EXPECT_TRUE(s.Run());
 }
