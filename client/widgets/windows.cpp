@@ -82,6 +82,17 @@ DisabledWhileBusy::~DisabledWhileBusy() {
 }
 
 void KeysToWindowAfterList(wxComboBox& combo) {
+#ifdef __WXGTK__
+    // The button lies in a box beside the text part, inside the combo box.
+    struct Walk {
+        static void Child(GtkWidget* child, gpointer) {
+            if (GTK_IS_TOGGLE_BUTTON(child)) gtk_widget_set_can_focus(child, FALSE);
+            else if (GTK_IS_CONTAINER(child) && !GTK_IS_ENTRY(child))
+                gtk_container_forall(GTK_CONTAINER(child), &Walk::Child, nullptr);
+        }
+    };
+    if (GtkWidget* box = combo.GetHandle()) Walk::Child(box, nullptr);
+#endif
     combo.Bind(wxEVT_COMBOBOX_CLOSEUP, [&combo](wxCommandEvent& e) {
         e.Skip();
         // Once the choice has been handled: refilling a list there can take

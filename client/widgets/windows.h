@@ -56,10 +56,12 @@ private:
 // of its window, and without a window manager the window stays inactive).
 bool FocusedInItsWindow(wxWindow& control);
 
-// After its list has closed, a read-only combo box hands the keyboard
-// focus to its text part. GTK leaves it on the list's button, which takes
-// the cursor keys, PageUp, PageDown, Home and End as its own (they choose
-// the first or the last entry) before the window's keys see them.
+// Keeps the keyboard focus of a read-only combo box off its list's
+// button, which takes PageUp, PageDown, Home and End as its own (they
+// choose the first or the last entry) before the window's keys see them:
+// after the list has closed the text part takes the focus (GTK leaves it
+// on the button), and Tab passes the button by (Alt+Down in the text part
+// opens the list).
 void KeysToWindowAfterList(wxComboBox& combo);
 
 // Sets the label of a control that a timer updates only where it differs

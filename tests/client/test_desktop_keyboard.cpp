@@ -12,6 +12,7 @@
 #include "app/mainwnd.h"
 #include "desktop.h"
 #include "tables/tableswnd.h"
+#include "trends/trends.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ class Keyboard : public desk::Program {
 protected:
     std::function<wxTopLevelWindow*()> OnMain() {
         return [this] { return main; };
+    }
+    std::function<wxTopLevelWindow*()> OnTrends() {
+        return [this] { return Trends(); };
     }
     std::function<wxTopLevelWindow*()> OnTables() {
         return [this] { return Tables(); };
@@ -109,6 +113,41 @@ TEST_F(Keyboard, TableWindowArrowsStepAgainAndTabLeavesTheGrid) {
             s.Do([] { desk::Key(WXK_TAB, wxMOD_SHIFT); });
             s.Until("Shift+Tab back in the grid", [this] { return desk::Focused(Tables()->Grid()); });
         }
+    }
+    EXPECT_TRUE(s.Run());
+}
+
+// Tab from the text of each list of the trend window goes on to the next
+// control, past the list's button: PageUp there moves the screen a screen
+// back. (On the button PageUp chose the list's first entry and the screen
+// stayed.)
+TEST_F(Keyboard, TrendListsPassTheKeysOnAfterTab) {
+    Instant begin{};
+    std::string frame;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+    s.Until("the trend window in front, its bands drawn",
+            [this] { return Trends() && desk::InFront(Trends()) && Trends()->BandCount() > 0; });
+    for (const int list : {0, 1, 2}) {
+        const auto control = [this, list]() -> wxWindow* {
+            CTrends* t = Trends();
+            return list == 0 ? t->FrameList() : list == 1 ? t->ScreenList() : t->CameraList();
+        };
+        const std::string name = list == 0 ? "the frame list" : list == 1 ? "the screen list" : "the camera list";
+        TabTo(s, name, control, OnTrends());
+        s.Do([&] {
+            begin = Trends()->State().begin;
+            frame = Trends()->LoadedFrame();
+            desk::Key(WXK_TAB);
+        });
+        s.Until("the focus past " + name, [this, control] {
+            return !desk::Focused(control()) && desk::HasFocus(Trends());
+        });
+        s.Do([] { desk::Key(WXK_PAGEUP); });
+        s.Until("a screen back from there, the frame kept", [this, &begin, &frame] {
+            const TrendState& st = Trends()->State();
+            return ToMs(st.begin) == ToMs(begin) - st.points * st.period && Trends()->LoadedFrame() == frame;
+        });
     }
     EXPECT_TRUE(s.Run());
 }
