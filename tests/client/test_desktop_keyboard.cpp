@@ -13,6 +13,7 @@
 #include "desktop.h"
 #include "tables/tableswnd.h"
 #include "trends/trends.h"
+#include "widgets/windows.h"
 
 namespace {
 
@@ -149,5 +150,40 @@ TEST_F(Keyboard, TrendListsPassTheKeysOnAfterTab) {
             return ToMs(st.begin) == ToMs(begin) - st.points * st.period && Trends()->LoadedFrame() == frame;
         });
     }
+    EXPECT_TRUE(s.Run());
+}
+
+// One Shift+Right selects the ten columns the cursor passed over, and the
+// Menu key then opens the selection's menu (a selection of ten columns was
+// taken for a click, as a drag that short is, and only a second press
+// selected anything).
+TEST_F(Keyboard, OneShiftArrowSelects) {
+    int column = 0;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+    s.Until("the trend window in front, its bands drawn",
+            [this] { return Trends() && desk::InFront(Trends()) && Trends()->BandCount() > 0; });
+    s.Until("the keys reach the window", [this] { return KeysReach(Trends()); });
+    s.Do([] { desk::Key(WXK_RIGHT); });
+    s.Until("a cursor", [this] { return Trends()->Model().CursorColumn > 0 && !Trends()->State().live; });
+    s.Do([&] {
+        column = Trends()->Model().CursorColumn;
+        desk::Key(WXK_RIGHT, wxMOD_SHIFT);
+    });
+    s.Until("ten columns selected from the cursor", [this, &column] {
+        const TrendModel& m = Trends()->Model();
+        const TimeAxis axis = Trends()->Axis();
+        return m.CursorColumn == column + 10 && m.HasSelection() &&
+               ToMs(m.SelStartTime) == ToMs(axis.ColumnToTime(column)) &&
+               ToMs(m.SelEndTime) == ToMs(axis.ColumnToTime(column + 10));
+    });
+    s.Do([] { desk::Key(WXK_MENU); });
+    s.Until("the selection menu opened by the Menu key", [] {
+        for (const PopupMenuItem& item : OpenPopupMenuItems())
+            if (item.label == "Statistics of selected interval") return true;
+        return false;
+    });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the menu closed", [] { return !desk::MenuOpen(); });
     EXPECT_TRUE(s.Run());
 }
