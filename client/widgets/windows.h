@@ -79,8 +79,10 @@ void BringToFront(wxTopLevelWindow& window);
 // focus closes, the window it belongs to takes the focus back. Some window
 // managers (xfwm4) give it to the program's main window instead, even when
 // a dialog opened the closed one: that dialog then looked inactive and the
-// window manager's keys (Alt+F4) went to the main window. The main window
-// holds one for the program's life.
+// window manager's keys (Alt+F4) went to the main window. Likewise a modal
+// dialog or message box opened from the window that has the focus takes
+// it, also where no window manager gives it. The main window holds one for
+// the program's life.
 class FocusReturn {
 public:
     FocusReturn();
