@@ -216,6 +216,38 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     EXPECT_TRUE(s.Run());
 }
 
+// The searcher's walk buttons pressed with Space: the button keeps the
+// focus once the walk has ended, so the next Space walks on (it went to
+// "Stop", which says "Close" after the walk: the next Space closed the
+// searcher).
+TEST_F(TrendWindow, PeakSearcherWalksOnWithSpace) {
+    CSearchPick* d = nullptr;
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 400, "Search parameter peak");
+    UntilWalked(s, d, "the peak searcher, its walk done at the rise at 11:20");
+    s.Until("the searcher takes the keys", [&] { return desk::TakesKeys(d); });
+    s.Retry("the focus on \"Next peak\" by Tab", [] { desk::Key(WXK_TAB); },
+            [&] { return desk::Focused(d->NextButton()); }, 300);
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("the rise at 11:40 found, \"Next peak\" focused again", [&] {
+        return !d->Searching() && d->State().current.time == H(11, 40) && desk::Focused(d->NextButton());
+    });
+    s.Do([] { desk::Key(WXK_TAB, wxMOD_SHIFT); });
+    s.Until("the focus on \"Previous peak\"", [&] { return desk::Focused(d->PreviousButton()); });
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("back at the rise at 11:20, \"Previous peak\" focused again", [&] {
+        return !d->Searching() && d->State().current.time == H(11, 20) && desk::Focused(d->PreviousButton());
+    });
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("the searcher still open after another Space", [&] {
+        return desk::ModalDialog<CSearchPick>() == d && !d->Searching() && desk::Focused(d->PreviousButton());
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
 // The searcher walks the database its parameter names, whichever camera
 // the window shows pictures of: camera #2, chosen from its list, has none.
 TEST_F(TrendWindow, PeakSearcherReadsTheDatabaseOfItsParameter) {
