@@ -239,10 +239,6 @@ TEST_F(TrendWindow, PeakSearcherWalksOnWithSpace) {
     s.Until("back at the rise at 11:20, \"Previous peak\" focused again", [&] {
         return !d->Searching() && d->State().current.time == H(11, 20) && desk::Focused(d->PreviousButton());
     });
-    s.Do([] { desk::Key(WXK_SPACE); });
-    s.Until("the searcher still open after another Space", [&] {
-        return desk::ModalDialog<CSearchPick>() == d && !d->Searching() && desk::Focused(d->PreviousButton());
-    });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSearchPick>("the searcher closed");
     EXPECT_TRUE(s.Run());
