@@ -13,6 +13,7 @@
 #include "desktop.h"
 #include "tables/tableswnd.h"
 #include "trends/trends.h"
+#include "widgets/datetimedlg.h"
 #include "widgets/windows.h"
 
 namespace {
@@ -185,5 +186,32 @@ TEST_F(Keyboard, OneShiftArrowSelects) {
     });
     s.Do([] { desk::Key(WXK_ESCAPE); });
     s.Until("the menu closed", [] { return !desk::MenuOpen(); });
+    EXPECT_TRUE(s.Run());
+}
+
+// "Set time" by the keys alone: the date/time dialog opens with the keys in
+// its date, which takes a typed date, and Enter accepts it (the keys went
+// to the date field's frame, which took none of them: no date could be
+// typed without the mouse).
+TEST_F(Keyboard, DateTypedInTheDateTimeDialog) {
+    CSelectDateTime* d = nullptr;
+    Script s;
+    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
+    TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    TabTo(s, "\"Set time\"", [this] { return main->SetTimeButton(); }, OnMain());
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.UntilDialog("the date/time dialog on the main window", d);
+    s.Until("the keys in the date", [&] { return desk::TakesKeys(d) && desk::Focused(d->Picker()); });
+    s.Do([] {
+        desk::Key('A', wxMOD_CONTROL);
+        desk::Type("29.02.2024");
+    });
+    s.Until("the date read", [&] { return d->Picker()->GetValue().IsSameDate(wxDateTime(29, wxDateTime::Feb, 2024)); });
+    s.Do([] { desk::Key(WXK_RETURN); });
+    s.Until("the main window on 29 February 2024", [this] {
+        return !desk::ModalDialog<CSelectDateTime>() && main->ViewInstant().day == DayNumber(29, 2, 2024);
+    });
     EXPECT_TRUE(s.Run());
 }
