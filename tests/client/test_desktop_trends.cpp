@@ -497,6 +497,45 @@ TEST_F(TrendWindow, SelectedIntervalPlayed) {
     EXPECT_TRUE(s.Run());
 }
 
+// The statistics by the keys alone: Shift+Left selects, the Menu key opens
+// the selection menu, the statistics are its last item; Tab reaches the
+// instant of the maximum and Enter centres the trend there, as a click
+// does (the link took no key).
+TEST_F(TrendWindow, StatisticsInstantFollowedWithEnter) {
+    CStatistics* d = nullptr;
+    Instant before;
+    Script s;
+    Open(s);
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("a cursor", [this] { return Trends()->Model().CursorColumn > 0; });
+    s.Do([] { desk::Key(WXK_LEFT, wxMOD_SHIFT); });
+    s.Until("an interval selected", [this] { return Trends()->Model().HasSelection(); });
+    s.Do([] { desk::Key(WXK_MENU); });
+    s.Until("the selection menu", [] { return desk::MenuOpen(); });
+    s.Do([] {
+        desk::Key(WXK_UP);
+        desk::Key(WXK_RETURN);
+    });
+    s.UntilDialog("the statistics window on the trend window", d, OnTrends());
+    s.Until("the window takes the keys", [&] { return desk::TakesKeys(d); });
+    s.Retry("the maximum's instant focused by Tab", [] { desk::Key(WXK_TAB); },
+            [&] { return d->Cell(0, kStatsMaximumTime) && desk::Focused(d->Cell(0, kStatsMaximumTime)); }, 300);
+    s.Do([&] {
+        before = Trends()->State().begin;
+        desk::Key(WXK_RETURN);
+    });
+    s.Until("the trend centred on the maximum's instant, the window still open", [&] {
+        const TrendState& st = Trends()->State();
+        const int64_t at = ToMs(d->Stats().rows[0].maximumAt);
+        const int64_t column = (at - ToMs(st.begin)) / st.period;
+        return ToMs(st.begin) != ToMs(before) && std::abs(column - st.points / 2) <= 1 &&
+               desk::ModalDialog<CStatistics>() == d;
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CStatistics>("the statistics window closed");
+    EXPECT_TRUE(s.Run());
+}
+
 // The statistics of a dragged selection, chosen by a click in the
 // selection menu: the band's parameter with the range read's maximum; a
 // click on its instant centres the trend there; "Copy" puts the list on the
