@@ -14,6 +14,7 @@
 #include "tables/tableswnd.h"
 #include "trends/trends.h"
 #include "widgets/datetimedlg.h"
+#include "widgets/text.h"
 #include "widgets/windows.h"
 
 namespace {
@@ -213,5 +214,35 @@ TEST_F(Keyboard, DateTypedInTheDateTimeDialog) {
     s.Until("the main window on 29 February 2024", [this] {
         return !desk::ModalDialog<CSelectDateTime>() && main->ViewInstant().day == DayNumber(29, 2, 2024);
     });
+    EXPECT_TRUE(s.Run());
+}
+
+// The button that has the keyboard focus shows it: a dotted frame inside
+// its edge, on the screen, which moves with Tab (the program's buttons,
+// drawn by it, showed no focus at all: the operator could not see which
+// button Space would press).
+TEST_F(Keyboard, TheFocusedButtonShowsItsFrame) {
+    // The dots along the top of the frame, two pixels inside the edge, as
+    // the screen shows them: every other pixel black.
+    auto framed = [](wxWindow* button) {
+        const wxImage img = desk::ScreenImage(button);
+        if (!img.IsOk() || img.GetWidth() < 10) return -1;
+        int dots = 0, spots = 0;
+        for (int x = 2; x <= img.GetWidth() - 3; ++x) {
+            const bool black = img.GetRed(x, 2) == 0 && img.GetGreen(x, 2) == 0 && img.GetBlue(x, 2) == 0;
+            if (black && x % 2 == 0) ++dots;
+            spots += !black && x % 2 == 0;
+        }
+        return spots == 0 ? 1 : dots == 0 ? 0 : -1;  // 1 framed, 0 plain, -1 neither
+    };
+    Script s;
+    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
+    for (const int id : {int(MainWnd::ID_EXPORT), int(MainWnd::ID_SERVICE)}) {
+        wxWindow* button = main->FindWindow(id);
+        wxWindow* other = main->FindWindow(id == MainWnd::ID_EXPORT ? MainWnd::ID_SERVICE : MainWnd::ID_EXPORT);
+        TabTo(s, FromUi(button->GetName()), [button] { return button; }, OnMain());
+        s.Until(FromUi(button->GetName()) + " framed on the screen, the other button plain",
+                [=] { return framed(button) == 1 && framed(other) == 0; });
+    }
     EXPECT_TRUE(s.Run());
 }
