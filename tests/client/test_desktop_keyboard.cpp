@@ -13,6 +13,8 @@
 #include "desktop.h"
 #include "tables/tableswnd.h"
 #include "trends/trends.h"
+#include "video/videodiagram.h"
+#include "video/videoplay.h"
 #include "widgets/datetimedlg.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
@@ -244,5 +246,32 @@ TEST_F(Keyboard, TheFocusedButtonShowsItsFrame) {
         s.Until(FromUi(button->GetName()) + " framed on the screen, the other button plain",
                 [=] { return framed(button) == 1 && framed(other) == 0; });
     }
+    EXPECT_TRUE(s.Run());
+}
+
+// The table window's pictures played by the keys alone: Tab reaches the
+// strip, Space plays from the picture framed at the grid's cursor, and
+// Escape closes the playback with the keys back in the strip (only a double
+// click played them).
+TEST_F(Keyboard, TablePicturesPlayedWithSpace) {
+    CVideoPlay* d = nullptr;
+    Instant framed{};
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Tables");
+    s.Until("the table window in front, a picture framed", [this] {
+        return Tables() && desk::InFront(Tables()) && Tables()->Strip()->Strip().Marked() >= 0;
+    });
+    TabTo(s, "the pictures", [this] { return Tables()->Strip(); }, OnTables());
+    s.Do([&] {
+        const PictureStrip& strip = Tables()->Strip()->Strip();
+        const PictureSlot& slot = strip.Slot(strip.Marked());
+        framed = Instant{slot.day, slot.time};
+        desk::Key(WXK_SPACE);
+    });
+    s.UntilDialog("the playback on the table window", d, OnTables());
+    s.Do([&] { EXPECT_EQ(ToMs(d->Model().Start()), ToMs(framed)); });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CVideoPlay>("the playback closed");
+    s.Until("the keys back in the strip", [this] { return desk::TakesKeys(Tables()) && desk::Focused(Tables()->Strip()); });
     EXPECT_TRUE(s.Run());
 }

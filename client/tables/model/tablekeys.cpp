@@ -37,6 +37,7 @@ const std::vector<KeyHelpLine>& TableKeyHelp() {
         {"End", "live mode"},
         {"Ctrl+G", "go to a date and time"},
         {"Ctrl+S", "save a picture of the window"},
+        {"Space, Enter in the pictures", "play the camera from the framed picture"},
     };
     return lines;
 }
