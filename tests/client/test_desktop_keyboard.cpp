@@ -3,8 +3,10 @@
 // where the next key is expected to go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/grid.h>
 #include <wx/utils.h>
@@ -273,5 +275,42 @@ TEST_F(Keyboard, TablePicturesPlayedWithSpace) {
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed");
     s.Until("the keys back in the strip", [this] { return desk::TakesKeys(Tables()) && desk::Focused(Tables()->Strip()); });
+    EXPECT_TRUE(s.Run());
+}
+
+// Tab goes round the main window's controls and stops only at controls that
+// take keys: the camera pictures, which take none, are passed by (four
+// stops where the focus showed nowhere and every key was lost).
+TEST_F(Keyboard, TabStopsOnlyAtControlsOfTheMainWindow) {
+    std::vector<wxWindow*> controls;
+    int tabs = 0;
+    Script s;
+    s.Do([&] {
+        for (const int id : {MainWnd::ID_VIEW_ARCHIVE, MainWnd::ID_COPY_ARCHIVE, MainWnd::ID_EXPORT,
+                             MainWnd::ID_SERVICE, MainWnd::ID_CLOCK, MainWnd::ID_LIVE, MainWnd::ID_ARCHIVE,
+                             MainWnd::ID_SAMPLING, MainWnd::ID_BACK, MainWnd::ID_FORWARD, MainWnd::ID_SET_TIME,
+                             MainWnd::ID_SHOW_IN_TRENDS, MainWnd::ID_SHOW_IN_TABLES})
+            controls.push_back(main->FindWindow(id));
+        desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK)));
+    });
+    TabTo(s, "\"View archive\"", [this] { return main->FindWindow(MainWnd::ID_VIEW_ARCHIVE); }, OnMain());
+    // Round once, back to "View archive"; each stop on one of the controls.
+    s.Retry("the focus off \"View archive\"", [&] {
+                ++tabs;
+                desk::Key(WXK_TAB);
+            },
+            [&] { return !desk::Focused(controls[0]); }, 300);
+    s.Retry("round the window by Tab",
+            [&] {
+                ++tabs;
+                desk::Key(WXK_TAB);
+            },
+            [&] {
+                const bool onControl = std::any_of(controls.begin(), controls.end(), [](wxWindow* c) { return desk::Focused(c); });
+                EXPECT_TRUE(onControl) << "Tab " << tabs << " stopped where no control is";
+                return !onControl || desk::Focused(controls[0]);
+            },
+            300);
+    s.Do([&] { EXPECT_LE(tabs, int(controls.size()) + 1); });
     EXPECT_TRUE(s.Run());
 }
