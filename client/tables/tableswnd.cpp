@@ -65,14 +65,7 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
         e.Skip();
     });
     // The grid's context menu: the picture of the window, to a file or the clipboard.
-    auto pictureMenu = [this](wxGridEvent& e) {
-        wxMenu menu;
-        menu.Append(ID_SAVE_PICTURE, "Save picture...");
-        menu.Append(ID_COPY_PICTURE, "Copy picture");
-        const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(m_grid->ClientToScreen(e.GetPosition())));
-        if (chosen == ID_SAVE_PICTURE) SavePicture();
-        else if (chosen == ID_COPY_PICTURE) CopyPicture();
-    };
+    auto pictureMenu = [this](wxGridEvent& e) { PictureMenu(ScreenToClient(m_grid->ClientToScreen(e.GetPosition()))); };
     m_grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, pictureMenu);
     m_grid->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, pictureMenu);
     m_grid->Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& e) {
@@ -419,6 +412,15 @@ void CTables::Step(int steps) {
     m_model.Step(steps);
     DrawTimeHeader();
     FillValues();
+}
+
+void CTables::PictureMenu(const wxPoint& at) {
+    wxMenu menu;
+    menu.Append(ID_SAVE_PICTURE, "Save picture...");
+    menu.Append(ID_COPY_PICTURE, "Copy picture");
+    const int chosen = GetPopupMenuSelectionFromUser(menu, at);
+    if (chosen == ID_SAVE_PICTURE) SavePicture();
+    else if (chosen == ID_COPY_PICTURE) CopyPicture();
 }
 
 void CTables::SetBeginTime() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/grid.h>
 #include <wx/utils.h>
 
@@ -312,5 +314,36 @@ TEST_F(Keyboard, TabStopsOnlyAtControlsOfTheMainWindow) {
             },
             300);
     s.Do([&] { EXPECT_LE(tabs, int(controls.size()) + 1); });
+    EXPECT_TRUE(s.Run());
+}
+
+// The table grid's menu by the keys: the Menu key opens it and "Copy
+// picture", chosen with the arrow keys, puts the window's picture on the
+// clipboard (only a right click opened it).
+TEST_F(Keyboard, TableMenuKeyCopiesThePicture) {
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Tables");
+    s.Until("the table window in front", [this] { return Tables() && desk::InFront(Tables()); });
+    s.Do([] {
+        wxClipboardLocker locker;
+        if (!!locker) wxTheClipboard->Clear();
+    });
+    s.Until("the keys reach the window", [this] { return KeysReach(Tables()); });
+    s.Do([] { desk::Key(WXK_MENU); });
+    s.Until("the grid's menu opened by the Menu key", [] {
+        for (const PopupMenuItem& item : OpenPopupMenuItems())
+            if (item.label == "Copy picture") return true;
+        return false;
+    });
+    s.Do([] {
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_DOWN);
+        desk::Key(WXK_RETURN);
+    });
+    s.Until("the window's picture on the clipboard", [this] {
+        wxClipboardLocker locker;
+        wxBitmapDataObject data;
+        return !!locker && wxTheClipboard->GetData(data) && data.GetBitmap().GetSize() == Tables()->Picture().GetSize();
+    });
     EXPECT_TRUE(s.Run());
 }

@@ -288,6 +288,9 @@ TEST(TableKeys, EveryKeyInEachMode) {
         {"Ctrl+G in live mode", Key::G, kModCtrl, true, act(C::GoTo, 0, true)},
         {"Home", Key::Home, kModNone, false, act(C::None)},
         {"M", Key::M, kModNone, false, act(C::None)},
+        {"Menu", Key::Menu, kModNone, true, act(C::Menu)},
+        {"Shift+F10", Key::F10, kModShift, false, act(C::Menu)},
+        {"F10", Key::F10, kModNone, false, act(C::None)},
     };
     for (const Case& c : cases) {
         const TableKeyAction got = TableKey(c.key, c.modifiers, c.live, 13);
