@@ -336,25 +336,19 @@ void MainWnd::EnterArchive() {
 }
 
 void MainWnd::StepForward() {
-    m_forward->Enable(false);
-    m_back->Enable(false);
+    DisabledWhileBusy busy{m_forward, m_back};
     const ViewTime v = StepView(m_view, m_viewEpoch, m_period, m_state.Session().Gmt());
     m_view = v.at;
     m_viewEpoch = v.epochMs;
     ArchiveInstantChanged();
-    m_forward->Enable(true);
-    m_back->Enable(true);
 }
 
 void MainWnd::StepBack() {
-    m_forward->Enable(false);
-    m_back->Enable(false);
+    DisabledWhileBusy busy{m_forward, m_back};
     const ViewTime v = StepView(m_view, m_viewEpoch, -m_period, m_state.Session().Gmt());
     m_view = v.at;
     m_viewEpoch = v.epochMs;
     ArchiveInstantChanged();
-    m_forward->Enable(true);
-    m_back->Enable(true);
 }
 
 void MainWnd::SetViewInstant(const Instant& at) {

@@ -18,6 +18,8 @@ void CTables::RunKey(const TableKeyAction& a) {
     case TableKeyCommand::Step: Step(a.steps); break;
     case TableKeyCommand::Live: EnterLive(); break;
     case TableKeyCommand::GoTo: SetBeginTime(); break;
+    // Over the grid's first cell, where a right click would open it.
+    case TableKeyCommand::Menu: PictureMenu(ScreenToClient(m_grid->GetGridWindow()->ClientToScreen(wxPoint(20, 10)))); break;
     case TableKeyCommand::None: break;
     }
 }

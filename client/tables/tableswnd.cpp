@@ -65,14 +65,7 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
         e.Skip();
     });
     // The grid's context menu: the picture of the window, to a file or the clipboard.
-    auto pictureMenu = [this](wxGridEvent& e) {
-        wxMenu menu;
-        menu.Append(ID_SAVE_PICTURE, "Save picture...");
-        menu.Append(ID_COPY_PICTURE, "Copy picture");
-        const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(m_grid->ClientToScreen(e.GetPosition())));
-        if (chosen == ID_SAVE_PICTURE) SavePicture();
-        else if (chosen == ID_COPY_PICTURE) CopyPicture();
-    };
+    auto pictureMenu = [this](wxGridEvent& e) { PictureMenu(ScreenToClient(m_grid->ClientToScreen(e.GetPosition()))); };
     m_grid->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, pictureMenu);
     m_grid->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, pictureMenu);
     m_grid->Bind(wxEVT_GRID_SELECT_CELL, [this](wxGridEvent& e) {
@@ -170,6 +163,10 @@ void CTables::BuildControls() {
     m_grid->SetDefaultCellFont(UiFont(8));
     m_grid->SetLabelFont(UiFont(8, true));
     m_grid->EnableEditing(false);
+    // Tab and Shift+Tab go on to the window's other controls: the grid's
+    // own Tab moved its cursor along a row and stopped at its end, so the
+    // keyboard never left it.
+    m_grid->SetTabBehaviour(wxGrid::Tab_Leave);
     m_grid->DisableDragRowSize();
     m_grid->DisableDragColSize();
     m_grid->DisableDragGridSize();
@@ -411,13 +408,19 @@ void CTables::SetCamera(int index) {
 }
 
 void CTables::Step(int steps) {
-    m_forward->Enable(false);
-    m_back->Enable(false);
+    DisabledWhileBusy busy{m_forward, m_back};
     m_model.Step(steps);
     DrawTimeHeader();
     FillValues();
-    m_forward->Enable(true);
-    m_back->Enable(true);
+}
+
+void CTables::PictureMenu(const wxPoint& at) {
+    wxMenu menu;
+    menu.Append(ID_SAVE_PICTURE, "Save picture...");
+    menu.Append(ID_COPY_PICTURE, "Copy picture");
+    const int chosen = GetPopupMenuSelectionFromUser(menu, at);
+    if (chosen == ID_SAVE_PICTURE) SavePicture();
+    else if (chosen == ID_COPY_PICTURE) CopyPicture();
 }
 
 void CTables::SetBeginTime() {

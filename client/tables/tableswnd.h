@@ -71,6 +71,9 @@ public:
     // "Save picture..." (Ctrl+S) and "Copy picture".
     void SavePicture();
     void CopyPicture();
+    // The grid's menu of the picture, at a point of the window: a right
+    // click on the grid, or the Menu key.
+    void PictureMenu(const wxPoint& at);
     // The file dialog of "Save picture..." (tests set their own).
     ChooseSnapshotFile chooseFile;
     const std::string& SavedPicture() const { return m_savedPicture; }

@@ -132,6 +132,9 @@ void CSearchPick::StartWalk(PeakDirection direction) {
     const std::string progId = chosen ? m_progIds[sel] : std::string();
     const int named = chosen ? m_databases[sel] : -1;
     const int database = IsDatabase(named) ? named : m_camera;
+    m_walkedFrom = nullptr;
+    for (wxButton* b : {m_next, m_previous})
+        if (FocusedInItsWindow(*b)) m_walkedFrom = b;
     m_stop->SetLabel("Stop");
     EnableWalkButtons(false, false);
     m_pending = true;
@@ -165,6 +168,9 @@ void CSearchPick::Finish() {
     } else {
         EnableWalkButtons(false, true);
     }
+    // Unless the operator has moved the focus during the walk.
+    if (m_walkedFrom && FocusedInItsWindow(*m_stop)) m_walkedFrom->SetFocus();
+    m_walkedFrom = nullptr;
 }
 
 void CSearchPick::OnStop() {

@@ -87,6 +87,9 @@ private:
     std::vector<int> m_databases;        // of the entries: the database (0-based) each names
     Actions m_actions;
     bool m_pending = false;  // a walk started whose end is not yet shown
+    // The button that started the walk by the keyboard: it takes the focus
+    // back from "Stop" when the walk ends, so the next Space walks on.
+    wxButton* m_walkedFrom = nullptr;
     wxTextCtrl *m_startText, *m_endText, *m_threshold, *m_step;
     wxChoice *m_parameter, *m_type;
     wxStaticText* m_result;

@@ -41,8 +41,18 @@ CStatistics::CStatistics(wxWindow* parent, const IntervalStats& stats, std::func
                                                         wxDefaultSize, wxHL_ALIGN_LEFT | wxBORDER_NONE);
                 const Instant at = c == kStatsMinimumTime ? row.minimumAt : row.maximumAt;
                 const int64_t epochMs = c == kStatsMinimumTime ? row.minimumEpochMs : row.maximumEpochMs;
-                link->Bind(wxEVT_HYPERLINK, [this, at, epochMs](wxHyperlinkEvent&) {
+                auto centre = [this, at, epochMs] {
                     if (m_centre) m_centre(at, epochMs);
+                };
+                link->Bind(wxEVT_HYPERLINK, [centre](wxHyperlinkEvent&) { centre(); });
+                // Tab reaches the link: Enter or Space follows it as a click does.
+                link->Bind(wxEVT_KEY_DOWN, [centre](wxKeyEvent& e) {
+                    const int key = e.GetKeyCode();
+                    if (e.GetModifiers() == wxMOD_NONE &&
+                        (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE))
+                        centre();
+                    else
+                        e.Skip();
                 });
                 cell = link;
             } else {

@@ -77,6 +77,8 @@ public:
     // The same at epoch ms (which name either pass of an hour the clock repeats).
     TilePicture ReadShown(const DataSession& session, int database, int64_t epochMs, SampleBuffer& buffer) const;
     int Camera() const { return m_camera; }
+    // A picture takes no key: Tab passes it by.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
 
 private:
     void Show(const CameraFrame& f, const TilePicture* picture);

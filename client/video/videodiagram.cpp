@@ -225,6 +225,7 @@ CVideoDiagram::CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize&
     m_texts.ShareMeasures(context.glyphs);
     SetToolTip("Doubleclick left button for play");
     Bind(wxEVT_LEFT_DCLICK, &CVideoDiagram::OnDoubleClick, this);
+    Bind(wxEVT_KEY_DOWN, &CVideoDiagram::OnKey, this);
     RedrawStrip();
 }
 
@@ -234,9 +235,10 @@ void CVideoDiagram::RedrawStrip() {
     Refresh(false);
 }
 
-bool CVideoDiagram::PlayAt(int x) {
-    const int i = m_strip.SlotAt(x, DrawSize().x);
-    if (i < 0) return false;
+bool CVideoDiagram::PlayAt(int x) { return PlaySlot(m_strip.SlotAt(x, DrawSize().x)); }
+
+bool CVideoDiagram::PlaySlot(int i) {
+    if (i < 0 || i >= m_strip.ShownSlots(DrawSize().x)) return false;
     const PictureSlot& s = m_strip.Slot(i);
     CVideoPlay play(GetParent(), s.time, s.day, m_database, 0, 0, m_context);
     play.ShowModal();
@@ -244,3 +246,12 @@ bool CVideoDiagram::PlayAt(int x) {
 }
 
 void CVideoDiagram::OnDoubleClick(wxMouseEvent& e) { PlayAt(e.GetX()); }
+
+void CVideoDiagram::OnKey(wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if (e.GetModifiers() != wxMOD_NONE || (key != WXK_SPACE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER)) {
+        e.Skip();
+        return;
+    }
+    PlaySlot(m_strip.Marked() >= 0 ? m_strip.Marked() : 0);
+}

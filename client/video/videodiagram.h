@@ -64,9 +64,14 @@ public:
     // A double click at x: plays the slot under it modally; false when x is
     // beside the shown slots.
     bool PlayAt(int x);
+    // Plays slot i modally; false when it is not shown. Space or Enter in
+    // the strip, which Tab reaches, plays the framed slot, or the first
+    // when none is framed.
+    bool PlaySlot(int i);
 
 private:
     void OnDoubleClick(wxMouseEvent& e);
+    void OnKey(wxKeyEvent& e);
 
     PictureStrip m_strip;
     StripDrawn m_drawn;  // what the off-screen bitmap shows

@@ -4,9 +4,11 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include "widgets/fonts.h"
+#include "widgets/windows.h"
 
 namespace {
 constexpr int kMargin = 4;
+constexpr int kFocusInset = 2;  // the focus frame lies inside the two-pixel edge
 }
 
 ButtonLook MakeButtonLook(const wxBitmap& icon, const wxString& name, long style) {
@@ -46,7 +48,7 @@ wxPoint ButtonTextPosition(const ButtonLook& look, const wxSize& size, bool pres
     return p;
 }
 
-wxImage RenderButton(const ButtonLook& look, const wxSize& size, bool pressed, bool enabled) {
+wxImage RenderButton(const ButtonLook& look, const wxSize& size, bool pressed, bool enabled, bool focused) {
     const int w = size.x > 0 ? size.x : 1, h = size.y > 0 ? size.y : 1;
     wxBitmap bmp(w, h, 24);
     {
@@ -93,6 +95,21 @@ wxImage RenderButton(const ButtonLook& look, const wxSize& size, bool pressed, b
             }
         }
     }
+    if (focused && w > 2 * kFocusInset && h > 2 * kFocusInset) {
+        // Every other pixel, from the frame's top-left corner.
+        auto dot = [&img](int x, int y) {
+            if (((x + y) & 1) == 0) img.SetRGB(x, y, 0, 0, 0);
+        };
+        const int right = w - 1 - kFocusInset, bottom = h - 1 - kFocusInset;
+        for (int x = kFocusInset; x <= right; ++x) {
+            dot(x, kFocusInset);
+            dot(x, bottom);
+        }
+        for (int y = kFocusInset; y <= bottom; ++y) {
+            dot(kFocusInset, y);
+            dot(right, y);
+        }
+    }
     return img;
 }
 
@@ -110,6 +127,11 @@ wxBitmapTextButton::wxBitmapTextButton(wxWindow* parent, wxWindowID id, const wx
     Bind(wxEVT_LEFT_UP, &wxBitmapTextButton::OnLeftUp, this);
     Bind(wxEVT_LEAVE_WINDOW, &wxBitmapTextButton::OnLeave, this);
     Bind(wxEVT_KEY_DOWN, &wxBitmapTextButton::OnKey, this);
+    for (const auto& type : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS})
+        Bind(type, [this](wxFocusEvent& e) {
+            e.Skip();
+            Refresh();
+        });
 }
 
 void wxBitmapTextButton::SetBitmapLabel(const wxBitmap& bitmap) {
@@ -132,7 +154,7 @@ void wxBitmapTextButton::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
     if (size.x <= 0 || size.y <= 0) return;
-    dc.DrawBitmap(wxBitmap(RenderButton(m_look, size, m_pressed, IsEnabled())), 0, 0);
+    dc.DrawBitmap(wxBitmap(RenderButton(m_look, size, m_pressed, IsEnabled(), FocusedInItsWindow(*this))), 0, 0);
 }
 
 void wxBitmapTextButton::OnLeftDown(wxMouseEvent&) {

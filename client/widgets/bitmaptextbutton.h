@@ -32,8 +32,10 @@ wxPoint ButtonIconPosition(const ButtonLook& look, const wxSize& size, bool pres
 wxPoint ButtonTextPosition(const ButtonLook& look, const wxSize& size, bool pressed);
 // The face as a picture: background, edge, icon, text, and the disabled
 // pattern (a 2 x 2 checker of black and the background, ORed over the face
-// inside the 4-pixel margins).
-wxImage RenderButton(const ButtonLook& look, const wxSize& size, bool pressed, bool enabled);
+// inside the 4-pixel margins). A button with the keyboard focus has a
+// dotted black frame just inside its edge, so that the operator sees which
+// button Space and Enter press.
+wxImage RenderButton(const ButtonLook& look, const wxSize& size, bool pressed, bool enabled, bool focused = false);
 
 class wxBitmapTextButton : public wxControl {
 public:

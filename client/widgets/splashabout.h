@@ -20,6 +20,8 @@ class CZorbLogo : public wxWindow {
 public:
     CZorbLogo(wxWindow* parent, const wxString& programFolder);
     const wxBitmap& Bitmap() const { return m_bitmap; }
+    // A picture takes no key: Tab passes it by.
+    bool AcceptsFocusFromKeyboard() const override { return false; }
 
 private:
     void OnPaint(wxPaintEvent&);

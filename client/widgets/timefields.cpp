@@ -290,8 +290,8 @@ private:
 } // namespace
 
 CDateField::CDateField(wxWindow* parent, wxWindowID id, const wxDateTime& date, const wxPoint& pos,
-                       const wxSize& size, const wxString& name)
-    : wxControl(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator, name) {
+                       const wxSize& size, const wxString& name) {
+    Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator, name);
     m_combo = new wxComboCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), size);
     m_combo->SetPopupControl(new CalendarPopup);
     SetValue(date.IsValid() ? date : wxDateTime::Today());

@@ -5,6 +5,7 @@
 
 #include <wx/calctrl.h>
 #include <wx/combo.h>
+#include <wx/containr.h>
 #include <wx/control.h>
 #include <wx/datetime.h>
 #include <wx/spinctrl.h>
@@ -96,8 +97,10 @@ private:
 // A drop-down date field: the date as "dd.mm.yyyy" in a text field, and a
 // calendar that drops down from its button. A typed date that does not
 // read as one is replaced by the last good date when the field loses the
-// focus. Used as the toolkit's date picker is: GetValue and SetValue.
-class CDateField : public wxControl {
+// focus. Used as the toolkit's date picker is: GetValue and SetValue. The
+// keyboard focus goes through to the text field (Tab, and SetFocus), where
+// the date is typed and Alt+Down drops the calendar down.
+class CDateField : public wxNavigationEnabled<wxControl> {
 public:
     CDateField(wxWindow* parent, wxWindowID id, const wxDateTime& date, const wxPoint& pos, const wxSize& size,
                const wxString& name);

@@ -35,11 +35,6 @@ void CloseOnAltF4(wxTopLevelWindow& window) {
     });
 }
 
-namespace {
-
-// True when the control is its window's focused control, also while the
-// window itself is not the active one (a click gives a control the focus
-// of its window, and without a window manager the window stays inactive).
 bool FocusedInItsWindow(wxWindow& control) {
 #ifdef __WXGTK__
     wxWindow* top = wxGetTopLevelParent(&control);
@@ -50,6 +45,8 @@ bool FocusedInItsWindow(wxWindow& control) {
     return wxWindow::FindFocus() == &control;
 #endif
 }
+
+namespace {
 
 // True when no control of the window the control is in has the keyboard
 // focus: the keys pressed there reach none of its handlers.
@@ -72,7 +69,30 @@ void DisableKeepingFocus(wxWindow& control, wxWindow& next) {
     control.Enable(false);
 }
 
+DisabledWhileBusy::DisabledWhileBusy(std::initializer_list<wxWindow*> controls) : m_controls(controls) {
+    for (wxWindow* c : m_controls) {
+        if (!m_focused && FocusedInItsWindow(*c)) m_focused = c;
+        c->Enable(false);
+    }
+}
+
+DisabledWhileBusy::~DisabledWhileBusy() {
+    for (wxWindow* c : m_controls) c->Enable(true);
+    if (m_focused) m_focused->SetFocus();
+}
+
 void KeysToWindowAfterList(wxComboBox& combo) {
+#ifdef __WXGTK__
+    // The button lies in a box beside the text part, inside the combo box.
+    struct Walk {
+        static void Child(GtkWidget* child, gpointer) {
+            if (GTK_IS_TOGGLE_BUTTON(child)) gtk_widget_set_can_focus(child, FALSE);
+            else if (GTK_IS_CONTAINER(child) && !GTK_IS_ENTRY(child))
+                gtk_container_forall(GTK_CONTAINER(child), &Walk::Child, nullptr);
+        }
+    };
+    if (GtkWidget* box = combo.GetHandle()) Walk::Child(box, nullptr);
+#endif
     combo.Bind(wxEVT_COMBOBOX_CLOSEUP, [&combo](wxCommandEvent& e) {
         e.Skip();
         // Once the choice has been handled: refilling a list there can take
@@ -99,7 +119,7 @@ void BringToFront(wxTopLevelWindow& window) {
 // The emission hooks and the window waiting for the focus, handed to the
 // hooks and the idle call as their data.
 struct FocusReturn::State {
-    gulong hiddenHook = 0, focusHook = 0;
+    gulong hiddenHook = 0, focusHook = 0, mappedHook = 0;
     guint idle = 0;                // the pending request, 0 when none
     GtkWindow* owner = nullptr;    // the window to take the focus back (weak)
 
@@ -162,6 +182,48 @@ gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* value
     return TRUE;
 }
 
+// True when the keys go to a window of this program: the X input focus is
+// on one of its windows, or it follows the pointer (no window manager has
+// set it).
+bool FocusInProgram() {
+    GdkDisplay* gd = gdk_display_get_default();
+    if (!gd || !GDK_IS_X11_DISPLAY(gd)) return false;
+    Display* d = GDK_DISPLAY_XDISPLAY(gd);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == PointerRoot) return true;
+    bool mine = false;
+    gdk_x11_display_error_trap_push(gd);
+    for (Window w = focus; w != None && !mine;) {
+        if (gdk_x11_window_lookup_for_display(gd, w)) mine = true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (mine || !XQueryTree(d, w, &root, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        w = parent == root ? None : parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gd);
+    return mine;
+}
+
+// On the mapping of every window: a modal dialog or message box opened
+// while the program has the focus takes it. A window manager does so
+// itself; without one the focus stayed on the window below, the dialog
+// had the keys only through the toolkit's grab, and there Tab went no
+// further than a choice list.
+gboolean OnWindowMapped(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
+    GtkWindow* window = WindowOf(count, values);
+    if (!window || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !gtk_window_get_modal(window) ||
+        gtk_window_is_active(window))
+        return TRUE;
+    if (!gtk_window_get_transient_for(window) || !FocusInProgram()) return TRUE;
+    auto* s = static_cast<FocusReturn::State*>(data);
+    s->SetOwner(window);
+    s->PresentSoon();
+    return TRUE;
+}
+
 // On the focus coming to a window: the owner waiting for it has it, or
 // another window has come up and taken it (the owner waits no longer), or
 // the window manager has passed it to one of the owner's owners (the owner
@@ -182,11 +244,14 @@ FocusReturn::FocusReturn() : m_state(std::make_unique<State>()) {
                                                      m_state.get(), nullptr);
     m_state->focusHook = g_signal_add_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), 0,
                                                     OnWindowFocused, m_state.get(), nullptr);
+    m_state->mappedHook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, OnWindowMapped,
+                                                     m_state.get(), nullptr);
 }
 
 FocusReturn::~FocusReturn() {
     g_signal_remove_emission_hook(g_signal_lookup("hide", GTK_TYPE_WIDGET), m_state->hiddenHook);
     g_signal_remove_emission_hook(g_signal_lookup("focus-in-event", GTK_TYPE_WIDGET), m_state->focusHook);
+    g_signal_remove_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), m_state->mappedHook);
     if (m_state->idle) g_source_remove(m_state->idle);
     m_state->SetOwner(nullptr);
 }

@@ -1,6 +1,7 @@
 // Where the client's top-level windows go and how they come forward.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +35,33 @@ void CloseOnAltF4(wxTopLevelWindow& window);
 // (Escape among them).
 void DisableKeepingFocus(wxWindow& control, wxWindow& next);
 
-// After its list has closed, a read-only combo box hands the keyboard
-// focus to its text part. GTK leaves it on the list's button, which takes
-// the cursor keys, PageUp, PageDown, Home and End as its own (they choose
-// the first or the last entry) before the window's keys see them.
+// Disables the controls for the life of the object, as a step in progress
+// does, and enables them again when it ends. The one of them that had the
+// keyboard focus has it back then: a disabled control passes the focus to
+// no other, and every key after the step reached nothing.
+class DisabledWhileBusy {
+public:
+    explicit DisabledWhileBusy(std::initializer_list<wxWindow*> controls);
+    ~DisabledWhileBusy();
+    DisabledWhileBusy(const DisabledWhileBusy&) = delete;
+    DisabledWhileBusy& operator=(const DisabledWhileBusy&) = delete;
+
+private:
+    std::vector<wxWindow*> m_controls;
+    wxWindow* m_focused = nullptr;
+};
+
+// True when the control is its window's focused control, also while the
+// window itself is not the active one (a click gives a control the focus
+// of its window, and without a window manager the window stays inactive).
+bool FocusedInItsWindow(wxWindow& control);
+
+// Keeps the keyboard focus of a read-only combo box off its list's
+// button, which takes PageUp, PageDown, Home and End as its own (they
+// choose the first or the last entry) before the window's keys see them:
+// after the list has closed the text part takes the focus (GTK leaves it
+// on the button), and Tab passes the button by (Alt+Down in the text part
+// opens the list).
 void KeysToWindowAfterList(wxComboBox& combo);
 
 // Sets the label of a control that a timer updates only where it differs
@@ -55,8 +79,10 @@ void BringToFront(wxTopLevelWindow& window);
 // focus closes, the window it belongs to takes the focus back. Some window
 // managers (xfwm4) give it to the program's main window instead, even when
 // a dialog opened the closed one: that dialog then looked inactive and the
-// window manager's keys (Alt+F4) went to the main window. The main window
-// holds one for the program's life.
+// window manager's keys (Alt+F4) went to the main window. Likewise a modal
+// dialog or message box opened from the window that has the focus takes
+// it, also where no window manager gives it. The main window holds one for
+// the program's life.
 class FocusReturn {
 public:
     FocusReturn();

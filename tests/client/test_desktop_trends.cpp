@@ -216,6 +216,34 @@ TEST_F(TrendWindow, PeakSearcherFromTheMenu) {
     EXPECT_TRUE(s.Run());
 }
 
+// The searcher's walk buttons pressed with Space: the button keeps the
+// focus once the walk has ended, so the next Space walks on (it went to
+// "Stop", which says "Close" after the walk: the next Space closed the
+// searcher).
+TEST_F(TrendWindow, PeakSearcherWalksOnWithSpace) {
+    CSearchPick* d = nullptr;
+    Script s;
+    Open(s);
+    MenuItem(s, 0, 400, "Search parameter peak");
+    UntilWalked(s, d, "the peak searcher, its walk done at the rise at 11:20");
+    s.Until("the searcher takes the keys", [&] { return desk::TakesKeys(d); });
+    s.Retry("the focus on \"Next peak\" by Tab", [] { desk::Key(WXK_TAB); },
+            [&] { return desk::Focused(d->NextButton()); }, 300);
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("the rise at 11:40 found, \"Next peak\" focused again", [&] {
+        return !d->Searching() && d->State().current.time == H(11, 40) && desk::Focused(d->NextButton());
+    });
+    s.Do([] { desk::Key(WXK_TAB, wxMOD_SHIFT); });
+    s.Until("the focus on \"Previous peak\"", [&] { return desk::Focused(d->PreviousButton()); });
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("back at the rise at 11:20, \"Previous peak\" focused again", [&] {
+        return !d->Searching() && d->State().current.time == H(11, 20) && desk::Focused(d->PreviousButton());
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CSearchPick>("the searcher closed");
+    EXPECT_TRUE(s.Run());
+}
+
 // The searcher walks the database its parameter names, whichever camera
 // the window shows pictures of: camera #2, chosen from its list, has none.
 TEST_F(TrendWindow, PeakSearcherReadsTheDatabaseOfItsParameter) {
@@ -466,6 +494,45 @@ TEST_F(TrendWindow, SelectedIntervalPlayed) {
     });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed");
+    EXPECT_TRUE(s.Run());
+}
+
+// The statistics by the keys alone: Shift+Left selects, the Menu key opens
+// the selection menu, the statistics are its last item; Tab reaches the
+// instant of the maximum and Enter centres the trend there, as a click
+// does (the link took no key).
+TEST_F(TrendWindow, StatisticsInstantFollowedWithEnter) {
+    CStatistics* d = nullptr;
+    Instant before;
+    Script s;
+    Open(s);
+    s.Press(WXK_RIGHT, OnTrends());
+    s.Until("a cursor", [this] { return Trends()->Model().CursorColumn > 0; });
+    s.Do([] { desk::Key(WXK_LEFT, wxMOD_SHIFT); });
+    s.Until("an interval selected", [this] { return Trends()->Model().HasSelection(); });
+    s.Do([] { desk::Key(WXK_MENU); });
+    s.Until("the selection menu", [] { return desk::MenuOpen(); });
+    s.Do([] {
+        desk::Key(WXK_UP);
+        desk::Key(WXK_RETURN);
+    });
+    s.UntilDialog("the statistics window on the trend window", d, OnTrends());
+    s.Until("the window takes the keys", [&] { return desk::TakesKeys(d); });
+    s.Retry("the maximum's instant focused by Tab", [] { desk::Key(WXK_TAB); },
+            [&] { return d->Cell(0, kStatsMaximumTime) && desk::Focused(d->Cell(0, kStatsMaximumTime)); }, 300);
+    s.Do([&] {
+        before = Trends()->State().begin;
+        desk::Key(WXK_RETURN);
+    });
+    s.Until("the trend centred on the maximum's instant, the window still open", [&] {
+        const TrendState& st = Trends()->State();
+        const int64_t at = ToMs(d->Stats().rows[0].maximumAt);
+        const int64_t column = (at - ToMs(st.begin)) / st.period;
+        return ToMs(st.begin) != ToMs(before) && std::abs(column - st.points / 2) <= 1 &&
+               desk::ModalDialog<CStatistics>() == d;
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CStatistics>("the statistics window closed");
     EXPECT_TRUE(s.Run());
 }
 

@@ -203,9 +203,11 @@ TEST(TrendKeys, ShiftAndTheCursorSelectAnInterval) {
     EXPECT_EQ(m.SelectedTimeX, kPlotLeft + 100);
     EXPECT_EQ(r.readout, 100);
     EXPECT_FALSE(m.HasSelection());
-    // Ten columns to the right: 10 pixels are not yet a selection, 20 are.
+    // Ten columns to the right select them (a drag that short is a click,
+    // the keys' columns are chosen one by one); ten more extend it.
     m.KeyCursor(from(100), 110, true, kWidth, axis, false);
-    EXPECT_FALSE(m.HasSelection());
+    EXPECT_TRUE(m.HasSelection());
+    EXPECT_EQ(ToMs(m.SelEndTime), ToMs(from(110)));
     r = m.KeyCursor(from(110), 120, true, kWidth, axis, false);
     EXPECT_TRUE(m.HasSelection());
     EXPECT_TRUE(r.bands);
@@ -286,6 +288,9 @@ TEST(TableKeys, EveryKeyInEachMode) {
         {"Ctrl+G in live mode", Key::G, kModCtrl, true, act(C::GoTo, 0, true)},
         {"Home", Key::Home, kModNone, false, act(C::None)},
         {"M", Key::M, kModNone, false, act(C::None)},
+        {"Menu", Key::Menu, kModNone, true, act(C::Menu)},
+        {"Shift+F10", Key::F10, kModShift, false, act(C::Menu)},
+        {"F10", Key::F10, kModNone, false, act(C::None)},
     };
     for (const Case& c : cases) {
         const TableKeyAction got = TableKey(c.key, c.modifiers, c.live, 13);

@@ -26,6 +26,11 @@ TableKeyAction TableKey(Key key, int m, bool live, int timeColumns) {
         a.command = TableKeyCommand::GoTo;
         a.toArchive = live;
         return a;
+    case Key::Menu:
+    case Key::F10:
+        if (m != (key == Key::Menu ? kModNone : kModShift)) return a;
+        a.command = TableKeyCommand::Menu;
+        return a;
     default: return a;
     }
 }
@@ -37,6 +42,8 @@ const std::vector<KeyHelpLine>& TableKeyHelp() {
         {"End", "live mode"},
         {"Ctrl+G", "go to a date and time"},
         {"Ctrl+S", "save a picture of the window"},
+        {"Menu, Shift+F10", "the grid's menu: save or copy a picture of the window"},
+        {"Space, Enter in the pictures", "play the camera from the framed picture"},
         {"Alt+F4", "close the window"},
     };
     return lines;

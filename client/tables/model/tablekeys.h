@@ -10,6 +10,7 @@ enum class TableKeyCommand {
     Step,  // the time columns moved by `steps` sample periods
     Live,  // live mode
     GoTo,  // the date/time dialog of the begin button
+    Menu,  // the grid's menu (the picture of the window)
 };
 
 struct TableKeyAction {

@@ -15,6 +15,7 @@ bool MenuAllowedAt(int x, int bandWidth) { return x >= 151 && x <= bandWidth - 2
 
 void DragSelection::Press(int x) {
     hasSelection = false;
+    byKeys = false;
     buttonDown = true;
     startX = endX = x;
 }

@@ -19,6 +19,9 @@ bool MenuAllowedAt(int x, int bandWidth);
 struct DragSelection {
     bool buttonDown = false;
     bool hasSelection = false;
+    // Made by Shift and the cursor keys: every column counts, the drag's
+    // 10-pixel allowance for a click is not asked of it.
+    bool byKeys = false;
     int startX = 0, endX = 0;
 
     void Press(int x);
@@ -26,7 +29,7 @@ struct DragSelection {
     bool Move(int x);
     // true when the drag selected an interval (the selection menu follows).
     bool Release(int x);
-    bool Shown() const { return hasSelection && endX - startX > 10; }
+    bool Shown() const { return hasSelection && endX - startX > (byKeys ? 0 : 10); }
     void Clear() { hasSelection = false; }
 };
 

@@ -215,6 +215,7 @@ TrendRedraw TrendModel::KeyCursor(const Instant& from, int column, bool extend, 
     SelEndEpochMs = forwards ? atEpochMs : anchorEpochMs;
     Drag.buttonDown = false;
     Drag.hasSelection = true;
+    Drag.byKeys = true;
     // The anchor may have scrolled off the screen: its x is the plot's edge.
     Drag.startX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.EpochToColumn(SelStartEpochMs), 1 << 20));
     Drag.endX = kPlotLeft + static_cast<int>(std::min<int64_t>(axis.EpochToColumn(SelEndEpochMs), 1 << 20));
