@@ -461,14 +461,6 @@ bool Focused(wxWindow* control) {
     return focus && mine && (focus == mine || gtk_widget_is_ancestor(focus, mine));
 }
 
-bool TextPartFocused(wxWindow* combo) {
-    wxWindow* top = combo ? wxGetTopLevelParent(combo) : nullptr;
-    GtkWidget* focus = top && top->GetHandle() ? gtk_window_get_focus(GTK_WINDOW(top->GetHandle())) : nullptr;
-    GtkWidget* widget = combo ? combo->GetHandle() : nullptr;
-    GtkWidget* text = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
-    return focus && text && (focus == text || gtk_widget_is_ancestor(focus, text));
-}
-
 bool MenuOpen() { return OpenMenuWidget() != nullptr; }
 
 bool ChooseMenuItem(const std::string& label) {

@@ -105,9 +105,6 @@ void Key(int keyCode, int modifiers = 0);
 // True when the control has the keyboard focus of its window (the keys
 // that reach the window go to it).
 bool Focused(wxWindow* control);
-// True when the text part of a combo box has the focus of its window (not
-// the button of its list).
-bool TextPartFocused(wxWindow* combo);
 
 // ---- popup menus (OpenPopupMenuItems of widgets/windows.h lists the items)
 

@@ -863,10 +863,16 @@ TEST_F(TrendWindow, KeysMoveTheScreenAfterAChoiceFromAList) {
             desk::ClickOn(list(), wxPoint(size.x - 8, size.y / 2));
         }, [] { return desk::MenuOpen(); });
         s.Until("\"" + c.item + "\" chosen", [c] { return desk::ChooseMenuItem(c.item); });
-        // The keys go back to the window once the choice is handled, as
-        // before a person's next key.
-        s.Until("\"" + c.item + "\" shown, the list closed, its text part focused", [list, c] {
-            return !desk::MenuOpen() && FromUi(list()->GetValue()) == c.item && desk::TextPartFocused(list());
+        // The keys stay with the window: a list's button takes no focus, so
+        // the next key goes to the control that had it (or to the list, when
+        // refilling it left no control focused).
+        // A click the open list did not take yet is made again.
+        s.Until("\"" + c.item + "\" shown, the list closed, the keys with the window", [this, list, c] {
+            if (desk::MenuOpen()) {
+                desk::ChooseMenuItem(c.item);
+                return false;
+            }
+            return FromUi(list()->GetValue()) == c.item && desk::TakesKeys(Trends());
         });
         s.Do([this, begin] { *begin = ToMs(Trends()->State().begin); });
         s.Press(c.key, OnTrends());
