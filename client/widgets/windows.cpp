@@ -81,6 +81,24 @@ DisabledWhileBusy::~DisabledWhileBusy() {
     if (m_focused) m_focused->SetFocus();
 }
 
+namespace {
+
+// Gives the control the keyboard focus of its window without bringing the
+// window forward (the toolkit's SetFocus presents a window that is not the
+// active one, and then raised it over a list another choice had opened).
+void FocusInItsWindow(wxWindow& control) {
+#ifdef __WXGTK__
+    GtkWidget* widget = control.GetHandle();
+    GtkWidget* text = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (text && GTK_IS_ENTRY(text)) widget = text;
+    if (widget) gtk_widget_grab_focus(widget);
+#else
+    control.SetFocus();
+#endif
+}
+
+} // namespace
+
 void KeysToWindowAfterList(wxComboBox& combo) {
 #ifdef __WXGTK__
     // The button lies in a box beside the text part, inside the combo box.
@@ -98,7 +116,7 @@ void KeysToWindowAfterList(wxComboBox& combo) {
         // Once the choice has been handled: refilling a list there can take
         // the focus from the window altogether, and then no key reaches it.
         combo.CallAfter([&combo] {
-            if (FocusedInItsWindow(combo) || NothingFocusedIn(combo)) combo.SetFocus();
+            if (FocusedInItsWindow(combo) || NothingFocusedIn(combo)) FocusInItsWindow(combo);
         });
     });
 }
@@ -164,8 +182,36 @@ GtkWindow* WindowOf(guint count, const GValue* values) {
     return object && GTK_IS_WINDOW(object) ? GTK_WINDOW(object) : nullptr;
 }
 
+// True when the X input focus is on the window or a window inside it. It
+// is there from the moment the focus is set, before the toolkit has seen
+// the focus arrive (gtk_window_is_active).
+bool XFocusInside(GtkWindow* window) {
+    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkDisplay* gd = gdk_display_get_default();
+    if (!g || !GDK_IS_X11_WINDOW(g) || !gd || !GDK_IS_X11_DISPLAY(gd)) return false;
+    Display* d = GDK_DISPLAY_XDISPLAY(gd);
+    const Window mine = gdk_x11_window_get_xid(g);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    bool inside = false;
+    gdk_x11_display_error_trap_push(gd);
+    for (Window w = focus; w != None && w != PointerRoot && !inside;) {
+        if (w == mine) inside = true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (inside || !XQueryTree(d, w, &root, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        w = parent == root ? None : parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gd);
+    return inside;
+}
+
 // On the hiding of every window: a dialog or message box that has the
-// focus hands it back to the shown window it is transient for. The request
+// focus hands it back to the shown window it is transient for (also when
+// it closes before the toolkit has seen the focus arrive: a key pressed
+// at once after it opened closed it). The request
 // goes out once the hiding is done, and again when the window manager then
 // gives the focus to one of the owner's own owners (xfwm4 does so some time
 // after the window has gone).
@@ -173,8 +219,8 @@ gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* value
     GtkWindow* window = WindowOf(count, values);
     if (!window) return TRUE;
     GtkWindow* owner = gtk_window_get_transient_for(window);
-    if (!owner || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !gtk_window_is_active(window) ||
-        !gtk_widget_get_mapped(GTK_WIDGET(owner)))
+    if (!owner || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL ||
+        !(gtk_window_is_active(window) || XFocusInside(window)) || !gtk_widget_get_mapped(GTK_WIDGET(owner)))
         return TRUE;
     auto* s = static_cast<FocusReturn::State*>(data);
     s->SetOwner(owner);

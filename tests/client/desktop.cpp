@@ -189,7 +189,26 @@ std::string Describe() {
         out += std::string(", keys go to ") + f->GetClassInfo()->GetClassName() + " \"" + f->GetLabel().utf8_string() + "\"";
     const MessageBox box = OpenMessageBox();
     if (box.open) out += ", message box \"" + box.text + "\"";
-    if (!OpenPopupMenuItems().empty()) out += ", a popup menu";
+    const std::vector<PopupMenuItem> items = OpenPopupMenuItems();
+    if (!items.empty()) {
+        // Its items where they lie, and the pointer: a click meant for an
+        // item that missed shows here.
+        out += ", a popup menu:";
+        for (const PopupMenuItem& e : items)
+            out += " \"" + e.label + "\"" + (e.enabled ? "" : " greyed") + " at " + std::to_string(e.screen.x) + "," +
+                   std::to_string(e.screen.y) + " " + std::to_string(e.screen.width) + "x" +
+                   std::to_string(e.screen.height) + ";";
+        const wxPoint pointer = wxGetMousePosition();
+        out += " the pointer at " + std::to_string(pointer.x) + "," + std::to_string(pointer.y);
+        // A window stacked over the menu takes the clicks meant for it.
+        GtkWidget* menu = OpenMenuWidget();
+        GdkWindow* gw = menu ? gtk_widget_get_window(gtk_widget_get_toplevel(menu)) : nullptr;
+        if (gw) {
+            const std::vector<Window> order = StackingOrder();
+            if (StackIndex(order, gdk_x11_window_get_xid(gw)) + 1 < static_cast<int>(order.size()))
+                out += ", a window stacked over the menu";
+        }
+    }
     return out.empty() ? "no window on the screen" : "on the screen: " + out;
 }
 
