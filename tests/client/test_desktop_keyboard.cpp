@@ -223,6 +223,38 @@ TEST_F(Keyboard, DateTypedInTheDateTimeDialog) {
     EXPECT_TRUE(s.Run());
 }
 
+// Escape with the calendar dropped down from the date closes the calendar
+// alone: the dialog stays, the keys in its date; the next Escape closes the
+// dialog and the main window keeps its instant (the first Escape closed the
+// whole dialog).
+TEST_F(Keyboard, EscapeClosesTheCalendarFirst) {
+    CSelectDateTime* d = nullptr;
+    Instant before{};
+    Script s;
+    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
+    TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    TabTo(s, "\"Set time\"", [this] { return main->SetTimeButton(); }, OnMain());
+    s.Do([&] {
+        before = main->ViewInstant();
+        desk::Key(WXK_SPACE);
+    });
+    s.UntilDialog("the date/time dialog on the main window", d);
+    s.Until("the keys in the date", [&] { return desk::TakesKeys(d) && desk::Focused(d->Picker()); });
+    s.Do([] { desk::Key(WXK_DOWN, wxMOD_ALT); });
+    s.Until("the calendar down", [&] { return d->Picker()->Combo()->IsPopupShown(); });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the calendar closed, the dialog open with the keys in its date", [&] {
+        return desk::ModalDialog<CSelectDateTime>() == d && !d->Picker()->Combo()->IsPopupShown() &&
+               desk::TakesKeys(d) && desk::Focused(d->Picker());
+    });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.UntilClosed<CSelectDateTime>("the dialog closed by the second Escape");
+    s.Until("the main window's instant kept", [&] { return ToMs(main->ViewInstant()) == ToMs(before); });
+    EXPECT_TRUE(s.Run());
+}
+
 // The button that has the keyboard focus shows it: a dotted frame inside
 // its edge, on the screen, which moves with Tab (the program's buttons,
 // drawn by it, showed no focus at all: the operator could not see which
