@@ -1,5 +1,6 @@
 #include "widgets/windows.h"
 
+#include <wx/anybutton.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/dialog.h>
@@ -44,6 +45,27 @@ bool FocusedInItsWindow(wxWindow& control) {
 #else
     return wxWindow::FindFocus() == &control;
 #endif
+}
+
+namespace {
+
+// True when the window, or a control inside it, is a control that takes
+// Enter itself and lies on the way to the keyboard focus of its window.
+bool FocusPathTakesEnter(wxWindow& window) {
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || !FocusedInItsWindow(*child)) continue;
+        if (dynamic_cast<TakesEnter*>(child) || dynamic_cast<wxAnyButton*>(child)) return true;
+        if (FocusPathTakesEnter(*child)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool EnterForFocusedControl(wxWindow& window, const wxKeyEvent& key) {
+    const int code = key.GetKeyCode();
+    if ((code != WXK_RETURN && code != WXK_NUMPAD_ENTER) || key.GetModifiers() != wxMOD_NONE) return false;
+    return FocusPathTakesEnter(window);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 class wxComboBox;
 class wxControl;
 class wxDialog;
+class wxKeyEvent;
 class wxString;
 class wxTopLevelWindow;
 class wxWindow;
@@ -55,6 +56,20 @@ private:
 // window itself is not the active one (a click gives a control the focus
 // of its window, and without a window manager the window stays inactive).
 bool FocusedInItsWindow(wxWindow& control);
+
+// A control that acts on Enter itself while it has the keyboard focus (a
+// button presses, the picture strip plays). The toolkit's buttons are
+// taken as such controls without the mark.
+class TakesEnter {
+public:
+    virtual ~TakesEnter() = default;
+};
+
+// True when the key is a plain Enter and the control with the keyboard
+// focus in the window takes Enter itself (see TakesEnter). A window whose
+// own keys include Enter sees every key in its char hook before any
+// control does: it leaves such an Enter to the control.
+bool EnterForFocusedControl(wxWindow& window, const wxKeyEvent& key);
 
 // Keeps the keyboard focus of a read-only combo box off its list's
 // button, which takes PageUp, PageDown, Home and End as its own (they
