@@ -137,6 +137,45 @@ void BringToFront(wxTopLevelWindow& window) {
     window.Raise();
 }
 
+bool WindowManagerRuns() {
+#ifdef __WXGTK__
+    GdkDisplay* gd = gdk_display_get_default();
+    if (!gd || !GDK_IS_X11_DISPLAY(gd)) return true;
+    // Only the window manager selects the redirection of the root window's
+    // children: it is how it manages them.
+    Display* d = GDK_DISPLAY_XDISPLAY(gd);
+    XWindowAttributes root{};
+    return !XGetWindowAttributes(d, DefaultRootWindow(d), &root) ||
+           (root.all_event_masks & SubstructureRedirectMask) != 0;
+#else
+    return true;
+#endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// Once, when the window is mapped: asks for the focus with the server's
+// time of now, where no window manager would give it.
+gboolean OnFirstMapped(GtkWidget* widget, GdkEvent*, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&OnFirstMapped), nullptr);
+    GdkWindow* g = gtk_widget_get_window(widget);
+    if (!g || !GDK_IS_X11_WINDOW(g) || WindowManagerRuns()) return FALSE;
+    gtk_window_present_with_time(GTK_WINDOW(widget), gdk_x11_get_server_time(g));
+    return FALSE;
+}
+
+} // namespace
+#endif
+
+void TakeFocusWhenShownWithoutWindowManager(wxTopLevelWindow& window) {
+#ifdef __WXGTK__
+    if (GtkWidget* w = window.GetHandle()) g_signal_connect(w, "map-event", G_CALLBACK(&OnFirstMapped), nullptr);
+#else
+    (void)window;
+#endif
+}
+
 #ifdef __WXGTK__
 // The emission hooks and the window waiting for the focus, handed to the
 // hooks and the idle call as their data.

@@ -90,6 +90,16 @@ void ShowLabel(wxControl& control, const wxString& label);
 // behind another window.
 void BringToFront(wxTopLevelWindow& window);
 
+// True when a window manager runs on the display (one manages the windows
+// of the screen, the keyboard focus among them).
+bool WindowManagerRuns();
+
+// Where no window manager runs, the window takes the keyboard focus when it
+// is first on the screen, as a window manager gives it to a new window;
+// else the keys went to whatever lay under the pointer, or nowhere, until
+// a click. Under a window manager nothing changes.
+void TakeFocusWhenShownWithoutWindowManager(wxTopLevelWindow& window);
+
 // While it lives: when a modal dialog or message box that has the keyboard
 // focus closes, the window it belongs to takes the focus back. Some window
 // managers (xfwm4) give it to the program's main window instead, even when

@@ -61,6 +61,28 @@ protected:
 
 } // namespace
 
+// The main window has the keyboard focus as soon as it is on the screen,
+// also where no window manager gives it: the first Tab moves the focus on
+// among its controls (without a window manager the focus stayed with the
+// root window, and the keys went to whatever lay under the pointer, or
+// nowhere).
+TEST_F(Keyboard, MainWindowHasTheKeysAtStart) {
+    wxWindow* first = nullptr;
+    Script s;
+    s.Until("the main window has the focus", [this] { return desk::HasFocus(main); });
+    s.Do([&] {
+        for (wxWindow* c : main->GetChildren())
+            if (desk::Focused(c)) first = c;
+        desk::Key(WXK_TAB);
+    });
+    s.Until("Tab moved the focus on", [&] {
+        return desk::HasFocus(main) && (!first || !desk::Focused(first)) &&
+               std::any_of(main->GetChildren().begin(), main->GetChildren().end(),
+                           [](wxWindow* c) { return desk::Focused(c); });
+    });
+    EXPECT_TRUE(s.Run());
+}
+
 // The main window's arrows pressed with Space again and again: each press
 // steps, and the arrow keeps the focus (it lost it to nothing, and every
 // key after the first step was lost).
