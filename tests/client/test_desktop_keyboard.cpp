@@ -278,31 +278,44 @@ TEST_F(Keyboard, EscapeClosesTheCalendarFirst) {
 }
 
 // Enter on a control of the trend window that takes Enter is that
-// control's also while the bands have a cursor: on the pictures it plays
-// the camera, on "Live streaming" the window goes live (the window's own
+// control's also while the bands have a cursor: on "Live streaming" the
+// window goes live, on the pictures the camera plays (the window's own
 // Enter, the cameras at the cursor, took it first: the main window came up
 // and the control did nothing).
-TEST_F(Keyboard, EnterPressesTheFocusedControlOfTheTrendWindow) {
+class TrendEnter : public Keyboard {
+protected:
+    // Steps that open the trend window and set a cursor with Right.
+    void OpenWithCursor(Script& s) {
+        Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+        s.Until("the trend window in front, its bands drawn",
+                [this] { return Trends() && desk::InFront(Trends()) && Trends()->BandCount() > 0; });
+        s.Until("the keys reach the window", [this] { return KeysReach(Trends()); });
+        s.Do([] { desk::Key(WXK_RIGHT); });
+        s.Until("a cursor, in archive mode",
+                [this] { return Trends()->Model().CursorColumn > 0 && !Trends()->State().live; });
+    }
+};
+
+TEST_F(TrendEnter, OnTheLiveButton) {
+    Script s;
+    OpenWithCursor(s);
+    TabTo(s, "\"Live streaming\"", [this] { return Trends()->LiveButton(); }, OnTrends());
+    s.Do([] { desk::Key(WXK_RETURN); });
+    s.Until("live mode, the trend window in front", [this] { return Trends()->State().live && desk::InFront(Trends()); });
+    s.Do([this] { EXPECT_TRUE(main->LiveMode()) << "the cameras were shown at the cursor"; });
+    EXPECT_TRUE(s.Run());
+}
+
+TEST_F(TrendEnter, OnThePictures) {
     CVideoPlay* d = nullptr;
     Script s;
-    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
-    s.Until("the trend window in front, its bands drawn",
-            [this] { return Trends() && desk::InFront(Trends()) && Trends()->BandCount() > 0; });
-    s.Until("the keys reach the window", [this] { return KeysReach(Trends()); });
-    s.Do([] { desk::Key(WXK_RIGHT); });
-    s.Until("a cursor, in archive mode", [this] { return Trends()->Model().CursorColumn > 0 && !Trends()->State().live; });
+    OpenWithCursor(s);
     TabTo(s, "the pictures", [this] { return Trends()->CameraStrip(); }, OnTrends());
     s.Do([] { desk::Key(WXK_RETURN); });
     s.UntilDialog("the playback on the trend window", d, OnTrends());
+    s.Do([this] { EXPECT_TRUE(main->LiveMode()) << "the cameras were shown at the cursor"; });
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CVideoPlay>("the playback closed");
-    TabTo(s, "\"Live streaming\"", [this] { return Trends()->LiveButton(); }, OnTrends());
-    s.Do([this] {
-        EXPECT_GT(Trends()->Model().CursorColumn, 0);
-        desk::Key(WXK_RETURN);
-    });
-    s.Until("live mode, the trend window in front", [this] { return Trends()->State().live && desk::InFront(Trends()); });
-    s.Do([this] { EXPECT_TRUE(main->LiveMode()) << "the cameras were shown at the cursor"; });
     EXPECT_TRUE(s.Run());
 }
 
