@@ -1,5 +1,7 @@
 #include "widgets/windows.h"
 
+#include <memory>
+
 #include <wx/anybutton.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
@@ -13,12 +15,28 @@
 
 void PlaceDialog(wxDialog& dialog) {
     dialog.Centre(wxBOTH);
+    // Where it was centred last once on the screen; none before.
+    auto placed = std::make_shared<wxPoint>(wxDefaultPosition);
+    auto centre = [&dialog, placed] {
+        dialog.Centre(wxBOTH);
+        *placed = dialog.GetPosition();
+    };
     // Centred again once it is on the screen: the toolkit may have moved
     // it to the corner meanwhile (it did so with the first dialog shown
     // after a frame window had been closed under a window manager).
-    dialog.Bind(wxEVT_SHOW, [&dialog](wxShowEvent& e) {
+    dialog.Bind(wxEVT_SHOW, [&dialog, centre](wxShowEvent& e) {
         e.Skip();
-        if (e.IsShown()) dialog.CallAfter([&dialog] { dialog.Centre(wxBOTH); });
+        if (e.IsShown()) dialog.CallAfter(centre);
+    });
+    // And again when its size changes while it lies where it was put: a
+    // window grows or shrinks from its top-left corner (the toolkit learns
+    // the frame a window manager draws round a dialog only once it is
+    // shown, and sizes the dialog anew when that frame differs from the
+    // one it assumed). The dialogs have no sizing border: a new size is
+    // never the operator's, and one the operator has moved stays put.
+    dialog.Bind(wxEVT_SIZE, [&dialog, placed, centre](wxSizeEvent& e) {
+        e.Skip();
+        if (dialog.IsShown() && *placed != wxDefaultPosition && dialog.GetPosition() == *placed) dialog.CallAfter(centre);
     });
 }
 
