@@ -15,11 +15,16 @@
 
 void PlaceDialog(wxDialog& dialog) {
     dialog.Centre(wxBOTH);
-    // Where it was centred last once on the screen; none before.
-    auto placed = std::make_shared<wxPoint>(wxDefaultPosition);
-    auto centre = [&dialog, placed] {
+    // The size it was centred with last once on the screen.
+    auto centredAt = std::make_shared<wxSize>(wxDefaultSize);
+    // Centred for the size it has, when it has one: while a window manager
+    // frames it the toolkit passes through the frame's size alone, with
+    // an empty inside.
+    auto centre = [&dialog, centredAt] {
+        const wxSize inside = dialog.GetClientSize();
+        if (inside.x <= 0 || inside.y <= 0) return;
         dialog.Centre(wxBOTH);
-        *placed = dialog.GetPosition();
+        *centredAt = dialog.GetSize();
     };
     // Centred again once it is on the screen: the toolkit may have moved
     // it to the corner meanwhile (it did so with the first dialog shown
@@ -28,15 +33,15 @@ void PlaceDialog(wxDialog& dialog) {
         e.Skip();
         if (e.IsShown()) dialog.CallAfter(centre);
     });
-    // And again when its size changes while it lies where it was put: a
-    // window grows or shrinks from its top-left corner (the toolkit learns
-    // the frame a window manager draws round a dialog only once it is
-    // shown, and sizes the dialog anew when that frame differs from the
-    // one it assumed). The dialogs have no sizing border: a new size is
-    // never the operator's, and one the operator has moved stays put.
-    dialog.Bind(wxEVT_SIZE, [&dialog, placed, centre](wxSizeEvent& e) {
+    // And again whenever its size changes on the screen: a window grows or
+    // shrinks from its top-left corner, and the toolkit sizes a dialog anew
+    // when it learns the frame a window manager draws round it (centred
+    // while it had the frame's size alone, it then lay with its corner in
+    // the middle of the window below). The dialogs have no sizing border
+    // and never size themselves once shown: a new size is the toolkit's.
+    dialog.Bind(wxEVT_SIZE, [&dialog, centredAt, centre](wxSizeEvent& e) {
         e.Skip();
-        if (dialog.IsShown() && *placed != wxDefaultPosition && dialog.GetPosition() == *placed) dialog.CallAfter(centre);
+        if (dialog.IsShown() && e.GetSize() != *centredAt) dialog.CallAfter(centre);
     });
 }
 
