@@ -54,6 +54,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
     const wxRect area = wxDisplay(0u).GetClientArea();
     SetSize(area);
     Maximize();
+    TakeFocusWhenShownWithoutWindowManager(*this);
     Bind(wxEVT_SHOW, [this, area](wxShowEvent& e) {
         if (e.IsShown()) CallAfter([this, area] { Move(area.GetTopLeft()); });
         e.Skip();

@@ -7,10 +7,12 @@
 #include "widgets/datetimedlg.h"
 #include "widgets/keyinput.h"
 #include "widgets/messages.h"
+#include "widgets/windows.h"
 
 void CTrends::OnKey(wxKeyEvent& e) {
     const TrendKeyAction a = TrendKey(KeyOf(e), ModifiersOf(e), KeyPlace());
-    if (a.command == TrendKeyCommand::None || m_bandCount == 0) {
+    // Enter on a focused button or the pictures is theirs.
+    if (a.command == TrendKeyCommand::None || m_bandCount == 0 || EnterForFocusedControl(*this, e)) {
         e.Skip();
         return;
     }

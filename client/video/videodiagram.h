@@ -10,6 +10,7 @@
 #include "video/model/picturestrip.h"
 #include "video/videoplay.h"
 #include "widgets/textsprites.h"
+#include "widgets/windows.h"
 
 // Slot i's frame, and where its parts go, in a strip h pixels high.
 wxRect StripSlotFrame(const PictureSlot& slot, int h);
@@ -46,7 +47,7 @@ void DrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& dr
 // drawn whole. drawn is updated. texts as for DrawStrip.
 void RedrawStrip(wxDC& dc, int w, int h, const PictureStrip& strip, StripDrawn& drawn, TextSprites* texts = nullptr);
 
-class CVideoDiagram : public COffscreenWindow {
+class CVideoDiagram : public COffscreenWindow, public TakesEnter {
 public:
     CVideoDiagram(wxWindow* parent, const wxPoint& pos, const wxSize& size, const WindowContext& context);
 

@@ -8,6 +8,8 @@
 #include <wx/font.h>
 #include <wx/image.h>
 
+#include "widgets/windows.h"
+
 enum : long {
     kBtnAutoDraw = 0x04,
     kBtnLeft = 0x40,
@@ -37,7 +39,8 @@ wxPoint ButtonTextPosition(const ButtonLook& look, const wxSize& size, bool pres
 // button Space and Enter press.
 wxImage RenderButton(const ButtonLook& look, const wxSize& size, bool pressed, bool enabled, bool focused = false);
 
-class wxBitmapTextButton : public wxControl {
+// Space and Enter press it while it has the keyboard focus.
+class wxBitmapTextButton : public wxControl, public TakesEnter {
 public:
     wxBitmapTextButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos,
                        const wxSize& size, long style, const wxValidator& validator = wxDefaultValidator,

@@ -300,6 +300,18 @@ CDateField::CDateField(wxWindow* parent, wxWindowID id, const wxDateTime& date, 
         m_combo->SetSize(GetClientSize());
         e.Skip();
     });
+    // Escape while the calendar is down closes the calendar only: the keys
+    // stay in the date, and the dialog's own Escape (it closes the dialog)
+    // waits for the next press.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE && m_combo->IsPopupShown()) {
+            m_combo->Dismiss();
+            if (wxWindow* text = m_combo->GetTextCtrl()) text->SetFocus();
+            else SetFocus();
+        } else {
+            e.Skip();
+        }
+    });
     m_combo->Bind(wxEVT_TEXT, &CDateField::OnText, this);
     if (m_combo->GetTextCtrl()) m_combo->GetTextCtrl()->Bind(wxEVT_KILL_FOCUS, &CDateField::OnTextFocusLost, this);
 }

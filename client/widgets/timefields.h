@@ -99,7 +99,8 @@ private:
 // read as one is replaced by the last good date when the field loses the
 // focus. Used as the toolkit's date picker is: GetValue and SetValue. The
 // keyboard focus goes through to the text field (Tab, and SetFocus), where
-// the date is typed and Alt+Down drops the calendar down.
+// the date is typed and Alt+Down drops the calendar down; Escape there
+// closes the calendar alone and leaves the keys in the date.
 class CDateField : public wxNavigationEnabled<wxControl> {
 public:
     CDateField(wxWindow* parent, wxWindowID id, const wxDateTime& date, const wxPoint& pos, const wxSize& size,

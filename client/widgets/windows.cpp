@@ -1,5 +1,8 @@
 #include "widgets/windows.h"
 
+#include <memory>
+
+#include <wx/anybutton.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/dialog.h>
@@ -12,12 +15,33 @@
 
 void PlaceDialog(wxDialog& dialog) {
     dialog.Centre(wxBOTH);
+    // The size it was centred with last once on the screen.
+    auto centredAt = std::make_shared<wxSize>(wxDefaultSize);
+    // Centred for the size it has, when it has one: while a window manager
+    // frames it the toolkit passes through the frame's size alone, with
+    // an empty inside.
+    auto centre = [&dialog, centredAt] {
+        const wxSize inside = dialog.GetClientSize();
+        if (inside.x <= 0 || inside.y <= 0) return;
+        dialog.Centre(wxBOTH);
+        *centredAt = dialog.GetSize();
+    };
     // Centred again once it is on the screen: the toolkit may have moved
     // it to the corner meanwhile (it did so with the first dialog shown
     // after a frame window had been closed under a window manager).
-    dialog.Bind(wxEVT_SHOW, [&dialog](wxShowEvent& e) {
+    dialog.Bind(wxEVT_SHOW, [&dialog, centre](wxShowEvent& e) {
         e.Skip();
-        if (e.IsShown()) dialog.CallAfter([&dialog] { dialog.Centre(wxBOTH); });
+        if (e.IsShown()) dialog.CallAfter(centre);
+    });
+    // And again whenever its size changes on the screen: a window grows or
+    // shrinks from its top-left corner, and the toolkit sizes a dialog anew
+    // when it learns the frame a window manager draws round it (centred
+    // while it had the frame's size alone, it then lay with its corner in
+    // the middle of the window below). The dialogs have no sizing border
+    // and never size themselves once shown: a new size is the toolkit's.
+    dialog.Bind(wxEVT_SIZE, [&dialog, centredAt, centre](wxSizeEvent& e) {
+        e.Skip();
+        if (dialog.IsShown() && e.GetSize() != *centredAt) dialog.CallAfter(centre);
     });
 }
 
@@ -44,6 +68,27 @@ bool FocusedInItsWindow(wxWindow& control) {
 #else
     return wxWindow::FindFocus() == &control;
 #endif
+}
+
+namespace {
+
+// True when the window, or a control inside it, is a control that takes
+// Enter itself and lies on the way to the keyboard focus of its window.
+bool FocusPathTakesEnter(wxWindow& window) {
+    for (wxWindow* child : window.GetChildren()) {
+        if (child->IsTopLevel() || !FocusedInItsWindow(*child)) continue;
+        if (dynamic_cast<TakesEnter*>(child) || dynamic_cast<wxAnyButton*>(child)) return true;
+        if (FocusPathTakesEnter(*child)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool EnterForFocusedControl(wxWindow& window, const wxKeyEvent& key) {
+    const int code = key.GetKeyCode();
+    if ((code != WXK_RETURN && code != WXK_NUMPAD_ENTER) || key.GetModifiers() != wxMOD_NONE) return false;
+    return FocusPathTakesEnter(window);
 }
 
 namespace {
@@ -131,6 +176,45 @@ void BringToFront(wxTopLevelWindow& window) {
     // Presents the window: raised and activated, through the window manager
     // when one runs, directly otherwise.
     window.Raise();
+}
+
+bool WindowManagerRuns() {
+#ifdef __WXGTK__
+    GdkDisplay* gd = gdk_display_get_default();
+    if (!gd || !GDK_IS_X11_DISPLAY(gd)) return true;
+    // Only the window manager selects the redirection of the root window's
+    // children: it is how it manages them.
+    Display* d = GDK_DISPLAY_XDISPLAY(gd);
+    XWindowAttributes root{};
+    return !XGetWindowAttributes(d, DefaultRootWindow(d), &root) ||
+           (root.all_event_masks & SubstructureRedirectMask) != 0;
+#else
+    return true;
+#endif
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// Once, when the window is mapped: asks for the focus with the server's
+// time of now, where no window manager would give it.
+gboolean OnFirstMapped(GtkWidget* widget, GdkEvent*, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&OnFirstMapped), nullptr);
+    GdkWindow* g = gtk_widget_get_window(widget);
+    if (!g || !GDK_IS_X11_WINDOW(g) || WindowManagerRuns()) return FALSE;
+    gtk_window_present_with_time(GTK_WINDOW(widget), gdk_x11_get_server_time(g));
+    return FALSE;
+}
+
+} // namespace
+#endif
+
+void TakeFocusWhenShownWithoutWindowManager(wxTopLevelWindow& window) {
+#ifdef __WXGTK__
+    if (GtkWidget* w = window.GetHandle()) g_signal_connect(w, "map-event", G_CALLBACK(&OnFirstMapped), nullptr);
+#else
+    (void)window;
+#endif
 }
 
 #ifdef __WXGTK__

@@ -11,6 +11,7 @@
 class wxComboBox;
 class wxControl;
 class wxDialog;
+class wxKeyEvent;
 class wxString;
 class wxTopLevelWindow;
 class wxWindow;
@@ -56,6 +57,20 @@ private:
 // of its window, and without a window manager the window stays inactive).
 bool FocusedInItsWindow(wxWindow& control);
 
+// A control that acts on Enter itself while it has the keyboard focus (a
+// button presses, the picture strip plays). The toolkit's buttons are
+// taken as such controls without the mark.
+class TakesEnter {
+public:
+    virtual ~TakesEnter() = default;
+};
+
+// True when the key is a plain Enter and the control with the keyboard
+// focus in the window takes Enter itself (see TakesEnter). A window whose
+// own keys include Enter sees every key in its char hook before any
+// control does: it leaves such an Enter to the control.
+bool EnterForFocusedControl(wxWindow& window, const wxKeyEvent& key);
+
 // Keeps the keyboard focus of a read-only combo box off its list's
 // button, which takes PageUp, PageDown, Home and End as its own (they
 // choose the first or the last entry) before the window's keys see them:
@@ -74,6 +89,16 @@ void ShowLabel(wxControl& control, const wxString& label);
 // chosen from a menu comes to the front whether it is new, hidden or
 // behind another window.
 void BringToFront(wxTopLevelWindow& window);
+
+// True when a window manager runs on the display (one manages the windows
+// of the screen, the keyboard focus among them).
+bool WindowManagerRuns();
+
+// Where no window manager runs, the window takes the keyboard focus when it
+// is first on the screen, as a window manager gives it to a new window;
+// else the keys went to whatever lay under the pointer, or nowhere, until
+// a click. Under a window manager nothing changes.
+void TakeFocusWhenShownWithoutWindowManager(wxTopLevelWindow& window);
 
 // While it lives: when a modal dialog or message box that has the keyboard
 // focus closes, the window it belongs to takes the focus back. Some window

@@ -61,6 +61,28 @@ protected:
 
 } // namespace
 
+// The main window has the keyboard focus as soon as it is on the screen,
+// also where no window manager gives it: the first Tab moves the focus on
+// among its controls (without a window manager the focus stayed with the
+// root window, and the keys went to whatever lay under the pointer, or
+// nowhere).
+TEST_F(Keyboard, MainWindowHasTheKeysAtStart) {
+    wxWindow* first = nullptr;
+    Script s;
+    s.Until("the main window has the focus", [this] { return desk::HasFocus(main); });
+    s.Do([&] {
+        for (wxWindow* c : main->GetChildren())
+            if (desk::Focused(c)) first = c;
+        desk::Key(WXK_TAB);
+    });
+    s.Until("Tab moved the focus on", [&] {
+        return desk::HasFocus(main) && (!first || !desk::Focused(first)) &&
+               std::any_of(main->GetChildren().begin(), main->GetChildren().end(),
+                           [](wxWindow* c) { return desk::Focused(c); });
+    });
+    EXPECT_TRUE(s.Run());
+}
+
 // The main window's arrows pressed with Space again and again: each press
 // steps, and the arrow keeps the focus (it lost it to nothing, and every
 // key after the first step was lost).
@@ -220,6 +242,80 @@ TEST_F(Keyboard, DateTypedInTheDateTimeDialog) {
     s.Until("the main window on 29 February 2024", [this] {
         return !desk::ModalDialog<CSelectDateTime>() && main->ViewInstant().day == DayNumber(29, 2, 2024);
     });
+    EXPECT_TRUE(s.Run());
+}
+
+// Escape with the calendar dropped down from the date closes the calendar
+// alone: the dialog stays, the keys in its date; the next Escape closes the
+// dialog and the main window keeps its instant (the first Escape closed the
+// whole dialog).
+TEST_F(Keyboard, EscapeClosesTheCalendarFirst) {
+    CSelectDateTime* d = nullptr;
+    Instant before{};
+    Script s;
+    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
+    TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
+    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    TabTo(s, "\"Set time\"", [this] { return main->SetTimeButton(); }, OnMain());
+    s.Do([&] {
+        before = main->ViewInstant();
+        desk::Key(WXK_SPACE);
+    });
+    s.UntilDialog("the date/time dialog on the main window", d);
+    s.Until("the keys in the date", [&] { return desk::TakesKeys(d) && desk::Focused(d->Picker()); });
+    s.Do([] { desk::Key(WXK_DOWN, wxMOD_ALT); });
+    s.Until("the calendar down", [&] { return d->Picker()->Combo()->IsPopupShown(); });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the calendar closed, the dialog open with the keys in its date", [&] {
+        return desk::ModalDialog<CSelectDateTime>() == d && !d->Picker()->Combo()->IsPopupShown() &&
+               desk::TakesKeys(d) && desk::Focused(d->Picker());
+    });
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.UntilClosed<CSelectDateTime>("the dialog closed by the second Escape");
+    s.Until("the main window's instant kept", [&] { return ToMs(main->ViewInstant()) == ToMs(before); });
+    EXPECT_TRUE(s.Run());
+}
+
+// Enter on a control of the trend window that takes Enter is that
+// control's also while the bands have a cursor: on "Live streaming" the
+// window goes live, on the pictures the camera plays (the window's own
+// Enter, the cameras at the cursor, took it first: the main window came up
+// and the control did nothing).
+class TrendEnter : public Keyboard {
+protected:
+    // Steps that open the trend window and set a cursor with Right.
+    void OpenWithCursor(Script& s) {
+        Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+        s.Until("the trend window in front, its bands drawn",
+                [this] { return Trends() && desk::InFront(Trends()) && Trends()->BandCount() > 0; });
+        s.Until("the keys reach the window", [this] { return KeysReach(Trends()); });
+        s.Do([] { desk::Key(WXK_RIGHT); });
+        s.Until("a cursor, in archive mode",
+                [this] { return Trends()->Model().CursorColumn > 0 && !Trends()->State().live; });
+    }
+};
+
+TEST_F(TrendEnter, OnTheLiveButton) {
+    Script s;
+    OpenWithCursor(s);
+    TabTo(s, "\"Live streaming\"", [this] { return Trends()->LiveButton(); }, OnTrends());
+    s.Do([] { desk::Key(WXK_RETURN); });
+    s.Until("live mode, the trend window in front", [this] { return Trends()->State().live && desk::InFront(Trends()); });
+    s.Do([this] { EXPECT_TRUE(main->LiveMode()) << "the cameras were shown at the cursor"; });
+    EXPECT_TRUE(s.Run());
+}
+
+TEST_F(TrendEnter, OnThePictures) {
+    CVideoPlay* d = nullptr;
+    Script s;
+    OpenWithCursor(s);
+    TabTo(s, "the pictures", [this] { return Trends()->CameraStrip(); }, OnTrends());
+    s.Do([] { desk::Key(WXK_RETURN); });
+    s.UntilDialog("the playback on the trend window", d, OnTrends());
+    s.Do([this] { EXPECT_TRUE(main->LiveMode()) << "the cameras were shown at the cursor"; });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CVideoPlay>("the playback closed");
     EXPECT_TRUE(s.Run());
 }
 

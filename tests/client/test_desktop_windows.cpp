@@ -129,31 +129,37 @@ TEST_F(FrameWindows, TheFrameWindowChosenLastIsInFront) {
 }
 
 // A dialog opened after a frame window was closed lies centred on the main
-// window, as every other one does (the toolkit once put the first such
-// dialog in the corner of the screen).
+// window, as every other one does, each time (the toolkit once put the
+// first such dialog in the corner of the screen; and now and then it
+// centred the dialog while it had its frame's size alone, which left the
+// dialog's corner in the middle of the main window).
 TEST_F(FrameWindows, DialogCentredOnTheMainWindowAfterATrendWindowClosed) {
     if (!desk::UnderWindowManager()) GTEST_SKIP() << "without a window manager nothing closes a frame window";
     CExport* d = nullptr;
     Script s;
-    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
-    s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
-    // Clicked again while it stays open: a click that reaches the frame
-    // before the manager has finished decorating it is lost.
-    s.Retry("the trend window closed by its close box",
-            [this] {
-                wxPoint box;
-                if (desk::CloseBoxOf(Trends(), box)) desk::Click(box);
-            },
-            [this] { return !Trends()->IsShown(); });
-    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_EXPORT)); });
-    s.UntilDialog("the export dialog on the main window", d, [this] { return main; });
-    s.Until("the export dialog centred on the main window", [&] {
-        const wxRect dialog = desk::PlacedOnScreen(d), owner = desk::PlacedOnScreen(main);
-        const wxPoint off = (dialog.GetPosition() + dialog.GetSize() / 2) - (owner.GetPosition() + owner.GetSize() / 2);
-        return !dialog.IsEmpty() && std::abs(off.x) <= 20 && std::abs(off.y) <= 40;
-    });
-    s.Press(WXK_ESCAPE, [&] { return d; });
-    s.UntilClosed<CExport>("the export dialog closed");
+    for (int round = 1; round <= 3; ++round) {
+        const std::string n = " (" + std::to_string(round) + ")";
+        Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+        s.Until("the trend window in front" + n, [this] { return Trends() && desk::InFront(Trends()); });
+        // Clicked again while it stays open: a click that reaches the frame
+        // before the manager has finished decorating it is lost.
+        s.Retry("the trend window closed by its close box" + n,
+                [this] {
+                    wxPoint box;
+                    if (desk::CloseBoxOf(Trends(), box)) desk::Click(box);
+                },
+                [this] { return !Trends()->IsShown(); });
+        s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_EXPORT)); });
+        s.UntilDialog("the export dialog on the main window" + n, d, [this] { return main; });
+        s.Until("the export dialog centred on the main window" + n, [&] {
+            const wxRect dialog = desk::PlacedOnScreen(d), owner = desk::PlacedOnScreen(main);
+            const wxPoint off =
+                (dialog.GetPosition() + dialog.GetSize() / 2) - (owner.GetPosition() + owner.GetSize() / 2);
+            return !dialog.IsEmpty() && std::abs(off.x) <= 20 && std::abs(off.y) <= 40;
+        });
+        s.Press(WXK_ESCAPE, [&] { return d; });
+        s.UntilClosed<CExport>("the export dialog closed" + n);
+    }
     EXPECT_TRUE(s.Run());
 }
 

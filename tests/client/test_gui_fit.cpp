@@ -3,6 +3,8 @@
 // their parent. A window added to the client gets a line in Windows().
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <functional>
@@ -213,10 +215,21 @@ TEST_F(EveryWindow, LabelsFitAndDialogsAreCentred) {
         w->Show();
         EXPECT_TRUE(guitest::WaitShown(w));
         for (const std::string& fault : guitest::LabelsThatDoNotFit(w)) ADD_FAILURE() << c.what << ": " << fault;
-        if (c.centredOnParent) {
+        auto centred = [&] {
             const wxRect parent = main->GetScreenRect(), mine = w->GetScreenRect();
-            EXPECT_NEAR(mine.x + mine.width / 2, parent.x + parent.width / 2, 2);
-            EXPECT_NEAR(mine.y + mine.height / 2, parent.y + parent.height / 2, 2);
+            return std::abs(mine.x + mine.width / 2 - (parent.x + parent.width / 2)) <= 2 &&
+                   std::abs(mine.y + mine.height / 2 - (parent.y + parent.height / 2)) <= 2;
+        };
+        if (c.centredOnParent) {
+            const wxRect mine = w->GetScreenRect();
+            EXPECT_TRUE(centred()) << mine.x << "," << mine.y << " " << mine.width << "x" << mine.height;
+        }
+        if (c.centredOnParent && dynamic_cast<wxDialog*>(w) && !dynamic_cast<CSplashWnd*>(w)) {
+            // Sized anew once on the screen, as the toolkit does when the
+            // frame a window manager draws differs from the one it assumed:
+            // centred again (it grew from its top-left corner).
+            w->SetSize(w->GetSize() + wxSize(40, 60));
+            EXPECT_TRUE(guitest::WaitUntil(centred, 3000)) << "sized anew";
         }
         w->Hide();
         w->Destroy();
