@@ -9,6 +9,7 @@
 
 #include "trends/mydiagram.h"
 #include "widgets/fonts.h"
+#include "widgets/keyinput.h"
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
@@ -47,12 +48,8 @@ CStatistics::CStatistics(wxWindow* parent, const IntervalStats& stats, std::func
                 link->Bind(wxEVT_HYPERLINK, [centre](wxHyperlinkEvent&) { centre(); });
                 // Tab reaches the link: Enter or Space follows it as a click does.
                 link->Bind(wxEVT_KEY_DOWN, [centre](wxKeyEvent& e) {
-                    const int key = e.GetKeyCode();
-                    if (e.GetModifiers() == wxMOD_NONE &&
-                        (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE))
-                        centre();
-                    else
-                        e.Skip();
+                    if (PressesFocused(e)) centre();
+                    else e.Skip();
                 });
                 cell = link;
             } else {

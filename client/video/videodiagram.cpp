@@ -5,6 +5,7 @@
 #include "video/picturepaint.h"
 #include "video/videoview.h"
 #include "widgets/fonts.h"
+#include "widgets/keyinput.h"
 
 namespace {
 const wxColour kSlotFill(221, 221, 221);
@@ -248,8 +249,7 @@ bool CVideoDiagram::PlaySlot(int i) {
 void CVideoDiagram::OnDoubleClick(wxMouseEvent& e) { PlayAt(e.GetX()); }
 
 void CVideoDiagram::OnKey(wxKeyEvent& e) {
-    const int key = e.GetKeyCode();
-    if (e.GetModifiers() != wxMOD_NONE || (key != WXK_SPACE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER)) {
+    if (!PressesFocused(e)) {
         e.Skip();
         return;
     }

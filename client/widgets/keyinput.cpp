@@ -41,3 +41,7 @@ int ModifiersOf(const wxKeyEvent& e) {
     if (e.AltDown()) m |= kModAlt;
     return m;
 }
+
+bool PressesFocused(const wxKeyEvent& e) {
+    return e.GetModifiers() == wxMOD_NONE && (e.GetKeyCode() == WXK_SPACE || KeyOf(e) == Key::Enter);
+}

@@ -8,3 +8,6 @@
 Key KeyOf(const wxKeyEvent& e);
 // The KeyModifier bits held with the key.
 int ModifiersOf(const wxKeyEvent& e);
+// True for a plain Space or Enter: the keys that press the focused control
+// (a button, a link, a picture that plays).
+bool PressesFocused(const wxKeyEvent& e);

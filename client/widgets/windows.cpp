@@ -8,6 +8,8 @@
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
+#include "widgets/keyinput.h"
+
 #ifdef __WXGTK__
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -86,8 +88,7 @@ bool FocusPathTakesEnter(wxWindow& window) {
 } // namespace
 
 bool EnterForFocusedControl(wxWindow& window, const wxKeyEvent& key) {
-    const int code = key.GetKeyCode();
-    if ((code != WXK_RETURN && code != WXK_NUMPAD_ENTER) || key.GetModifiers() != wxMOD_NONE) return false;
+    if (KeyOf(key) != Key::Enter || key.GetModifiers() != wxMOD_NONE) return false;
     return FocusPathTakesEnter(window);
 }
 
@@ -131,7 +132,7 @@ namespace {
 // Gives the control the keyboard focus of its window without bringing the
 // window forward (the toolkit's SetFocus presents a window that is not the
 // active one, and then raised it over a list another choice had opened).
-void FocusInItsWindow(wxWindow& control) {
+void GiveFocusInItsWindow(wxWindow& control) {
 #ifdef __WXGTK__
     GtkWidget* widget = control.GetHandle();
     GtkWidget* text = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
@@ -161,7 +162,7 @@ void KeysToWindowAfterList(wxComboBox& combo) {
         // Once the choice has been handled: refilling a list there can take
         // the focus from the window altogether, and then no key reaches it.
         combo.CallAfter([&combo] {
-            if (FocusedInItsWindow(combo) || NothingFocusedIn(combo)) FocusInItsWindow(combo);
+            if (FocusedInItsWindow(combo) || NothingFocusedIn(combo)) GiveFocusInItsWindow(combo);
         });
     });
 }
@@ -266,30 +267,40 @@ GtkWindow* WindowOf(guint count, const GValue* values) {
     return object && GTK_IS_WINDOW(object) ? GTK_WINDOW(object) : nullptr;
 }
 
+// True when the X input focus lies on a window that `match` holds for, or
+// inside one (the focus window and its ancestors are looked at). A focus
+// that follows the pointer (no window manager has set it) counts as
+// `pointerRoot`.
+template <class Match> bool XFocusWithin(Match match, bool pointerRoot) {
+    GdkDisplay* gd = gdk_display_get_default();
+    if (!gd || !GDK_IS_X11_DISPLAY(gd)) return false;
+    Display* d = GDK_DISPLAY_XDISPLAY(gd);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus == PointerRoot) return pointerRoot;
+    bool found = false;
+    gdk_x11_display_error_trap_push(gd);
+    for (Window w = focus; w != None;) {
+        if ((found = match(gd, w))) break;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        w = parent == root ? None : parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gd);
+    return found;
+}
+
 // True when the X input focus is on the window or a window inside it. It
 // is there from the moment the focus is set, before the toolkit has seen
 // the focus arrive (gtk_window_is_active).
 bool XFocusInside(GtkWindow* window) {
     GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkDisplay* gd = gdk_display_get_default();
-    if (!g || !GDK_IS_X11_WINDOW(g) || !gd || !GDK_IS_X11_DISPLAY(gd)) return false;
-    Display* d = GDK_DISPLAY_XDISPLAY(gd);
+    if (!g || !GDK_IS_X11_WINDOW(g)) return false;
     const Window mine = gdk_x11_window_get_xid(g);
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    bool inside = false;
-    gdk_x11_display_error_trap_push(gd);
-    for (Window w = focus; w != None && w != PointerRoot && !inside;) {
-        if (w == mine) inside = true;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (inside || !XQueryTree(d, w, &root, &parent, &children, &n)) break;
-        if (children) XFree(children);
-        w = parent == root ? None : parent;
-    }
-    gdk_x11_display_error_trap_pop_ignored(gd);
-    return inside;
+    return XFocusWithin([mine](GdkDisplay*, Window w) { return w == mine; }, false);
 }
 
 // On the hiding of every window: a dialog or message box that has the
@@ -316,25 +327,8 @@ gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* value
 // on one of its windows, or it follows the pointer (no window manager has
 // set it).
 bool FocusInProgram() {
-    GdkDisplay* gd = gdk_display_get_default();
-    if (!gd || !GDK_IS_X11_DISPLAY(gd)) return false;
-    Display* d = GDK_DISPLAY_XDISPLAY(gd);
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    if (focus == PointerRoot) return true;
-    bool mine = false;
-    gdk_x11_display_error_trap_push(gd);
-    for (Window w = focus; w != None && !mine;) {
-        if (gdk_x11_window_lookup_for_display(gd, w)) mine = true;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (mine || !XQueryTree(d, w, &root, &parent, &children, &n)) break;
-        if (children) XFree(children);
-        w = parent == root ? None : parent;
-    }
-    gdk_x11_display_error_trap_pop_ignored(gd);
-    return mine;
+    return XFocusWithin(
+        [](GdkDisplay* gd, Window w) { return gdk_x11_window_lookup_for_display(gd, w) != nullptr; }, true);
 }
 
 // On the mapping of every window: a modal dialog or message box opened

@@ -57,6 +57,17 @@ protected:
     std::function<wxTopLevelWindow*()> OnTables() {
         return [this] { return Tables(); };
     }
+    // The main window in archive mode by Tab and Space, the pointer resting
+    // on the window as it does when the program starts on a screen of its
+    // own.
+    void ArchiveModeByKeys(Script& s) {
+        s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
+        TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
+        s.Do([] { desk::Key(WXK_SPACE); });
+        s.Until("archive mode", [this] {
+            return !main->LiveMode() && main->ForwardButton()->IsEnabled() && main->SetTimeButton()->IsEnabled();
+        });
+    }
 };
 
 } // namespace
@@ -89,12 +100,7 @@ TEST_F(Keyboard, MainWindowHasTheKeysAtStart) {
 TEST_F(Keyboard, MainWindowArrowsStepAgainAndAgain) {
     int64_t from = 0;
     Script s;
-    // The pointer rests on the window, as it does when the program starts
-    // on a screen of its own.
-    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
-    TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
-    s.Do([] { desk::Key(WXK_SPACE); });
-    s.Until("archive mode", [this] { return !main->LiveMode() && main->ForwardButton()->IsEnabled(); });
+    ArchiveModeByKeys(s);
     for (const bool forward : {true, false}) {
         wxWindow* arrow = forward ? main->ForwardButton() : main->BackButton();
         const int64_t step = forward ? 1000 : -1000;  // "Sample = 1 s"
@@ -225,10 +231,7 @@ TEST_F(Keyboard, OneShiftArrowSelects) {
 TEST_F(Keyboard, DateTypedInTheDateTimeDialog) {
     CSelectDateTime* d = nullptr;
     Script s;
-    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
-    TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
-    s.Do([] { desk::Key(WXK_SPACE); });
-    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    ArchiveModeByKeys(s);
     TabTo(s, "\"Set time\"", [this] { return main->SetTimeButton(); }, OnMain());
     s.Do([] { desk::Key(WXK_SPACE); });
     s.UntilDialog("the date/time dialog on the main window", d);
@@ -253,10 +256,7 @@ TEST_F(Keyboard, EscapeClosesTheCalendarFirst) {
     CSelectDateTime* d = nullptr;
     Instant before{};
     Script s;
-    s.Do([this] { desk::MoveTo(desk::On(main->FindWindow(MainWnd::ID_CLOCK))); });
-    TabTo(s, "\"Archive\"", [this] { return main->ArchiveButton(); }, OnMain());
-    s.Do([] { desk::Key(WXK_SPACE); });
-    s.Until("archive mode", [this] { return !main->LiveMode() && main->SetTimeButton()->IsEnabled(); });
+    ArchiveModeByKeys(s);
     TabTo(s, "\"Set time\"", [this] { return main->SetTimeButton(); }, OnMain());
     s.Do([&] {
         before = main->ViewInstant();
