@@ -199,6 +199,55 @@ void BM_FullLoad30MinAndMonthTouches(benchmark::State& state) {
     }
 }
 
+// What a page costs this machine: each line of the month's slots read
+// (each slot in a 4 KiB page of its own), against the same number of
+// slots and lines lying 25 to a page (slots 160 bytes apart). Both in one
+// shuffled order, so neither is a stream the prefetchers follow; both
+// working sets stay in the caches between repetitions. Where the ratio is
+// well above 1, the translation of a 4 KiB page (a page walk, under a
+// hypervisor a two-level one) is what the month's load pays beyond the
+// half hour's, whatever the pages the files lie in here.
+struct PageTouches {
+    std::vector<const uint8_t*> spread, packed;
+    PageTouches() {
+        BareMonth& b = Bare();
+        const size_t n = b.slots.size();
+        constexpr size_t kPerPage = 25, kApart = 160;
+        for (size_t g = 0; g * kPerPage < n; ++g) {
+            const uint8_t* at = b.slots[g * kPerPage];
+            for (const auto& f : b.files) {
+                const uint8_t* begin = f->Data();
+                const uint8_t* end = begin + f->Size();
+                if (at < begin || at >= end) continue;
+                if (at + kPerPage * kApart > end) at = end - kPerPage * kApart;
+            }
+            for (size_t j = 0; j < kPerPage && packed.size() < n; ++j) packed.push_back(at + j * kApart);
+        }
+        spread = b.slots;
+        // The same shuffle for both (a fixed linear congruential one).
+        uint64_t x = 12345;
+        for (size_t i = n - 1; i > 0; --i) {
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+            const size_t k = static_cast<size_t>((x >> 33) % (i + 1));
+            std::swap(spread[i], spread[k]);
+            std::swap(packed[i], packed[k]);
+        }
+    }
+};
+
+void TouchSlots(benchmark::State& state, bool packed) {
+    static PageTouches* t = new PageTouches;
+    const std::vector<const uint8_t*>& slots = packed ? t->packed : t->spread;
+    const size_t slotSize = Bare().slotSize;
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (const uint8_t* s : slots) sum += s[0] + s[slotSize - 1];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+void BM_TouchMonthSlots(benchmark::State& state) { TouchSlots(state, false); }
+void BM_TouchSlotsInFewPages(benchmark::State& state) { TouchSlots(state, true); }
+
 // 1920 columns of "Screen = 1 month", 10 parameters, each database, as a
 // trend window draws it again and again (a load, a scroll, a live step):
 // the nodes that the first draw of the session's mappings checked and
@@ -411,6 +460,8 @@ BENCHMARK(BM_FullLoad30MinAndMonthTouches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCopiesToSectionsMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCopiesInARowMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCheckedCopiesMonth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TouchMonthSlots)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TouchSlotsInFewPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeMonthFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond);
@@ -442,6 +493,8 @@ int main(int argc, char** argv) {
          "BM_BareCopiesToSectionsMonth", false},
         {"full load of 1 month / copies of its records in a row", "BM_FullLoadMonth",
          "BM_BareCopiesInARowMonth", false},
+        {"the month's slots read / as many slots and lines, 25 to a 4 KiB page (what a page costs here)",
+         "BM_TouchMonthSlots", "BM_TouchSlotsInFewPages", false},
         {"envelope 1920 x 10 x 4, 1 month / load of 30 min (goal <= 1.2)", "BM_EnvelopeMonth",
          "BM_FullLoad30Min", false},
         {"the first envelope of newly opened databases / load of 30 min", "BM_EnvelopeMonthFirst",
