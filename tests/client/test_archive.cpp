@@ -256,7 +256,7 @@ TEST(ArchivePacking, FileThatCannotBeAddedFailsAndLeavesTheDestinationAsItWas) {
     EXPECT_EQ(out.status, PackStatus::Failed);
     EXPECT_EQ(out.file, f.db + "/Arh1_03.pdb");
     EXPECT_NE(out.code, 0);
-    EXPECT_EQ(ReadFile(zip), earlier);
+    EXPECT_TRUE(ReadFile(zip) == earlier) << "the earlier archive was replaced";
     EXPECT_EQ(NamesIn(f.dir.path()), before);  // nothing half written is left beside it
 
     // A month that was never recorded has no database file; a fifo in a
@@ -270,7 +270,7 @@ TEST(ArchivePacking, FileThatCannotBeAddedFailsAndLeavesTheDestinationAsItWas) {
         EXPECT_EQ(out.status, PackStatus::Failed);
         EXPECT_EQ(out.file, f.db + (month == 4 ? "/Arh1_05.pdb" : "/Arh1_06.pdb"));
         EXPECT_EQ(out.code, 8);
-        EXPECT_EQ(ReadFile(zip), earlier);
+        EXPECT_TRUE(ReadFile(zip) == earlier) << "the earlier archive was replaced";
     }
     // Without an earlier archive nothing at all is left.
     platform::RemoveFile(zip.c_str());
@@ -421,6 +421,30 @@ TEST(ArchivePacking, StopBetweenFilesKeepsAValidZipOfWhatWasAdded) {
     EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "Server.log", "video/", "Arh1_03.pdb",
                                                         "video/Arh1_20240301_03_000000.avi"}));
     ExpectIntact(zip);
+}
+
+// Stopped over an archive made before: that archive stays as it was, and
+// nothing of the stopped job is left beside it.
+TEST(ArchivePacking, StopKeepsAnEarlierArchiveInPlace) {
+    Folder f;
+    const std::string zip = f.dir.path() + "/out.zip";
+    const std::string earlier = Folder::Noise(4000, 7);
+    f.dir.Write("out.zip", earlier);
+    Recorded progress;
+    StopToken stop;
+    progress.onText = [&](const std::string& t) {
+        if (t.find("_000000.avi") != std::string::npos) stop.RequestStop();
+    };
+    const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
+    EXPECT_EQ(out.status, PackStatus::Stopped);
+    EXPECT_TRUE(ReadFile(zip) == earlier) << "the earlier archive was replaced";
+    EXPECT_EQ(NamesIn(f.dir.path()), (std::set<std::string>{"cam1", "out.zip"}));
+    // Not stopped, the new archive takes its place.
+    StopToken go;
+    Recorded quiet;
+    EXPECT_EQ(RunArchiveJob(f.Request(Ticks({2})), go, quiet).status, PackStatus::Created);
+    ExpectIntact(zip);
+    EXPECT_EQ(NamesIn(f.dir.path()), (std::set<std::string>{"cam1", "out.zip"}));
 }
 
 // Writes more than 4 GiB; run with TRAKVUE_LARGE_TESTS=1.

@@ -215,7 +215,8 @@ PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, 
         out.status = PackStatus::Stopped;
         return out;
     }
-    if (CheckDestination(request.destination, request.folder, &plan, request.stationFolders) == DestinationState::Refused) {
+    const DestinationState destination = CheckDestination(request.destination, request.folder, &plan, request.stationFolders);
+    if (destination == DestinationState::Refused) {
         out.file = request.destination;
         return out;
     }
@@ -232,11 +233,15 @@ PackOutcome RunArchiveJob(const ArchiveRequest& request, const StopToken& stop, 
         Arcvo::CZipArchive zip(temp.c_str(), Arcvo::CZipArchive::OPEN_MODE_CREATE);
         out = PackArchive(zip, plan, stop, progress);
     }
-    if (out.status != PackStatus::Failed && !platform::RenameOver(temp, request.destination)) {
+    // A stopped job leaves the zip of what it added, but never in place of
+    // an archive that was there before: the operator agreed to replace it
+    // with a complete one.
+    const bool keepEarlier = out.status == PackStatus::Stopped && destination == DestinationState::Existing;
+    if (out.status != PackStatus::Failed && !keepEarlier && !platform::RenameOver(temp, request.destination)) {
         out.status = PackStatus::Failed;
         out.file = request.destination;
         out.code = 0;
     }
-    if (out.status == PackStatus::Failed) platform::RemoveFile(temp.c_str());
+    if (out.status == PackStatus::Failed || keepEarlier) platform::RemoveFile(temp.c_str());
     return out;
 }
