@@ -170,7 +170,8 @@ void CSaveAvi::OnSave() {
     // its index points into.
     const std::vector<std::string> stations =
         m_context.databaseFolders ? m_context.databaseFolders() : std::vector<std::string>{};
-    switch (CheckOutputPlace(path, stations)) {
+    const OutputPlace place = CheckOutputPlace(path, stations);
+    switch (place) {
     case OutputPlace::Refused:  // a FIFO would block the writer for ever
         Note(this, kCannotWrite);
         return;
@@ -180,10 +181,10 @@ void CSaveAvi::OnSave() {
     case OutputPlace::New:
         break;
     }
-    Write(plan, path);
+    Write(plan, path, place == OutputPlace::Existing);
 }
 
-void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
+void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path, bool replacing) {
     m_gauge->SetRange(static_cast<int>(std::min<int64_t>(std::max<int64_t>(plan.GaugeSeconds(), 1), INT32_MAX)));
     // The frame size is that of the picture at the start; without one there
     // is no size to write.
@@ -201,8 +202,13 @@ void CSaveAvi::Write(const AviFramePlan& plan, const std::string& path) {
         if (betweenFrames) betweenFrames();
         m_gauge->SetValue(static_cast<int>(std::min<int64_t>(loop.GaugeValue(), m_gauge->GetRange())));
     }
-    // A file that could not be written whole (a full disk) is removed.
-    const bool saved = file.Close();
+    // A file that could not be written whole (a full disk) is removed. A
+    // write stopped by Close keeps the frames written so far, but never in
+    // place of a file that was there: the operator agreed to replace it with
+    // the whole interval.
+    const bool keepEarlier = m_stop && replacing;
+    if (keepEarlier) file.Discard();
+    const bool saved = !keepEarlier && file.Close();
     m_framesWritten = saved ? loop.Written() : 0;
     m_writing = false;
     if (!m_stop) Note(this, saved ? "File is saved" : kCannotWrite);

@@ -68,7 +68,7 @@ public:
 private:
     // The picture at a UTC instant.
     RgbPicture ReadPicture(const Instant& utcAt);
-    void Write(const AviFramePlan& plan, const std::string& path);
+    void Write(const AviFramePlan& plan, const std::string& path, bool replacing);
 
     WindowContext m_context;
     wxDateTime m_start, m_end;

@@ -652,32 +652,47 @@ TEST(SaveAvi, WritesTheIntervalAtRecordingSpeed) {
     EXPECT_EQ(ReadBack(one).frames, 1);
 }
 
+// Close during a write into a new file leaves a playable file of the
+// frames written; over a file that was there, that file stays as it was
+// (the operator agreed to replace it with the whole interval).
 TEST(SaveAvi, CloseDuringAWriteLeavesAPlayableFileAndNoMessage) {
     REQUIRE_DISPLAY();
-    Video v;
-    testsupport::TempDir dir;
-    const std::string file = dir / "stopped.avi";
-    CSaveAvi dlg(nullptr, v.context, ToDateTime(v.Before(20000)), ToDateTime(v.Before(10000)));
-    EXPECT_EQ(dlg.StartText()->GetLabel(), ToDateTime(v.Before(20000)).Format("%c"));
-    dlg.Destination()->SetValue(wxString::FromUTF8(file));
-    int frames = 0;
-    bool modalWhileWriting = true;
-    dlg.betweenFrames = [&] {
-        // Close arrives while the loop runs inside the modal dialog: the
-        // dialog stays until the loop has let go of it.
-        modalWhileWriting = modalWhileWriting && dlg.IsModal();
-        if (++frames == 10) dlg.OnClose();
-    };
-    dlg.CallAfter([&] { dlg.OnSave(); });
-    EXPECT_EQ(dlg.ShowModal(), 0);  // no message box either: one would fail the test
-    EXPECT_TRUE(modalWhileWriting);
-    EXPECT_EQ(frames, 10);
-    EXPECT_FALSE(dlg.Writing());
-    const AviProbe p = ReadBack(file);
-    EXPECT_EQ(p.frames, 10);
-    EXPECT_EQ(p.fourcc, "XVID");
-    if (std::system("ffmpeg -version > /dev/null 2>&1") == 0) {
-        EXPECT_EQ(std::system(("ffmpeg -v error -xerror -i '" + file + "' -f null - > /dev/null 2>&1").c_str()), 0);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an earlier file" : "a new file");
+        Video v;
+        testsupport::TempDir dir;
+        const std::string file = dir / "stopped.avi";
+        if (existing) dir.Write("stopped.avi", "an earlier file");
+        CSaveAvi dlg(nullptr, v.context, ToDateTime(v.Before(20000)), ToDateTime(v.Before(10000)));
+        EXPECT_EQ(dlg.StartText()->GetLabel(), ToDateTime(v.Before(20000)).Format("%c"));
+        dlg.Destination()->SetValue(wxString::FromUTF8(file));
+        int frames = 0;
+        bool modalWhileWriting = true;
+        dlg.betweenFrames = [&] {
+            // Close arrives while the loop runs inside the modal dialog: the
+            // dialog stays until the loop has let go of it.
+            modalWhileWriting = modalWhileWriting && dlg.IsModal();
+            if (++frames == 10) dlg.OnClose();
+        };
+        std::vector<guitest::ExpectMessages::Expected> asked;
+        if (existing) asked.push_back({"File already exist. Replace?", wxID_YES, "Save file as AVI"});
+        guitest::ExpectMessages expect(asked);  // nothing else: a stopped write shows no message
+        dlg.CallAfter([&] { dlg.OnSave(); });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_TRUE(modalWhileWriting);
+        EXPECT_EQ(frames, 10);
+        EXPECT_FALSE(dlg.Writing());
+        EXPECT_EQ(testsupport::NamesIn(dir.path()), (std::set<std::string>{"stopped.avi"}));  // nothing beside it
+        if (existing) {
+            EXPECT_TRUE(testsupport::ReadFile(file) == "an earlier file") << "the earlier file was replaced";
+            continue;
+        }
+        const AviProbe p = ReadBack(file);
+        EXPECT_EQ(p.frames, 10);
+        EXPECT_EQ(p.fourcc, "XVID");
+        if (std::system("ffmpeg -version > /dev/null 2>&1") == 0) {
+            EXPECT_EQ(std::system(("ffmpeg -v error -xerror -i '" + file + "' -f null - > /dev/null 2>&1").c_str()), 0);
+        }
     }
 }
 

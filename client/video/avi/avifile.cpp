@@ -133,3 +133,13 @@ bool AviFile::Close() {
     m_impl->temp.clear();
     return whole;
 }
+
+void AviFile::Discard() {
+    m_impl->scaled.release();
+    m_impl->frame.release();
+    if (!m_impl->writer.isOpened()) return;
+    m_impl->writer.release();
+    platform::RemoveFile(m_impl->temp.c_str());
+    m_impl->path.clear();
+    m_impl->temp.clear();
+}

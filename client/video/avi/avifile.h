@@ -51,6 +51,9 @@ public:
     // path. False when it could not be written whole (a full disk): then
     // nothing of it is left and whatever stood at the path stays.
     bool Close();
+    // Ends the file without putting it at the path: nothing of it is left
+    // and whatever stood at the path stays.
+    void Discard();
 
 private:
     struct Impl;
