@@ -202,6 +202,25 @@ TEST(ClientLogs, WorkAndDebugLines) {
     EXPECT_EQ(DateTimeLabel(i, "+01"), " Date/time: 01.02.2012  09:05:03:007 +01");
 }
 
+// Two clients on one folder write into one work log: every line of both
+// stays, after what the file held (a last line without its end is ended).
+TEST(ClientLogs, TwoClientsKeepEachOthersLines) {
+    testsupport::TempDir t;
+    testsupport::ClockGuard clock(testsupport::ClockGuard::Local(2012, 2, 1, 9, 5, 3));
+    const std::string path = t.path() + "/Reg_Client.log";
+    t.Write("Reg_Client.log", "old line");
+    WorkLog a, b;
+    ASSERT_TRUE(a.Open(path));
+    ASSERT_TRUE(b.Open(path));
+    a.Write("A", false);
+    b.Write("B", false);
+    a.Write("A again", false);
+    b.Close();
+    b.Write("after closing", false);
+    EXPECT_EQ(testsupport::ReadFile(path), "old line\r\n01.02.2012 09:05:03 -> A\r\n01.02.2012 09:05:03 -> B\r\n"
+                                           "01.02.2012 09:05:03 -> A again\r\n");
+}
+
 // The main window's steps move in elapsed time. In Berlin on 25 October
 // 2026 02:00-03:00 passes twice: a second after 02:59:59 CEST is 02:00:00
 // CET, and stepping on goes through that second pass and back out of it;
