@@ -120,6 +120,15 @@ void CCreateFrame::RefillNames(const std::string& name) {
     LoadFrame();
 }
 
+void CCreateFrame::TakeFramesSavedElsewhere(const std::string& typed) {
+    if (!ReloadFramesIfChanged(m_folder, m_frames)) return;
+    m_name->Clear();
+    for (const FrameRecord& r : m_frames.records) {
+        if (r.kind == m_draft.kind) m_name->Append(ToUi(r.name));
+    }
+    m_name->SetValue(ToUi(typed));
+}
+
 void CCreateFrame::LoadFrame() {
     const std::string name = NameText();
     if (name.empty()) {
@@ -215,8 +224,15 @@ void CCreateFrame::RemoveAll() {
     m_paramList->Clear();
 }
 
+// A save or removal that could not reach Frames.ini: the operator must
+// know that the frames are not kept past the end of the program.
+static const char kNotWritten[] = "Frames.ini cannot be written: this change is not saved.";
+
 bool CCreateFrame::SaveFrame(bool autoSave) {
     const std::string name = NameText();
+    // The file is rewritten from the whole table: frames another client
+    // saved since are read first, or this save would drop them.
+    TakeFramesSavedElsewhere(name);
     SaveCheck check = FrameDraft::CheckName(name, m_frames);
     if (check != SaveCheck::Ok) {
         Error(SaveCheckMessage(check));
@@ -232,7 +248,11 @@ bool CCreateFrame::SaveFrame(bool autoSave) {
     }
     m_draft.Store(name, m_frames);
     if (!exists) m_name->Append(ToUi(name));
-    SaveFrames(m_folder, m_frames);
+    if (!SaveFrames(m_folder, m_frames)) {
+        m_draft.changed = true;  // so that Close offers the save again
+        Error(kNotWritten);
+        return false;
+    }
     return true;
 }
 
@@ -243,6 +263,7 @@ void CCreateFrame::RemoveFrame() {
         return;
     }
     if (ShowMessage("Are you sure to remove selected frame?", "Create frame", wxYES_NO, this) != wxYES) return;
+    TakeFramesSavedElsewhere(name);
     const int index = m_frames.Find(name);
     if (index >= 0) m_frames.records.erase(m_frames.records.begin() + index);
     const int entry = m_name->FindString(ToUi(name), true);
@@ -250,7 +271,7 @@ void CCreateFrame::RemoveFrame() {
     if (m_name->GetCount() > 0) m_name->SetSelection(0);
     else m_name->SetValue(wxEmptyString);
     LoadFrame();
-    if (index >= 0) SaveFrames(m_folder, m_frames);
+    if (index >= 0 && !SaveFrames(m_folder, m_frames)) Error(kNotWritten);
 }
 
 bool CCreateFrame::CloseFrame() {

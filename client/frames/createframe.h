@@ -38,6 +38,9 @@ public:
     AddResult AddParameter(const std::string& label, const std::string& reference);
 
     void RefillNames(const std::string& name);
+    // Reads Frames.ini again when another client has saved it meanwhile,
+    // and then lists its names with the typed name left in the combo.
+    void TakeFramesSavedElsewhere(const std::string& typed);
     void LoadFrame();
     void ShowBand();
     void SelectKind(int kind);

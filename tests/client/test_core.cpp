@@ -179,6 +179,36 @@ TEST(ClientConfigFile, FirstRunTakesTheRegistryAndSavesExactly) {
     EXPECT_EQ(std::memcmp(again.Bytes(), c.Bytes(), ClientConfig::kSize), 0);
 }
 
+// Two clients on one folder: the one that changed nothing leaves the
+// file to the one that saved a change (at shut-down it wrote back the
+// configuration it had read at start); a change of its own is written, and
+// a file gone meanwhile is written again.
+TEST(ClientConfigFile, AClientWithoutAChangeKeepsAnotherClientsSave) {
+    testsupport::TempDir t;
+    testsupport::EnvGuard registry("TRAKVUE_REGISTRY", t.path() + "/reg.ini");
+    const std::string folder = Folder(t);
+    ClientConfig start;
+    start.SetPath(0, "/station/cam1");
+    ASSERT_TRUE(SaveConfig(folder, start));
+    ClientConfig a, b;
+    bool first = true;
+    LoadConfig(folder, a, first);
+    LoadConfig(folder, b, first);
+    a.SetPath(1, "/station/cam2");
+    ASSERT_TRUE(SaveConfig(folder, a));
+    ASSERT_TRUE(SaveConfig(folder, b));  // B closes without a change
+    ClientConfig back;
+    LoadConfig(folder, back, first);
+    EXPECT_EQ(back.Path(1), "/station/cam2");
+    b.SetPath(2, "/station/cam3");
+    ASSERT_TRUE(SaveConfig(folder, b));
+    LoadConfig(folder, back, first);
+    EXPECT_EQ(back.Path(2), "/station/cam3");
+    ASSERT_EQ(::unlink((folder + "Reg_Client.ini").c_str()), 0);
+    ASSERT_TRUE(SaveConfig(folder, b));
+    EXPECT_EQ(platform::StatPath((folder + "Reg_Client.ini").c_str()).size, ClientConfig::kSize);
+}
+
 TEST(ClientLogs, WorkAndDebugLines) {
     testsupport::TempDir t;
     testsupport::ClockGuard clock(testsupport::ClockGuard::Local(2012, 2, 1, 9, 5, 3));
@@ -200,6 +230,25 @@ TEST(ClientLogs, WorkAndDebugLines) {
     i.time = 32703007;
     EXPECT_EQ(DateTimeLabel(i), " Date/time: 01.02.2012  09:05:03:007");
     EXPECT_EQ(DateTimeLabel(i, "+01"), " Date/time: 01.02.2012  09:05:03:007 +01");
+}
+
+// Two clients on one folder write into one work log: every line of both
+// stays, after what the file held (a last line without its end is ended).
+TEST(ClientLogs, TwoClientsKeepEachOthersLines) {
+    testsupport::TempDir t;
+    testsupport::ClockGuard clock(testsupport::ClockGuard::Local(2012, 2, 1, 9, 5, 3));
+    const std::string path = t.path() + "/Reg_Client.log";
+    t.Write("Reg_Client.log", "old line");
+    WorkLog a, b;
+    ASSERT_TRUE(a.Open(path));
+    ASSERT_TRUE(b.Open(path));
+    a.Write("A", false);
+    b.Write("B", false);
+    a.Write("A again", false);
+    b.Close();
+    b.Write("after closing", false);
+    EXPECT_EQ(testsupport::ReadFile(path), "old line\r\n01.02.2012 09:05:03 -> A\r\n01.02.2012 09:05:03 -> B\r\n"
+                                           "01.02.2012 09:05:03 -> A again\r\n");
 }
 
 // The main window's steps move in elapsed time. In Berlin on 25 October

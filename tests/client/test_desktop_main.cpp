@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "frames/selectparams.h"
 #include "clock_change_fixture.h"
 #include "desktop.h"
+#include "faults.h"
+#include "frames/model/frametable.h"
 #include "gui_support.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -225,6 +228,53 @@ TEST_F(MainWindow, FrameEditorAndParameterDialogCloseOnEscape) {
     s.Press(WXK_ESCAPE, [&] { return editor; });
     s.UntilClosed<CCreateFrame>("the frame editor closed");
     EXPECT_TRUE(s.Run());
+}
+
+// "Save frame" keeps what another client saved while the editor was open,
+// and a save the disk does not take is reported: the editor keeps the
+// change and offers it again on "Close", where Yes then saves it.
+TEST_F(MainWindow, FrameSaveKeepsOtherClientsFramesAndReportsAFullDisk) {
+    CCreateFrame* editor = nullptr;
+    std::unique_ptr<testsupport::FileSizeLimit> fullDisk;
+    auto saveButton = [&] { return editor->FindWindow(CCreateFrame::ID_SAVE); };
+    auto messageShown = [](const std::string& text) {
+        return [text] { return desk::OpenMessageBox().text == text && desk::MessageBoxTakesKeys(); };
+    };
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "New frame");
+    s.UntilDialog("the frame editor on the main window", editor, [this] { return main; });
+    s.TypeInto([&] { return editor->Name(); }, "Boiler house 2");
+    s.Do([&] {
+        // The other client on the workstation saves a frame of its own.
+        FrameTable other;
+        LoadFrames(home, other);
+        FrameRecord r;
+        r.name = "Saved elsewhere";
+        r.kind = FRAME_TABLE;
+        r.tableParams = {"N1: PT102"};
+        other.records.push_back(r);
+        ASSERT_TRUE(SaveFrames(home, other));
+        fullDisk = std::make_unique<testsupport::FileSizeLimit>(16);
+        desk::ClickOn(saveButton());
+    });
+    s.Until("the save reported as not written", messageShown("Frames.ini cannot be written: this change is not saved."));
+    s.AnswerMessageBox();
+    s.Until("the message gone", [] { return !desk::OpenMessageBox().open; });
+    s.Do([&] {
+        fullDisk.reset();
+        desk::ClickOn(editor->FindWindow(CCreateFrame::ID_CLOSE));
+    });
+    s.Until("Close asks to save the change",
+            messageShown("Frame has been changed. Do you want to save changes?"));
+    s.AnswerMessageBox();  // Yes
+    s.UntilClosed<CCreateFrame>("the editor closed after the save");
+    EXPECT_TRUE(s.Run());
+    fullDisk.reset();
+    FrameTable stored;
+    LoadFrames(home, stored);
+    std::vector<std::string> names;
+    for (const FrameRecord& r : stored.records) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Two bands", "Pump", "Levels", "Saved elsewhere", "Boiler house 2"}));
 }
 
 // Steps for a dialog after a window it opened has closed: with a window

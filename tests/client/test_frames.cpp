@@ -1,6 +1,9 @@
 // The frame table and Frames.ini.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -284,6 +287,39 @@ TEST(FramesFile, SaveReplacesTheFileInOneStep) {
     EXPECT_FALSE(SaveFrames(dir.path() + "/missing/", t));
     LoadFrames(dir.path() + "/missing/", back);
     EXPECT_EQ(back.Count(), 0);
+}
+
+// Two clients on one program folder: each reads Frames.ini anew before it
+// rewrites it when the other has saved since, so neither drops the
+// other's frames; an unchanged or unreadable file leaves the table alone.
+TEST(FramesFile, TwoClientsKeepEachOthersFrames) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.path() + "/";
+    FrameTable start;
+    start.records.push_back(Trend("Boiler", {{"N1: TE101"}}));
+    ASSERT_TRUE(SaveFrames(folder, start));
+    FrameTable a, b;
+    LoadFrames(folder, a);
+    LoadFrames(folder, b);
+    EXPECT_FALSE(ReloadFramesIfChanged(folder, a));
+
+    a.records.push_back(Table("From A", {"N1: TE101"}));
+    ASSERT_TRUE(SaveFrames(folder, a));
+    EXPECT_FALSE(ReloadFramesIfChanged(folder, a));  // its own save
+    ASSERT_TRUE(ReloadFramesIfChanged(folder, b));
+    b.records.erase(b.records.begin());  // B removes "Boiler"
+    b.records.push_back(Trend("From B", {{"N2: PT7"}}));
+    ASSERT_TRUE(SaveFrames(folder, b));
+    ASSERT_TRUE(ReloadFramesIfChanged(folder, a));
+    ASSERT_EQ(a.Count(), 2);
+    EXPECT_EQ(a.records[0].name, "From A");
+    EXPECT_EQ(a.records[1].name, "From B");
+
+    // A file that cannot be read now keeps the table as it is.
+    ASSERT_EQ(::unlink((folder + "Frames.ini").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder + "Frames.ini").c_str(), 0755), 0);
+    EXPECT_FALSE(ReloadFramesIfChanged(folder, a));
+    EXPECT_EQ(a.Count(), 2);
 }
 
 TEST(FramesFile, ParameterLabels) {

@@ -72,6 +72,10 @@ void ClientConfig::Parse(const std::string& bytes) {
     m_repaired = bytes.size() > kSize || std::memcmp(m_block, bytes.data(), read) != 0;
 }
 
+bool ClientConfig::MatchesFile() const {
+    return m_fileKnown && m_fileBytes.size() == kSize && std::memcmp(m_fileBytes.data(), m_block, kSize) == 0;
+}
+
 void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& firstRun) {
     const std::string path = programFolder + "Reg_Client.ini";
     firstRun = false;
@@ -80,8 +84,12 @@ void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& fi
         firstRun = true;
     }
     std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes)) firstRun = true;
-    else config.Parse(bytes);
+    if (!platform::ReadWholeFile(path, bytes)) {
+        firstRun = true;
+    } else {
+        config.Parse(bytes);
+        config.SetFileBytes(bytes);
+    }
     if (firstRun) {
         std::string cam1;
         platform::RegistryReadString("HKEY_LOCAL_MACHINE", "Software\\DVR", "Cam1_DatabasePath", cam1);
@@ -93,11 +101,13 @@ void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& fi
 
 bool SaveConfig(const std::string& programFolder, ClientConfig& config) {
     const std::string path = programFolder + "Reg_Client.ini";
+    if (config.MatchesFile() && platform::StatPath(path.c_str()).isRegular) return true;
     if (config.Repaired() && platform::StatPath(path.c_str()).isRegular &&
         !platform::CopyFileOverwrite(path.c_str(), (path + ".bak").c_str()))
         return false;
     // Written beside and renamed over, so a failed save keeps the old file.
     if (!platform::WriteFileAtomic(path, config.Bytes(), ClientConfig::kSize)) return false;
     config.ClearRepaired();
+    config.SetFileBytes(std::string(reinterpret_cast<const char*>(config.Bytes()), ClientConfig::kSize));
     return true;
 }

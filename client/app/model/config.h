@@ -35,6 +35,11 @@ public:
     // it drops some of the user's bytes.
     bool Repaired() const { return m_repaired; }
     void ClearRepaired() { m_repaired = false; }
+    // The bytes of Reg_Client.ini as this process last read or wrote them.
+    void SetFileBytes(const std::string& bytes) { m_fileBytes = bytes; m_fileKnown = true; }
+    // True when the block is what this process last read from the file or
+    // wrote to it: it holds no change of its own.
+    bool MatchesFile() const;
 
 private:
     size_t PathOffset(int camera) const { return kText * static_cast<size_t>(camera); }
@@ -45,13 +50,18 @@ private:
 
     uint8_t m_block[kSize];
     bool m_repaired = false;
+    std::string m_fileBytes;
+    bool m_fileKnown = false;
 };
 
 // Loads Reg_Client.ini of the folder; firstRun is set when it did not exist
 // or could not be read, and camera 1's path then comes from the registry.
 // A missing file is created empty.
 void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& firstRun);
-// Writes the 20,484 bytes; false when the file could not be written. The
+// Writes the 20,484 bytes; false when the file could not be written. A
+// block without a change since this process read or wrote the file is not
+// written over a file that is there: another client on the folder may have
+// saved its configuration since (at shut-down that was lost). The
 // first time a repaired block is saved, the file as the user left it is
 // kept beside it as Reg_Client.ini.bak.
 bool SaveConfig(const std::string& programFolder, ClientConfig& config);

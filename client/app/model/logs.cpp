@@ -11,30 +11,36 @@ std::string WorkLogLine(const std::string& message) {
     return std::string(buf) + " -> " + message;
 }
 
+WorkLog::~WorkLog() { Close(); }
+
 bool WorkLog::Open(const std::string& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_path = path;
-    m_text.clear();
-    if (!platform::ReadWholeFile(path, m_text)) {
-        m_text.clear();
-        if (!platform::WriteFileAtomic(path, "", 0)) return m_open = false;
-    }
-    if (!m_text.empty() && m_text.back() != '\n') m_text += "\r\n";
-    return m_open = true;
+    if (m_file) std::fclose(m_file);
+    // Appending: a file that cannot be read is never replaced, and lines
+    // another client adds meanwhile stay.
+    m_file = platform::OpenFile(path, "a+");
+    return m_file != nullptr;
 }
 
 void WorkLog::Write(const std::string& message, bool spaced) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_open) return;
-    if (spaced) m_text += "\r\n";
-    m_text += WorkLogLine(message) + "\r\n";
-    if (spaced) m_text += "\r\n";
-    platform::WriteFileAtomic(m_path, m_text.data(), m_text.size());
+    if (!m_file) return;
+    // A file that ends inside a line (written by hand, or cut off by a
+    // full disk) gets that line ended first.
+    std::string text;
+    if (std::fseek(m_file, -1, SEEK_END) == 0 && std::fgetc(m_file) != '\n') text = "\r\n";
+    if (spaced) text += "\r\n";
+    text += WorkLogLine(message) + "\r\n";
+    if (spaced) text += "\r\n";
+    std::fseek(m_file, 0, SEEK_END);
+    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size() || std::fflush(m_file) != 0)
+        std::clearerr(m_file);
 }
 
 void WorkLog::Close() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_open = false;
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
 }
 
 DebugLog::~DebugLog() {

@@ -8,17 +8,18 @@
 
 class WorkLog {
 public:
-    // Opens (creates) the log of the folder; its lines are kept and the
-    // file is rewritten after every line.
+    ~WorkLog();
+    // Opens (creates) the log of the folder; its lines are kept. Every line
+    // is added at the end of the file as it is written, so two clients on
+    // one folder keep each other's lines.
     bool Open(const std::string& path);
     void Write(const std::string& message, bool spaced);
     void Close();
-    bool IsOpen() const { return m_open; }
+    bool IsOpen() const { return m_file != nullptr; }
 
 private:
     std::mutex m_mutex;
-    std::string m_path, m_text;
-    bool m_open = false;
+    std::FILE* m_file = nullptr;
 };
 
 class DebugLog {

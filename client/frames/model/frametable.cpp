@@ -197,9 +197,19 @@ void ParseFrames(const std::string& text, FrameTable& table) {
 
 void LoadFrames(const std::string& programFolder, FrameTable& table) {
     table.records.clear();
+    table.fileText.clear();
     std::string text;
     if (!platform::ReadWholeFile(programFolder + "Frames.ini", text)) return;
     ParseFrames(text, table);
+    table.fileText = text;
+}
+
+bool ReloadFramesIfChanged(const std::string& programFolder, FrameTable& table) {
+    std::string text;
+    if (!platform::ReadWholeFile(programFolder + "Frames.ini", text) || text == table.fileText) return false;
+    ParseFrames(text, table);
+    table.fileText = text;
+    return true;
 }
 
 bool SaveFrames(const std::string& programFolder, FrameTable& table) {
@@ -213,5 +223,6 @@ bool SaveFrames(const std::string& programFolder, FrameTable& table) {
     if (!platform::WriteFileAtomic(path, text.data(), text.size())) return false;
     table.repaired = false;
     table.readText.clear();
+    table.fileText = text;
     return true;
 }

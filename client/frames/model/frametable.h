@@ -40,6 +40,9 @@ struct FrameTable {
     bool repaired = false;
     // The writer's text of the table as it was read, when repaired.
     std::string readText;
+    // The bytes of Frames.ini as this process last read or wrote them: a
+    // file that holds others was saved meanwhile by another client.
+    std::string fileText;
     int Count() const { return static_cast<int>(records.size()); }
     // Index of the first record of that exact name, or -1.
     int Find(const std::string& name) const;
@@ -62,6 +65,12 @@ void ParseFrames(const std::string& text, FrameTable& table);
 // Frames.ini of the program folder. A missing or unreadable file leaves
 // the table empty.
 void LoadFrames(const std::string& programFolder, FrameTable& table);
+// Reads Frames.ini again when it no longer holds what this process last
+// read or wrote there (another client on the workstation saved its frames
+// meanwhile), so that a save made now keeps that client's frames; true
+// when the table was read anew. A file that cannot be read leaves the
+// table as it is.
+bool ReloadFramesIfChanged(const std::string& programFolder, FrameTable& table);
 // Writes a new file beside the old one and renames it over, so a failed or
 // interrupted write keeps the old file. A file the reader had to repair is
 // rewritten only when the table differs from what was read (the user
