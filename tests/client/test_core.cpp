@@ -169,6 +169,11 @@ TEST(ClientConfigFile, FirstRunTakesTheRegistryAndSavesExactly) {
     EXPECT_TRUE(first);
     EXPECT_EQ(c.Path(0), "/srv/dvr/cam1");
     EXPECT_TRUE(platform::StatPath((t.path() + "/Reg_Client.ini").c_str()).exists);  // created
+    // Ended before it saved: the empty file it left is a first run again.
+    ClientConfig interrupted;
+    LoadConfig(Folder(t), interrupted, first);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(interrupted.Path(0), "/srv/dvr/cam1");
     c.SetReferences(0, {"N1: TP101"});
     ASSERT_TRUE(SaveConfig(Folder(t), c));
     EXPECT_EQ(platform::StatPath((t.path() + "/Reg_Client.ini").c_str()).size, ClientConfig::kSize);

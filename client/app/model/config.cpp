@@ -84,7 +84,9 @@ void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& fi
         firstRun = true;
     }
     std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes)) {
+    // An empty file is the one a first run created and never saved (it was
+    // ended before): still a first run.
+    if (!platform::ReadWholeFile(path, bytes) || bytes.empty()) {
         firstRun = true;
     } else {
         config.Parse(bytes);

@@ -54,8 +54,9 @@ private:
     bool m_fileKnown = false;
 };
 
-// Loads Reg_Client.ini of the folder; firstRun is set when it did not exist
-// or could not be read, and camera 1's path then comes from the registry.
+// Loads Reg_Client.ini of the folder; firstRun is set when it did not exist,
+// was empty or could not be read, and camera 1's path then comes from the
+// registry.
 // A missing file is created empty.
 void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& firstRun);
 // Writes the 20,484 bytes; false when the file could not be written. A
