@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "app/configdlg.h"
+#include "app/model/config.h"
 #include "archive/archivedlg.h"
 #include "frames/createframe.h"
 #include "tables/exportdlg.h"
@@ -224,10 +225,17 @@ void MainWnd::Reconnect() {
     m_splash->Hide();
     if (m_state.FirstRun()) {
         m_state.SetFirstRun(false);
-        CConfig dlg(this, m_state, [this] { Reconnect(); });
-        dlg.ShowModal();
-        SaveConfig(m_state.ProgramFolder(), m_state.Config());
+        RunConfiguration();
     }
+}
+
+void MainWnd::RunConfiguration() {
+    CConfig dlg(this, m_state, [this] { Reconnect(); });
+    dlg.ShowModal();
+    // Saved at once: a configuration the disk does not take would be gone
+    // at the next start, so the operator is told.
+    if (!SaveConfig(m_state.ProgramFolder(), m_state.Config()))
+        ShowMessage(kConfigurationNotSaved, "Configuration", wxOK | wxICON_ERROR, this);
 }
 
 void MainWnd::ClockTick() {
@@ -374,12 +382,9 @@ void MainWnd::OnSetTime() {
 
 void MainWnd::OnMenu(wxCommandEvent& e) {
     switch (e.GetId()) {
-    case ID_CONFIGURATION: {
-        CConfig dlg(this, m_state, [this] { Reconnect(); });
-        dlg.ShowModal();
-        SaveConfig(m_state.ProgramFolder(), m_state.Config());
+    case ID_CONFIGURATION:
+        RunConfiguration();
         break;
-    }
     case ID_NEW_FRAME: {
         CCreateFrame dlg(this, m_context, std::string());
         dlg.ShowModal();

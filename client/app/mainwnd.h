@@ -97,6 +97,9 @@ public:
     CTrends* Trends() { return m_trends; }
 
 private:
+    // The configuration dialog, then its configuration saved (a save the
+    // disk does not take is reported).
+    void RunConfiguration();
     wxBitmap Icon(const char* file);
     void BuildControls();
     void PopupAt(wxWindow* button, wxMenu& menu);

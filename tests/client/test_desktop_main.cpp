@@ -105,6 +105,43 @@ TEST_F(MainWindow, ConfigurationDialogOnTheMainWindow) {
     EXPECT_TRUE(s.Run());
 }
 
+// A change in the configuration dialog that the disk does not take is
+// reported when the dialog closes: the file keeps what it held, and the
+// change stays for the save at shut-down.
+TEST_F(MainWindow, AConfigurationTheDiskDoesNotTakeIsReported) {
+    AppState& state = AppState::Get();
+    state.Config().SetReferences(0, {"N1: TP101"});
+    ASSERT_TRUE(SaveConfig(home, state.Config()));
+    CConfig* d = nullptr;
+    std::unique_ptr<testsupport::FileSizeLimit> fullDisk;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_SERVICE), "Configuration");
+    s.UntilDialog("the configuration dialog on the main window", d, [this] { return main; });
+    s.Do([&] { desk::ClickOn(d->List(), wxPoint(20, 8)); });
+    s.Until("the parameter selected", [&] { return d->List()->GetSelection() == 0; });
+    s.Do([&] { desk::ClickOn(d->FindWindow(CConfig::ID_REMOVE)); });
+    s.Until("the parameter removed", [&] { return d->Refs(0).empty(); });
+    s.Do([&] {
+        fullDisk = std::make_unique<testsupport::FileSizeLimit>(16);
+        desk::ClickOn(d->FindWindow(CConfig::ID_CLOSE));
+    });
+    s.Until("the failed save reported", [] {
+        return desk::OpenMessageBox().text == kConfigurationNotSaved && desk::MessageBoxTakesKeys();
+    });
+    s.AnswerMessageBox();
+    s.Until("the message gone", [] { return !desk::OpenMessageBox().open; });
+    EXPECT_TRUE(s.Run());
+    fullDisk.reset();
+    ClientConfig stored;
+    bool first = false;
+    LoadConfig(home, stored, first);
+    EXPECT_EQ(stored.Reference(0, 0), "N1: TP101");  // the file as it was
+    EXPECT_EQ(state.Config().Count(0), 0);  // the change kept for the next save
+    ASSERT_TRUE(SaveConfig(home, state.Config()));
+    LoadConfig(home, stored, first);
+    EXPECT_EQ(stored.Count(0), 0);
+}
+
 // "Keys" of the service menu: a message above the main window lists the
 // keys of the trend and table windows from their key models.
 TEST_F(MainWindow, KeysListedFromTheServiceMenu) {

@@ -66,3 +66,5 @@ void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& fi
 // first time a repaired block is saved, the file as the user left it is
 // kept beside it as Reg_Client.ini.bak.
 bool SaveConfig(const std::string& programFolder, ClientConfig& config);
+// Told after the configuration dialog when SaveConfig failed.
+constexpr char kConfigurationNotSaved[] = "Reg_Client.ini cannot be written: the configuration is not saved.";
