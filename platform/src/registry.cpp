@@ -89,7 +89,9 @@ bool RegistryWriteString(const std::string& root, const std::string& key, const 
         return false;
     const std::string path = RegistryPath();
     std::string text;
-    ReadWholeFile(path, text);
+    // What stands there and cannot be read (no permission, no regular file)
+    // is never replaced by a file of this one value.
+    if (!ReadWholeFile(path, text) && LstatPath(path.c_str()).exists) return false;
     const std::string section = SectionName(root, key);
     std::vector<std::string> lines = Lines(text);
     bool inSection = false, done = false;

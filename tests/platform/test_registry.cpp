@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "platform/registry.h"
 #include "system.h"
 #include "tempdir.h"
@@ -40,3 +44,20 @@ TEST(Registry, HandWrittenFileWithCrLf) {
     EXPECT_EQ(v, "/srv/dvr/cam1");
     testsupport::SetEnv("TRAKVUE_REGISTRY", nullptr);
 }
+
+#ifndef _WIN32
+// A registry file that cannot be read is not replaced by one that holds
+// only the value written (here a FIFO stands in for a file without read
+// permission, which root could still read).
+TEST(Registry, WhatCannotBeReadIsNotReplaced) {
+    testsupport::TempDir t;
+    const std::string file = t / "registry.ini";
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    testsupport::SetEnv("TRAKVUE_REGISTRY", file.c_str());
+    EXPECT_FALSE(platform::RegistryWriteDword("HKEY_CURRENT_USER", "Software\\DVR", "DisableTaskMgr", 0));
+    struct stat st{};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    testsupport::SetEnv("TRAKVUE_REGISTRY", nullptr);
+}
+#endif
