@@ -213,13 +213,15 @@ struct PageTouches {
         BareMonth& b = Bare();
         const size_t n = b.slots.size();
         constexpr size_t kPerPage = 25, kApart = 160;
+        const size_t span = (kPerPage - 1) * kApart + b.slotSize;  // within a page while slots are at most 256 bytes
         for (size_t g = 0; g * kPerPage < n; ++g) {
             const uint8_t* at = b.slots[g * kPerPage];
             for (const auto& f : b.files) {
-                const uint8_t* begin = f->Data();
+                const uint8_t* begin = f->Data();  // a mapping starts on a page
                 const uint8_t* end = begin + f->Size();
                 if (at < begin || at >= end) continue;
-                if (at + kPerPage * kApart > end) at = end - kPerPage * kApart;
+                at = begin + ((static_cast<size_t>(at - begin) & ~size_t{4095}));
+                if (at + span > end) at = end - span;
             }
             for (size_t j = 0; j < kPerPage && packed.size() < n; ++j) packed.push_back(at + j * kApart);
         }

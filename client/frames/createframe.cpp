@@ -106,26 +106,28 @@ void CCreateFrame::ShowParams() {
         m_paramList->SetSelection(m_draft.selectedEntry);
 }
 
-void CCreateFrame::RefillNames(const std::string& name) {
+int CCreateFrame::ListNames(const std::string& name) {
     m_name->Clear();
-    int select = 0, n = 0;
+    int index = -1, n = 0;
     for (const FrameRecord& r : m_frames.records) {
         if (r.kind != m_draft.kind) continue;
         m_name->Append(ToUi(r.name));
-        if (r.name == name) select = n;
+        if (r.name == name) index = n;
         ++n;
     }
-    if (n > 0) m_name->SetSelection(select);
+    return index;
+}
+
+void CCreateFrame::RefillNames(const std::string& name) {
+    const int index = ListNames(name);
+    if (m_name->GetCount() > 0) m_name->SetSelection(index < 0 ? 0 : index);
     else m_name->SetValue(wxEmptyString);
     LoadFrame();
 }
 
 void CCreateFrame::TakeFramesSavedElsewhere(const std::string& typed) {
     if (!ReloadFramesIfChanged(m_folder, m_frames)) return;
-    m_name->Clear();
-    for (const FrameRecord& r : m_frames.records) {
-        if (r.kind == m_draft.kind) m_name->Append(ToUi(r.name));
-    }
+    ListNames(typed);
     m_name->SetValue(ToUi(typed));
 }
 
@@ -224,10 +226,6 @@ void CCreateFrame::RemoveAll() {
     m_paramList->Clear();
 }
 
-// A save or removal that could not reach Frames.ini: the operator must
-// know that the frames are not kept past the end of the program.
-static const char kNotWritten[] = "Frames.ini cannot be written: this change is not saved.";
-
 bool CCreateFrame::SaveFrame(bool autoSave) {
     const std::string name = NameText();
     // The file is rewritten from the whole table: frames another client
@@ -250,7 +248,7 @@ bool CCreateFrame::SaveFrame(bool autoSave) {
     if (!exists) m_name->Append(ToUi(name));
     if (!SaveFrames(m_folder, m_frames)) {
         m_draft.changed = true;  // so that Close offers the save again
-        Error(kNotWritten);
+        Error(kFramesNotSaved);
         return false;
     }
     return true;
@@ -271,7 +269,7 @@ void CCreateFrame::RemoveFrame() {
     if (m_name->GetCount() > 0) m_name->SetSelection(0);
     else m_name->SetValue(wxEmptyString);
     LoadFrame();
-    if (index >= 0 && !SaveFrames(m_folder, m_frames)) Error(kNotWritten);
+    if (index >= 0 && !SaveFrames(m_folder, m_frames)) Error(kFramesNotSaved);
 }
 
 bool CCreateFrame::CloseFrame() {

@@ -21,6 +21,10 @@
 #include "widgets/context.h"
 #include "widgets/dialogcount.h"
 
+// A save or removal that could not reach Frames.ini: the operator must
+// know that the frames are not kept past the end of the program.
+constexpr char kFramesNotSaved[] = "Frames.ini cannot be written: this change is not saved.";
+
 class CCreateFrame : public wxDialog, public IParameterListOwner {
 public:
     enum {
@@ -65,6 +69,9 @@ public:
     wxStaticBoxSizer* BandsGroup() { return m_bandsGroup; }
 
 private:
+    // Lists the names of the frames of the editor's kind; the index of
+    // the last of them that is name, or -1.
+    int ListNames(const std::string& name);
     std::string Label(const std::string& ref) const;
     void Error(const char* text);
     // The list boxes from the draft.

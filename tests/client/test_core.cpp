@@ -186,8 +186,9 @@ TEST(ClientConfigFile, FirstRunTakesTheRegistryAndSavesExactly) {
 
 // Two clients on one folder: the one that changed nothing leaves the
 // file to the one that saved a change (at shut-down it wrote back the
-// configuration it had read at start); a change of its own is written, and
-// a file gone meanwhile is written again.
+// configuration it had read at start); a change of its own is written with
+// the other's changes of other cameras kept, and a file gone meanwhile is
+// written again.
 TEST(ClientConfigFile, AClientWithoutAChangeKeepsAnotherClientsSave) {
     testsupport::TempDir t;
     testsupport::EnvGuard registry("TRAKVUE_REGISTRY", t.path() + "/reg.ini");
@@ -205,9 +206,23 @@ TEST(ClientConfigFile, AClientWithoutAChangeKeepsAnotherClientsSave) {
     ClientConfig back;
     LoadConfig(folder, back, first);
     EXPECT_EQ(back.Path(1), "/station/cam2");
+    // B changes another camera: A's change stays, and B takes it too.
     b.SetPath(2, "/station/cam3");
+    a.SetReferences(3, {"N4: TP101"});
+    ASSERT_TRUE(SaveConfig(folder, a));
     ASSERT_TRUE(SaveConfig(folder, b));
     LoadConfig(folder, back, first);
+    EXPECT_EQ(back.Path(1), "/station/cam2");
+    EXPECT_EQ(back.Path(2), "/station/cam3");
+    EXPECT_EQ(back.References(3), (std::vector<std::string>{"N4: TP101"}));
+    EXPECT_EQ(b.Path(1), "/station/cam2");
+    // A camera both changed: the later save's.
+    a.SetPath(0, "/a/cam1");
+    b.SetPath(0, "/b/cam1");
+    ASSERT_TRUE(SaveConfig(folder, a));
+    ASSERT_TRUE(SaveConfig(folder, b));
+    LoadConfig(folder, back, first);
+    EXPECT_EQ(back.Path(0), "/b/cam1");
     EXPECT_EQ(back.Path(2), "/station/cam3");
     ASSERT_EQ(::unlink((folder + "Reg_Client.ini").c_str()), 0);
     ASSERT_TRUE(SaveConfig(folder, b));

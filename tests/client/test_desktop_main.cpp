@@ -294,7 +294,7 @@ TEST_F(MainWindow, FrameSaveKeepsOtherClientsFramesAndReportsAFullDisk) {
         fullDisk = std::make_unique<testsupport::FileSizeLimit>(16);
         desk::ClickOn(saveButton());
     });
-    s.Until("the save reported as not written", messageShown("Frames.ini cannot be written: this change is not saved."));
+    s.Until("the save reported as not written", messageShown(kFramesNotSaved));
     s.AnswerMessageBox();
     s.Until("the message gone", [] { return !desk::OpenMessageBox().open; });
     s.Do([&] {

@@ -275,7 +275,9 @@ TEST(Playback, PictureStepsLandOnEachRecordedPictureInOrder) {
         ASSERT_TRUE(at);
         EXPECT_EQ(m.CurrentEpochMs(), pictures[i]);
         // Both runs of the repeated hour show 02:30 under the picture.
-        if (i == 3 || i == 4) EXPECT_EQ(at->time, H(2, 30)) << i;
+        if (i == 3 || i == 4) {
+            EXPECT_EQ(at->time, H(2, 30)) << i;
+        }
     }
     EXPECT_FALSE(m.StepPicture(-1, find));  // the first picture
     EXPECT_EQ(m.CurrentEpochMs(), pictures.front());

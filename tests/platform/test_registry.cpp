@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "guards.h"
 #include "platform/registry.h"
 #include "system.h"
 #include "tempdir.h"
@@ -53,11 +54,10 @@ TEST(Registry, WhatCannotBeReadIsNotReplaced) {
     testsupport::TempDir t;
     const std::string file = t / "registry.ini";
     ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
-    testsupport::SetEnv("TRAKVUE_REGISTRY", file.c_str());
+    testsupport::EnvGuard registry("TRAKVUE_REGISTRY", file);
     EXPECT_FALSE(platform::RegistryWriteDword("HKEY_CURRENT_USER", "Software\\DVR", "DisableTaskMgr", 0));
     struct stat st{};
     ASSERT_EQ(lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    testsupport::SetEnv("TRAKVUE_REGISTRY", nullptr);
 }
 #endif

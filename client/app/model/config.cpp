@@ -76,6 +76,21 @@ bool ClientConfig::MatchesFile() const {
     return m_fileKnown && m_fileBytes.size() == kSize && std::memcmp(m_fileBytes.data(), m_block, kSize) == 0;
 }
 
+void ClientConfig::TakeChangesSavedElsewhere(const std::string& current) {
+    if (!m_fileKnown || m_fileBytes.size() != kSize || current.size() != kSize) return;
+    // The block is four folders and four lists (four references and their
+    // number each), nothing else.
+    auto take = [&](size_t offset, size_t size) {
+        if (std::memcmp(m_block + offset, m_fileBytes.data() + offset, size) == 0)
+            std::memcpy(m_block + offset, current.data() + offset, size);
+    };
+    for (int c = 0; c < kCameras; ++c) {
+        take(PathOffset(c), kText);
+        take(RefOffset(c, 0), CountOffset(c) + 1 - RefOffset(c, 0));
+    }
+    m_fileBytes = current;
+}
+
 void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& firstRun) {
     const std::string path = programFolder + "Reg_Client.ini";
     firstRun = false;
@@ -103,6 +118,8 @@ void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& fi
 
 bool SaveConfig(const std::string& programFolder, ClientConfig& config) {
     const std::string path = programFolder + "Reg_Client.ini";
+    std::string current;
+    if (platform::ReadWholeFile(path, current)) config.TakeChangesSavedElsewhere(current);
     if (config.MatchesFile() && platform::StatPath(path.c_str()).isRegular) return true;
     if (config.Repaired() && platform::StatPath(path.c_str()).isRegular &&
         !platform::CopyFileOverwrite(path.c_str(), (path + ".bak").c_str()))

@@ -40,6 +40,11 @@ public:
     // True when the block is what this process last read from the file or
     // wrote to it: it holds no change of its own.
     bool MatchesFile() const;
+    // The file as it is now, saved meanwhile by another client on the
+    // folder: each camera's folder and each camera's list that this
+    // process has not changed is taken from it, so a save keeps the other
+    // client's changes. The file's bytes are then those last read.
+    void TakeChangesSavedElsewhere(const std::string& current);
 
 private:
     size_t PathOffset(int camera) const { return kText * static_cast<size_t>(camera); }
@@ -59,10 +64,10 @@ private:
 // registry.
 // A missing file is created empty.
 void LoadConfig(const std::string& programFolder, ClientConfig& config, bool& firstRun);
-// Writes the 20,484 bytes; false when the file could not be written. A
-// block without a change since this process read or wrote the file is not
-// written over a file that is there: another client on the folder may have
-// saved its configuration since (at shut-down that was lost). The
+// Writes the 20,484 bytes; false when the file could not be written. What
+// another client on the folder saved meanwhile is kept: the cameras this
+// process did not change are taken from the file first, and a block
+// without a change of its own is not written at all. The
 // first time a repaired block is saved, the file as the user left it is
 // kept beside it as Reg_Client.ini.bak.
 bool SaveConfig(const std::string& programFolder, ClientConfig& config);

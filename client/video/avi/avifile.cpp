@@ -121,25 +121,19 @@ bool AviFile::Write(const RgbPicture& p) {
     return true;
 }
 
-bool AviFile::Close() {
+bool AviFile::Close() { return Finish(true); }
+
+void AviFile::Discard() { Finish(false); }
+
+bool AviFile::Finish(bool keep) {
     m_impl->scaled.release();
     m_impl->frame.release();
     if (!m_impl->writer.isOpened()) return false;
     // The writer reports no write errors: what it left is checked instead.
     m_impl->writer.release();
-    const bool whole = AviFileIsWhole(m_impl->temp) && platform::RenameOver(m_impl->temp, m_impl->path);
+    const bool whole = keep && AviFileIsWhole(m_impl->temp) && platform::RenameOver(m_impl->temp, m_impl->path);
     if (!whole) platform::RemoveFile(m_impl->temp.c_str());
     m_impl->path.clear();
     m_impl->temp.clear();
     return whole;
-}
-
-void AviFile::Discard() {
-    m_impl->scaled.release();
-    m_impl->frame.release();
-    if (!m_impl->writer.isOpened()) return;
-    m_impl->writer.release();
-    platform::RemoveFile(m_impl->temp.c_str());
-    m_impl->path.clear();
-    m_impl->temp.clear();
 }

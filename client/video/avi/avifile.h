@@ -56,6 +56,8 @@ public:
     void Discard();
 
 private:
+    // Ends the writer; the file is put at the path when keep and whole.
+    bool Finish(bool keep);
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
