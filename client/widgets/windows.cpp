@@ -299,8 +299,7 @@ template <class Match> bool XFocusWithin(Match match, bool pointerRoot) {
 bool XFocusInside(GtkWindow* window) {
     GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
     if (!g || !GDK_IS_X11_WINDOW(g)) return false;
-    const Window mine = gdk_x11_window_get_xid(g);
-    return XFocusWithin([mine](GdkDisplay*, Window w) { return w == mine; }, false);
+    return XFocusOnOrInside(gdk_x11_window_get_xid(g));
 }
 
 // On the hiding of every window: a dialog or message box that has the
@@ -362,6 +361,11 @@ gboolean OnWindowFocused(GSignalInvocationHint*, guint count, const GValue* valu
 }
 
 } // namespace
+
+bool XFocusOnOrInside(unsigned long xwindow) {
+    const Window mine = xwindow;
+    return mine != None && XFocusWithin([mine](GdkDisplay*, Window w) { return w == mine; }, false);
+}
 
 FocusReturn::FocusReturn() : m_state(std::make_unique<State>()) {
     m_state->hiddenHook = g_signal_add_emission_hook(g_signal_lookup("hide", GTK_TYPE_WIDGET), 0, OnWindowHidden,

@@ -94,6 +94,10 @@ void BringToFront(wxTopLevelWindow& window);
 // of the screen, the keyboard focus among them).
 bool WindowManagerRuns();
 
+// True when the X input focus is on the X window of that id or on a window
+// inside it; false while the focus follows the pointer.
+bool XFocusOnOrInside(unsigned long xwindow);
+
 // Where no window manager runs, the window takes the keyboard focus when it
 // is first on the screen, as a window manager gives it to a new window;
 // else the keys went to whatever lay under the pointer, or nowhere, until

@@ -512,31 +512,7 @@ bool InFront(wxTopLevelWindow* window) {
 
 bool HasFocus(wxTopLevelWindow* window) { return window && HasFocus(XWindowOf(window)); }
 
-bool HasFocus(unsigned long xwindow) {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(XDisplay(), &focus, &revert);
-    const Window mine = xwindow;
-    if (mine == None || focus == None || focus == PointerRoot) return false;
-    // The focus is on the window or on a window inside it.
-    Display* d = XDisplay();
-    GdkDisplay* gd = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(gd);
-    bool inside = false;
-    for (Window w = focus; w != None && !inside;) {
-        if (w == mine) {
-            inside = true;
-            break;
-        }
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(d, w, &root, &parent, &children, &n)) break;
-        if (children) XFree(children);
-        w = parent == root ? None : parent;
-    }
-    gdk_x11_display_error_trap_pop_ignored(gd);
-    return inside;
-}
+bool HasFocus(unsigned long xwindow) { return XFocusOnOrInside(xwindow); }
 
 namespace {
 

@@ -407,15 +407,20 @@ TEST(ArchivePacking, RingLengthZeroFailsBeforeTouchingAnything) {
     EXPECT_FALSE(platform::StatPath((f.dir.path() + "/out.zip").c_str()).exists);
 }
 
-TEST(ArchivePacking, StopBetweenFilesKeepsAValidZipOfWhatWasAdded) {
-    Folder f;
+// March of the folder packed, the stop arriving while its first video is
+// being added.
+PackOutcome PackStoppedAtTheFirstVideo(Folder& f) {
     Recorded progress;
     StopToken stop;
-    // The stop arrives while the first video is being added.
     progress.onText = [&](const std::string& t) {
         if (t.find("_000000.avi") != std::string::npos) stop.RequestStop();
     };
-    const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
+    return RunArchiveJob(f.Request(Ticks({2})), stop, progress);
+}
+
+TEST(ArchivePacking, StopBetweenFilesKeepsAValidZipOfWhatWasAdded) {
+    Folder f;
+    const PackOutcome out = PackStoppedAtTheFirstVideo(f);
     EXPECT_EQ(out.status, PackStatus::Stopped);
     const std::string zip = f.dir.path() + "/out.zip";
     EXPECT_EQ(UnzipList(zip), (std::vector<std::string>{"Prm.cfg", "Server.log", "video/", "Arh1_03.pdb",
@@ -430,13 +435,7 @@ TEST(ArchivePacking, StopKeepsAnEarlierArchiveInPlace) {
     const std::string zip = f.dir.path() + "/out.zip";
     const std::string earlier = Folder::Noise(4000, 7);
     f.dir.Write("out.zip", earlier);
-    Recorded progress;
-    StopToken stop;
-    progress.onText = [&](const std::string& t) {
-        if (t.find("_000000.avi") != std::string::npos) stop.RequestStop();
-    };
-    const PackOutcome out = RunArchiveJob(f.Request(Ticks({2})), stop, progress);
-    EXPECT_EQ(out.status, PackStatus::Stopped);
+    EXPECT_EQ(PackStoppedAtTheFirstVideo(f).status, PackStatus::Stopped);
     EXPECT_TRUE(ReadFile(zip) == earlier) << "the earlier archive was replaced";
     EXPECT_EQ(NamesIn(f.dir.path()), (std::set<std::string>{"cam1", "out.zip"}));
     // Not stopped, the new archive takes its place.
