@@ -219,6 +219,10 @@ void TakeFocusWhenShownWithoutWindowManager(wxTopLevelWindow& window) {
 }
 
 #ifdef __WXGTK__
+namespace {
+bool XFocusInside(GtkWindow* window);
+} // namespace
+
 // The emission hooks and the window waiting for the focus, handed to the
 // hooks and the idle call as their data.
 struct FocusReturn::State {
@@ -241,7 +245,12 @@ struct FocusReturn::State {
         return G_SOURCE_REMOVE;
     }
     void Present() {
-        if (!owner || !gtk_widget_get_mapped(GTK_WIDGET(owner)) || gtk_window_is_active(owner)) return;
+        if (!owner || !gtk_widget_get_mapped(GTK_WIDGET(owner))) return;
+        // Without a window manager the toolkit's idea of the active window
+        // lags: a dialog closed at once after it took the focus leaves the
+        // owner marked active while the focus has gone to the root with the
+        // dialog. The X focus itself decides there.
+        if (WindowManagerRuns() ? gtk_window_is_active(owner) : XFocusInside(owner)) return;
         // Asked with the time of now: a window manager that has just given
         // the focus to another window refuses a request dated before that
         // (the time of the key that closed the dialog).
@@ -302,6 +311,20 @@ bool XFocusInside(GtkWindow* window) {
     return XFocusOnOrInside(gdk_x11_window_get_xid(g));
 }
 
+// True where no window manager runs and no window has the X focus: it
+// went back to the root with the window that had it (a dialog the toolkit
+// has unmapped by the time its hiding is announced, before it had seen the
+// focus arrive), and no key reaches a window until a program sets it again.
+bool XFocusLost() {
+    GdkDisplay* gd = gdk_display_get_default();
+    if (!gd || !GDK_IS_X11_DISPLAY(gd) || WindowManagerRuns()) return false;
+    Display* d = GDK_DISPLAY_XDISPLAY(gd);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == None || focus == DefaultRootWindow(d);
+}
+
 // On the hiding of every window: a dialog or message box that has the
 // focus hands it back to the shown window it is transient for (also when
 // it closes before the toolkit has seen the focus arrive: a key pressed
@@ -314,7 +337,8 @@ gboolean OnWindowHidden(GSignalInvocationHint*, guint count, const GValue* value
     if (!window) return TRUE;
     GtkWindow* owner = gtk_window_get_transient_for(window);
     if (!owner || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL ||
-        !(gtk_window_is_active(window) || XFocusInside(window)) || !gtk_widget_get_mapped(GTK_WIDGET(owner)))
+        !(gtk_window_is_active(window) || XFocusInside(window) || XFocusLost()) ||
+        !gtk_widget_get_mapped(GTK_WIDGET(owner)))
         return TRUE;
     auto* s = static_cast<FocusReturn::State*>(data);
     s->SetOwner(owner);

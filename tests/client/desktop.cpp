@@ -185,6 +185,15 @@ std::string Describe() {
         out += std::string(out.empty() ? "" : ", ") + (d && d->IsModal() ? "modal " : "") + "\"" +
                t->GetTitle().utf8_string() + "\"" + (InFront(t) ? " in front" : "") + (HasFocus(t) ? " focused" : "");
     }
+    {
+        // Where the X input focus is when no window above has it.
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(XDisplay(), &focus, &revert);
+        if (focus == None) out += ", no X focus";
+        else if (focus == PointerRoot) out += ", the X focus follows the pointer";
+        else if (focus == DefaultRootWindow(XDisplay())) out += ", the X focus on the root window";
+    }
     if (wxWindow* f = wxWindow::FindFocus())
         out += std::string(", keys go to ") + f->GetClassInfo()->GetClassName() + " \"" + f->GetLabel().utf8_string() + "\"";
     const MessageBox box = OpenMessageBox();
@@ -340,7 +349,14 @@ bool Script::Run() {
                 continue;
             }
             if (NowMs() > deadline) {
-                ADD_FAILURE() << "waited " << s.timeoutMs << " ms in vain: " << s.what << " (" << Describe() << ")";
+                // The last wait that held, for where the script had got to.
+                std::string after;
+                for (size_t i = next; i-- > 0;)
+                    if (!m_steps[i].act) {
+                        after = " after \"" + m_steps[i].what + "\"";
+                        break;
+                    }
+                ADD_FAILURE() << "waited " << s.timeoutMs << " ms in vain at step " << next + 1 << after << ": " << s.what << " (" << Describe() << ")";
                 failed = true;
                 break;
             }

@@ -235,7 +235,9 @@ TEST_F(Interaction, MenuItemsGreyedClickColumnAndNoMenuBesideThePlot) {
     for (size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(menus[0][i].label, labels[i]);
         // GTK draws a check mark, not an icon, on a check item.
-        if (labels[i] != "Show min/max envelope") EXPECT_TRUE(menus[0][i].icon) << labels[i];
+        if (labels[i] != "Show min/max envelope") {
+            EXPECT_TRUE(menus[0][i].icon) << labels[i];
+        }
     }
     EXPECT_TRUE(Enabled(menus[0], "Modify view bounds"));  // one scale
     EXPECT_TRUE(Enabled(menus[0], "Scale band"));          // two bands
@@ -497,7 +499,9 @@ TEST_F(Interaction, RightClickMenuShowsItsIcons) {
     EXPECT_EQ(entries[4].label, "Show min/max envelope");
     EXPECT_EQ(entries[6].label, "Play video from selected time");
     for (const auto& e : entries)
-        if (e.label != "Show min/max envelope") EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
+        if (e.label != "Show min/max envelope") {
+            EXPECT_EQ(e.icon, wxSize(16, 16)) << e.label;
+        }
     EXPECT_EQ(w->Model().SelectedTimeX, 400);
 }
 

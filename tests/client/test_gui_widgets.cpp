@@ -189,7 +189,9 @@ TEST(GlyphTexts, KeptGlyphsGiveTheLaidOutTextsPixels) {
             }
         }
         // Twice each of the six texts with a numeric ending.
-        if (c.composes) EXPECT_GE(glyphs.Composed() - before, 12u) << c.font.GetNativeFontInfoDesc();
+        if (c.composes) {
+            EXPECT_GE(glyphs.Composed() - before, 12u) << c.font.GetNativeFontInfoDesc();
+        }
     }
 }
 
