@@ -769,6 +769,41 @@ TEST_F(TrendWindow, KeysMoveTheCursorSelectAndPage) {
     EXPECT_TRUE(s.Run());
 }
 
+// The AVI dialog chosen from the selection menu by the keys and closed
+// with Escape the moment it takes the keys, over and over: each time the
+// window has the keys again. Without a window manager the key can close
+// the dialog before the toolkit has seen the focus arrive there.
+TEST_F(TrendWindow, KeysComeBackAfterADialogClosedAtOnce) {
+    constexpr int kX = 400;
+    CSaveAvi* d = nullptr;
+    Script s;
+    Open(s);
+    s.Retry("the cursor where the band is clicked", [this] { desk::ClickOn(Band(0), wxPoint(kX, kY)); },
+            [this] { return Trends()->Model().CursorColumn == kX - kPlotLeft; });
+    s.Until("the window takes the keys", [this] { return desk::TakesKeys(Trends()); });
+    s.Do([] { desk::Key(WXK_RIGHT, wxMOD_SHIFT); });
+    s.Until("an interval selected by the keys", [this] { return Trends()->Model().HasSelection(); });
+    for (int round = 1; round <= 6; ++round) {
+        const std::string n = " (" + std::to_string(round) + ")";
+        s.Press(WXK_MENU, OnTrends());
+        s.Until("the selection menu opened by the Menu key" + n, [] {
+            for (const PopupMenuItem& item : OpenPopupMenuItems())
+                if (item.label == "Write selected interval to AVI") return true;
+            return false;
+        });
+        s.Do([] {
+            desk::Key(WXK_DOWN);
+            desk::Key(WXK_DOWN);
+            desk::Key(WXK_RETURN);
+        });
+        s.UntilDialog("the AVI dialog" + n, d, OnTrends());
+        s.Press(WXK_ESCAPE, [&] { return d; });
+        s.UntilClosed<CSaveAvi>("the AVI dialog closed" + n);
+    }
+    s.Until("the window has the keys at the end", [this] { return desk::TakesKeys(Trends()); });
+    EXPECT_TRUE(s.Run());
+}
+
 // + and - change the screen with the cursor's instant kept at its column,
 // M sets a marker there, Escape takes it away, Right at the plot's edge
 // scrolls, Home goes to the oldest record and Ctrl+G to a typed time in the
