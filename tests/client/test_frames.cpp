@@ -322,6 +322,49 @@ TEST(FramesFile, TwoClientsKeepEachOthersFrames) {
     EXPECT_EQ(a.Count(), 2);
 }
 
+// A frame whose save failed lives in the table only; when another client
+// saves meanwhile, reading its file keeps that frame (and its change of a
+// frame), and the next save writes it with the other client's.
+TEST(FramesFile, AFrameAFailedSaveLeftOutSurvivesAnotherClientsSave) {
+    testsupport::TempDir dir;
+    const std::string folder = dir.path() + "/";
+    const std::string path = folder + "Frames.ini";
+    FrameTable start;
+    start.records.push_back(Trend("Boiler", {{"N1: TE101"}}));
+    start.records.push_back(Table("Pumps", {"N1: TE101"}));
+    ASSERT_TRUE(SaveFrames(folder, start));
+    FrameTable a, b;
+    LoadFrames(folder, a);
+    LoadFrames(folder, b);
+
+    // A's save fails: a directory stands where the file is renamed to.
+    ASSERT_EQ(::rename(path.c_str(), (path + ".away").c_str()), 0);
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    a.records.push_back(Table("From A", {"N1: TE101"}));
+    a.records[0] = Trend("Boiler", {{"N2: PT7"}});
+    EXPECT_FALSE(SaveFrames(folder, a));
+    ASSERT_EQ(a.unsaved.size(), 2u);
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    ASSERT_EQ(::rename((path + ".away").c_str(), path.c_str()), 0);
+
+    b.records.pop_back();  // B removes "Pumps" and adds its own
+    b.records.push_back(Trend("From B", {{"N2: PT7"}}));
+    ASSERT_TRUE(SaveFrames(folder, b));
+
+    ASSERT_TRUE(ReloadFramesIfChanged(folder, a));
+    ASSERT_EQ(a.Count(), 3);
+    EXPECT_EQ(a.records[0].name, "Boiler");
+    EXPECT_EQ(a.records[0].bands[0].params, std::vector<std::string>{"N2: PT7"});  // A's change
+    EXPECT_EQ(a.records[1].name, "From B");
+    EXPECT_EQ(a.records[2].name, "From A");
+    ASSERT_TRUE(SaveFrames(folder, a));
+    EXPECT_TRUE(a.unsaved.empty());
+    FrameTable after;
+    LoadFrames(folder, after);
+    ASSERT_EQ(after.Count(), 3);
+    EXPECT_EQ(after.records[2].name, "From A");
+}
+
 TEST(FramesFile, ParameterLabels) {
     auto cat = std::make_unique<ParamCatalogue>();
     std::memset(cat->records, 0, sizeof cat->records);

@@ -208,7 +208,7 @@ TEST(ExportFile, StepsInElapsedTimeAcrossTheClockChanges) {
         localtime_r(&seconds, &tm);
         if (at) *at = At(DayNumber(tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900),
                          H(tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(epochMs % 1000)));
-        char text[32];
+        char text[64];
         std::snprintf(text, sizeof text, "%02d.%02d.%04d\t%02d.%02d.%02d.%03d", tm.tm_mday, tm.tm_mon + 1,
                       tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(epochMs % 1000));
         return std::string(text);

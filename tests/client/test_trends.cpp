@@ -764,7 +764,9 @@ TEST_F(EnvelopePixels, SpikeBetweenColumnInstantsShowsOnlyInItsColumn) {
     // Every row in between is tinted (the curve's own pixel stays the curve's).
     const int y30 = ValueRow(30, 0, 100, 110);
     for (int y = top; y <= bottom; ++y)
-        if (y != y30) EXPECT_TRUE(At(100, y) == Tint(kWhitePixel, blue) || At(100, y) == Tint(kGridPixel, blue)) << y;
+        if (y != y30) {
+            EXPECT_TRUE(At(100, y) == Tint(kWhitePixel, blue) || At(100, y) == Tint(kGridPixel, blue)) << y;
+        }
     EXPECT_EQ(At(100, y30), blue);
     // The tint never passes a column's own minimum and maximum.
     for (int c = 2; c < 249; ++c) {
@@ -786,7 +788,9 @@ TEST_F(EnvelopePixels, SpikeBetweenColumnInstantsShowsOnlyInItsColumn) {
     PixelTarget p = plain.Target();
     for (int x = kPlotLeft + 2; x < layout.readout.x; ++x)
         for (int y = 0; y < 110; ++y)
-            if (p.At(x, y) != kWhitePixel && p.At(x, y) != kGridPixel) ASSERT_EQ(px.At(x, y), p.At(x, y)) << x << "," << y;
+            if (p.At(x, y) != kWhitePixel && p.At(x, y) != kGridPixel) {
+                ASSERT_EQ(px.At(x, y), p.At(x, y)) << x << "," << y;
+            }
     EXPECT_EQ(At(100, y30), blue);
 }
 

@@ -204,11 +204,39 @@ void LoadFrames(const std::string& programFolder, FrameTable& table) {
     table.fileText = text;
 }
 
+namespace {
+
+// The text of one frame as the writer writes it, to compare frames by.
+std::string FrameText(const FrameRecord& r) {
+    FrameTable one;
+    one.records.push_back(r);
+    return FramesText(one);
+}
+
+// After a failed save: the frames of the table that the file as last read
+// or written does not hold as they are.
+void KeepUnsaved(FrameTable& table) {
+    FrameTable file;
+    ParseFrames(table.fileText, file);
+    table.unsaved.clear();
+    for (const FrameRecord& r : table.records) {
+        const int at = file.Find(r.name);
+        if (at < 0 || FrameText(file.records[static_cast<size_t>(at)]) != FrameText(r)) table.unsaved.push_back(r);
+    }
+}
+
+} // namespace
+
 bool ReloadFramesIfChanged(const std::string& programFolder, FrameTable& table) {
     std::string text;
     if (!platform::ReadWholeFile(programFolder + "Frames.ini", text) || text == table.fileText) return false;
     ParseFrames(text, table);
     table.fileText = text;
+    for (const FrameRecord& r : table.unsaved) {
+        const int at = table.Find(r.name);
+        if (at >= 0) table.records[static_cast<size_t>(at)] = r;
+        else if (table.Count() < kMaxFrames) table.records.push_back(r);
+    }
     return true;
 }
 
@@ -217,12 +245,18 @@ bool SaveFrames(const std::string& programFolder, FrameTable& table) {
     const std::string text = FramesText(table);
     if (table.repaired) {
         if (text == table.readText) return true;  // nothing changed since it was read
-        if (platform::StatPath(path.c_str()).exists && !platform::CopyFileOverwrite(path.c_str(), (path + ".bak").c_str()))
+        if (platform::StatPath(path.c_str()).exists && !platform::CopyFileOverwrite(path.c_str(), (path + ".bak").c_str())) {
+            KeepUnsaved(table);
             return false;
+        }
     }
-    if (!platform::WriteFileAtomic(path, text.data(), text.size())) return false;
+    if (!platform::WriteFileAtomic(path, text.data(), text.size())) {
+        KeepUnsaved(table);
+        return false;
+    }
     table.repaired = false;
     table.readText.clear();
     table.fileText = text;
+    table.unsaved.clear();
     return true;
 }

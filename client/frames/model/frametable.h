@@ -43,6 +43,10 @@ struct FrameTable {
     // The bytes of Frames.ini as this process last read or wrote them: a
     // file that holds others was saved meanwhile by another client.
     std::string fileText;
+    // The frames of the table that the last save, which failed, did not
+    // bring to the file (new or changed since fileText): reading the file
+    // again, after another client saved it, keeps them in the table.
+    std::vector<FrameRecord> unsaved;
     int Count() const { return static_cast<int>(records.size()); }
     // Index of the first record of that exact name, or -1.
     int Find(const std::string& name) const;
@@ -68,12 +72,14 @@ void LoadFrames(const std::string& programFolder, FrameTable& table);
 // Reads Frames.ini again when it no longer holds what this process last
 // read or wrote there (another client on the workstation saved its frames
 // meanwhile), so that a save made now keeps that client's frames; true
-// when the table was read anew. A file that cannot be read leaves the
-// table as it is.
+// when the table was read anew. The frames a failed save left unsaved
+// replace those of their names or are added. A file that cannot be read
+// leaves the table as it is.
 bool ReloadFramesIfChanged(const std::string& programFolder, FrameTable& table);
 // Writes a new file beside the old one and renames it over, so a failed or
 // interrupted write keeps the old file. A file the reader had to repair is
 // rewritten only when the table differs from what was read (the user
 // changed something), and the first time it is, the old file is kept as
-// Frames.ini.bak. False when the file could not be written.
+// Frames.ini.bak. False when the file could not be written; the frames it
+// did not bring to the file are then kept as unsaved.
 bool SaveFrames(const std::string& programFolder, FrameTable& table);
