@@ -498,6 +498,12 @@ bool Focused(wxWindow* control) {
 
 bool MenuOpen() { return OpenMenuWidget() != nullptr; }
 
+bool MenuShows(const std::string& label) {
+    for (const PopupMenuItem& item : OpenPopupMenuItems())
+        if (item.label == label) return true;
+    return false;
+}
+
 bool ChooseMenuItem(const std::string& label) {
     GtkWidget* menu = OpenMenuWidget();
     if (!menu) return false;

@@ -113,6 +113,8 @@ bool Focused(wxWindow* control);
 bool ChooseMenuItem(const std::string& label);
 // True while a popup menu is open.
 bool MenuOpen();
+// True while an open popup menu has an item of that label.
+bool MenuShows(const std::string& label);
 
 // ---- windows
 

@@ -214,11 +214,7 @@ TEST_F(Keyboard, OneShiftArrowSelects) {
                ToMs(m.SelEndTime) == ToMs(axis.ColumnToTime(column + 10));
     });
     s.Do([] { desk::Key(WXK_MENU); });
-    s.Until("the selection menu opened by the Menu key", [] {
-        for (const PopupMenuItem& item : OpenPopupMenuItems())
-            if (item.label == "Statistics of selected interval") return true;
-        return false;
-    });
+    s.Until("the selection menu opened by the Menu key", [] { return desk::MenuShows("Statistics of selected interval"); });
     s.Do([] { desk::Key(WXK_ESCAPE); });
     s.Until("the menu closed", [] { return !desk::MenuOpen(); });
     EXPECT_TRUE(s.Run());
@@ -426,11 +422,7 @@ TEST_F(Keyboard, TableMenuKeyCopiesThePicture) {
     });
     s.Until("the keys reach the window", [this] { return KeysReach(Tables()); });
     s.Do([] { desk::Key(WXK_MENU); });
-    s.Until("the grid's menu opened by the Menu key", [] {
-        for (const PopupMenuItem& item : OpenPopupMenuItems())
-            if (item.label == "Copy picture") return true;
-        return false;
-    });
+    s.Until("the grid's menu opened by the Menu key", [] { return desk::MenuShows("Copy picture"); });
     s.Do([] {
         desk::Key(WXK_DOWN);
         desk::Key(WXK_DOWN);

@@ -97,6 +97,16 @@ protected:
     std::function<wxTopLevelWindow*()> OnTrends() {
         return [this] { return Trends(); };
     }
+    // Steps that wait for the selection menu the Menu key opened and choose
+    // its second item, "Write selected interval to AVI", by the keys.
+    static void AviChosenByKeys(Script& s, std::string what) {
+        s.Until(std::move(what), [] { return desk::MenuShows("Write selected interval to AVI"); });
+        s.Do([] {
+            desk::Key(WXK_DOWN);
+            desk::Key(WXK_DOWN);
+            desk::Key(WXK_RETURN);
+        });
+    }
     // A wait until the peak searcher is open and its walk has ended.
     static void UntilWalked(Script& s, CSearchPick*& d, std::string what) {
         s.Until(std::move(what), [&d] {
@@ -719,17 +729,7 @@ TEST_F(TrendWindow, KeysMoveTheCursorSelectAndPage) {
         return m.HasSelection() && ToMs(m.SelStartTime) == ToMs(At(kX + 2)) && ToMs(m.SelEndTime) == ToMs(At(kX + 22));
     });
     s.Do([] { desk::Key(WXK_MENU); });
-    s.Until("the selection menu opened by the Menu key", [] {
-        for (const PopupMenuItem& item : OpenPopupMenuItems())
-            if (item.label == "Write selected interval to AVI") return true;
-        return false;
-    });
-    // Its second item, "Write selected interval to AVI", from the keyboard.
-    s.Do([] {
-        desk::Key(WXK_DOWN);
-        desk::Key(WXK_DOWN);
-        desk::Key(WXK_RETURN);
-    });
+    AviChosenByKeys(s, "the selection menu opened by the Menu key");
     s.UntilDialog("the AVI dialog over the selected interval", d, OnTrends());
     s.Do([&] {
         EXPECT_EQ(ToMs(ToInstant(d->Start())), ToMs(At(kX + 2)));
@@ -743,11 +743,7 @@ TEST_F(TrendWindow, KeysMoveTheCursorSelectAndPage) {
     s.Until("no selection", [this] { return !Trends()->Model().HasSelection(); });
     s.Press(WXK_F10, OnTrends());  // F10 alone is not the window's
     s.Do([] { desk::Key(WXK_F10, wxMOD_SHIFT); });
-    s.Until("the band's menu opened by Shift+F10", [] {
-        for (const PopupMenuItem& item : OpenPopupMenuItems())
-            if (item.label == "Add marker") return true;
-        return false;
-    });
+    s.Until("the band's menu opened by Shift+F10", [] { return desk::MenuShows("Add marker"); });
     s.Do([] { desk::Key(WXK_ESCAPE); });
     s.Until("the menu closed", [] { return !desk::MenuOpen(); });
     s.Do([&] { begin = Trends()->State().begin; });
@@ -786,16 +782,7 @@ TEST_F(TrendWindow, KeysComeBackAfterADialogClosedAtOnce) {
     for (int round = 1; round <= 6; ++round) {
         const std::string n = " (" + std::to_string(round) + ")";
         s.Press(WXK_MENU, OnTrends());
-        s.Until("the selection menu opened by the Menu key" + n, [] {
-            for (const PopupMenuItem& item : OpenPopupMenuItems())
-                if (item.label == "Write selected interval to AVI") return true;
-            return false;
-        });
-        s.Do([] {
-            desk::Key(WXK_DOWN);
-            desk::Key(WXK_DOWN);
-            desk::Key(WXK_RETURN);
-        });
+        AviChosenByKeys(s, "the selection menu opened by the Menu key" + n);
         s.UntilDialog("the AVI dialog" + n, d, OnTrends());
         s.Press(WXK_ESCAPE, [&] { return d; });
         s.UntilClosed<CSaveAvi>("the AVI dialog closed" + n);
