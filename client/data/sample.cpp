@@ -443,6 +443,18 @@ uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float*
     return StatusWord(b);
 }
 
+uint16_t NumberReader::Read(const SampleBuffer& b, float* number) {
+    if (!b.section[0].current) return 0;
+    const SampleSection& third = b.section[2];
+    if (third.data && (!m_prepared || std::memcmp(m_descriptor, third.descriptor, sizeof m_descriptor) != 0)) {
+        m_value = PreparedValue(third, m_progId.c_str());
+        std::memcpy(m_descriptor, third.descriptor, sizeof m_descriptor);
+        m_prepared = true;
+    }
+    if (number) *number = third.data ? static_cast<float>(NumericValue(m_value.Decode(third))) : 0.0f;
+    return StatusWord(b);
+}
+
 std::string ReadValueText(const ParamCatalogue& catalogue, const char* reference, Slice& slice, int database,
                           float* number, int* valid, uint16_t* status) {
     const ParamRecord* r = FindCatalogueEntry(catalogue, reference);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "data/catalogue.h"
 #include "data/databases.h"
@@ -123,5 +124,19 @@ private:
 uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* text, float* number);
 // ReadValue without the text, for walks that need only the number.
 uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number);
+// ReadNumber of one parameter over many samples read into one buffer: the
+// parameter is looked up again only when a sample carries another
+// descriptor than the one it was looked up in.
+class NumberReader {
+public:
+    explicit NumberReader(std::string progId) : m_progId(std::move(progId)) {}
+    uint16_t Read(const SampleBuffer& buffer, float* number);
+
+private:
+    std::string m_progId;
+    PreparedValue m_value;
+    bool m_prepared = false;
+    uint8_t m_descriptor[sizeof(DbDescriptor)] = {};
+};
 std::string ReadValueText(const ParamCatalogue& catalogue, const char* reference, Slice& slice, int database,
                           float* number, int* valid, uint16_t* status);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "calendar.h"
 #include "data/instant.h"
+#include "prm.h"
 #include "signals.h"
 #include "writer.h"
 
@@ -20,11 +22,18 @@ namespace testsupport {
 
 class SmallStation {
 public:
-    SmallStation(const std::string& root, int cameras, int periodMs) : m_root(root) {
+    // reversedFrom: cameras from this one on lay their values out in the
+    // reverse order (another record layout for the same parameters).
+    SmallStation(const std::string& root, int cameras, int periodMs, int reversedFrom = 0) : m_root(root) {
         for (int cam = 1; cam <= cameras; ++cam) {
             auto w = std::make_unique<dvrdb::Writer>();
             std::string error;
-            EXPECT_TRUE(w->Create(Folder(cam), station::MakeConfig(cam, periodMs, 12, 64, 48, 1), &error)) << error;
+            dvrdb::DbConfig config = station::MakeConfig(cam, periodMs, 12, 64, 48, 1);
+            if (reversedFrom > 0 && cam >= reversedFrom) {
+                std::reverse(config.params.begin(), config.params.end());
+                dvrdb::AssignOffsets(config);
+            }
+            EXPECT_TRUE(w->Create(Folder(cam), config, &error)) << error;
             m_writers.push_back(std::move(w));
         }
     }

@@ -324,7 +324,8 @@ TEST(FramesFile, TwoClientsKeepEachOthersFrames) {
 
 // A frame whose save failed lives in the table only; when another client
 // saves meanwhile, reading its file keeps that frame (and its change of a
-// frame), and the next save writes it with the other client's.
+// frame) and its removal of a frame the other client left as it was, and
+// the next save writes them with the other client's frames.
 TEST(FramesFile, AFrameAFailedSaveLeftOutSurvivesAnotherClientsSave) {
     testsupport::TempDir dir;
     const std::string folder = dir.path() + "/";
@@ -332,6 +333,8 @@ TEST(FramesFile, AFrameAFailedSaveLeftOutSurvivesAnotherClientsSave) {
     FrameTable start;
     start.records.push_back(Trend("Boiler", {{"N1: TE101"}}));
     start.records.push_back(Table("Pumps", {"N1: TE101"}));
+    start.records.push_back(Table("Tanks", {"N1: TE101"}));
+    start.records.push_back(Table("Valves", {"N1: TE101"}));
     ASSERT_TRUE(SaveFrames(folder, start));
     FrameTable a, b;
     LoadFrames(folder, a);
@@ -342,27 +345,33 @@ TEST(FramesFile, AFrameAFailedSaveLeftOutSurvivesAnotherClientsSave) {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     a.records.push_back(Table("From A", {"N1: TE101"}));
     a.records[0] = Trend("Boiler", {{"N2: PT7"}});
+    a.records.erase(a.records.begin() + 2, a.records.begin() + 4);  // A removes "Tanks" and "Valves"
     EXPECT_FALSE(SaveFrames(folder, a));
     ASSERT_EQ(a.unsaved.size(), 2u);
+    ASSERT_EQ(a.unsavedRemovals.size(), 2u);
     ASSERT_EQ(::rmdir(path.c_str()), 0);
     ASSERT_EQ(::rename((path + ".away").c_str(), path.c_str()), 0);
 
-    b.records.pop_back();  // B removes "Pumps" and adds its own
-    b.records.push_back(Trend("From B", {{"N2: PT7"}}));
+    b.records.erase(b.records.begin() + 1);       // B removes "Pumps",
+    b.records[2] = Table("Valves", {"N2: PT7"});  // changes "Valves"
+    b.records.push_back(Trend("From B", {{"N2: PT7"}}));  // and adds its own
     ASSERT_TRUE(SaveFrames(folder, b));
 
     ASSERT_TRUE(ReloadFramesIfChanged(folder, a));
-    ASSERT_EQ(a.Count(), 3);
-    EXPECT_EQ(a.records[0].name, "Boiler");
+    std::vector<std::string> names;
+    for (const FrameRecord& r : a.records) names.push_back(r.name);
+    // "Tanks" stays removed; "Valves", which B changed, comes back as B left it.
+    EXPECT_EQ(names, (std::vector<std::string>{"Boiler", "Valves", "From B", "From A"}));
     EXPECT_EQ(a.records[0].bands[0].params, std::vector<std::string>{"N2: PT7"});  // A's change
-    EXPECT_EQ(a.records[1].name, "From B");
-    EXPECT_EQ(a.records[2].name, "From A");
+    EXPECT_EQ(a.records[1].tableParams, std::vector<std::string>{"N2: PT7"});      // B's change
     ASSERT_TRUE(SaveFrames(folder, a));
     EXPECT_TRUE(a.unsaved.empty());
+    EXPECT_TRUE(a.unsavedRemovals.empty());
     FrameTable after;
     LoadFrames(folder, after);
-    ASSERT_EQ(after.Count(), 3);
-    EXPECT_EQ(after.records[2].name, "From A");
+    ASSERT_EQ(after.Count(), 4);
+    EXPECT_EQ(after.records[3].name, "From A");
+    EXPECT_LT(after.Find("Tanks"), 0);
 }
 
 TEST(FramesFile, ParameterLabels) {

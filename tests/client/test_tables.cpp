@@ -655,6 +655,40 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
     session.CloseAllDatabases();
 }
 
+// A number reader kept over the samples of two databases (their values
+// laid out in opposite orders) and a sample that is not there reads what
+// ReadNumber reads, for every parameter of the station.
+TEST(NumberReader, ReadsWhatReadNumberReads) {
+    testsupport::TempDir dir;
+    testsupport::SmallStation st(dir.path(), 2, 250, 2);
+    st.Record(1, At(kDay, H(10)), {{"TP101", 13.25}, {"FT103", -5}, {"ConfigUPO", 0x21}, {"EN109", 5e12}});
+    st.Record(1, At(kDay, H(10) + 250), {{"TP101", 14.5}, {"LT104", -300}, {"ConfigUPO", 0x01}});
+    st.Record(2, At(kDay, H(10) + 500), {{"TP101", -1}, {"ST105", 2999}, {"ConfigUPO", 0x20}});
+    st.Close();
+    DataSession session;
+    const std::string a = st.Folder(1), b = st.Folder(2);
+    const char* paths[4] = {a.c_str(), b.c_str(), "", ""};
+    session.Reconnect(paths);
+    const std::shared_ptr<const ParamCatalogue> cat = session.Catalogue();
+    std::vector<NumberReader> readers;
+    for (int i = 0; i < cat->count; ++i) readers.emplace_back(cat->records[i].progId);
+    Slice slice;
+    struct Read { int database, ms; } reads[] = {{0, 0}, {0, 250}, {1, 500}, {0, 750}, {1, 250}};
+    for (const Read& r : reads) {
+        ReadSlice(session, At(kDay, H(10) + r.ms), r.database, slice);
+        SampleBuffer& shared = slice.buffers[0];
+        if (r.database != 0) std::swap(shared, slice.buffers[r.database]);  // one buffer for both
+        for (int i = 0; i < cat->count; ++i) {
+            float expected = -7, got = -7;
+            const uint16_t want = ReadNumber(slice, cat->records[i].progId, 0, &expected);
+            EXPECT_EQ(readers[static_cast<size_t>(i)].Read(shared, &got), want) << cat->records[i].progId;
+            EXPECT_EQ(got, expected) << cat->records[i].progId << " at " << r.ms << " ms of database " << r.database;
+        }
+        if (r.database != 0) std::swap(shared, slice.buffers[r.database]);
+    }
+    session.CloseAllDatabases();
+}
+
 // The strip over the time columns: 399 pixels hold two pictures of 199,
 // 400 pixels three of 133, each picture 2 pixels narrower than its slot and
 // 132 high, read from the camera's database at the slot's instant.

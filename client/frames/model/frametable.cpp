@@ -214,15 +214,19 @@ std::string FrameText(const FrameRecord& r) {
 }
 
 // After a failed save: the frames of the table that the file as last read
-// or written does not hold as they are.
+// or written does not hold as they are, and the file's frames that the
+// table no longer has.
 void KeepUnsaved(FrameTable& table) {
     FrameTable file;
     ParseFrames(table.fileText, file);
     table.unsaved.clear();
+    table.unsavedRemovals.clear();
     for (const FrameRecord& r : table.records) {
         const int at = file.Find(r.name);
         if (at < 0 || FrameText(file.records[static_cast<size_t>(at)]) != FrameText(r)) table.unsaved.push_back(r);
     }
+    for (const FrameRecord& r : file.records)
+        if (table.Find(r.name) < 0) table.unsavedRemovals.push_back(r);
 }
 
 } // namespace
@@ -232,6 +236,12 @@ bool ReloadFramesIfChanged(const std::string& programFolder, FrameTable& table) 
     if (!platform::ReadWholeFile(programFolder + "Frames.ini", text) || text == table.fileText) return false;
     ParseFrames(text, table);
     table.fileText = text;
+    // A frame removed here stays removed unless the other client changed it.
+    for (const FrameRecord& r : table.unsavedRemovals) {
+        const int at = table.Find(r.name);
+        if (at >= 0 && FrameText(table.records[static_cast<size_t>(at)]) == FrameText(r))
+            table.records.erase(table.records.begin() + at);
+    }
     for (const FrameRecord& r : table.unsaved) {
         const int at = table.Find(r.name);
         if (at >= 0) table.records[static_cast<size_t>(at)] = r;
@@ -258,5 +268,6 @@ bool SaveFrames(const std::string& programFolder, FrameTable& table) {
     table.readText.clear();
     table.fileText = text;
     table.unsaved.clear();
+    table.unsavedRemovals.clear();
     return true;
 }

@@ -47,6 +47,10 @@ struct FrameTable {
     // bring to the file (new or changed since fileText): reading the file
     // again, after another client saved it, keeps them in the table.
     std::vector<FrameRecord> unsaved;
+    // The frames of that file which the failed save would have removed, as
+    // the file held them: reading the file again leaves them out unless
+    // another client changed them meanwhile.
+    std::vector<FrameRecord> unsavedRemovals;
     int Count() const { return static_cast<int>(records.size()); }
     // Index of the first record of that exact name, or -1.
     int Find(const std::string& name) const;
@@ -73,8 +77,9 @@ void LoadFrames(const std::string& programFolder, FrameTable& table);
 // read or wrote there (another client on the workstation saved its frames
 // meanwhile), so that a save made now keeps that client's frames; true
 // when the table was read anew. The frames a failed save left unsaved
-// replace those of their names or are added. A file that cannot be read
-// leaves the table as it is.
+// replace those of their names or are added, and those it would have
+// removed stay removed where the file still holds them as they were. A
+// file that cannot be read leaves the table as it is.
 bool ReloadFramesIfChanged(const std::string& programFolder, FrameTable& table);
 // Writes a new file beside the old one and renames it over, so a failed or
 // interrupted write keeps the old file. A file the reader had to repair is

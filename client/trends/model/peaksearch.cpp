@@ -38,7 +38,7 @@ Instant OldestInRing(const Instant& newest, int months) {
 }
 
 SessionPeakReader::SessionPeakReader(const DataSession& session, int database, std::string progId)
-    : m_session(session), m_database(database), m_progId(std::move(progId)) {}
+    : m_session(session), m_database(database), m_progId(progId), m_number(std::move(progId)) {}
 
 SessionPeakReader::~SessionPeakReader() = default;
 
@@ -52,8 +52,9 @@ void SessionPeakReader::ReadAt(const Instant& at) {
 }
 
 uint16_t SessionPeakReader::Read(const Instant& at, float& value) {
+    if (m_database < 0 || m_database > 3) return 0;
     ReadAt(at);
-    return ReadNumber(m_slice, m_progId.c_str(), m_database, &value);
+    return m_number.Read(m_slice.buffers[m_database], &value);
 }
 
 std::string SessionPeakReader::Text(const Instant& at) {

@@ -91,6 +91,7 @@ private:
     const DataSession& m_session;
     int m_database;
     std::string m_progId;
+    NumberReader m_number;
     Slice m_slice;
 };
 
