@@ -292,24 +292,34 @@ std::vector<const char*> BandOf(int database) {
     return names;
 }
 
-// The statistics window of the band.
-void Statistics(benchmark::State& state, int64_t from, int64_t to) {
+// The statistics window of the band, over selections ending at 16 ends
+// 16 s apart (and starting as far before each): what a selection reads
+// record by record at its two ends depends on where the ends fall in the
+// summary's nodes (64 and 256 slots of the first two levels), so a single
+// end would make the ratio a matter of the instant the station was made.
+constexpr int kEnds = 16;
+void Statistics(benchmark::State& state, int64_t from, int64_t to, int ends = kEnds) {
     Station& s = TheStation();
-    uint16_t d0, d1;
-    int32_t t0, t1;
-    dvrdb::EpochMsToUtcInstant(from, d0, t0);
-    dvrdb::EpochMsToUtcInstant(to, d1, t1);
+    constexpr int64_t kApart = 16000;
+    uint16_t d0[kEnds], d1[kEnds];
+    int32_t t0[kEnds], t1[kEnds];
+    for (int e = 0; e < kEnds; ++e) {
+        dvrdb::EpochMsToUtcInstant(from - e * kApart, d0[e], t0[e]);
+        dvrdb::EpochMsToUtcInstant(to - e * kApart, d1[e], t1[e]);
+    }
     DbRangeStats stats[3];
     for (auto _ : state) {
-        for (int d = 0; d < 4; ++d) {
-            const std::vector<const char*> names = BandOf(d);
-            dbGetRangeStats(s.session.Handle(d), d0, t0, d1, t1, 1, names.data(), static_cast<int32_t>(names.size()), stats);
-        }
+        for (int e = 0; e < ends; ++e)
+            for (int d = 0; d < 4; ++d) {
+                const std::vector<const char*> names = BandOf(d);
+                dbGetRangeStats(s.session.Handle(d), d0[e], t0[e], d1[e], t1[e], 1, names.data(),
+                                static_cast<int32_t>(names.size()), stats);
+            }
         benchmark::DoNotOptimize(stats[0].mean);
     }
     if (stats[0].valid == 0) state.SkipWithError("no samples");
 }
-// The month's selection and an hour's, neither on whole minutes.
+// The month's selections and the hours', none on whole minutes.
 void BM_StatisticsMonth(benchmark::State& state) {
     const int64_t end = TheStation().newestEpoch - 17321;
     Statistics(state, end - 30 * 86400000LL, end);
@@ -317,6 +327,11 @@ void BM_StatisticsMonth(benchmark::State& state) {
 void BM_StatisticsHour(benchmark::State& state) {
     const int64_t end = TheStation().newestEpoch - 15 * 86400000LL - 17321;
     Statistics(state, end - 3600000, end);
+}
+// One month's selection, as the brute-force scan below reads it.
+void BM_StatisticsOneMonth(benchmark::State& state) {
+    const int64_t end = TheStation().newestEpoch - 17321;
+    Statistics(state, end - 30 * 86400000LL, end, 1);
 }
 
 double ValueOf(int type, const uint8_t* p) {
@@ -468,6 +483,7 @@ BENCHMARK(BM_EnvelopeMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeMonthFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatisticsMonth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatisticsHour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatisticsOneMonth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BruteForceMonth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecorderWithSummaries);
 BENCHMARK(BM_RecorderWithoutSummaries);
@@ -503,7 +519,7 @@ int main(int argc, char** argv) {
          "BM_FullLoad30Min", false},
         {"statistics: 1 month / 1 hour selected (goal <= 2)", "BM_StatisticsMonth", "BM_StatisticsHour",
          false},
-        {"statistics of 1 month: brute-force scan / range read (goal >= 100)", "BM_StatisticsMonth",
+        {"statistics of 1 month: brute-force scan / range read (goal >= 100)", "BM_StatisticsOneMonth",
          "BM_BruteForceMonth", true},
         {"recorder: with summaries / without (goal <= 1.1)", "BM_RecorderWithSummaries",
          "BM_RecorderWithoutSummaries", false},
