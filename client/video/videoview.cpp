@@ -69,7 +69,8 @@ VideoLayout VideoViewLayout(const VideoFrame& f, int w, int h) {
 
 namespace {
 // Everything over the background.
-void DrawOverBackground(wxDC& dc, const VideoLayout& l, const VideoFrame& f, PicturePixels& scratch) {
+void DrawOverBackground(wxDC& dc, const VideoLayout& l, const VideoFrame& f, PicturePixels& scratch,
+                        TextSprites* texts) {
     const int w = l.w, h = l.h;
     const wxRect& r = l.picture;
     dc.SetFont(NormalFont());
@@ -82,18 +83,18 @@ void DrawOverBackground(wxDC& dc, const VideoLayout& l, const VideoFrame& f, Pic
         DrawBox(dc, wxRect(w / 2 - 60, (h - 80) / 2, 150, 20), *wxBLACK, nullptr);
         DrawTextFast(dc, "Image has expired", w / 2 - 35, (h - 80) / 2);
     }
-    DrawTimeStamp(dc, VideoStampBox(w, h), VideoStampText(w, h), f.at);
+    DrawTimeStamp(dc, VideoStampBox(w, h), VideoStampText(w, h), f.at, nullptr, texts);
 }
 } // namespace
 
 void DrawVideoView(wxDC& dc, int w, int h, const VideoFrame& f, PicturePixels& scratch) {
     const VideoLayout l = VideoViewLayout(f, w, h);
     FillAround(dc, wxRect(0, 0, w, h), l.picture, kFill);
-    DrawOverBackground(dc, l, f, scratch);
+    DrawOverBackground(dc, l, f, scratch, nullptr);
 }
 
 void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& f, int w, int h,
-                     PicturePixels& scratch, VideoLayout& now) {
+                     PicturePixels& scratch, VideoLayout& now, TextSprites* texts) {
     now = VideoViewLayout(f, w, h);
     // The picture covers the last one, and the time stamp with a margin for
     // a text wider than its box.
@@ -102,7 +103,7 @@ void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& f, in
                            drawn.picture == now.picture && !drawn.expiredBox && !now.expiredBox &&
                            now.picture.Contains(stamp);
     if (!samePlace) FillAround(dc, wxRect(0, 0, w, h), now.picture, kFill);
-    DrawOverBackground(dc, now, f, scratch);
+    DrawOverBackground(dc, now, f, scratch, texts);
 }
 
 CVideoView::CVideoView(wxWindow* parent, const wxSize& size)
@@ -123,7 +124,7 @@ void CVideoView::ShowFrame(const uint8_t* picture, int width, int height, int32_
     m_stamp = f.at;
     if (s.x > 0 && s.y > 0) {
         VideoLayout now;
-        RedrawVideoView(OffscreenDC(), m_drawn, f, s.x, s.y, m_scratch, now);
+        RedrawVideoView(OffscreenDC(), m_drawn, f, s.x, s.y, m_scratch, now, &m_texts);
         m_drawn = now;
     }
     Refresh(false);

@@ -37,8 +37,10 @@ VideoLayout VideoViewLayout(const VideoFrame& frame, int w, int h);
 void DrawVideoView(wxDC& dc, int w, int h, const VideoFrame& frame, PicturePixels& scratch);
 // Brings a view drawn as `drawn` to what DrawVideoView draws for frame: a
 // picture in the place of the last one leaves the background as it is.
+// With texts the time stamp's text is composed from its character sprites
+// where they give the toolkit's pixels (no text layout per picture).
 void RedrawVideoView(wxDC& dc, const VideoLayout& drawn, const VideoFrame& frame, int w, int h,
-                     PicturePixels& scratch, VideoLayout& now);
+                     PicturePixels& scratch, VideoLayout& now, TextSprites* texts = nullptr);
 
 // The time stamp box of a picture: filled with (128,128,255) and a white
 // edge, the text in dark blue with the small font. Shared with the strip.
@@ -71,4 +73,5 @@ private:
     Instant m_stamp{};
     PicturePixels m_scratch;
     VideoLayout m_drawn;  // what the off-screen bitmap shows
+    TextSprites m_texts;  // the time stamp's characters
 };

@@ -25,6 +25,7 @@
 #include "video/cameraview.h"
 #include "video/saveavi.h"
 #include "video/picturepaint.h"
+#include "widgets/fonts.h"
 #include "video/videodiagram.h"
 #include "video/videoplay.h"
 #include "widgets/datetime.h"
@@ -201,6 +202,7 @@ TEST(VideoView, RedrawingInThePlaceOfTheLastPictureLooksLikeAWholeDrawing) {
     wxBitmap kept(w, h, 24);
     VideoLayout drawn;
     PicturePixels scratchA, scratchB;
+    TextSprites texts;  // the redraws compose the stamps, the whole drawings lay them out
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         VideoFrame f;
         f.picture = steps[i].picture ? steps[i].picture->data() : nullptr;
@@ -211,12 +213,14 @@ TEST(VideoView, RedrawingInThePlaceOfTheLastPictureLooksLikeAWholeDrawing) {
         {
             wxMemoryDC dc(kept);
             VideoLayout now;
-            RedrawVideoView(dc, drawn, f, w, h, scratchA, now);
+            RedrawVideoView(dc, drawn, f, w, h, scratchA, now, &texts);
             drawn = now;
         }
         const wxImage whole = Paint(w, h, [&](wxDC& dc) { DrawVideoView(dc, w, h, f, scratchB); });
         EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << i;
     }
+    // Where the toolkit's pixels allow it, the stamps were composed.
+    if (texts.Composes(UiFont(7), wxColour(0, 0, 128), wxColour(128, 128, 255))) EXPECT_GT(texts.Composed(), 0u);
 }
 
 TEST(VideoDiagram, StripSlotsFramesPicturesAndTimeStamps) {
