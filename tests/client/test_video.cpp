@@ -59,6 +59,7 @@ TEST(Picture, ScalesEveryPixelFromItsNearestSource) {
     struct Case { int sw, sh, dw, dh; } cases[] = {
         {64, 48, 701, 526}, {640, 480, 504, 378}, {64, 48, 64, 48}, {33, 17, 198, 132},
         {250, 140, 198, 132}, {3, 2, 17, 9}, {1, 1, 5, 3}, {200, 100, 7, 3}, {9, 9, 1, 1},
+        {640, 480, 616, 462}, {101, 20, 51, 10}, {100, 20, 49, 10},
     };
     for (const bool plain : {false, true}) {
         UsePlainScaling(plain);
