@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/model/config.h"
 #include "wait.h"
 #include "app/model/job.h"
@@ -269,6 +273,42 @@ TEST(ClientLogs, TwoClientsKeepEachOthersLines) {
     b.Write("after closing", false);
     EXPECT_EQ(testsupport::ReadFile(path), "old line\r\n01.02.2012 09:05:03 -> A\r\n01.02.2012 09:05:03 -> B\r\n"
                                            "01.02.2012 09:05:03 -> A again\r\n");
+}
+
+// A work log its user may write but not read (mode 0222) still takes the
+// lines, after what it held. Root reads any file, so there the writing
+// client runs as nobody.
+TEST(ClientLogs, AWriteOnlyLogTakesTheLines) {
+    testsupport::TempDir t;
+    testsupport::ClockGuard clock(testsupport::ClockGuard::Local(2012, 2, 1, 9, 5, 3));
+    const std::string path = t.path() + "/Reg_Client.log";
+    t.Write("Reg_Client.log", "old line\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0222), 0);
+    const auto write = [&] {
+        WorkLog log;
+        const bool opened = log.Open(path);
+        log.Write("A", false);
+        return opened;
+    };
+    if (::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(::chown(t.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+            ::_exit(write() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        EXPECT_TRUE(write());
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(testsupport::ReadFile(path), "old line\r\n01.02.2012 09:05:03 -> A\r\n");
 }
 
 // The main window's steps move in elapsed time. In Berlin on 25 October

@@ -19,6 +19,9 @@ bool WorkLog::Open(const std::string& path) {
     // Appending: a file that cannot be read is never replaced, and lines
     // another client adds meanwhile stay.
     m_file = platform::OpenFile(path, "a+");
+    m_readable = m_file != nullptr;
+    // A log the user may write but not read is still written to.
+    if (!m_file) m_file = platform::OpenFile(path, "a");
     return m_file != nullptr;
 }
 
@@ -28,7 +31,7 @@ void WorkLog::Write(const std::string& message, bool spaced) {
     // A file that ends inside a line (written by hand, or cut off by a
     // full disk) gets that line ended first.
     std::string text;
-    if (std::fseek(m_file, -1, SEEK_END) == 0 && std::fgetc(m_file) != '\n') text = "\r\n";
+    if (m_readable && std::fseek(m_file, -1, SEEK_END) == 0 && std::fgetc(m_file) != '\n') text = "\r\n";
     if (spaced) text += "\r\n";
     text += WorkLogLine(message) + "\r\n";
     if (spaced) text += "\r\n";

@@ -20,6 +20,7 @@ public:
 private:
     std::mutex m_mutex;
     std::FILE* m_file = nullptr;
+    bool m_readable = false;  // opened for reading too: a line cut off at its end can be ended
 };
 
 class DebugLog {
