@@ -379,6 +379,13 @@ gboolean OnWindowFocused(GSignalInvocationHint*, guint count, const GValue* valu
     auto* s = static_cast<FocusReturn::State*>(data);
     GtkWindow* window = WindowOf(count, values);
     if (!s->owner || !window) return TRUE;
+    // Without a window manager, while the focus is on the root the window
+    // under the pointer gets the keys and the toolkit takes it for focused:
+    // that lasts only while the pointer stays, so the owner still asks.
+    if (!WindowManagerRuns() && !XFocusInside(window)) {
+        s->PresentSoon();
+        return TRUE;
+    }
     if (window != s->owner && OwnerOf(window, s->owner)) s->PresentSoon();
     else s->SetOwner(nullptr);
     return TRUE;

@@ -166,7 +166,10 @@ TEST_F(TrendWindow, EnvelopeSwitchedFromTheBandMenu) {
 }
 
 // "Modify view bounds": the dialog above the trend window takes the typed
-// bounds; equal bounds bring the error message above the dialog.
+// bounds; equal bounds bring the error message above the dialog, which
+// gives the dialog the focus back when answered (without a window manager
+// too, with the pointer left over the dialog's OK button); Enter in a field
+// confirms as OK does, and the trend window has the focus again.
 TEST_F(TrendWindow, ViewBoundsTyped) {
     CSetBounds* d = nullptr;
     Script s;
@@ -184,11 +187,13 @@ TEST_F(TrendWindow, ViewBoundsTyped) {
     });
     s.AnswerMessageBox();
     s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+    s.Until("the dialog has the focus again", [&] { return desk::HasFocus(d); });
     s.TypeInto([&] { return d->TopField(); }, "150");
     s.Until("150 in the field", [&] { return d->TopField()->GetValue() == "150"; });
-    s.Do([&] { desk::ClickOn(d->FindWindow(CSetBounds::ID_OK)); });
-    s.Until("the dialog closed and the bounds taken",
+    s.Do([] { desk::Key(WXK_RETURN); });
+    s.Until("the dialog closed by Enter and the bounds taken",
             [&] { return !desk::ModalDialog<CSetBounds>() && Band(0)->State().ViewHigh == 150.0f && Band(0)->State().ViewLow == 5.0f; });
+    s.Until("the trend window has the focus", [this] { return desk::HasFocus(Trends()); });
     EXPECT_TRUE(s.Run());
 }
 
