@@ -434,15 +434,6 @@ uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* 
     return StatusWord(b);
 }
 
-uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number) {
-    if (database < 0 || database > 3) return 0;
-    const SampleBuffer& b = slice.buffers[database];
-    if (!b.section[0].current) return 0;
-    const SampleSection& third = b.section[2];
-    if (number) *number = third.data ? static_cast<float>(NumericValue(ValueByName(third, progId, nullptr))) : 0.0f;
-    return StatusWord(b);
-}
-
 uint16_t NumberReader::Read(const SampleBuffer& b, float* number) {
     if (!b.section[0].current) return 0;
     const SampleSection& third = b.section[2];

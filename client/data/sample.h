@@ -122,11 +122,10 @@ private:
 };
 
 uint16_t ReadValue(Slice& slice, const char* progId, int database, std::string* text, float* number);
-// ReadValue without the text, for walks that need only the number.
-uint16_t ReadNumber(const Slice& slice, const char* progId, int database, float* number);
-// ReadNumber of one parameter over many samples read into one buffer: the
-// parameter is looked up again only when a sample carries another
-// descriptor than the one it was looked up in.
+// ReadValue's number of one parameter over many samples read into one
+// buffer, for walks that need only the number: the parameter is looked up
+// again only when a sample carries another descriptor than the one it was
+// looked up in.
 class NumberReader {
 public:
     explicit NumberReader(std::string progId) : m_progId(std::move(progId)) {}

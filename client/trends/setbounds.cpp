@@ -31,12 +31,7 @@ CSetBounds::CSetBounds(wxWindow* parent, const ParamRecord& record, float top, f
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, ID_OK);
     PlaceDialog(*this);
     CloseOnEscape(*this);
-    // Enter in either field (or on the button) does what OK does.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        const int key = e.GetKeyCode();
-        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && e.GetModifiers() == wxMOD_NONE) OnOk();
-        else e.Skip();
-    });
+    ConfirmOnEnter(*this, [this] { OnOk(); });
 }
 
 void CSetBounds::OnOk() {

@@ -71,16 +71,13 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const WindowContext& context,
     CloseOnEscape(*this);
     // Enter accepts what is typed as OK does (no field takes Enter for
     // itself; the calendar's own keys go to its drop-down).
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        const int key = e.GetKeyCode();
-        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && e.GetModifiers() == wxMOD_NONE &&
-            !m_date->Combo()->IsPopupShown()) {
+    ConfirmOnEnter(
+        *this,
+        [this] {
             wxCommandEvent ok(wxEVT_BUTTON, ID_OK);
             OnOk(ok);
-        } else {
-            e.Skip();
-        }
-    });
+        },
+        [this] { return m_date->Combo()->IsPopupShown(); });
     Bind(wxEVT_BUTTON, &CSelectDateTime::OnOk, this, ID_OK);
     Bind(wxEVT_CLOSE_WINDOW, &CSelectDateTime::OnClose, this);
 }

@@ -54,6 +54,16 @@ void CloseOnEscape(wxDialog& dialog) {
     });
 }
 
+void ConfirmOnEnter(wxDialog& dialog, std::function<void()> confirm, std::function<bool()> passOn) {
+    dialog.Bind(wxEVT_CHAR_HOOK, [confirm = std::move(confirm), passOn = std::move(passOn)](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && e.GetModifiers() == wxMOD_NONE && !(passOn && passOn()))
+            confirm();
+        else
+            e.Skip();
+    });
+}
+
 void CloseOnAltF4(wxTopLevelWindow& window) {
     window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_F4 && e.GetModifiers() == wxMOD_ALT) window.Close();

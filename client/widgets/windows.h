@@ -1,6 +1,7 @@
 // Where the client's top-level windows go and how they come forward.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -25,6 +26,11 @@ void PlaceDialog(wxDialog& dialog);
 // have no Cancel button for the toolkit to press, and without a window
 // manager there is no close box to click.
 void CloseOnEscape(wxDialog& dialog);
+
+// Enter (plain or the keypad's) does what the dialog's OK button does,
+// wherever its focus is: confirm is called, unless passOn says the key
+// belongs to a control of its own (an open drop-down).
+void ConfirmOnEnter(wxDialog& dialog, std::function<void()> confirm, std::function<bool()> passOn = nullptr);
 
 // Alt+F4 closes the window as its close box does. A window manager takes
 // the key first where there is one; without one, nothing else closes a

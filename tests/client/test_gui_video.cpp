@@ -220,7 +220,9 @@ TEST(VideoView, RedrawingInThePlaceOfTheLastPictureLooksLikeAWholeDrawing) {
         EXPECT_EQ(FirstDifference(kept.ConvertToImage(), whole), "") << "step " << i;
     }
     // Where the toolkit's pixels allow it, the stamps were composed.
-    if (texts.Composes(UiFont(7), wxColour(0, 0, 128), wxColour(128, 128, 255))) EXPECT_GT(texts.Composed(), 0u);
+    if (texts.Composes(UiFont(7), wxColour(0, 0, 128), wxColour(128, 128, 255))) {
+        EXPECT_GT(texts.Composed(), 0u);
+    }
 }
 
 TEST(VideoDiagram, StripSlotsFramesPicturesAndTimeStamps) {

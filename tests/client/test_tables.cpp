@@ -657,8 +657,16 @@ TEST(PreparedValue, PrintsWhatReadValuePrints) {
 
 // A number reader kept over the samples of two databases (their values
 // laid out in opposite orders) and a sample that is not there reads what
-// ReadNumber reads, for every parameter of the station.
-TEST(NumberReader, ReadsWhatReadNumberReads) {
+// the parameter looked up by name in each sample gives, for every
+// parameter of the station.
+TEST(NumberReader, ReadsWhatTheLookupByNameReads) {
+    // The number looked up by name, each sample anew, and the status.
+    const auto byName = [](const SampleBuffer& b, const char* progId, float* number) -> uint16_t {
+        if (!b.section[0].current) return 0;
+        const SampleSection& third = b.section[2];
+        *number = third.data ? static_cast<float>(NumericValue(ValueByName(third, progId, nullptr))) : 0.0f;
+        return StatusWord(b);
+    };
     testsupport::TempDir dir;
     testsupport::SmallStation st(dir.path(), 2, 250, 2);
     st.Record(1, At(kDay, H(10)), {{"TP101", 13.25}, {"FT103", -5}, {"ConfigUPO", 0x21}, {"EN109", 5e12}});
@@ -680,7 +688,7 @@ TEST(NumberReader, ReadsWhatReadNumberReads) {
         if (r.database != 0) std::swap(shared, slice.buffers[r.database]);  // one buffer for both
         for (int i = 0; i < cat->count; ++i) {
             float expected = -7, got = -7;
-            const uint16_t want = ReadNumber(slice, cat->records[i].progId, 0, &expected);
+            const uint16_t want = byName(shared, cat->records[i].progId, &expected);
             EXPECT_EQ(readers[static_cast<size_t>(i)].Read(shared, &got), want) << cat->records[i].progId;
             EXPECT_EQ(got, expected) << cat->records[i].progId << " at " << r.ms << " ms of database " << r.database;
         }
