@@ -11,6 +11,7 @@
 #include "widgets/fonts.h"
 #include "widgets/windows.h"
 #include "widgets/icons.h"
+#include "widgets/messages.h"
 #include "widgets/text.h"
 
 wxString FormatDateTime(const wxDateTime& t) {
@@ -85,6 +86,16 @@ CSelectDateTime::CSelectDateTime(wxWindow* parent, const WindowContext& context,
 wxString CSelectDateTime::DateTimeText() const { return FormatDateTime(m_chosen); }
 
 void CSelectDateTime::OnOk(wxCommandEvent&) {
+    // A date typed that is no day of the calendar (31.02, a year cut short)
+    // is not taken for the last good one the field still holds: the
+    // operator is told and corrects it.
+    if (!m_date->HoldsDate()) {
+        ShowMessage(DateNotValidMessage(FromUi(m_date->Combo()->GetValue())), FromUi(GetTitle()), wxOK | wxICON_WARNING,
+                    this);
+        m_date->Combo()->SetFocus();
+        m_date->Combo()->SelectAll();
+        return;
+    }
     wxDateTime d = m_date->GetValue();
     m_chosen = wxDateTime(d.GetDay(), d.GetMonth(), d.GetYear(), static_cast<wxDateTime::wxDateTime_t>(m_hour->GetValue()),
                           static_cast<wxDateTime::wxDateTime_t>(m_minute->GetValue()),

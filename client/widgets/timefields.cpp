@@ -253,6 +253,10 @@ bool ParseDate(const wxString& text, wxDateTime& date) {
     return date.IsValid();
 }
 
+std::string DateNotValidMessage(const std::string& typed) {
+    return "\"" + typed + "\" is not a date: enter the day, month and year as dd.mm.yyyy";
+}
+
 namespace {
 
 // The calendar that drops down from the date field.
@@ -314,6 +318,11 @@ CDateField::CDateField(wxWindow* parent, wxWindowID id, const wxDateTime& date, 
     });
     m_combo->Bind(wxEVT_TEXT, &CDateField::OnText, this);
     if (m_combo->GetTextCtrl()) m_combo->GetTextCtrl()->Bind(wxEVT_KILL_FOCUS, &CDateField::OnTextFocusLost, this);
+}
+
+bool CDateField::HoldsDate() const {
+    wxDateTime d;
+    return ParseDate(m_combo->GetValue(), d);
 }
 
 void CDateField::SetValue(const wxDateTime& date) {

@@ -3,6 +3,8 @@
 // day.month.year like every other date of the program.
 #pragma once
 
+#include <string>
+
 #include <wx/calctrl.h>
 #include <wx/combo.h>
 #include <wx/containr.h>
@@ -108,6 +110,8 @@ public:
 
     // The date, at 00:00:00.
     wxDateTime GetValue() const { return m_date; }
+    // Whether the text shown is a date (else GetValue is the last one it was).
+    bool HoldsDate() const;
     void SetValue(const wxDateTime& date);
     bool SetFont(const wxFont& font) override;
     wxComboCtrl* Combo() { return m_combo; }
@@ -126,3 +130,5 @@ private:
 // "dd.mm.yyyy", and its reading (false when the text is not such a date).
 wxString FormatDate(const wxDateTime& date);
 bool ParseDate(const wxString& text, wxDateTime& date);
+// What the operator is told of a typed date that is none.
+std::string DateNotValidMessage(const std::string& typed);

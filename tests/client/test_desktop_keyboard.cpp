@@ -223,15 +223,36 @@ TEST_F(Keyboard, OneShiftArrowSelects) {
 // "Set time" by the keys alone: the date/time dialog opens with the keys in
 // its date, which takes a typed date, and Enter accepts it (the keys went
 // to the date field's frame, which took none of them: no date could be
-// typed without the mouse).
+// typed without the mouse). A typed date that is no day of the calendar is
+// answered with a message and the dialog stays (Enter accepted the last
+// good date the field held, and the main window moved there silently).
 TEST_F(Keyboard, DateTypedInTheDateTimeDialog) {
     CSelectDateTime* d = nullptr;
+    Instant before{};
     Script s;
     ArchiveModeByKeys(s);
     TabTo(s, "\"Set time\"", [this] { return main->SetTimeButton(); }, OnMain());
-    s.Do([] { desk::Key(WXK_SPACE); });
+    s.Do([&] {
+        before = main->ViewInstant();
+        desk::Key(WXK_SPACE);
+    });
     s.UntilDialog("the date/time dialog on the main window", d);
     s.Until("the keys in the date", [&] { return desk::TakesKeys(d) && desk::Focused(d->Picker()); });
+    s.Do([] {
+        desk::Key('A', wxMOD_CONTROL);
+        desk::Type("31.02.2024");
+    });
+    s.Until("the impossible date in the field", [&] { return d->Picker()->Combo()->GetValue() == "31.02.2024"; });
+    s.Do([] { desk::Key(WXK_RETURN); });
+    s.Until("the message above the dialog", [&] {
+        const desk::MessageBox box = desk::OpenMessageBox();
+        return box.text == DateNotValidMessage("31.02.2024") && desk::MessageBoxAbove(box, d);
+    });
+    s.AnswerMessageBox();
+    s.Until("the dialog open with the keys in its date, the main window where it was", [&] {
+        return !desk::OpenMessageBox().open && desk::ModalDialog<CSelectDateTime>() == d && desk::TakesKeys(d) &&
+               desk::Focused(d->Picker()) && ToMs(main->ViewInstant()) == ToMs(before);
+    });
     s.Do([] {
         desk::Key('A', wxMOD_CONTROL);
         desk::Type("29.02.2024");
