@@ -5,6 +5,7 @@
 #include <wx/anybutton.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
+#include <wx/dc.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
@@ -80,6 +81,20 @@ bool FocusedInItsWindow(wxWindow& control) {
 #else
     return wxWindow::FindFocus() == &control;
 #endif
+}
+
+void DrawFocusFrame(wxDC& dc, const wxRect& rect) {
+    if (rect.width < 2 || rect.height < 2) return;
+    dc.SetPen(*wxBLACK_PEN);
+    const int right = rect.GetRight(), bottom = rect.GetBottom();
+    for (int x = rect.x; x <= right; x += 2) {
+        dc.DrawPoint(x, rect.y);
+        dc.DrawPoint(x, bottom);
+    }
+    for (int y = rect.y; y <= bottom; y += 2) {
+        dc.DrawPoint(rect.x, y);
+        dc.DrawPoint(right, y);
+    }
 }
 
 namespace {
