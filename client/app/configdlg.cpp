@@ -103,8 +103,10 @@ AddResult CConfig::Add(const std::string&, const std::string& reference) {
 
 void CConfig::OnSelect(int camera) {
     const wxString chosen = chooseFolder(camera, m_paths[camera]->GetValue());
+    // Cancelled: the field keeps its path. Emptied, "Close" would have
+    // stored no folder for the camera, and the camera lost its archive.
+    if (chosen.empty()) return;
     m_paths[camera]->SetValue(chosen);
-    if (chosen.empty()) return;  // cancelled: the block keeps its path until "Close"
     m_state.Config().SetPath(camera, FromUi(chosen));
     if (m_reconnect) m_reconnect();
 }

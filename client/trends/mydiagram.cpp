@@ -7,6 +7,7 @@
 
 #include "trends/timescale.h"
 #include "trends/model/trendstate.h"
+#include "widgets/windows.h"
 
 void ShowOnViews(const TrendRedraw& r, CMyDiagram* const* bands, int visible, CTimeScale* timeScale) {
     for (int j = 0; j < visible; ++j) {
@@ -39,6 +40,12 @@ CMyDiagram::CMyDiagram(wxWindow* parent, ITrendOwner* owner, int index)
     Bind(wxEVT_MOTION, &CMyDiagram::OnMouseMove, this);
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { ContextMenu(e.GetX(), e.GetY()); });
     Bind(wxEVT_RIGHT_UP, [](wxMouseEvent&) {});  // consumed
+    // The focus frame comes and goes with the keyboard focus.
+    for (const auto& type : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS})
+        Bind(type, [this](wxFocusEvent& e) {
+            Refresh(false);
+            e.Skip();
+        });
 }
 
 const BandState& CMyDiagram::State() const { return m_owner->Model().Bands[static_cast<size_t>(m_index)]; }
@@ -186,6 +193,9 @@ void CMyDiagram::OnPaint(wxPaintEvent&) {
     DrawBandOverlay(dc, m_layout, o);
     m_paintedCursorX = o.cursorX;
     m_paintedSelectedX = o.selectedX;
+    // Tab reaches the band; its menu and markers of the keys go where the
+    // frame is.
+    if (FocusedInItsWindow(*this)) DrawFocusFrame(dc, wxRect(GetClientSize()).Deflate(1));
 }
 
 void CMyDiagram::OnSize(wxSizeEvent& e) {

@@ -1,6 +1,7 @@
 #include "trends/statistics.h"
 
 #include <wx/clipbrd.h>
+#include <wx/dcclient.h>
 #include <wx/dataobj.h>
 #include <wx/hyperlink.h>
 #include <wx/generic/hyperlink.h>
@@ -13,6 +14,29 @@
 #include "widgets/messages.h"
 #include "widgets/text.h"
 #include "widgets/windows.h"
+
+namespace {
+
+// An instant of the list: a link (the generic one, which opens no browser:
+// its click is ours) that shows the program's focus frame while Tab has
+// brought the keys to it; the toolkit's own focus mark was not drawn, and
+// the operator could not see which instant Enter would follow.
+class InstantLink : public wxGenericHyperlinkCtrl {
+public:
+    InstantLink(wxWindow* parent, const wxString& label)
+        : wxGenericHyperlinkCtrl(parent, wxID_ANY, label, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxHL_ALIGN_LEFT | wxBORDER_NONE) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.SetFont(GetFont());
+            dc.SetTextForeground(GetForegroundColour());
+            dc.DrawText(GetLabel(), GetLabelRect().GetTopLeft());
+            if (FocusedInItsWindow(*this)) DrawFocusFrame(dc, wxRect(GetClientSize()));
+        });
+    }
+};
+
+} // namespace
 
 CStatistics::CStatistics(wxWindow* parent, const IntervalStats& stats, std::function<void(const Instant&, int64_t)> centre)
     : wxDialog(parent, wxID_ANY, "Statistics of selected interval", wxDefaultPosition, wxDefaultSize,
@@ -37,9 +61,7 @@ CStatistics::CStatistics(wxWindow* parent, const IntervalStats& stats, std::func
             const bool instant = (c == kStatsMinimumTime || c == kStatsMaximumTime) && !text.empty();
             wxWindow* cell = nullptr;
             if (instant) {
-                // The generic link: it opens no browser, its click is ours.
-                auto* link = new wxGenericHyperlinkCtrl(this, wxID_ANY, ToUi(text), wxEmptyString, wxDefaultPosition,
-                                                        wxDefaultSize, wxHL_ALIGN_LEFT | wxBORDER_NONE);
+                auto* link = new InstantLink(this, ToUi(text));
                 const Instant at = c == kStatsMinimumTime ? row.minimumAt : row.maximumAt;
                 const int64_t epochMs = c == kStatsMinimumTime ? row.minimumEpochMs : row.maximumEpochMs;
                 auto centre = [this, at, epochMs] {

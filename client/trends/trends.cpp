@@ -110,6 +110,12 @@ void CTrends::BuildControls() {
     for (int j = 0; j < kMaxBands; ++j) {
         m_bands[j] = new CMyDiagram(m_panel, this, j);
         m_bands[j]->Hide();
+        // A band reached by Tab takes the menus and markers of the keys, as
+        // one pressed with the mouse does.
+        m_bands[j]->Bind(wxEVT_SET_FOCUS, [this, j](wxFocusEvent& e) {
+            m_keyBand = j;
+            e.Skip();
+        });
     }
     m_timeScale = new CTimeScale(m_panel, this, at(l.timeScale), size(l.timeScale));
     m_scroll = new wxScrollBar(m_panel, ID_SCROLL, at(l.scrollBar), size(l.scrollBar), wxSB_HORIZONTAL);

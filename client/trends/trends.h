@@ -177,7 +177,7 @@ private:
     bool m_hidden = false;
     int m_loads = 0;
     std::string m_savedPicture;
-    int m_keyBand = 0;  // the band last pressed: markers and menus of the keys go there
+    int m_keyBand = 0;  // the band last pressed or focused: markers and menus of the keys go there
 
     wxPanel* m_panel = nullptr;
     wxComboBox *m_frameList = nullptr, *m_screenList = nullptr, *m_cameraList = nullptr;

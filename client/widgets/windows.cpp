@@ -5,6 +5,7 @@
 #include <wx/anybutton.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
+#include <wx/dc.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
@@ -80,6 +81,20 @@ bool FocusedInItsWindow(wxWindow& control) {
 #else
     return wxWindow::FindFocus() == &control;
 #endif
+}
+
+void DrawFocusFrame(wxDC& dc, const wxRect& rect) {
+    if (rect.width < 2 || rect.height < 2) return;
+    dc.SetPen(*wxBLACK_PEN);
+    const int right = rect.GetRight(), bottom = rect.GetBottom();
+    for (int x = rect.x; x <= right; x += 2) {
+        dc.DrawPoint(x, rect.y);
+        dc.DrawPoint(x, bottom);
+    }
+    for (int y = rect.y; y <= bottom; y += 2) {
+        dc.DrawPoint(rect.x, y);
+        dc.DrawPoint(right, y);
+    }
 }
 
 namespace {
@@ -381,14 +396,39 @@ gboolean OnWindowMapped(GSignalInvocationHint*, guint count, const GValue* value
     return TRUE;
 }
 
+// The modal dialog or message box that runs now: the last shown of the
+// modal windows on the screen (one opened from another comes after it);
+// null for none.
+GtkWindow* RunningModal() {
+    GtkWindow* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();  // oldest first
+    for (GList* l = tops; l; l = l->next) {
+        GtkWindow* w = GTK_WINDOW(l->data);
+        if (gtk_window_get_window_type(w) == GTK_WINDOW_TOPLEVEL && gtk_window_get_modal(w) &&
+            gtk_widget_get_mapped(GTK_WIDGET(w)))
+            found = w;
+    }
+    g_list_free(tops);
+    return found;
+}
+
 // On the focus coming to a window: the owner waiting for it has it, or
 // another window has come up and taken it (the owner waits no longer), or
 // the window manager has passed it to one of the owner's owners (the owner
-// asks for it again).
+// asks for it again). A window below the modal dialog that runs reads no
+// key: when the window manager gives it the focus (xfwm4 does, after
+// another program's window over the dialog has closed), the dialog asks
+// for it, else every key was lost until a click.
 gboolean OnWindowFocused(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
     auto* s = static_cast<FocusReturn::State*>(data);
     GtkWindow* window = WindowOf(count, values);
-    if (!s->owner || !window) return TRUE;
+    if (!window) return TRUE;
+    if (GtkWindow* modal = RunningModal(); modal && modal != window && OwnerOf(window, modal)) {
+        s->SetOwner(modal);
+        s->PresentSoon();
+        return TRUE;
+    }
+    if (!s->owner) return TRUE;
     // Without a window manager, while the focus is on the root the window
     // under the pointer gets the keys and the toolkit takes it for focused:
     // that lasts only while the pointer stays, so the owner still asks.

@@ -11,6 +11,7 @@
 
 class wxComboBox;
 class wxControl;
+class wxDC;
 class wxDialog;
 class wxKeyEvent;
 class wxString;
@@ -62,6 +63,11 @@ private:
 // window itself is not the active one (a click gives a control the focus
 // of its window, and without a window manager the window stays inactive).
 bool FocusedInItsWindow(wxWindow& control);
+
+// The dotted black frame (every other pixel) along the inside of the
+// rectangle that the program's own drawn controls show while they have the
+// keyboard focus, as its buttons do: the operator sees where the keys go.
+void DrawFocusFrame(wxDC& dc, const wxRect& rect);
 
 // A control that acts on Enter itself while it has the keyboard focus (a
 // button presses, the picture strip plays). The toolkit's buttons are

@@ -364,6 +364,32 @@ TEST_F(MainWindow, DialogHasTheKeysAgainAfterItsQuestion) {
     EXPECT_TRUE(s.Run());
 }
 
+// Another program's window opened over the configuration dialog (as the
+// exported file opens in the spreadsheet) and closed again: the dialog has
+// the keys again (xfwm4 gave the focus to the main window, which the
+// dialog keeps disabled, and every key was lost until a click).
+TEST_F(MainWindow, DialogHasTheKeysAgainAfterAnotherProgramsWindow) {
+    CConfig* d = nullptr;
+    const std::string title = "Another program";
+    int other = 0;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_SERVICE), "Configuration");
+    s.UntilDialog("the configuration dialog on the main window", d, [this] { return main; });
+    s.Until("the dialog takes the keys", [&] { return desk::TakesKeys(d); });
+    s.Do([&] { other = desk::Spawn({"xmessage", "-title", title, title}, {}, true); });
+    s.Until("the other program's window on the screen", [&] { return other > 0 && desk::FindWindowTitled(title); });
+    if (desk::UnderWindowManager())
+        s.Until("the other program's window has the focus",
+                [&] { return desk::HasFocus(desk::FindWindowTitled(title)); });
+    s.Do([&] {
+        kill(other, SIGTERM);
+        waitpid(other, nullptr, 0);
+    });
+    s.Until("the other program's window gone", [&] { return !desk::FindWindowTitled(title); });
+    ClosesWithTheKeysAgain(s, d);
+    EXPECT_TRUE(s.Run());
+}
+
 // The program as it runs: closing its main window asks; No keeps it, Yes
 // ends the program with code 0.
 TEST(Program, ClosingTheMainWindowEndsTheProgram) {

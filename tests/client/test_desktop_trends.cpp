@@ -51,6 +51,25 @@ constexpr int32_t H(int h, int m = 0, int s = 0) { return ((h * 60 + m) * 60 + s
 const uint16_t kDay = DayNumber(1, 3, 2024);
 constexpr int kY = 30;  // where the bands are clicked, from their top
 
+// True when the screen shows the dotted focus frame along the top of the
+// control: a row near its top edge black every other pixel between x0 and
+// x1 (a solid edge is not a frame of dots).
+bool FocusFrameDrawn(wxWindow* control, int x0, int x1) {
+    const wxImage screen = control ? desk::ScreenImage(control) : wxImage();
+    if (!screen.IsOk()) return false;
+    auto black = [&screen](int x, int y) {
+        return screen.GetRed(x, y) == 0 && screen.GetGreen(x, y) == 0 && screen.GetBlue(x, y) == 0;
+    };
+    x1 = std::min(x1, screen.GetWidth() - 1);
+    for (int y = 0; y < 6 && y < screen.GetHeight(); ++y) {
+        int dots = 0;
+        for (int x = x0; x < x1; ++x)
+            if (black(x, y) && !black(x + 1, y)) ++dots;
+        if (dots >= (x1 - x0) * 3 / 8) return true;
+    }
+    return false;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
@@ -514,8 +533,9 @@ TEST_F(TrendWindow, SelectedIntervalPlayed) {
 
 // The statistics by the keys alone: Shift+Left selects, the Menu key opens
 // the selection menu, the statistics are its last item; Tab reaches the
-// instant of the maximum and Enter centres the trend there, as a click
-// does (the link took no key).
+// instant of the maximum, which shows the focus frame (nothing showed where
+// the keys were), and Enter centres the trend there, as a click does (the
+// link took no key).
 TEST_F(TrendWindow, StatisticsInstantFollowedWithEnter) {
     CStatistics* d = nullptr;
     Instant before;
@@ -535,6 +555,11 @@ TEST_F(TrendWindow, StatisticsInstantFollowedWithEnter) {
     s.Until("the window takes the keys", [&] { return desk::TakesKeys(d); });
     s.Retry("the maximum's instant focused by Tab", [] { desk::Key(WXK_TAB); },
             [&] { return d->Cell(0, kStatsMaximumTime) && desk::Focused(d->Cell(0, kStatsMaximumTime)); }, 300);
+    s.Until("the focus frame around that instant alone", [&] {
+        wxWindow* link = d->Cell(0, kStatsMaximumTime);
+        wxWindow* other = d->Cell(0, kStatsMinimumTime);
+        return FocusFrameDrawn(link, 0, link->GetSize().x) && !FocusFrameDrawn(other, 0, other->GetSize().x);
+    });
     s.Do([&] {
         before = Trends()->State().begin;
         desk::Key(WXK_RETURN);
@@ -793,6 +818,33 @@ TEST_F(TrendWindow, KeysComeBackAfterADialogClosedAtOnce) {
         s.UntilClosed<CSaveAvi>("the AVI dialog closed" + n);
     }
     s.Until("the window has the keys at the end", [this] { return desk::TakesKeys(Trends()); });
+    EXPECT_TRUE(s.Run());
+}
+
+// Tab reaches each band: the band with the keys shows the dotted focus
+// frame, and the Menu key opens that band's menu, whose "Scale band" chosen
+// by the keys scales it (the keys' menu was the first band's whatever band
+// Tab had reached, and no other band's menu could be had without the mouse).
+TEST_F(TrendWindow, MenuKeyOpensTheMenuOfTheBandTabReached) {
+    auto dotted = [this](int band) { return FocusFrameDrawn(Band(band), kPlotLeft + 20, kPlotLeft + 420); };
+    Script s;
+    Open(s);
+    s.Until("the keys reach the trend window", [this] { return desk::TakesKeys(Trends()); });
+    s.Retry("the focus on the second band by Tab", [] { desk::Key(WXK_TAB); },
+            [this] { return desk::Focused(Band(1)); }, 300);
+    s.Until("the focus frame on the second band alone", [&] { return dotted(1) && !dotted(0); });
+    s.Do([] { desk::Key(WXK_MENU); });
+    s.Until("the band's menu", [] { return desk::MenuShows("Scale band"); });
+    s.Do([this] {
+        // Down goes from item to item that can be chosen, down to "Scale band".
+        for (const BandMenuItem& item : Band(1)->MenuItems()) {
+            if (item.command == BandCommand::None || !item.enabled) continue;
+            desk::Key(WXK_DOWN);
+            if (item.text == "Scale band") break;
+        }
+        desk::Key(WXK_RETURN);
+    });
+    s.Until("the second band scaled, the first hidden", [this] { return Band(1)->State().Scaled && !Band(0)->IsShown(); });
     EXPECT_TRUE(s.Run());
 }
 

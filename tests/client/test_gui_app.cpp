@@ -47,10 +47,11 @@ TEST_F(AppFixture, ConfigDialogCancelDuplicatesAndClose) {
     int reconnects = 0;
     CConfig dlg(nullptr, s, [&] { ++reconnects; });
     EXPECT_EQ(s.OpenDialogs(), 1);
-    // Cancelling camera 2's folder dialog empties its field; Close stores that.
+    // Cancelling camera 2's folder dialog leaves its field and its path as
+    // they were, also through Close.
     dlg.chooseFolder = [](int, const wxString&) { return wxString(); };
     dlg.OnSelect(1);
-    EXPECT_EQ(dlg.PathField(1)->GetValue(), "");
+    EXPECT_EQ(dlg.PathField(1)->GetValue(), wxString::FromUTF8(Station() + "/cam2"));
     EXPECT_EQ(s.Config().Path(1), Station() + "/cam2");
     // A confirmed folder goes into the block at once and reconnects.
     dlg.chooseFolder = [](int, const wxString&) { return wxString::FromUTF8(Station() + "/cam1"); };
@@ -87,7 +88,7 @@ TEST_F(AppFixture, ConfigDialogCancelDuplicatesAndClose) {
     EXPECT_EQ(dlg.Refs(1).size(), 4u);
 
     dlg.OnCloseButton();
-    EXPECT_EQ(s.Config().Path(1), "");   // the cancelled field
+    EXPECT_EQ(s.Config().Path(1), Station() + "/cam2");  // the cancelled field kept
     EXPECT_EQ(s.Config().Count(0), 1);
     EXPECT_EQ(s.Config().Count(1), 4);
     EXPECT_EQ(s.Config().Reference(1, 0), "N2: TP101");
