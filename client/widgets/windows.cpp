@@ -64,6 +64,14 @@ void ConfirmOnEnter(wxDialog& dialog, std::function<void()> confirm, std::functi
     });
 }
 
+void ConfirmOnEnterIn(wxDialog& dialog, std::vector<wxWindow*> fields, std::function<void()> confirm) {
+    ConfirmOnEnter(dialog, std::move(confirm), [fields = std::move(fields)] {
+        for (wxWindow* field : fields)
+            if (FocusedInItsWindow(*field)) return false;
+        return true;
+    });
+}
+
 void CloseOnAltF4(wxTopLevelWindow& window) {
     window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_F4 && e.GetModifiers() == wxMOD_ALT) window.Close();
