@@ -1,5 +1,8 @@
 #include "app/configdlg.h"
 
+#include <iterator>
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/icon.h>
@@ -64,6 +67,9 @@ CConfig::CConfig(wxWindow* parent, AppState& state, std::function<void()> reconn
 
     PlaceDialog(*this);
     CloseOnEscape(*this);
+    // Enter in a typed path takes it as "Close" does.
+    ConfirmOnEnterIn(*this, std::vector<wxWindow*>(std::begin(m_paths), std::end(m_paths)),
+                     [this] { OnCloseButton(); });
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ShowCameraList(); }, ID_CAMERA);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         CSelectParameters::Request request;

@@ -69,6 +69,7 @@ MainWnd::MainWnd(AppState& state, const std::string& exchangeName)
 
     Bind(wxEVT_TIMER, &MainWnd::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainWnd::OnCloseWindow, this);
+    KeepModalDialogInFront(*this);
     Bind(wxEVT_MENU, &MainWnd::OnMenu, this);
     m_connectTimer.StartOnce(20);
     m_clockTimer.Start(40);

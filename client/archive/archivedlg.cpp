@@ -102,6 +102,7 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
     PlaceDialog(*this);
     CloseOnEscape(*this);
+    ConfirmOnEnterIn(*this, {m_destination}, [this] { OnCreate(); });
 }
 
 CArchiveData::~CArchiveData() { m_job.Stop(); }

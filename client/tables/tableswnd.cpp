@@ -56,6 +56,7 @@ CTables::CTables(wxWindow* parent, const WindowContext& context, const std::stri
     Bind(wxEVT_TIMER, &CTables::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &CTables::OnCloseWindow, this);
     CloseOnAltF4(*this);
+    KeepModalDialogInFront(*this);
     // Ctrl+S saves the picture; every other key goes on to the window.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (IsSavePictureKey(e)) {

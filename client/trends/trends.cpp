@@ -40,6 +40,7 @@ CTrends::CTrends(wxWindow* parent, const WindowContext& context)
         OnClose();
     });
     CloseOnAltF4(*this);
+    KeepModalDialogInFront(*this);
     // Ctrl+S saves the picture; every other key goes on to the window.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (IsSavePictureKey(e)) {

@@ -104,6 +104,7 @@ CSaveAvi::CSaveAvi(wxWindow* parent, const WindowContext& context, const wxDateT
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnClose(); });
     PlaceDialog(*this);
     CloseOnEscape(*this);
+    ConfirmOnEnterIn(*this, {m_destination}, [this] { OnSave(); });
 }
 
 CSaveAvi::~CSaveAvi() { FreeBuffer(m_buffer); }

@@ -65,6 +65,55 @@ void ConfirmOnEnter(wxDialog& dialog, std::function<void()> confirm, std::functi
     });
 }
 
+void ConfirmOnEnterIn(wxDialog& dialog, std::vector<wxWindow*> fields, std::function<void()> confirm) {
+    ConfirmOnEnter(dialog, std::move(confirm), [fields = std::move(fields)] {
+        for (wxWindow* field : fields)
+            if (FocusedInItsWindow(*field)) return false;
+        return true;
+    });
+}
+
+namespace {
+
+// The list holds the windows in the order they were made, so the innermost
+// modal dialog ends on top; an open message box, the toolkit's own window
+// and the innermost of all, goes above them (without a window manager
+// nothing else keeps it above its dialog).
+void RaiseModalDialogs() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsShown()) d->Raise();
+#ifdef __WXGTK__
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t; t = t->next)
+        if (GTK_IS_MESSAGE_DIALOG(t->data) && gtk_widget_get_visible(GTK_WIDGET(t->data)))
+            gtk_window_present(GTK_WINDOW(t->data));
+    g_list_free(tops);
+#endif
+}
+
+#ifdef __WXGTK__
+// GTK's own signal: the toolkit sends no activation to a window that a
+// modal dialog has disabled.
+void WhenActive(GObject* object, GParamSpec*, gpointer data) {
+    if (!gtk_window_is_active(GTK_WINDOW(object))) return;
+    // Once the activation is done; a dialog closed meanwhile is left alone.
+    static_cast<wxTopLevelWindow*>(data)->CallAfter([] { RaiseModalDialogs(); });
+}
+#endif
+
+} // namespace
+
+void KeepModalDialogInFront(wxTopLevelWindow& window) {
+#ifdef __WXGTK__
+    g_signal_connect(window.GetHandle(), "notify::is-active", G_CALLBACK(WhenActive), &window);
+#else
+    window.Bind(wxEVT_ACTIVATE, [&window](wxActivateEvent& e) {
+        e.Skip();
+        if (e.GetActive()) window.CallAfter([] { RaiseModalDialogs(); });
+    });
+#endif
+}
+
 void CloseOnAltF4(wxTopLevelWindow& window) {
     window.Bind(wxEVT_CHAR_HOOK, [&window](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_F4 && e.GetModifiers() == wxMOD_ALT) window.Close();

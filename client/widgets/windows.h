@@ -33,6 +33,17 @@ void CloseOnEscape(wxDialog& dialog);
 // belongs to a control of its own (an open drop-down).
 void ConfirmOnEnter(wxDialog& dialog, std::function<void()> confirm, std::function<bool()> passOn = nullptr);
 
+// Enter (plain or the keypad's) in one of the fields does what the dialog's
+// main button does, so a typed name or path is taken at once; elsewhere in
+// the dialog Enter stays with the focused control.
+void ConfirmOnEnterIn(wxDialog& dialog, std::vector<wxWindow*> fields, std::function<void()> confirm);
+
+// A modal dialog open anywhere in the program comes to the front whenever
+// the window is activated: the window takes no input while the dialog is
+// open, and a window manager's Alt+Tab (or a click on the window) left the
+// dialog hidden behind it, taking the keys typed there.
+void KeepModalDialogInFront(wxTopLevelWindow& window);
+
 // Alt+F4 closes the window as its close box does. A window manager takes
 // the key first where there is one; without one, nothing else closes a
 // frame window that covers the main window.

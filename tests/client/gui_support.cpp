@@ -340,6 +340,7 @@ AppState& FreshAppState(const std::string& programFolder, const std::vector<std:
     s.Config() = ClientConfig();
     for (size_t i = 0; i < cameraFolders.size(); ++i) s.Config().SetPath(static_cast<int>(i), cameraFolders[i]);
     s.SetFirstRun(false);
+    s.Session().SetGmt(false);  // every run of the program starts in local time
     s.OpenDialogs() = 0;
     s.OpenFrames() = 0;
     return s;

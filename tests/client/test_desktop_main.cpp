@@ -105,6 +105,26 @@ TEST_F(MainWindow, ConfigurationDialogOnTheMainWindow) {
     EXPECT_TRUE(s.Run());
 }
 
+// A database path typed into the configuration dialog and confirmed with
+// Enter is taken as "Close" takes it; Escape leaves the path as it was.
+TEST_F(MainWindow, ConfigurationPathTypedAndTakenWithEnter) {
+    AppState& state = AppState::Get();
+    const std::string before = state.Config().Path(1);
+    const std::string typed = home + "camera2";
+    CConfig* d = nullptr;
+    Script s;
+    for (const int key : {WXK_ESCAPE, WXK_RETURN}) {
+        Choose(s, main->FindWindow(MainWnd::ID_SERVICE), "Configuration");
+        s.UntilDialog("the configuration dialog on the main window", d, [this] { return main; });
+        s.TypeInto([&] { return d->PathField(1); }, typed);
+        s.Until("the path typed", [&] { return FromUi(d->PathField(1)->GetValue()) == typed; });
+        s.Press(key, [&] { return d; });
+        s.UntilClosed<CConfig>("the dialog closed");
+        s.Do([&, key] { EXPECT_EQ(state.Config().Path(1), key == WXK_RETURN ? typed : before); });
+    }
+    EXPECT_TRUE(s.Run());
+}
+
 // A change in the configuration dialog that the disk does not take is
 // reported when the dialog closes: the file keeps what it held, and the
 // change stays for the save at shut-down.
@@ -184,7 +204,8 @@ TEST_F(MainWindow, SetTimeTyped) {
 
 // "Create database archive" by the keys: Space ticks the month under the
 // cursor, and a second archive made in the same dialog is made as the
-// first (the client's databases stay closed after the first).
+// first (the client's databases stay closed after the first); the first
+// is started with the button, the second with Enter in its typed name.
 TEST_F(MainWindow, ArchiveCreatedTwiceWithTheKeys) {
     CArchiveData* d = nullptr;
     Script s;
@@ -207,7 +228,8 @@ TEST_F(MainWindow, ArchiveCreatedTwiceWithTheKeys) {
     for (const char* name : {"first.zip", "second.zip"}) {
         const std::string path = home + name;
         s.TypeInto([&] { return d->Destination(); }, path);
-        s.Do([&] { desk::ClickOn(d->CreateButton()); });
+        if (name == std::string("second.zip")) s.Press(WXK_RETURN, [&] { return d; });
+        else s.Do([&] { desk::ClickOn(d->CreateButton()); });
         s.Until(std::string("\"Database archive was created\" for ") + name, [] {
             const desk::MessageBox box = desk::OpenMessageBox();
             return box.open && box.text == "Database archive was created";

@@ -437,10 +437,10 @@ TEST_F(TrendWindow, SearchInTheSelectedInterval) {
 }
 
 // The selected interval written to AVI: the destination typed without its
-// extension gets ".avi", and "File is saved" lies above the dialog.
+// extension gets ".avi", and "File is saved" lies above the dialog; saved
+// with the button, and again under another name with Enter in the name.
 TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
     CSaveAvi* d = nullptr;
-    const std::string base = home + "interval";
     Script s;
     Open(s);
     SelectionItem(s, 1, H(11, 15), H(11, 15, 12), "Write selected interval to AVI");
@@ -449,20 +449,24 @@ TEST_F(TrendWindow, SelectedIntervalWrittenToAvi) {
         EXPECT_EQ(ToInstant(d->Start()).time, H(11, 15));
         EXPECT_EQ(ToInstant(d->End()).time, H(11, 15, 12));
     });
-    s.TypeInto([&] { return d->Destination(); }, base);
-    s.Until("the path typed", [&] { return FromUi(d->Destination()->GetValue()) == base; });
-    s.Do([&] { desk::ClickOn(d->SaveButton()); });
-    s.Until("\"File is saved\" above the AVI dialog", [&] {
-        const desk::MessageBox box = desk::OpenMessageBox();
-        return box.text == "File is saved" && desk::MessageBoxAbove(box, d);
-    }, 20000);
-    s.AnswerMessageBox();
-    s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
-    s.Do([&] {
-        EXPECT_TRUE(FileExists(base + ".avi"));
-        EXPECT_FALSE(FileExists(base));
-        EXPECT_EQ(FromUi(d->Destination()->GetValue()), base + ".avi");
-    });
+    for (const bool enter : {false, true}) {
+        const std::string base = home + (enter ? "typed" : "interval");
+        s.TypeInto([&] { return d->Destination(); }, base);
+        s.Until("the path typed", [&, base] { return FromUi(d->Destination()->GetValue()) == base; });
+        if (enter) s.Press(WXK_RETURN, [&] { return d; });
+        else s.Do([&] { desk::ClickOn(d->SaveButton()); });
+        s.Until("\"File is saved\" above the AVI dialog", [&] {
+            const desk::MessageBox box = desk::OpenMessageBox();
+            return box.text == "File is saved" && desk::MessageBoxAbove(box, d);
+        }, 20000);
+        s.AnswerMessageBox();
+        s.Until("the message box gone", [] { return !desk::OpenMessageBox().open; });
+        s.Do([&, base] {
+            EXPECT_TRUE(FileExists(base + ".avi"));
+            EXPECT_FALSE(FileExists(base));
+            EXPECT_EQ(FromUi(d->Destination()->GetValue()), base + ".avi");
+        });
+    }
     s.Press(WXK_ESCAPE, [&] { return d; });
     s.UntilClosed<CSaveAvi>("the AVI dialog closed");
     EXPECT_TRUE(s.Run());

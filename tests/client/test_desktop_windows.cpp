@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <gtk/gtk.h>
 #include <wx/display.h>
 
 #include "app/model/appstate.h"
@@ -14,6 +15,9 @@
 #include "tables/exportdlg.h"
 #include "tables/tableswnd.h"
 #include "trends/trends.h"
+
+// Last: its X11 names clash with the program's.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -161,6 +165,46 @@ TEST_F(FrameWindows, DialogCentredOnTheMainWindowAfterATrendWindowClosed) {
         s.UntilClosed<CExport>("the export dialog closed" + n);
     }
     EXPECT_TRUE(s.Run());
+}
+
+// A dialog of the main window stays in front of the trend window: the
+// window manager activates the trend window (as its task bar or Alt+Tab
+// does), which takes no input while the dialog is open, and the dialog
+// comes back in front of it with the keys (it lay hidden behind it and
+// took the keys typed on the trend window).
+TEST_F(FrameWindows, DialogComesBackInFrontOfAnActivatedFrameWindow) {
+    if (!desk::UnderWindowManager()) GTEST_SKIP() << "activation is the window manager's";
+    CExport* d = nullptr;
+    bool trendsActivated = false;
+    Script s;
+    Choose(s, main->FindWindow(MainWnd::ID_VIEW_ARCHIVE), "Trends");
+    s.Until("the trend window in front", [this] { return Trends() && desk::InFront(Trends()); });
+    BringMainForward(s, main);
+    s.Do([this] { desk::ClickOn(main->FindWindow(MainWnd::ID_EXPORT)); });
+    s.UntilDialog("the export dialog on the main window", d, [this] { return main; });
+    s.Until("the export dialog takes the keys", [&] { return desk::TakesKeys(d); });
+    // The toolkit's activation event does not reach a window a modal dialog
+    // has disabled: GTK's signal does.
+    gulong watch = 0;
+    s.Do([&] {
+        auto activated = +[](GObject* w, GParamSpec*, gpointer flag) {
+            if (gtk_window_is_active(GTK_WINDOW(w))) *static_cast<bool*>(flag) = true;
+        };
+        watch = g_signal_connect(Trends()->GetHandle(), "notify::is-active", G_CALLBACK(activated), &trendsActivated);
+    });
+    s.Retry("the trend window activated by the window manager",
+            [this] {
+                const unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(Trends()->GetHandle()));
+                desk::Spawn({"xdotool", "windowactivate", std::to_string(xid)}, {}, true);
+            },
+            [&] { return trendsActivated; });
+    s.Until("the export dialog back in front of the trend window, taking the keys", [&] {
+        return desk::InFront(d) && desk::StackedAbove(d, Trends()) && desk::TakesKeys(d);
+    });
+    s.Press(WXK_ESCAPE, [&] { return d; });
+    s.UntilClosed<CExport>("the export dialog closed");
+    EXPECT_TRUE(s.Run());
+    if (watch) g_signal_handler_disconnect(Trends()->GetHandle(), watch);
 }
 
 // Alt+F4 closes the trend and the table window, with a window manager (it
