@@ -784,9 +784,6 @@ void Program::SetUp() {
     home = m_guards->folder.path() + "/";
     symlink((std::string(TRAKVUE_PROGRAM_DIR) + "/Res").c_str(), (home + "Res").c_str());
     AppState& s = guitest::FreshAppState(home, {camera1.empty() ? guitest::ClockedStation() + "/cam1" : camera1});
-    // Every run of the program starts on local time; a test that ticked
-    // "Use GMT time" left it on for the next one.
-    s.Session().SetGmt(false);
     SaveConfig(s.ProgramFolder(), s.Config());
     FrameTable frames;
     FrameRecord two;
