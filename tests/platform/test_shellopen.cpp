@@ -90,4 +90,33 @@ TEST(ShellOpen, SpreadsheetInOneStepElseGnumericElseNothing) {
     EXPECT_EQ(WaitFor(out / "my"), "mycalc\n--fast\n/home/op/Export.xls\n");
 }
 
+// A program that gives up at once opened nothing: the next is tried (with
+// only sensible-browser on a machine without a browser, Help did nothing
+// and no message said so).
+TEST(ShellOpen, HelpViewerThatGivesUpIsPassedOver) {
+    testsupport::TempDir bin, out;
+    testsupport::EnvGuard over("TRAKVUE_HELP_VIEWER", std::nullopt);
+    const std::string sh = bin.MakeDir("sh");
+    ASSERT_TRUE(testsupport::MakeSymlink("/bin/sh", sh + "/sh"));
+    testsupport::EnvGuard path("PATH", bin.path() + ":" + sh);
+    const auto failing = [&](const std::string& name, int status) {
+        testsupport::MakeExecutable(bin.Write(name, "#!/bin/sh\necho " + name + " >> " + (out / "tried") + "\nexit " +
+                                                        std::to_string(status) + "\n"));
+    };
+    failing("xdg-open", 3);
+    failing("sensible-browser", 1);
+    EXPECT_FALSE(platform::ShellOpen(platform::ShellTarget::HelpViewer, "/x/Help.html"));
+    EXPECT_EQ(testsupport::ReadFile(out / "tried"), "xdg-open\nsensible-browser\n");
+
+    // A browser that stays open, and one that hands the page on and ends.
+    const std::string browser =
+        bin.Write("firefox-esr", "#!/bin/sh\necho \"$1\" > " + (out / "page") + "\nexec /bin/sleep 2 > /dev/null 2>&1\n");
+    testsupport::MakeExecutable(browser);
+    EXPECT_TRUE(platform::ShellOpen(platform::ShellTarget::HelpViewer, "/x/Help.html"));
+    EXPECT_EQ(WaitFor(out / "page"), "/x/Help.html\n");
+    StandIn(bin, "sensible-browser", out / "handed");
+    EXPECT_TRUE(platform::ShellOpen(platform::ShellTarget::HelpViewer, "/x/Help.html"));
+    EXPECT_EQ(WaitFor(out / "handed"), "sensible-browser\n/x/Help.html\n");
+}
+
 #endif

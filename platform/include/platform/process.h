@@ -33,7 +33,8 @@ enum class ShellTarget { Spreadsheet, TextEditor, HelpViewer };
 // command line with the document appended), then the known programs.
 PLATFORM_API std::vector<std::vector<std::string>> ShellCommands(ShellTarget kind, const std::string& document);
 // Opens a document with the first of its commands whose program is on
-// PATH and starts; false when none could be started.
+// PATH, starts and does not give up at once with a failing exit status;
+// false when none did.
 PLATFORM_API bool ShellOpen(ShellTarget kind, const std::string& document);
 // The LibreOffice text import filter of a spreadsheet document: tab the
 // only separator, '"' quotes, UTF-8, from line 1, the first two columns

@@ -149,10 +149,37 @@ bool ProgramOnPath(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// Starts a program of the shell "open" and watches it for a moment: one
+// that gives up at once with a failing status (xdg-open or
+// sensible-browser finding no browser) has opened nothing, and the next
+// program is tried; one that ended well (a launcher that handed the
+// document on) or still runs has opened it.
+bool StartedAndKept(const std::vector<std::string>& argv) {
+    const pid_t pid = Spawn(argv, true);
+    if (pid < 0) return false;
+    constexpr int kWatchMs = 500, kStepMs = 10;
+    for (int waited = 0; waited < kWatchMs; waited += kStepMs) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0 && errno != EINTR) return true;
+        SleepMs(kStepMs);
+    }
+    std::thread([pid] {
+        int status = 0;
+        WaitFor(pid, status);
+    }).detach();
+    return true;
+}
+
+} // namespace
+
 bool ShellOpen(ShellTarget kind, const std::string& document) {
     for (const std::vector<std::string>& argv : ShellCommands(kind, document)) {
         if (argv.size() < 2 || !ProgramOnPath(argv[0])) continue;
-        if (StartDetached(argv)) return true;
+        if (StartedAndKept(argv)) return true;
     }
     return false;
 }
