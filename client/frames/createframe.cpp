@@ -273,10 +273,16 @@ void CCreateFrame::RemoveFrame() {
 }
 
 bool CCreateFrame::CloseFrame() {
-    if (m_draft.changed && ShowMessage("Frame has been changed. Do you want to save changes?", "Create frame",
-                                       wxYES_NO, this) == wxYES) {
-        SaveFrame(true);
-        if (m_draft.changed) return false;
+    if (m_draft.changed) {
+        const int answer =
+            ShowMessage("Frame has been changed. Do you want to save changes?", "Create frame", wxYES_NO, this);
+        // The question put away unanswered (Escape, its close box): the
+        // editor stays with its change, which neither answer was given for.
+        if (answer != wxYES && answer != wxNO) return false;
+        if (answer == wxYES) {
+            SaveFrame(true);
+            if (m_draft.changed) return false;
+        }
     }
     m_count.Release();
     if (IsModal()) EndModal(kDialogDone);

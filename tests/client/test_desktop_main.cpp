@@ -291,7 +291,8 @@ TEST_F(MainWindow, FrameEditorAndParameterDialogCloseOnEscape) {
 
 // "Save frame" keeps what another client saved while the editor was open,
 // and a save the disk does not take is reported: the editor keeps the
-// change and offers it again on "Close", where Yes then saves it.
+// change and offers it again on "Close", where Escape keeps the editor
+// open and Yes then saves it.
 TEST_F(MainWindow, FrameSaveKeepsOtherClientsFramesAndReportsAFullDisk) {
     CCreateFrame* editor = nullptr;
     std::unique_ptr<testsupport::FileSizeLimit> fullDisk;
@@ -325,6 +326,15 @@ TEST_F(MainWindow, FrameSaveKeepsOtherClientsFramesAndReportsAFullDisk) {
     });
     s.Until("Close asks to save the change",
             messageShown("Frame has been changed. Do you want to save changes?"));
+    // Escape puts the question away unanswered: the editor stays with the
+    // change (Escape was taken for No, and the change was gone).
+    s.Do([] { desk::Key(WXK_ESCAPE); });
+    s.Until("the editor open with its change", [&] {
+        return !desk::OpenMessageBox().open && desk::ModalDialog<CCreateFrame>() == editor &&
+               editor->Name()->GetValue() == "Boiler house 2";
+    });
+    s.Do([&] { desk::ClickOn(editor->FindWindow(CCreateFrame::ID_CLOSE)); });
+    s.Until("Close asks again", messageShown("Frame has been changed. Do you want to save changes?"));
     s.AnswerMessageBox();  // Yes
     s.UntilClosed<CCreateFrame>("the editor closed after the save");
     EXPECT_TRUE(s.Run());
