@@ -35,7 +35,8 @@ CArchiveData::CArchiveData(wxWindow* parent, AppState& state, std::function<void
           [this](const std::string& file) { m_file->SetValue(ToUi(file)); }) {
     SetResIcon(*this, ToUi(m_state.ProgramFolder()), "MenuArchive_Ar.ico");
     chooseFolder = [this] {
-        wxDirDialog d(this, "Select directory where archive file will created:", wxEmptyString);
+        wxDirDialog d(this, "Select directory where archive file will created:",
+                      ToUi(FolderToBrowseFrom(FromUi(m_destination->GetValue()))));
         return d.ShowModal() == wxID_OK ? d.GetPath() : wxString();
     };
 

@@ -185,6 +185,25 @@ TEST(ArchiveName, DestinationAtTheLocalTimeOfChoosing) {
     EXPECT_EQ(ArchiveFileName("/", platform::LocalNow()), "/DVR_Archive - [03_02_2012 14_05_09].zip");
 }
 
+// The folder chooser opens where the destination lies, else at home, never
+// on nothing (which showed the chooser's recent files, no folder to take).
+TEST(ArchiveName, FolderToBrowseFrom) {
+    testsupport::TempDir home, backup;
+    testsupport::EnvGuard guard("HOME", home.path());
+    const struct {
+        std::string destination, folder;
+    } cases[] = {
+        {backup / "DVR_Archive - [03_02_2012 14_05_09].zip", backup.path()},
+        {backup / "no such folder/a.zip", home.path()},
+        {"/a.zip", "/"},
+        {"a.zip", home.path()},
+        {"", home.path()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FolderToBrowseFrom(c.destination), c.folder) << c.destination;
+    testsupport::EnvGuard noHome("HOME", std::nullopt);
+    EXPECT_EQ(FolderToBrowseFrom(""), "/");
+}
+
 TEST(ArchivePacking, MonthWithItsVideosDeflatedAndStored) {
     Folder f;
     Recorded progress;

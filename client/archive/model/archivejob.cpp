@@ -58,6 +58,19 @@ bool CanOpen(const std::string& path) {
 
 } // namespace
 
+std::string FolderToBrowseFrom(const std::string& destination) {
+    const auto isFolder = [](const std::string& path) {
+        return !path.empty() && platform::StatPath(path.c_str()).isDirectory;
+    };
+    const size_t slash = destination.find_last_of('/');
+    if (slash != std::string::npos) {
+        const std::string folder = slash == 0 ? "/" : destination.substr(0, slash);
+        if (isFolder(folder)) return folder;
+    }
+    const std::string home = platform::GetEnv("HOME");
+    return isFolder(home) ? home : "/";
+}
+
 std::string ArchiveFileName(const std::string& folder, const platform::CalendarTime& at) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%2.2d_%2.2d_%4.4d %2.2d_%2.2d_%2.2d", at.day, at.month, at.year, at.hour,

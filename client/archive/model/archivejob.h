@@ -36,6 +36,11 @@ struct RingMonth {
 // is left out rather than packed twice.
 std::vector<RingMonth> MonthsToPack(const MonthTicks& ticked, int duration);
 
+// The folder the folder chooser opens in: the one the destination lies in
+// when it exists, else the home folder (a chooser given none opened on its
+// list of recent files, where no folder could be taken).
+std::string FolderToBrowseFrom(const std::string& destination);
+
 // "<folder>/DVR_Archive - [dd_mm_yyyy hh_mm_ss].zip" at the given local time.
 std::string ArchiveFileName(const std::string& folder, const platform::CalendarTime& at);
 
