@@ -592,6 +592,21 @@ TEST_F(TrendPixels, ScrollMovesThePictureAndDrawsTheExposedColumns) {
     DrawCurves(ref, layout, model, table, PrepareTrendPass(ref, layout, 0));
     for (int x = kPlotLeft + 2; x < layout.readout.x; ++x)
         for (int y = 0; y < 110; ++y) ASSERT_EQ(px.At(x, y), ref.At(x, y)) << x << "," << y;
+    // A scroll either way, by one column or many, leaves the readout panel
+    // right of the plot as it was (its outline was overwritten by the
+    // plot's pixels on a scroll back, and by its inside on a step forward).
+    for (int shift : {1, -1, 30, -30}) {
+        px.Fill(layout.readout.x, 0, layout.readout.width, 110, kPanelPixel);
+        px.Outline(layout.readout.x, 0, layout.readout.width, 110, kBlackPixel);
+        std::vector<uint32_t> panel;
+        for (int x = layout.readout.x; x < 600; ++x)
+            for (int y = 0; y < 110; ++y) panel.push_back(px.At(x, y));
+        PrepareTrendPass(px, layout, shift);
+        size_t i = 0;
+        for (int x = layout.readout.x; x < 600; ++x)
+            for (int y = 0; y < 110; ++y, ++i)
+                ASSERT_EQ(px.At(x, y), panel[i]) << "shift " << shift << " at " << x << "," << y;
+    }
     // A shift of a whole screen redraws fully; a selection is drawn only
     // where the pass filled.
     const TrendPass all = PrepareTrendPass(px, layout, 400);

@@ -74,12 +74,14 @@ TrendPass PrepareTrendPass(PixelTarget& px, const BandLayout& l, int shift) {
         p.last = a - 1;
         p.clearFrom = kPlotLeft + 1;
     } else if (shift > 0) {
-        px.MoveColumns(kPlotLeft + 2 + n, a - n, kPlotLeft + 2);
+        // Columns 2 .. a - 1 move, the readout panel's outline and inside
+        // past them stay.
+        px.MoveColumns(kPlotLeft + 2 + n, a - 2 - n, kPlotLeft + 2);
         p.first = a - n - kScrollOverlap;
         p.last = a - 1;
         p.clearFrom = kPlotLeft + a - n - 10;
     } else {
-        px.MoveColumns(kPlotLeft + 2, a - n, kPlotLeft + 2 + n);
+        px.MoveColumns(kPlotLeft + 2, a - 2 - n, kPlotLeft + 2 + n);
         p.first = 2;
         p.last = n + 3;
         p.clearFrom = kPlotLeft + 1;
