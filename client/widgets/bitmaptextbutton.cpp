@@ -95,21 +95,9 @@ wxImage RenderButton(const ButtonLook& look, const wxSize& size, bool pressed, b
             }
         }
     }
-    if (focused && w > 2 * kFocusInset && h > 2 * kFocusInset) {
-        // Every other pixel, from the frame's top-left corner.
-        auto dot = [&img](int x, int y) {
-            if (((x + y) & 1) == 0) img.SetRGB(x, y, 0, 0, 0);
-        };
-        const int right = w - 1 - kFocusInset, bottom = h - 1 - kFocusInset;
-        for (int x = kFocusInset; x <= right; ++x) {
-            dot(x, kFocusInset);
-            dot(x, bottom);
-        }
-        for (int y = kFocusInset; y <= bottom; ++y) {
-            dot(kFocusInset, y);
-            dot(right, y);
-        }
-    }
+    if (focused && w > 2 * kFocusInset && h > 2 * kFocusInset)
+        ForEachFocusDot(kFocusInset, kFocusInset, w - 1 - kFocusInset, h - 1 - kFocusInset,
+                        [&img](int x, int y) { img.SetRGB(x, y, 0, 0, 0); });
     return img;
 }
 

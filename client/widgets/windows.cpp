@@ -135,15 +135,7 @@ bool FocusedInItsWindow(wxWindow& control) {
 void DrawFocusFrame(wxDC& dc, const wxRect& rect) {
     if (rect.width < 2 || rect.height < 2) return;
     dc.SetPen(*wxBLACK_PEN);
-    const int right = rect.GetRight(), bottom = rect.GetBottom();
-    for (int x = rect.x; x <= right; x += 2) {
-        dc.DrawPoint(x, rect.y);
-        dc.DrawPoint(x, bottom);
-    }
-    for (int y = rect.y; y <= bottom; y += 2) {
-        dc.DrawPoint(rect.x, y);
-        dc.DrawPoint(right, y);
-    }
+    ForEachFocusDot(rect.x, rect.y, rect.GetRight(), rect.GetBottom(), [&dc](int x, int y) { dc.DrawPoint(x, y); });
 }
 
 namespace {

@@ -75,9 +75,26 @@ private:
 // of its window, and without a window manager the window stays inactive).
 bool FocusedInItsWindow(wxWindow& control);
 
-// The dotted black frame (every other pixel) along the inside of the
-// rectangle that the program's own drawn controls show while they have the
-// keyboard focus, as its buttons do: the operator sees where the keys go.
+// The pixels of the dotted focus frame along the inside of the rectangle
+// from (left, top) to (right, bottom), both included: every other pixel,
+// those where x + y is even. dot(x, y) is called for each.
+template <class Dot> void ForEachFocusDot(int left, int top, int right, int bottom, Dot&& dot) {
+    const auto at = [&dot](int x, int y) {
+        if (((x + y) & 1) == 0) dot(x, y);
+    };
+    for (int x = left; x <= right; ++x) {
+        at(x, top);
+        at(x, bottom);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        at(left, y);
+        at(right, y);
+    }
+}
+
+// That black frame drawn by the program's own drawn controls while they
+// have the keyboard focus, as its buttons do: the operator sees where the
+// keys go.
 void DrawFocusFrame(wxDC& dc, const wxRect& rect);
 
 // A control that acts on Enter itself while it has the keyboard focus (a

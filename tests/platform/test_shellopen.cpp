@@ -50,15 +50,23 @@ std::string WaitFor(const std::string& file) {
     return testsupport::ReadFile(file);
 }
 
+// A PATH of the stand-ins in `bin` and sh for them, nothing else of the
+// system.
+struct StandInPath {
+    testsupport::TempDir bin;
+    std::string sh = bin.MakeDir("sh");
+    bool linked = testsupport::MakeSymlink("/bin/sh", sh + "/sh");
+    testsupport::EnvGuard path{"PATH", bin.path() + ":" + sh};
+};
+
 } // namespace
 
 TEST(ShellOpen, SpreadsheetInOneStepElseGnumericElseNothing) {
-    testsupport::TempDir bin, out;
+    StandInPath stand;
+    testsupport::TempDir& bin = stand.bin;
+    ASSERT_TRUE(stand.linked);
+    testsupport::TempDir out;
     testsupport::EnvGuard over("TRAKVUE_SPREADSHEET", std::nullopt);
-    // sh for the stand-ins, and nothing else of the system.
-    const std::string sh = bin.MakeDir("sh");
-    ASSERT_TRUE(testsupport::MakeSymlink("/bin/sh", sh + "/sh"));
-    testsupport::EnvGuard path("PATH", bin.path() + ":" + sh);
     const std::string doc = "/home/op/Export.xls";
 
     // LibreOffice first: tab the only separator, US English numbers, no
@@ -94,11 +102,11 @@ TEST(ShellOpen, SpreadsheetInOneStepElseGnumericElseNothing) {
 // only sensible-browser on a machine without a browser, Help did nothing
 // and no message said so).
 TEST(ShellOpen, HelpViewerThatGivesUpIsPassedOver) {
-    testsupport::TempDir bin, out;
+    StandInPath stand;
+    testsupport::TempDir& bin = stand.bin;
+    ASSERT_TRUE(stand.linked);
+    testsupport::TempDir out;
     testsupport::EnvGuard over("TRAKVUE_HELP_VIEWER", std::nullopt);
-    const std::string sh = bin.MakeDir("sh");
-    ASSERT_TRUE(testsupport::MakeSymlink("/bin/sh", sh + "/sh"));
-    testsupport::EnvGuard path("PATH", bin.path() + ":" + sh);
     const auto failing = [&](const std::string& name, int status) {
         testsupport::MakeExecutable(bin.Write(name, "#!/bin/sh\necho " + name + " >> " + (out / "tried") + "\nexit " +
                                                         std::to_string(status) + "\n"));

@@ -75,6 +75,14 @@ bool WaitFor(pid_t pid, int& status) {
     }
 }
 
+// Reaps a detached child when it ends, so that it leaves no zombie.
+void ReapInBackground(pid_t pid) {
+    std::thread([pid] {
+        int status = 0;
+        WaitFor(pid, status);
+    }).detach();
+}
+
 } // namespace
 
 namespace detail {
@@ -122,10 +130,7 @@ bool RunAndWait(const char* commandLine, int& exitCode) {
 bool StartDetached(const std::vector<std::string>& argv) {
     pid_t pid = Spawn(argv, true);
     if (pid < 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        WaitFor(pid, status);
-    }).detach();
+    ReapInBackground(pid);
     return true;
 }
 
@@ -167,10 +172,7 @@ bool StartedAndKept(const std::vector<std::string>& argv) {
         if (r < 0 && errno != EINTR) return true;
         SleepMs(kStepMs);
     }
-    std::thread([pid] {
-        int status = 0;
-        WaitFor(pid, status);
-    }).detach();
+    ReapInBackground(pid);
     return true;
 }
 
